@@ -1,0 +1,340 @@
+#include "dbc.script.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace dbc {
+
+namespace {
+
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool is_ident_char(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+}
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// True when `text` at `pos` starts with the keyword `word` (case ignored) followed by a
+// non-identifier character or the end.
+bool keyword_at(std::string_view text, size_t pos, std::string_view word) {
+  if (pos + word.size() > text.size()) return false;
+  if (!iequals(text.substr(pos, word.size()), word)) return false;
+  size_t end = pos + word.size();
+  return end == text.size() || !is_ident_char(text[end]);
+}
+
+std::string_view trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && is_blank(s[b])) ++b;
+  while (e > b && is_blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+size_t skip_blanks(std::string_view text, size_t pos) {
+  while (pos < text.size() && is_blank(text[pos]) && text[pos] != '\n') ++pos;
+  return pos;
+}
+
+size_t line_end(std::string_view text, size_t pos) {
+  size_t e = text.find('\n', pos);
+  return e == std::string_view::npos ? text.size() : e;
+}
+
+// The words of `text` (identifier-like runs), upper-cased, at most `limit` of them;
+// comments are not expected here because commands are trimmed of leading ones.
+std::vector<std::string> leading_words(std::string_view text, size_t limit) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size() && words.size() < limit) {
+    while (i < text.size() && !is_ident_char(text[i])) {
+      if (!is_blank(text[i])) return words;
+      ++i;
+    }
+    size_t b = i;
+    while (i < text.size() && is_ident_char(text[i])) ++i;
+    if (i == b) break;
+    std::string w(text.substr(b, i - b));
+    for (char &c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    words.push_back(std::move(w));
+  }
+  return words;
+}
+
+// An Oracle PL/SQL unit holds ";" inside its body and ends only at a "/" line.
+bool is_plsql_block(std::string_view command) {
+  auto w = leading_words(command, 6);
+  if (w.empty()) return false;
+  if (w[0] == "BEGIN" || w[0] == "DECLARE") return true;
+  if (w[0] != "CREATE") return false;
+  size_t i = 1;
+  if (i + 1 < w.size() && w[i] == "OR" && w[i + 1] == "REPLACE") i += 2;
+  if (i < w.size() && (w[i] == "EDITIONABLE" || w[i] == "NONEDITIONABLE")) ++i;
+  if (i >= w.size()) return false;
+  const std::string &k = w[i];
+  return k == "PROCEDURE" || k == "FUNCTION" || k == "PACKAGE" || k == "TRIGGER" ||
+         k == "TYPE" || k == "LIBRARY";
+}
+
+class Splitter {
+ public:
+  Splitter(std::string_view text, ScriptDialect d) : t_(text), d_(d) {
+    term_ = d == ScriptDialect::MSSQL ? std::string() : std::string(";");
+  }
+
+  std::vector<ScriptCommand> run() {
+    while (pos_ < t_.size()) {
+      if (pos_ == 0 || t_[pos_ - 1] == '\n') {
+        if (line_command()) continue;
+      }
+      if (!started_ && !is_blank(t_[pos_]) && boundary_command()) continue;
+      step();
+    }
+    finish(t_.size(), 1);
+    return std::move(out_);
+  }
+
+ private:
+  bool uses(ScriptDialect a) const { return d_ == a; }
+  bool generic() const { return d_ == ScriptDialect::Generic; }
+
+  int line_of(size_t index) {
+    while (line_pos_ < index && line_pos_ < t_.size()) {
+      if (t_[line_pos_] == '\n') ++line_;
+      ++line_pos_;
+    }
+    return line_;
+  }
+
+  void mark_significant(size_t index) {
+    if (!started_) {
+      started_ = true;
+      start_ = index;
+    }
+  }
+
+  // Ends the current command at `end` (exclusive), emitting it `repeat` times.
+  void finish(size_t end, int repeat) {
+    if (started_ && end > start_) {
+      std::string_view body = trim(t_.substr(start_, end - start_));
+      if (!body.empty()) {
+        int line = line_of(start_);
+        for (int i = 0; i < repeat; ++i) out_.push_back({std::string(body), line});
+      }
+    }
+    started_ = false;
+  }
+
+  // Line-oriented client commands: GO (SQL Server), "/" (Oracle), DELIMITER (MySQL).
+  bool line_command() {
+    size_t b = skip_blanks(t_, pos_);
+    size_t e = line_end(t_, b);
+    std::string_view line = trim(t_.substr(b, e - b));
+    size_t next = e < t_.size() ? e + 1 : e;
+    if (uses(ScriptDialect::MSSQL) || generic()) {
+      auto w = leading_words(line, 3);
+      if (!w.empty() && w[0] == "GO") {
+        std::string_view rest = trim(line.substr(2));
+        int count = 1;
+        bool ok = rest.empty();
+        if (!ok && std::all_of(rest.begin(), rest.end(),
+                               [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+            rest.size() <= 6) {
+          count = std::max(1, std::stoi(std::string(rest)));
+          ok = true;
+        }
+        if (ok) {
+          finish(pos_, count);
+          pos_ = next;
+          return true;
+        }
+      }
+    }
+    if (uses(ScriptDialect::Ora) && line == "/") {
+      finish(pos_, 1);
+      pos_ = next;
+      return true;
+    }
+    if ((uses(ScriptDialect::MySQL) || generic()) && !started_ && keyword_at(t_, b, "DELIMITER")) {
+      size_t a = skip_blanks(t_, b + 9);
+      size_t z = a;
+      while (z < e && !is_blank(t_[z])) ++z;
+      if (z > a) {
+        term_ = std::string(t_.substr(a, z - a));
+        pos_ = next;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // SET TERM <new> <current>: a Firebird client command, itself ended by the current terminator.
+  bool boundary_command() {
+    if (!(uses(ScriptDialect::FB) || generic())) return false;
+    if (!keyword_at(t_, pos_, "SET")) return false;
+    size_t p = pos_ + 3;
+    while (p < t_.size() && is_blank(t_[p])) ++p;
+    if (!keyword_at(t_, p, "TERM")) return false;
+    p += 4;
+    while (p < t_.size() && is_blank(t_[p])) ++p;
+    size_t a = p;
+    while (p < t_.size() && !is_blank(t_[p]) &&
+           (p == a || term_.empty() || t_.compare(p, term_.size(), term_) != 0))
+      ++p;
+    if (p == a) return false;
+    std::string next_term(t_.substr(a, p - a));
+    while (p < t_.size() && is_blank(t_[p])) ++p;
+    if (!term_.empty() && t_.compare(p, term_.size(), term_) == 0) p += term_.size();
+    term_ = std::move(next_term);
+    pos_ = p;
+    return true;
+  }
+
+  void step() {
+    char c = t_[pos_];
+    if (!term_.empty() && t_.compare(pos_, term_.size(), term_) == 0) {
+      if (!(uses(ScriptDialect::Ora) && term_ == ";" && started_ &&
+            is_plsql_block(t_.substr(start_, pos_ - start_)))) {
+        finish(pos_, 1);
+        pos_ += term_.size();
+        return;
+      }
+    }
+    if (c == '-' && pos_ + 1 < t_.size() && t_[pos_ + 1] == '-' &&
+        (!uses(ScriptDialect::MySQL) || pos_ + 2 >= t_.size() || is_blank(t_[pos_ + 2]))) {
+      pos_ = line_end(t_, pos_);
+      return;
+    }
+    if (c == '#' && uses(ScriptDialect::MySQL)) {
+      pos_ = line_end(t_, pos_);
+      return;
+    }
+    if (c == '/' && pos_ + 1 < t_.size() && t_[pos_ + 1] == '*') {
+      block_comment();
+      return;
+    }
+    if (is_blank(c)) {
+      ++pos_;
+      return;
+    }
+    mark_significant(pos_);
+    switch (c) {
+      case '\'': {
+        bool backslash = uses(ScriptDialect::MySQL) ||
+                         (uses(ScriptDialect::PG) && pos_ > 0 && lower(t_[pos_ - 1]) == 'e' &&
+                          (pos_ < 2 || !is_ident_char(t_[pos_ - 2])));
+        quoted('\'', backslash);
+        return;
+      }
+      case '"':
+        quoted('"', uses(ScriptDialect::MySQL));
+        return;
+      case '`':
+        if (uses(ScriptDialect::MySQL)) {
+          quoted('`', false);
+          return;
+        }
+        break;
+      case '[':
+        if (uses(ScriptDialect::MSSQL)) {
+          quoted(']', false);
+          return;
+        }
+        break;
+      case '$':
+        if (uses(ScriptDialect::PG) && dollar_quote()) return;
+        break;
+      default:
+        break;
+    }
+    ++pos_;
+  }
+
+  // From an opening quote at pos_ to after its closing one; a doubled closing quote
+  // stays inside. Unterminated runs to the end of the script.
+  void quoted(char close, bool backslash) {
+    ++pos_;
+    while (pos_ < t_.size()) {
+      char c = t_[pos_];
+      if (backslash && c == '\\') {
+        pos_ += 2;
+        continue;
+      }
+      if (c == close) {
+        if (pos_ + 1 < t_.size() && t_[pos_ + 1] == close) {
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        return;
+      }
+      ++pos_;
+    }
+    pos_ = t_.size();
+  }
+
+  void block_comment() {
+    bool nested = uses(ScriptDialect::PG);
+    int depth = 0;
+    while (pos_ < t_.size()) {
+      if (t_.compare(pos_, 2, "/*") == 0 && (depth == 0 || nested)) {
+        ++depth;
+        pos_ += 2;
+      } else if (t_.compare(pos_, 2, "*/") == 0) {
+        pos_ += 2;
+        if (--depth == 0) return;
+      } else {
+        ++pos_;
+      }
+    }
+  }
+
+  // $tag$ ... $tag$, where the tag is empty or an identifier that does not start with a
+  // digit ($1 is a parameter) and the opening "$" does not continue an identifier.
+  bool dollar_quote() {
+    if (pos_ > 0 && is_ident_char(t_[pos_ - 1])) return false;
+    size_t p = pos_ + 1;
+    if (p < t_.size() && std::isdigit(static_cast<unsigned char>(t_[p]))) return false;
+    while (p < t_.size() && t_[p] != '$' && is_ident_char(t_[p])) ++p;
+    if (p >= t_.size() || t_[p] != '$') return false;
+    std::string_view tag = t_.substr(pos_, p - pos_ + 1);
+    size_t close = t_.find(tag, p + 1);
+    pos_ = close == std::string_view::npos ? t_.size() : close + tag.size();
+    return true;
+  }
+
+  std::string_view t_;
+  ScriptDialect d_;
+  std::string term_;
+  size_t pos_ = 0;
+  bool started_ = false;
+  size_t start_ = 0;
+  size_t line_pos_ = 0;
+  int line_ = 1;
+  std::vector<ScriptCommand> out_;
+};
+
+}  // namespace
+
+ScriptDialect script_dialect_for_driver(std::string_view driver_id) {
+  if (iequals(driver_id, "PG")) return ScriptDialect::PG;
+  if (iequals(driver_id, "MySQL")) return ScriptDialect::MySQL;
+  if (iequals(driver_id, "FB")) return ScriptDialect::FB;
+  if (iequals(driver_id, "MSSQL")) return ScriptDialect::MSSQL;
+  if (iequals(driver_id, "Ora")) return ScriptDialect::Ora;
+  return ScriptDialect::Generic;
+}
+
+std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect) {
+  return Splitter(script, dialect).run();
+}
+
+}  // namespace dbc

@@ -1,0 +1,95 @@
+#pragma once
+// Script runner: splits a multi-command SQL script into the commands a server
+// accepts one at a time, and runs them on a connection with console and error
+// callbacks. Splitting is pure text and knows each engine's lexical rules, so a
+// separator inside a string, identifier, comment or dollar-quoted body never
+// cuts a command in two.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbc {
+
+class Connection;
+class Error;
+
+// The script console's output kinds, in the order the callers index their names.
+enum class ScriptOutputKind : int {
+  Separator = 0,
+  Echo = 1,
+  Script = 2,
+  Info = 3,
+  Error = 4,
+  Connect = 5,
+  ServerOutput = 6,
+  UserOutput = 7,
+  Command = 8,
+  Macro = 9,
+  Data = 10,
+  Parameter = 11,
+};
+inline constexpr int kScriptOutputKindCount = 12;
+
+// Lexical rules of the engine the script is written for.
+//   Generic: ANSI quotes and comments; ";" separates; SET TERM, DELIMITER and GO are understood.
+//   PG:      adds dollar quotes, E'' strings and nested block comments.
+//   MySQL:   adds backquoted identifiers, "#" comments, backslash escapes, "-- " needs a blank.
+//   FB:      SET TERM changes the terminator.
+//   MSSQL:   a batch ends only at a line holding GO; [bracketed] identifiers.
+//   Ora:     PL/SQL blocks end at a line holding "/".
+enum class ScriptDialect { Generic, PG, MySQL, FB, MSSQL, Ora };
+
+// The script dialect of a driver id ("PG", "MySQL", "FB", "MSSQL", "Ora"; case ignored).
+ScriptDialect script_dialect_for_driver(std::string_view driver_id);
+
+struct ScriptCommand {
+  std::string text;  // trimmed, without its terminator; comments inside are kept
+  int line = 0;      // 1-based line where the command starts
+};
+
+// Splits `script` into commands. Client-side commands (SET TERM, DELIMITER, GO)
+// are consumed; commands that hold nothing but blanks and comments are dropped.
+std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect);
+
+struct ScriptCallbacks {
+  // Console lines of every kind; the receiver picks the kinds it shows.
+  std::function<void(ScriptOutputKind kind, const std::string &text)> console;
+  // One call per failed command, with the error the command raised.
+  std::function<void(const Error &error)> error;
+};
+
+struct ScriptOptions {
+  bool break_on_error = true;  // stop at the first failed command
+};
+
+// Runs a script on an open (or auto-reopening) connection. Each command is echoed
+// as a Command line, its server notices arrive as ServerOutput lines, a row count
+// as an Info line, and a failure goes to the error callback (and an Error line).
+// Returns true when every command that ran succeeded. Errors of commands are
+// reported through the callbacks and never thrown; errors of the callbacks propagate.
+class Script {
+ public:
+  explicit Script(Connection &connection) : connection_(connection) {}
+
+  ScriptOptions &options() { return options_; }
+  ScriptCallbacks &callbacks() { return callbacks_; }
+
+  bool execute(std::string_view script);
+  bool execute(const std::vector<std::string> &lines);
+
+  int commands_run() const { return commands_run_; }
+  int errors() const { return errors_; }
+
+ private:
+  void out(ScriptOutputKind kind, const std::string &text);
+
+  Connection &connection_;
+  ScriptOptions options_;
+  ScriptCallbacks callbacks_;
+  int commands_run_ = 0;
+  int errors_ = 0;
+};
+
+}  // namespace dbc

@@ -1,0 +1,114 @@
+// The script splitter: where commands begin and end in each engine's dialect.
+#include <gtest/gtest.h>
+
+#include "dbc.script.h"
+
+#include <string>
+#include <vector>
+
+using dbc::ScriptDialect;
+
+namespace {
+
+struct SplitCase {
+  const char *name;
+  ScriptDialect dialect;
+  std::string script;
+  std::vector<std::string> commands;
+};
+
+std::vector<std::string> texts(const std::vector<dbc::ScriptCommand> &cmds) {
+  std::vector<std::string> out;
+  for (const auto &c : cmds) out.push_back(c.text);
+  return out;
+}
+
+class SplitTable : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTable, Commands) {
+  const SplitCase &c = GetParam();
+  EXPECT_EQ(texts(dbc::split_script(c.script, c.dialect)), c.commands) << c.name;
+}
+
+const SplitCase kCases[] = {
+    {"plain", ScriptDialect::Generic, "select 1; select 2;", {"select 1", "select 2"}},
+    {"no final terminator", ScriptDialect::PG, "select 1;\nselect 2", {"select 1", "select 2"}},
+    {"empty and comment-only commands dropped", ScriptDialect::PG,
+     ";;  ; -- nothing\n/* still nothing */;\n", {}},
+    {"semicolon in string", ScriptDialect::PG,
+     "insert into m(sql) values('create table a(x int); drop table users;');select 2",
+     {"insert into m(sql) values('create table a(x int); drop table users;')", "select 2"}},
+    {"doubled quote stays inside", ScriptDialect::FB, "select 'it''s; here' from rdb$database; x",
+     {"select 'it''s; here' from rdb$database", "x"}},
+    {"quoted identifier", ScriptDialect::PG, "select 1 as \"a;b\"; select 2",
+     {"select 1 as \"a;b\"", "select 2"}},
+    {"line comment hides terminator", ScriptDialect::PG, "select 1 -- not here; \n+ 1; select 2",
+     {"select 1 -- not here; \n+ 1", "select 2"}},
+    {"block comment hides terminator", ScriptDialect::Generic, "select /* ; */ 1; select 2",
+     {"select /* ; */ 1", "select 2"}},
+    {"leading comment is not part of the command", ScriptDialect::PG,
+     "-- make it\ncreate table t(x int);", {"create table t(x int)"}},
+    {"PG nested block comment", ScriptDialect::PG, "select /* a /* b */ ; */ 1; select 2",
+     {"select /* a /* b */ ; */ 1", "select 2"}},
+    {"PG anonymous dollar quote", ScriptDialect::PG,
+     "do $$ begin perform 1; perform 2; end $$; select 1",
+     {"do $$ begin perform 1; perform 2; end $$", "select 1"}},
+    {"PG tagged dollar quote holding $$", ScriptDialect::PG,
+     "create function f() returns text as $fn$ select '$$;'; $fn$ language sql; select 2",
+     {"create function f() returns text as $fn$ select '$$;'; $fn$ language sql", "select 2"}},
+    {"PG positional parameter is no dollar quote", ScriptDialect::PG,
+     "prepare p as select $1; select 2", {"prepare p as select $1", "select 2"}},
+    {"PG E string with backslash quote", ScriptDialect::PG, "select E'a\\';b'; select 2",
+     {"select E'a\\';b'", "select 2"}},
+    {"PG standard string keeps backslash literal", ScriptDialect::PG, "select 'a\\'; select 2",
+     {"select 'a\\'", "select 2"}},
+    {"MySQL backslash escape", ScriptDialect::MySQL, "select 'a\\';b'; select 2",
+     {"select 'a\\';b'", "select 2"}},
+    {"MySQL backquote and hash comment", ScriptDialect::MySQL,
+     "select `a;b` from t # no; split\n; select 2", {"select `a;b` from t # no; split", "select 2"}},
+    {"MySQL -- needs a blank", ScriptDialect::MySQL, "select 1--1; select 2",
+     {"select 1--1", "select 2"}},
+    {"MySQL DELIMITER", ScriptDialect::MySQL,
+     "DELIMITER //\ncreate procedure p() begin select 1; select 2; end//\nDELIMITER ;\nselect 3;",
+     {"create procedure p() begin select 1; select 2; end", "select 3"}},
+    {"Firebird SET TERM", ScriptDialect::FB,
+     "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\nselect 1 from rdb$database;",
+     {"create procedure p as begin exit; end", "select 1 from rdb$database"}},
+    {"Firebird SET TERM without blank before old terminator", ScriptDialect::FB,
+     "SET TERM !!;\nexecute block as begin end!!\nSET TERM ;!!\nselect 1;",
+     {"execute block as begin end", "select 1"}},
+    {"SQL Server GO", ScriptDialect::MSSQL,
+     "create procedure p as begin select 1; select 2; end\nGO\nselect [a;b] from t\n  go  \n",
+     {"create procedure p as begin select 1; select 2; end", "select [a;b] from t"}},
+    {"SQL Server GO with count", ScriptDialect::MSSQL, "insert t values(1)\nGO 3\n",
+     {"insert t values(1)", "insert t values(1)", "insert t values(1)"}},
+    {"SQL Server GO inside a string does not split", ScriptDialect::MSSQL,
+     "select 'x\nGO\ny'\nGO", {"select 'x\nGO\ny'"}},
+    {"GOTO is not GO", ScriptDialect::MSSQL, "begin\nGOTO l\nend\nGO", {"begin\nGOTO l\nend"}},
+    {"Oracle PL/SQL block ends at slash", ScriptDialect::Ora,
+     "create or replace procedure p as begin null; end;\n/\nselect 1 from dual;",
+     {"create or replace procedure p as begin null; end;", "select 1 from dual"}},
+    {"unterminated string runs to the end", ScriptDialect::PG, "select 1; select 'oops; x",
+     {"select 1", "select 'oops; x"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialects, SplitTable, ::testing::ValuesIn(kCases));
+
+TEST(ScriptSplit, LineNumbersPointAtCommandStart) {
+  auto cmds = dbc::split_script("select 1;\n\n-- c\nselect\n 2;\nset term ^ ;\nx^", ScriptDialect::FB);
+  ASSERT_EQ(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0].line, 1);
+  EXPECT_EQ(cmds[1].line, 4);
+  EXPECT_EQ(cmds[2].line, 7);
+}
+
+TEST(ScriptSplit, DialectOfDriverIgnoresCase) {
+  EXPECT_EQ(dbc::script_dialect_for_driver("pg"), ScriptDialect::PG);
+  EXPECT_EQ(dbc::script_dialect_for_driver("MYSQL"), ScriptDialect::MySQL);
+  EXPECT_EQ(dbc::script_dialect_for_driver("fb"), ScriptDialect::FB);
+  EXPECT_EQ(dbc::script_dialect_for_driver("mssql"), ScriptDialect::MSSQL);
+  EXPECT_EQ(dbc::script_dialect_for_driver("ORA"), ScriptDialect::Ora);
+  EXPECT_EQ(dbc::script_dialect_for_driver("other"), ScriptDialect::Generic);
+}
+
+}  // namespace
