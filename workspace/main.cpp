@@ -2,13 +2,23 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "version.h"
+#include <chrono>
+
+#include "application.version.h"
+#include "msg.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("zyq Zelqo Explorer"));
+
   QMainWindow window;
-  window.setWindowTitle(QStringLiteral("zyq Zelqo Explorer v%1.%2").arg(ZELQO_VERSION_MAJOR).arg(ZELQO_VERSION_MINOR, 2, 10, QLatin1Char('0')));
+  window.setObjectName(QStringLiteral("frmMain"));
+  window.setWindowTitle(QApplication::applicationName() + QStringLiteral(" v") + GetApplicationVersionText());
   window.resize(1024, 700);
   window.show();
-  return app.exec();
+  const int result = app.exec();
+
+  // Background threads must be gone before static destructors run.
+  msg::quit_all_threads_and_wait(std::chrono::seconds(5));
+  return result;
 }
