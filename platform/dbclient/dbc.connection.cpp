@@ -1,0 +1,632 @@
+#include "dbc.connection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+
+namespace dbc {
+
+namespace {
+
+bool ieq(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A driver whose client library does not exist on this platform: listed, never connects.
+class UnavailableDriver final : public Driver {
+ public:
+  UnavailableDriver(std::string id, std::string description, int kind, std::string message)
+      : id_(std::move(id)), description_(std::move(description)), kind_(kind), message_(std::move(message)) {}
+  std::string id() const override { return id_; }
+  std::string description() const override { return description_; }
+  int rdbms_kind() const override { return kind_; }
+  std::unique_ptr<Session> connect(const Params &, const SessionContext &) const override {
+    throw Error::make(kErrorNotAvailable, message_, ErrorKind::ServerGone);
+  }
+
+ private:
+  std::string id_, description_;
+  int kind_;
+  std::string message_;
+};
+
+std::mutex g_background_mutex;
+std::condition_variable g_background_cv;
+int g_background_jobs = 0;
+
+const CancelToken &never_cancelled() {
+  static CancelToken token;
+  return token;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Params
+
+Params Params::from_lines(const std::vector<std::string> &lines) {
+  Params p;
+  for (const std::string &line : lines) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+      p.set(line, {});
+    else
+      p.set(std::string_view(line).substr(0, eq), line.substr(eq + 1));
+  }
+  return p;
+}
+
+std::string Params::value(std::string_view name) const {
+  for (const auto &[n, v] : items_)
+    if (ieq(n, name)) return v;
+  return {};
+}
+
+bool Params::has(std::string_view name) const {
+  return std::any_of(items_.begin(), items_.end(), [&](const auto &i) { return ieq(i.first, name); });
+}
+
+int Params::int_value(std::string_view name, int fallback) const {
+  const std::string v = value(name);
+  if (v.empty()) return fallback;
+  try {
+    return std::stoi(v);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+bool Params::bool_value(std::string_view name, bool fallback) const {
+  const std::string v = value(name);
+  if (v.empty()) return fallback;
+  return ieq(v, "yes") || ieq(v, "true") || v == "1" || ieq(v, "on");
+}
+
+void Params::set(std::string_view name, std::string value) {
+  for (auto &item : items_) {
+    if (ieq(item.first, name)) {
+      item.second = std::move(value);
+      return;
+    }
+  }
+  items_.emplace_back(std::string(name), std::move(value));
+}
+
+void Params::erase(std::string_view name) {
+  items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto &i) { return ieq(i.first, name); }),
+               items_.end());
+}
+
+// ---------------------------------------------------------------- CancelToken
+
+bool CancelToken::abort() {
+  std::function<void()> canceller;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (detached_) return false;
+    flag_.store(true, std::memory_order_release);
+    canceller = canceller_;
+  }
+  // Outside the lock: a canceller holds what it needs by shared ownership, so it
+  // stays valid even when the session closes meanwhile.
+  if (canceller) {
+    try {
+      canceller();
+    } catch (...) {
+      // A cancel that cannot reach the server changes nothing; the statement runs on.
+    }
+  }
+  return true;
+}
+
+bool CancelToken::attached() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !detached_;
+}
+
+void CancelToken::set_canceller(std::function<void()> canceller) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  canceller_ = std::move(canceller);
+}
+
+void CancelToken::detach() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  detached_ = true;
+  canceller_ = nullptr;
+}
+
+// ---------------------------------------------------------------- Session / Driver
+
+Session::~Session() = default;
+Driver::~Driver() = default;
+
+std::vector<std::string> Session::catalog_names() { return {}; }
+std::vector<std::string> Session::schema_names(const std::string &) { return {}; }
+std::string Session::current_schema() { return {}; }
+
+std::vector<std::string> Session::first_column(const std::string &sql, const std::vector<const Param *> &params) {
+  std::vector<std::string> out;
+  execute(sql, params);
+  ResultHeader header;
+  bool got = false;
+  while (next_result(header)) {
+    if (!header.has_rows || got || header.fields.empty()) continue;
+    Dataset ds(header.fields);
+    fetch_all(ds, never_cancelled());
+    for (std::int64_t r = 0; r < ds.row_count(); ++r) out.push_back(ds.as_string(r, 0));
+    got = true;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- registry
+
+DriverRegistry::DriverRegistry() {
+  drivers_.push_back(make_ora_driver());
+  drivers_.push_back(make_mssql_driver());
+  drivers_.push_back(make_mysql_driver());
+  drivers_.push_back(make_fb_driver());
+  drivers_.push_back(make_pg_driver());
+}
+
+DriverRegistry &DriverRegistry::instance() {
+  static DriverRegistry registry;
+  return registry;
+}
+
+void DriverRegistry::add(std::shared_ptr<const Driver> driver) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto &d : drivers_) {
+    if (ieq(d->id(), driver->id())) {
+      d = std::move(driver);
+      return;
+    }
+  }
+  drivers_.push_back(std::move(driver));
+}
+
+std::shared_ptr<const Driver> DriverRegistry::find(std::string_view id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto &d : drivers_)
+    if (ieq(d->id(), id)) return d;
+  return nullptr;
+}
+
+std::vector<std::string> DriverRegistry::ids() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto &d : drivers_) out.push_back(d->id());
+  return out;
+}
+
+int rdbms_kind_of(std::string_view id) {
+  if (ieq(id, "Ora")) return 1;
+  if (ieq(id, "MSSQL")) return 2;
+  if (ieq(id, "MySQL")) return 4;
+  if (ieq(id, "IB")) return 8;
+  if (ieq(id, "FB")) return 9;
+  if (ieq(id, "PG")) return 11;
+  return 0;
+}
+
+#ifndef DBC_HAVE_PG_DRIVER
+std::shared_ptr<const Driver> make_pg_driver() {
+  return std::make_shared<UnavailableDriver>("PG", "PostgreSQL", 11, "The PostgreSQL driver is not part of this build");
+}
+#endif
+#ifndef DBC_HAVE_MYSQL_DRIVER
+std::shared_ptr<const Driver> make_mysql_driver() {
+  return std::make_shared<UnavailableDriver>("MySQL", "MySQL / MariaDB", 4, "The MySQL driver is not part of this build");
+}
+#endif
+#ifndef DBC_HAVE_FB_DRIVER
+std::shared_ptr<const Driver> make_fb_driver() {
+  return std::make_shared<UnavailableDriver>("FB", "Firebird", 9, "The Firebird driver is not part of this build");
+}
+#endif
+#ifndef DBC_HAVE_MSSQL_DRIVER
+std::shared_ptr<const Driver> make_mssql_driver() {
+  return std::make_shared<UnavailableDriver>("MSSQL", "Microsoft SQL Server", 2,
+                                             "The SQL Server driver is not part of this build");
+}
+#endif
+#ifndef DBC_HAVE_ORA_DRIVER
+std::shared_ptr<const Driver> make_ora_driver() {
+  return std::make_shared<UnavailableDriver>("Ora", "Oracle", 1,
+                                             "Oracle client library is not available on this platform");
+}
+#endif
+
+void background_work_started() {
+  std::lock_guard<std::mutex> lock(g_background_mutex);
+  ++g_background_jobs;
+}
+
+void background_work_finished() {
+  {
+    std::lock_guard<std::mutex> lock(g_background_mutex);
+    --g_background_jobs;
+  }
+  g_background_cv.notify_all();
+}
+
+void wait_for_background_work(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(g_background_mutex);
+  g_background_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_background_jobs == 0; });
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection(Params params, std::string driver_id)
+    : params_(std::move(params)),
+      driver_id_(driver_id.empty() ? params_.value("DriverID") : std::move(driver_id)),
+      cancel_(std::make_shared<CancelToken>()),
+      notices_(std::make_shared<NoticeHandler>()) {
+  driver_ = DriverRegistry::instance().find(driver_id_);
+}
+
+Connection::~Connection() {
+  close();
+  cancel_->detach();
+}
+
+void Connection::open() {
+  if (session_) return;
+  if (!driver_) {
+    throw Error::make(kErrorUsage, "Unknown database driver \"" + driver_id_ + "\"", ErrorKind::Other);
+  }
+  SessionContext context;
+  context.cancel = cancel_;
+  std::weak_ptr<NoticeHandler> weak = notices_;
+  context.notices = [weak](const std::string &text) {
+    if (auto handler = weak.lock(); handler && *handler) (*handler)(text);
+  };
+  session_ = driver_->connect(params_, context);
+  statement_open_ = false;
+}
+
+void Connection::close() {
+  if (!session_) return;
+  cancel_->set_canceller(nullptr);
+  try {
+    session_.reset();
+  } catch (...) {
+    session_.release();  // a destructor that throws has already given up its resources
+  }
+  statement_open_ = false;
+}
+
+void Connection::set_params(Params params) { params_ = std::move(params); }
+
+int Connection::rdbms_kind() const { return driver_ ? driver_->rdbms_kind() : rdbms_kind_of(driver_id_); }
+
+void Connection::set_notice_handler(NoticeHandler handler) { *notices_ = std::move(handler); }
+
+Session &Connection::session() {
+  if (session_ && !session_->alive()) close();
+  if (!session_) open();
+  return *session_;
+}
+
+void Connection::drop_session() { close(); }
+
+std::uint64_t Connection::begin_statement() {
+  Session &s = session();
+  if (statement_open_) {
+    try {
+      s.discard();
+    } catch (const Error &) {
+      close();
+      session();
+    }
+  }
+  statement_open_ = true;
+  return ++statement_id_;
+}
+
+std::vector<std::string> Connection::catalog_names() {
+  begin_statement();
+  return session().catalog_names();
+}
+
+std::vector<std::string> Connection::schema_names(const std::string &catalog) {
+  begin_statement();
+  return session().schema_names(catalog);
+}
+
+std::string Connection::current_schema() {
+  begin_statement();
+  return session().current_schema();
+}
+
+std::string Connection::server_version() { return session().server_version(); }
+
+// ---------------------------------------------------------------- markers
+
+std::string rewrite_param_markers(std::string_view sql, const MarkerSyntax &syn, std::vector<std::string> &names) {
+  names.clear();
+  std::string out;
+  out.reserve(sql.size() + 8);
+  std::vector<std::string> distinct;
+  const std::size_t n = sql.size();
+  std::size_t i = 0;
+  auto is_name_start = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  auto is_name_char = [&](char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '$'; };
+  auto copy_quoted = [&](char close) {
+    out += sql[i++];
+    while (i < n) {
+      const char c = sql[i];
+      if (syn.backslash_escapes && close == '\'' && c == '\\' && i + 1 < n) {
+        out += c;
+        out += sql[i + 1];
+        i += 2;
+        continue;
+      }
+      out += c;
+      ++i;
+      if (c == close) {
+        if (i < n && sql[i] == close) {  // doubled quote
+          out += sql[i++];
+          continue;
+        }
+        return;
+      }
+    }
+  };
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || (c == '`' && syn.backquotes)) {
+      copy_quoted(c);
+    } else if (c == '[' && syn.brackets) {
+      copy_quoted(']');
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      const std::size_t e = sql.find('\n', i);
+      const std::size_t end = e == std::string_view::npos ? n : e;
+      out.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == '#' && syn.hash_comments) {
+      const std::size_t e = sql.find('\n', i);
+      const std::size_t end = e == std::string_view::npos ? n : e;
+      out.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const std::size_t e = sql.find("*/", i + 2);
+      const std::size_t end = e == std::string_view::npos ? n : e + 2;
+      out.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == '$' && syn.dollar_quotes && (i == 0 || !is_name_char(sql[i - 1]))) {
+      // $tag$ ... $tag$ (tag may be empty); a lone $1 is a positional marker, not a quote.
+      std::size_t j = i + 1;
+      while (j < n && is_name_char(sql[j]) && sql[j] != '$') ++j;
+      if (j < n && sql[j] == '$' && (j == i + 1 || is_name_start(sql[i + 1]))) {
+        const std::string_view tag = sql.substr(i, j - i + 1);
+        const std::size_t e = sql.find(tag, j + 1);
+        const std::size_t end = e == std::string_view::npos ? n : e + tag.size();
+        out.append(sql.substr(i, end - i));
+        i = end;
+      } else {
+        out += c;
+        ++i;
+      }
+    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      out += "::";
+      i += 2;
+    } else if (c == ':' && i + 1 < n && is_name_start(sql[i + 1]) && (i == 0 || !is_name_char(sql[i - 1]))) {
+      std::size_t j = i + 1;
+      while (j < n && is_name_char(sql[j])) ++j;
+      std::string name(sql.substr(i + 1, j - i - 1));
+      if (syn.style == ParamStyle::Dollar) {
+        std::size_t k = 0;
+        while (k < distinct.size() && !ieq(distinct[k], name)) ++k;
+        if (k == distinct.size()) distinct.push_back(name);
+        out += '$';
+        out += std::to_string(k + 1);
+      } else {
+        out += '?';
+      }
+      names.push_back(std::move(name));
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection &connection) : connection_(connection) {}
+
+Query::~Query() {
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+void Query::set_sql(std::string sql) {
+  close();
+  sql_ = std::move(sql);
+  prepared_ = false;
+  params_.clear();
+  marker_params_.clear();
+}
+
+void Query::prepare() {
+  if (prepared_) return;
+  MarkerSyntax syntax;
+  if (auto d = connection_.driver()) syntax = d->marker_syntax();
+  std::vector<std::string> names;
+  engine_sql_ = rewrite_param_markers(sql_, syntax, names);
+  std::vector<Param> fresh;
+  marker_params_.clear();
+  for (const std::string &name : names) {
+    std::size_t k = 0;
+    while (k < fresh.size() && !ieq(fresh[k].name, name)) ++k;
+    if (k == fresh.size()) {
+      Param p;
+      p.name = name;
+      // Keep a value that was set before the text was parsed.
+      for (const Param &old : params_)
+        if (ieq(old.name, name)) p = old;
+      fresh.push_back(std::move(p));
+    }
+    marker_params_.push_back(k);
+  }
+  if (names.empty()) engine_sql_ = sql_;
+  params_ = std::move(fresh);
+  prepared_ = true;
+}
+
+std::vector<Param> &Query::params() {
+  prepare();
+  return params_;
+}
+
+Param &Query::param(std::size_t index) {
+  prepare();
+  if (index >= params_.size())
+    throw Error::make(kErrorUsage, "Parameter index " + std::to_string(index) + " out of range",
+                      ErrorKind::InvalidParameters);
+  return params_[index];
+}
+
+Param &Query::param_by_name(std::string_view name) {
+  prepare();
+  for (Param &p : params_)
+    if (ieq(p.name, name)) return p;
+  throw Error::make(kErrorUsage, "Parameter '" + std::string(name) + "' not found", ErrorKind::InvalidParameters);
+}
+
+void Query::fail_cleanup() {
+  running_ = false;
+  active_ = false;
+  auto token = connection_.cancel_token();
+  if (token->aborted()) {
+    // The engine was interrupted mid-statement: start the next command on a fresh link.
+    connection_.drop_session();
+    return;
+  }
+  if (!connection_.connected()) return;
+  Session &s = connection_.session();
+  if (!s.alive()) {
+    connection_.drop_session();
+    return;
+  }
+  try {
+    s.discard();
+  } catch (...) {
+    connection_.drop_session();
+  }
+}
+
+void Query::run() {
+  prepare();
+  close();
+  dataset_ = Dataset();
+  rows_affected_ = -1;
+  std::vector<const Param *> bound;
+  bound.reserve(marker_params_.size());
+  if (auto d = connection_.driver(); d && d->marker_syntax().style == ParamStyle::Dollar) {
+    for (const Param &p : params_) bound.push_back(&p);
+  } else {
+    for (std::size_t k : marker_params_) bound.push_back(&params_[k]);
+  }
+  statement_id_ = connection_.begin_statement();
+  try {
+    connection_.session().execute(engine_sql_, bound);
+  } catch (...) {
+    fail_cleanup();
+    throw;
+  }
+  running_ = true;
+}
+
+bool Query::advance_to_rows() {
+  active_ = false;
+  if (!running_ || !connection_.is_current_statement(statement_id_)) {
+    running_ = false;
+    return false;
+  }
+  Session &s = connection_.session();
+  try {
+    for (;;) {
+      ResultHeader header;
+      if (!s.next_result(header)) {
+        running_ = false;
+        return false;
+      }
+      if (!header.has_rows) {
+        if (header.rows_affected >= 0) rows_affected_ = (rows_affected_ < 0 ? 0 : rows_affected_) + header.rows_affected;
+        continue;
+      }
+      dataset_ = Dataset(header.fields);
+      s.fetch_all(dataset_, *connection_.cancel_token());
+      active_ = true;
+      return true;
+    }
+  } catch (...) {
+    dataset_ = Dataset();
+    fail_cleanup();
+    throw;
+  }
+}
+
+void Query::open() {
+  run();
+  if (!advance_to_rows()) {
+    throw Error::make(kErrorNoResultSet, "Cannot open a command that does not return a result set",
+                      ErrorKind::Other);
+  }
+}
+
+void Query::execute() {
+  run();
+  Session &s = connection_.session();
+  try {
+    ResultHeader header;
+    while (s.next_result(header)) {
+      if (!header.has_rows && header.rows_affected >= 0)
+        rows_affected_ = (rows_affected_ < 0 ? 0 : rows_affected_) + header.rows_affected;
+      header = ResultHeader();
+    }
+    running_ = false;
+  } catch (...) {
+    fail_cleanup();
+    throw;
+  }
+}
+
+bool Query::open_or_execute() {
+  run();
+  return advance_to_rows();
+}
+
+bool Query::next_result_set() { return advance_to_rows(); }
+
+void Query::close() {
+  active_ = false;
+  if (running_ && connection_.is_current_statement(statement_id_)) {
+    try {
+      connection_.session().discard();
+    } catch (...) {
+      connection_.drop_session();
+    }
+  }
+  running_ = false;
+}
+
+Dataset Query::take_dataset() {
+  Dataset out = std::move(dataset_);
+  dataset_ = Dataset();
+  return out;
+}
+
+}  // namespace dbc

@@ -1,0 +1,317 @@
+#pragma once
+// Connections, queries and the driver interface of the native database client.
+//
+// A driver is one class per engine (PG, MySQL, FB, MSSQL, Ora) that opens a Session
+// on its client library. Everything engine-neutral lives here: parameter handling,
+// the registry, reopening after an abort, the open / execute / open-or-execute
+// rules, result-set stepping, parameter markers and the cancel token.
+//
+// Threads: a Connection and its Queries are used from one thread at a time. The
+// only thing another thread may touch is the CancelToken (abort()).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbc.dataset.h"
+#include "dbc.errors.h"
+
+namespace dbc {
+
+// ---------------------------------------------------------------- parameters
+
+// The name=value connection parameter list (Server, Port, Database, User_Name,
+// Password, OSAuthent, CharacterSet, RoleName, Protocol, DriverID, ...). Names are
+// compared ignoring ASCII case. Never print or log it: it holds the password.
+class Params {
+ public:
+  Params() = default;
+  // From "name=value" lines; a line without "=" is a name with an empty value.
+  static Params from_lines(const std::vector<std::string> &lines);
+  std::string value(std::string_view name) const;  // "" when absent
+  bool has(std::string_view name) const;
+  int int_value(std::string_view name, int fallback = 0) const;
+  bool bool_value(std::string_view name, bool fallback = false) const;  // Yes/True/1/On
+  void set(std::string_view name, std::string value);  // replaces in place or appends
+  void erase(std::string_view name);
+  const std::vector<std::pair<std::string, std::string>> &items() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+// ---------------------------------------------------------------- cancel token
+
+// Shared between a connection (which attaches its engine's cancel call while a
+// session is open) and whoever may want to stop the running statement from another
+// thread. The token outlives the connection: once the connection is gone it is
+// detached and abort() does nothing.
+class CancelToken {
+ public:
+  CancelToken() = default;
+  CancelToken(const CancelToken &) = delete;
+  CancelToken &operator=(const CancelToken &) = delete;
+
+  // Sets the abort flag and asks the engine to cancel what runs now. Safe from any
+  // thread at any time; returns false (and does nothing) when detached.
+  bool abort();
+  bool aborted() const { return flag_.load(std::memory_order_acquire); }
+  void clear() { flag_.store(false, std::memory_order_release); }
+  bool attached() const;
+
+  // Connection side.
+  void set_canceller(std::function<void()> canceller);
+  void detach();
+
+ private:
+  mutable std::mutex mutex_;
+  std::function<void()> canceller_;
+  bool detached_ = false;
+  std::atomic<bool> flag_{false};
+};
+
+// ---------------------------------------------------------------- driver interface
+
+// A statement parameter: bound by name (":name" markers) or by position.
+struct Param {
+  std::string name;
+  std::optional<std::string> value;  // text form (bytes for binary); nullopt is NULL
+  FieldType data_type = FieldType::ftWideString;
+  void set(std::string v) { value = std::move(v); }
+  void set_int(std::int64_t v) { value = std::to_string(v); data_type = FieldType::ftLargeint; }
+  void clear() { value.reset(); }
+  bool is_null() const { return !value.has_value(); }
+};
+
+// What a result is, as the engine describes it before its rows are read.
+struct ResultHeader {
+  bool has_rows = false;            // a row set (possibly empty); false: a command result
+  std::int64_t rows_affected = -1;  // of a command result; -1 unknown
+  std::vector<FieldDef> fields;
+};
+
+// The engine side of one open connection. Used from one thread at a time.
+class Session {
+ public:
+  virtual ~Session();
+
+  // Sends a text. Without parameters it may hold several statements (each gives its
+  // own results); with parameters it is one statement whose markers are the
+  // engine's own (already rewritten by the core, see ParamStyle).
+  virtual void execute(const std::string &sql, const std::vector<const Param *> &params) = 0;
+  // Moves to the next result of the running text (the first after execute). Unread
+  // rows of the current row set are discarded. False when there is none left. Raises
+  // the error of a failing statement; the results before it stay valid.
+  virtual bool next_result(ResultHeader &header) = 0;
+  // Reads every row of the current row set into `into` (made from the header's fields).
+  // Checks `cancel` between rows; an abort raises the engine's cancel error.
+  virtual void fetch_all(Dataset &into, const CancelToken &cancel) = 0;
+  // Drops whatever is left of the running text so the session can take a new one.
+  virtual void discard() = 0;
+  // True while the link is usable; false after the server went away.
+  virtual bool alive() const = 0;
+
+  // Catalog and schema names and the current schema (engine SQL by default).
+  virtual std::vector<std::string> catalog_names();
+  virtual std::vector<std::string> schema_names(const std::string &catalog);
+  virtual std::string current_schema();
+  virtual std::string server_version() { return {}; }
+
+  // Runs one text and returns the first column of its first row set as texts.
+  std::vector<std::string> first_column(const std::string &sql, const std::vector<const Param *> &params = {});
+};
+
+// How a driver wants parameter markers: the core rewrites ":name" markers to these.
+enum class ParamStyle {
+  Dollar,    // $1, $2 ... (PostgreSQL); one number per distinct name
+  Question,  // ? (MySQL, Firebird, ODBC); one per marker
+};
+
+// The lexical rules the marker rewriter must honour for an engine.
+struct MarkerSyntax {
+  ParamStyle style = ParamStyle::Question;
+  bool backslash_escapes = false;  // '\'' inside strings (MySQL)
+  bool hash_comments = false;      // # to end of line (MySQL)
+  bool backquotes = false;         // `identifiers` (MySQL)
+  bool dollar_quotes = false;      // $tag$ ... $tag$ (PostgreSQL)
+  bool brackets = false;           // [identifiers] (SQL Server)
+};
+
+using NoticeHandler = std::function<void(const std::string &text)>;
+
+// What a session gets from its connection when it opens.
+struct SessionContext {
+  std::shared_ptr<CancelToken> cancel;  // set_canceller() it while the session lives
+  NoticeHandler notices;                // server notices ("ServerOutput" lines); may be empty
+};
+
+// One engine. A driver is stateless: connect() builds a session from the parameters.
+class Driver {
+ public:
+  virtual ~Driver();
+  virtual std::string id() const = 0;           // "PG", "MySQL", "FB", "MSSQL", "Ora"
+  virtual std::string description() const = 0;  // "PostgreSQL", ...
+  virtual int rdbms_kind() const = 0;            // 1 Ora, 2 MSSQL, 4 MySQL, 9 FB, 11 PG
+  virtual MarkerSyntax marker_syntax() const { return {}; }
+  // Opens a session. Raises dbc::Error with the server's message (never the
+  // password or a connection string) when it cannot.
+  virtual std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const = 0;
+};
+
+// ---------------------------------------------------------------- registry
+
+// The drivers of the process, looked up by id ignoring case. The built-in drivers
+// are registered on first use; tests may add their own.
+class DriverRegistry {
+ public:
+  static DriverRegistry &instance();
+  void add(std::shared_ptr<const Driver> driver);  // replaces a driver of the same id
+  std::shared_ptr<const Driver> find(std::string_view id) const;
+  std::vector<std::string> ids() const;
+
+ private:
+  DriverRegistry();
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<const Driver>> drivers_;
+};
+
+// The RDBMS kind of a driver id without connecting (1 Ora, 2 MSSQL, 4 MySQL, 8 IB,
+// 9 FB, 11 PG; 0 otherwise), ignoring case.
+int rdbms_kind_of(std::string_view driver_id);
+
+// Factories of the built-in engines, one per driver unit.
+std::shared_ptr<const Driver> make_pg_driver();
+std::shared_ptr<const Driver> make_mysql_driver();
+std::shared_ptr<const Driver> make_fb_driver();
+std::shared_ptr<const Driver> make_mssql_driver();
+std::shared_ptr<const Driver> make_ora_driver();
+
+// Waits (bounded) for background work of drivers (MySQL cancel connections) to end;
+// call before the process exits.
+void wait_for_background_work(int timeout_ms);
+// Drivers count their background jobs here.
+void background_work_started();
+void background_work_finished();
+
+// ---------------------------------------------------------------- connection
+
+class Connection {
+ public:
+  // The driver comes from the DriverID parameter, or from `driver_id` when given.
+  explicit Connection(Params params, std::string driver_id = {});
+  ~Connection();
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
+
+  void open();   // raises dbc::Error when it cannot connect
+  void close();  // never raises
+  bool connected() const { return session_ != nullptr; }
+
+  const Params &params() const { return params_; }
+  void set_params(Params params);  // takes effect on the next open
+  const std::string &driver_id() const { return driver_id_; }
+  std::shared_ptr<const Driver> driver() const { return driver_; }
+  int rdbms_kind() const;
+
+  std::shared_ptr<CancelToken> cancel_token() const { return cancel_; }
+  void abort_job() { cancel_->abort(); }
+
+  // Server notices (PG NOTICE/RAISE, ...) reach this handler on the connection's thread.
+  void set_notice_handler(NoticeHandler handler);
+
+  std::vector<std::string> catalog_names();
+  std::vector<std::string> schema_names(const std::string &catalog = {});
+  std::string current_schema();
+  std::string server_version();
+
+  // The open session; opens (or reopens after an abort or a lost server) first.
+  Session &session();
+  // Called by queries when a statement failed in a way that leaves the session
+  // unusable (aborted mid-fetch, server gone): the next command reopens.
+  void drop_session();
+
+  // Statement ownership: a query that starts a text gets a new id, and the session's
+  // unread results of an earlier text (of any query) are dropped first.
+  std::uint64_t begin_statement();
+  bool is_current_statement(std::uint64_t id) const { return session_ && id == statement_id_; }
+
+ private:
+  Params params_;
+  std::string driver_id_;
+  std::shared_ptr<const Driver> driver_;
+  std::shared_ptr<CancelToken> cancel_;
+  std::shared_ptr<NoticeHandler> notices_;
+  std::unique_ptr<Session> session_;
+  std::uint64_t statement_id_ = 0;
+  bool statement_open_ = false;
+};
+
+// ---------------------------------------------------------------- query
+
+// One SQL text on a connection. Results are read completely into Datasets.
+class Query {
+ public:
+  explicit Query(Connection &connection);
+  ~Query();
+
+  void set_sql(std::string sql);
+  const std::string &sql() const { return sql_; }
+
+  // ":name" markers in the text (outside quotes and comments, not "::") are
+  // parameters; the same name used twice is one parameter. Values are sent apart
+  // from the text, never spliced into it.
+  std::vector<Param> &params();
+  Param &param(std::size_t index);
+  Param &param_by_name(std::string_view name);  // raises when the text has no such marker
+
+  // Runs the text and opens its first row set (skipping command results). A text
+  // without any row set still runs, then raises dbc::Error code 308 "no result set";
+  // rows_affected() then holds its count.
+  void open();
+  // Runs the text to its end, reading and dropping every row set.
+  void execute();
+  // Runs the text; true with the first row set open, false when it had none.
+  bool open_or_execute();
+  // Moves to the next row set, skipping command results; false (and inactive) at the
+  // end. Raises the error of a later statement that failed.
+  bool next_result_set();
+  void close();
+
+  bool active() const { return active_; }
+  // The current row set (valid while active()).
+  const Dataset &dataset() const { return dataset_; }
+  Dataset take_dataset();
+  // Rows affected by the command results read so far; -1 when none was known.
+  std::int64_t rows_affected() const { return rows_affected_; }
+
+ private:
+  void prepare();
+  void run();
+  bool advance_to_rows();
+  void fail_cleanup();
+
+  Connection &connection_;
+  std::string sql_;
+  std::string engine_sql_;
+  std::vector<Param> params_;
+  std::vector<std::size_t> marker_params_;  // per marker: index into params_
+  bool prepared_ = false;
+  bool running_ = false;  // the session still has results of this text
+  std::uint64_t statement_id_ = 0;
+  bool active_ = false;
+  Dataset dataset_;
+  std::int64_t rows_affected_ = -1;
+};
+
+// Rewrites ":name" markers to the engine's style. Quotes, comments, dollar quotes and
+// "::" casts are left alone, as the syntax says. `names` receives the
+// marker names in order (one entry per marker).
+std::string rewrite_param_markers(std::string_view sql, const MarkerSyntax &syntax,
+                                  std::vector<std::string> &names);
+
+}  // namespace dbc

@@ -1,0 +1,253 @@
+#pragma once
+// The in-memory result of a query: field definitions and rows in a compact
+// column store. Every column keeps its values in one contiguous array (fixed-width
+// values) or one character buffer with end offsets (texts, exact decimals, bytes),
+// plus one null flag per cell, so a million-row result costs tens of bytes per row
+// instead of an object per cell. A Dataset is plain data: it can be moved to
+// another thread and outlives the connection that filled it. Reading from several
+// threads at once is fine; the cursor (First/Next/...) belongs to one reader.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbc {
+
+// Field types with the ordinals of the data-access library the callers were written
+// against (stored files and the SQL generator use these numbers).
+enum class FieldType : std::uint8_t {
+  ftUnknown = 0,
+  ftString = 1,
+  ftSmallint = 2,
+  ftInteger = 3,
+  ftWord = 4,
+  ftBoolean = 5,
+  ftFloat = 6,
+  ftCurrency = 7,
+  ftBCD = 8,
+  ftDate = 9,
+  ftTime = 10,
+  ftDateTime = 11,
+  ftBytes = 12,
+  ftVarBytes = 13,
+  ftAutoInc = 14,
+  ftBlob = 15,
+  ftMemo = 16,
+  ftGraphic = 17,
+  ftFmtMemo = 18,
+  ftParadoxOle = 19,
+  ftDBaseOle = 20,
+  ftTypedBinary = 21,
+  ftCursor = 22,
+  ftFixedChar = 23,
+  ftWideString = 24,
+  ftLargeint = 25,
+  ftADT = 26,
+  ftArray = 27,
+  ftReference = 28,
+  ftDataSet = 29,
+  ftOraBlob = 30,
+  ftOraClob = 31,
+  ftVariant = 32,
+  ftInterface = 33,
+  ftIDispatch = 34,
+  ftGuid = 35,
+  ftTimeStamp = 36,
+  ftFMTBcd = 37,
+  ftFixedWideChar = 38,
+  ftWideMemo = 39,
+  ftOraTimeStamp = 40,
+  ftOraInterval = 41,
+  ftLongWord = 42,
+  ftShortint = 43,
+  ftByte = 44,
+  ftExtended = 45,
+  ftConnection = 46,
+  ftParams = 47,
+  ftStream = 48,
+  ftTimeStampOffset = 49,
+  ftObject = 50,
+  ftSingle = 51,
+};
+
+// Name of a field type ("ftInteger"); "ftUnknown" for a value out of range.
+const char *field_type_name(FieldType type);
+
+// How a column's values are kept in memory.
+enum class StorageKind : std::uint8_t {
+  Bool,             // 1 byte
+  Int32,            // smallint, integer, word, shortint, byte
+  Int64,            // largeint, longword, autoinc
+  Double,           // float, single, currency, extended
+  Date,             // int32 days since 1970-01-01
+  Time,             // int64 microseconds since midnight (may exceed a day or be negative: MySQL TIME)
+  Timestamp,        // int64 microseconds since 1970-01-01 00:00, no zone
+  TimestampOffset,  // local timestamp as above plus the offset from UTC in seconds
+  Text,             // UTF-8 text; exact decimals (BCD/FMTBcd) are kept as their decimal text
+  Bytes,            // raw bytes
+};
+
+StorageKind storage_kind_for(FieldType type);
+
+// Sentinels of temporal values that are not a point in time.
+inline constexpr std::int64_t kTimestampInfinity = INT64_MAX;
+inline constexpr std::int64_t kTimestampMinusInfinity = INT64_MIN;
+inline constexpr std::int64_t kTimestampZero = INT64_MIN + 1;  // MySQL 0000-00-00 00:00:00
+inline constexpr std::int32_t kDateInfinity = INT32_MAX;
+inline constexpr std::int32_t kDateMinusInfinity = INT32_MIN;
+inline constexpr std::int32_t kDateZero = INT32_MIN + 1;  // MySQL 0000-00-00
+
+struct FieldDef {
+  std::string name;
+  FieldType data_type = FieldType::ftUnknown;
+  int size = 0;       // characters of a string, bytes of a fixed binary, 0 when unbounded
+  int precision = 0;  // digits of an exact decimal
+  int scale = 0;      // decimals of an exact decimal
+  bool required = false;
+  std::string type_name;  // the engine's own type name ("int4", "varchar", "DECIMAL"...)
+};
+
+// Calendar helpers (proleptic Gregorian, astronomical years: 0 is 1 BC).
+std::int32_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
+void civil_from_days(std::int64_t days, std::int64_t &year, unsigned &month, unsigned &day);
+
+// Text forms used by as_string: "2024-07-28", "13:05:09.25", "2024-07-28 13:05:09",
+// "2024-07-28 13:05:09+02:00", "infinity", "0000-00-00", years before 1 with " BC".
+std::string format_date(std::int32_t days);
+std::string format_time(std::int64_t micros);
+std::string format_timestamp(std::int64_t micros);
+std::string format_timestamp_offset(std::int64_t local_micros, std::int32_t offset_seconds);
+
+// Parsers of the ISO texts servers send (also "infinity", " BC", MySQL zero dates).
+// Return false when the text is not a valid value.
+bool parse_date(std::string_view text, std::int32_t &days);
+bool parse_time(std::string_view text, std::int64_t &micros);
+bool parse_timestamp(std::string_view text, std::int64_t &micros);
+bool parse_timestamp_offset(std::string_view text, std::int64_t &local_micros, std::int32_t &offset_seconds);
+
+class Dataset;
+
+// A field of the cursor's current row (the generator-style accessors).
+class Field {
+ public:
+  Field(const Dataset &dataset, int column) : dataset_(&dataset), column_(column) {}
+  const FieldDef &def() const;
+  const std::string &FieldName() const { return def().name; }
+  FieldType DataType() const { return def().data_type; }
+  int Index() const { return column_; }
+  bool IsNull() const;
+  std::string AsString() const;
+  std::int32_t AsInteger() const;
+  std::int64_t AsLargeInt() const;
+  double AsFloat() const;
+  bool AsBoolean() const;
+  std::string_view AsBytes() const;
+
+ private:
+  const Dataset *dataset_;
+  int column_;
+};
+
+class Dataset {
+ public:
+  Dataset() = default;
+  explicit Dataset(std::vector<FieldDef> fields);
+  Dataset(Dataset &&) noexcept = default;
+  Dataset &operator=(Dataset &&) noexcept = default;
+  Dataset(const Dataset &) = default;
+  Dataset &operator=(const Dataset &) = default;
+
+  // --- structure
+  const std::vector<FieldDef> &fields() const { return fields_; }
+  int field_count() const { return static_cast<int>(fields_.size()); }
+  const FieldDef &field(int column) const { return fields_.at(static_cast<std::size_t>(column)); }
+  StorageKind storage(int column) const { return columns_[static_cast<std::size_t>(column)].kind; }
+  // Index of the first field with this name, ignoring ASCII case; -1 when none.
+  int field_index(std::string_view name) const;
+  std::int64_t row_count() const { return row_count_; }
+
+  // --- random access (row 0-based). Reading a value of the wrong storage kind converts
+  // where that is lossless (integers to text, ...) and raises dbc::Exception otherwise.
+  // A null reads as 0, false or empty; test is_null first.
+  bool is_null(std::int64_t row, int column) const;
+  bool as_bool(std::int64_t row, int column) const;
+  std::int64_t as_int64(std::int64_t row, int column) const;
+  double as_double(std::int64_t row, int column) const;
+  // Texts, decimal texts and bytes without a copy; empty for other kinds.
+  std::string_view as_text(std::int64_t row, int column) const;
+  // The display text of any value ("" for null): booleans "True"/"False", exact
+  // decimals as stored, floats with round-trip precision, temporals in ISO form.
+  std::string as_string(std::int64_t row, int column) const;
+  std::int32_t as_date(std::int64_t row, int column) const;       // days since 1970-01-01
+  std::int64_t as_time(std::int64_t row, int column) const;       // microseconds since midnight
+  std::int64_t as_timestamp(std::int64_t row, int column) const;  // microseconds since 1970 (local part)
+  std::int32_t offset_seconds(std::int64_t row, int column) const;  // of a TimestampOffset value
+
+  // --- building: append one value to each column in order, then commit_row().
+  // rollback_row() drops a half-built row (a fetch that failed mid-row).
+  void append_null(int column);
+  void append_bool(int column, bool value);
+  void append_int(int column, std::int64_t value);
+  void append_double(int column, double value);
+  void append_text(int column, std::string_view value);  // also bytes and decimal texts
+  void append_date(int column, std::int32_t days);
+  void append_time(int column, std::int64_t micros);
+  void append_timestamp(int column, std::int64_t micros);
+  void append_timestamp_offset(int column, std::int64_t local_micros, std::int32_t offset_seconds);
+  // Parses a server's text form by the column's storage kind (booleans t/f/true/1...,
+  // decimal integers, floats incl. NaN/Infinity, ISO temporals); texts, decimals and
+  // bytes are taken as they are. Raises dbc::Error when the text does not parse.
+  void append_from_text(int column, std::string_view text);
+  void commit_row();
+  void rollback_row();
+  // Copies row `row` of `source` (same structure) as a new row.
+  void append_row_from(const Dataset &source, std::int64_t row);
+  void reserve(std::int64_t rows);
+  // Bytes held by the column buffers (capacity, not just size).
+  std::size_t memory_bytes() const;
+
+  // A dataset with the same fields and the given rows, in the given order.
+  Dataset copy_rows(const std::vector<std::int64_t> &rows) const;
+  Dataset clone_structure() const { return Dataset(fields_); }
+
+  // --- cursor (generator-style)
+  void First() { rec_ = 0; }
+  void Next() {
+    if (rec_ < row_count_) ++rec_;
+  }
+  bool Eof() const { return rec_ >= row_count_; }
+  bool Bof() const { return rec_ == 0; }
+  std::int64_t RecNo() const { return rec_; }  // 0-based current row
+  void SetRecNo(std::int64_t row) { rec_ = row < 0 ? 0 : (row > row_count_ ? row_count_ : row); }
+  std::int64_t RecordCount() const { return row_count_; }
+  int FieldCount() const { return field_count(); }
+  Field Fields(int column) const;
+  Field FieldByName(std::string_view name) const;  // raises dbc::Exception when missing
+  std::optional<Field> FindField(std::string_view name) const;
+
+ private:
+  struct Column {
+    StorageKind kind = StorageKind::Text;
+    std::vector<std::uint8_t> nulls;
+    std::vector<std::int64_t> i64;   // Int64, Time, Timestamp, TimestampOffset (local)
+    std::vector<std::int32_t> i32;   // Int32, Date, TimestampOffset (offset)
+    std::vector<double> f64;         // Double
+    std::vector<std::uint8_t> b;     // Bool
+    std::vector<char> chars;         // Text, Bytes
+    std::vector<std::uint64_t> ends; // Text, Bytes: end offset of each row's value
+    std::size_t size() const { return nulls.size(); }
+  };
+  friend class Field;
+  const Column &col(int column) const { return columns_[static_cast<std::size_t>(column)]; }
+  Column &col_mut(int column) { return columns_[static_cast<std::size_t>(column)]; }
+  std::int64_t current_row_for_field() const { return rec_; }
+  [[noreturn]] void bad_kind(int column, const char *wanted) const;
+
+  std::vector<FieldDef> fields_;
+  std::vector<Column> columns_;
+  std::int64_t row_count_ = 0;
+  std::int64_t rec_ = 0;
+};
+
+}  // namespace dbc
