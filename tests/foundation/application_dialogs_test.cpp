@@ -1,0 +1,138 @@
+#include "application.dialogs.h"
+#include "native.resources.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// What one box looked like when it was run.
+struct SeenBox {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  QString defaultButton, escapeButton;
+};
+
+// Runs every box without showing it: records it, then ends it the way the test says
+// (a button caption to click, or empty to close it without a button).
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousRunner_ = SetMessageDialogRunner([this](QMessageBox &box) {
+      SeenBox seen{box.windowTitle(), box.text(), box.icon(), {}, {}, {}};
+      for (QAbstractButton *b : box.buttons()) seen.buttons << b->text();
+      if (box.defaultButton()) seen.defaultButton = box.defaultButton()->text();
+      if (box.escapeButton()) seen.escapeButton = box.escapeButton()->text();
+      seen_.push_back(seen);
+      events_.push_back(QStringLiteral("show"));
+      for (QAbstractButton *b : box.buttons())
+        if (b->text() == answer_) b->click();
+      return MessageDialogResult(box);
+    });
+    previousBeep_ = SetMessageBeep([this](TMessageBeepKind kind) {
+      beeps_.push_back(kind);
+      events_.push_back(QStringLiteral("beep"));
+    });
+  }
+  void TearDown() override {
+    SetMessageDialogRunner(previousRunner_);
+    SetMessageBeep(previousBeep_);
+    ResetNativeResources();
+  }
+
+  QString answer_;
+  std::vector<SeenBox> seen_;
+  std::vector<TMessageBeepKind> beeps_;
+  QStringList events_;
+  TMessageDialogRunner previousRunner_;
+  TMessageBeep previousBeep_;
+};
+
+TEST_F(DialogsTest, ConfirmationInEnglishAndPortuguese) {
+  ResetNativeResources(QStringLiteral("en-US"));
+  answer_ = QStringLiteral("Yes");
+  EXPECT_TRUE(ShowConfirmation(QStringLiteral("Remove it?")));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].title, QStringLiteral("Confirmation"));
+  EXPECT_EQ(seen_[0].text, QStringLiteral("Remove it?"));
+  EXPECT_EQ(seen_[0].icon, QMessageBox::Question);
+  EXPECT_EQ(seen_[0].buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+  EXPECT_EQ(seen_[0].defaultButton, QStringLiteral("Yes"));
+  EXPECT_EQ(seen_[0].escapeButton, QStringLiteral("No"));
+  EXPECT_EQ(events_, (QStringList{QStringLiteral("beep"), QStringLiteral("show")}));
+  EXPECT_EQ(beeps_, (std::vector<TMessageBeepKind>{MB_ICONQUESTION}));
+
+  ResetNativeResources(QStringLiteral("pt-BR"));
+  answer_ = QStringLiteral("Sim");
+  EXPECT_TRUE(ShowConfirmation(QStringLiteral("Remover?")));
+  EXPECT_EQ(seen_[1].title, QStringLiteral("Confirmação"));
+  EXPECT_EQ(seen_[1].buttons, (QStringList{QStringLiteral("Sim"), QStringLiteral("Não")}));
+}
+
+TEST_F(DialogsTest, ConfirmationIsTrueOnlyForYes) {
+  ResetNativeResources(QStringLiteral("en-US"));
+  answer_ = QStringLiteral("No");
+  EXPECT_FALSE(ShowConfirmation(QStringLiteral("?")));
+  answer_.clear();  // closed without a button
+  EXPECT_FALSE(ShowConfirmation(QStringLiteral("?")));
+}
+
+TEST_F(DialogsTest, MessageBoxesOfEachKind) {
+  ResetNativeResources(QStringLiteral("de-DE"));  // neither language: Portuguese
+  answer_ = QStringLiteral("Ok");
+  EXPECT_TRUE(ShowError(QStringLiteral("e")));
+  EXPECT_TRUE(ShowInformation(QStringLiteral("i")));
+  EXPECT_TRUE(ShowWarning(QStringLiteral("w")));
+  answer_.clear();
+  EXPECT_FALSE(ShowWarning(QStringLiteral("closed")));
+  ASSERT_EQ(seen_.size(), 4u);
+  EXPECT_EQ(seen_[0].title, QStringLiteral("Erro"));
+  EXPECT_EQ(seen_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(seen_[1].title, QStringLiteral("Informação"));
+  EXPECT_EQ(seen_[1].icon, QMessageBox::Information);
+  EXPECT_EQ(seen_[2].title, QStringLiteral("Atenção"));
+  EXPECT_EQ(seen_[2].icon, QMessageBox::Warning);
+  for (const SeenBox &box : seen_) EXPECT_EQ(box.buttons, QStringList{QStringLiteral("Ok")});
+  EXPECT_EQ(beeps_, (std::vector<TMessageBeepKind>{MB_ICONHAND, MB_ICONASTERISK, MB_ICONEXCLAMATION,
+                                                   MB_ICONEXCLAMATION}));
+}
+
+TEST_F(DialogsTest, FormattedTextsAndPlainTextDisplay) {
+  ResetNativeResources(QStringLiteral("en-US"));
+  answer_ = QStringLiteral("Yes");
+  EXPECT_TRUE(ShowConfirmationFmt(QStringLiteral("Remove server \"%s\" and all databases?"),
+                                  QStringLiteral("Produção")));
+  answer_ = QStringLiteral("Ok");
+  EXPECT_TRUE(ShowErrorFmt(QStringLiteral("Error: %s (%d)"), QStringLiteral("<b>bad</b>"), 42));
+  EXPECT_TRUE(ShowInformationFmt(QStringLiteral("100%% done")));
+  ASSERT_EQ(seen_.size(), 3u);
+  EXPECT_EQ(seen_[0].text, QStringLiteral("Remove server \"Produção\" and all databases?"));
+  EXPECT_EQ(seen_[1].text, QStringLiteral("Error: <b>bad</b> (42)"));
+  EXPECT_EQ(seen_[2].text, QStringLiteral("100% done"));
+}
+
+TEST(MessageDialog, CaptionsGoToButtonsInLayoutOrderUntilTheListEnds) {
+  ResetNativeResources(QStringLiteral("en-US"));
+  auto box = CreateMessageDialog(QStringLiteral("t"), mtWarning,
+                                 MsgDlgButton(mbCancel) | MsgDlgButton(mbRetry) | MsgDlgButton(mbAbort),
+                                 {QStringLiteral("first"), QStringLiteral("second")});
+  QStringList texts;
+  std::vector<int> results;
+  for (QAbstractButton *b : box->buttons()) texts << b->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("first")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("second")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Retry")));  // no caption left: its own text
+  EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("first"));  // Cancel comes first in order
+  // Cancel, Abort, Retry: Cancel took "first", Abort "second".
+  for (QAbstractButton *b : box->buttons()) {
+    if (b->text() == QStringLiteral("second")) b->click();
+  }
+  EXPECT_EQ(MessageDialogResult(*box), mrAbort);
+  ResetNativeResources();
+}
+
+}  // namespace
