@@ -1,7 +1,10 @@
 #include "dbc.script.h"
 
+#include "dbc.connection.h"
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace dbc {
 
@@ -335,6 +338,93 @@ ScriptDialect script_dialect_for_driver(std::string_view driver_id) {
 
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect) {
   return Splitter(script, dialect).run();
+}
+
+void Script::out(ScriptOutputKind kind, const std::string &text) {
+  if (callbacks_.console) callbacks_.console(kind, text);
+}
+
+bool Script::execute(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const auto &line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return execute(text);
+}
+
+namespace {
+
+std::string count_text(std::int64_t n, const char *what) {
+  return std::to_string(n) + (n == 1 ? " row " : " rows ") + what;
+}
+
+// Leaves the connection ready for the next command after a failed one: an aborted or
+// broken link is dropped (the next command reopens it), otherwise the rest of the
+// failed text is discarded.
+void recover(Connection &connection) {
+  if (connection.cancel_token()->aborted()) {
+    connection.drop_session();
+    return;
+  }
+  if (!connection.connected()) return;
+  try {
+    Session &s = connection.session();
+    if (!s.alive()) connection.drop_session();
+    else s.discard();
+  } catch (...) {
+    connection.drop_session();
+  }
+}
+
+// Clears the notice handler the run installed, also when a callback throws.
+struct NoticeScope {
+  Connection &connection;
+  ~NoticeScope() { connection.set_notice_handler(nullptr); }
+};
+
+}  // namespace
+
+bool Script::execute(std::string_view script) {
+  commands_run_ = 0;
+  errors_ = 0;
+  const auto commands = split_script(script, script_dialect_for_driver(connection_.driver_id()));
+  connection_.set_notice_handler([this](const std::string &text) { out(ScriptOutputKind::ServerOutput, text); });
+  NoticeScope scope{connection_};
+  for (const ScriptCommand &command : commands) {
+    out(ScriptOutputKind::Command, command.text);
+    ++commands_run_;
+    std::optional<Error> failure;
+    try {
+      connection_.begin_statement();
+      Session &session = connection_.session();
+      // Commands go to the engine as written: a script's ":name" is the engine's own
+      // syntax (PSQL variables, host variables), never a parameter of ours.
+      session.execute(command.text, {});
+      ResultHeader header;
+      while (session.next_result(header)) {
+        if (header.has_rows) {
+          Dataset rows(header.fields);
+          session.fetch_all(rows, *connection_.cancel_token());
+          out(ScriptOutputKind::Info, count_text(rows.row_count(), "fetched"));
+        } else if (header.rows_affected >= 0) {
+          out(ScriptOutputKind::Info, count_text(header.rows_affected, "affected"));
+        }
+        header = ResultHeader();
+      }
+    } catch (const Error &e) {
+      failure = e;
+    } catch (const Exception &e) {
+      failure = Error::make(0, e.message());
+    }
+    if (!failure) continue;
+    recover(connection_);
+    ++errors_;
+    out(ScriptOutputKind::Error, failure->message());
+    if (callbacks_.error) callbacks_.error(*failure);
+    if (options_.break_on_error || connection_.cancel_token()->aborted()) return false;
+  }
+  return errors_ == 0;
 }
 
 }  // namespace dbc

@@ -1,0 +1,882 @@
+#include "dbc.driver.fb.h"
+
+#include <firebird/Interface.h>
+#include <iberror.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace dbc {
+
+namespace {
+
+using Firebird::FbException;
+using Firebird::IAttachment;
+using Firebird::IBlob;
+using Firebird::IMaster;
+using Firebird::IMessageMetadata;
+using Firebird::IMetadataBuilder;
+using Firebird::IProvider;
+using Firebird::IResultSet;
+using Firebird::IStatement;
+using Firebird::IStatus;
+using Firebird::ITransaction;
+using Firebird::IXpbBuilder;
+using Firebird::ThrowStatusWrapper;
+
+constexpr unsigned kDialect = 3;
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kCharsetUtf8 = 4;
+// Days from the Firebird date origin (1858-11-17) to 1970-01-01.
+constexpr std::int64_t kFbEpochDays = 40587;
+
+IMaster *master() {
+  static IMaster *m = Firebird::fb_get_master_interface();
+  return m;
+}
+
+// A status object that throws FbException on error; disposed with the wrapper.
+class Status {
+ public:
+  Status() : status_(master()->getStatus()), wrapper_(status_) {}
+  ~Status() { status_->dispose(); }
+  Status(const Status &) = delete;
+  Status &operator=(const Status &) = delete;
+  ThrowStatusWrapper *operator&() { return &wrapper_; }
+
+ private:
+  IStatus *status_;
+  ThrowStatusWrapper wrapper_;
+};
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string rtrim_blanks(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && s[e - 1] == ' ') --e;
+  return std::string(s.substr(0, e));
+}
+
+// Error codes whose next string argument names the object the error is about.
+bool names_object(std::intptr_t code) {
+  switch (code) {
+    case isc_dsql_relation_err:
+    case isc_dsql_field_err:
+    case isc_dsql_procedure_err:
+    case isc_unique_key_violation:
+    case isc_foreign_key:
+    case isc_dsql_table_not_found:
+    case isc_dsql_view_not_found:
+    case isc_no_dup:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ErrorKind kind_of_code(std::intptr_t code) {
+  switch (code) {
+    case isc_unique_key_violation:
+    case isc_no_dup:
+      return ErrorKind::UniqueKeyViolated;
+    case isc_foreign_key:
+      return ErrorKind::ForeignKeyViolated;
+    case isc_dsql_relation_err:
+    case isc_dsql_procedure_err:
+    case isc_dsql_table_not_found:
+    case isc_dsql_view_not_found:
+      return ErrorKind::ObjectNotExists;
+    case isc_login:
+      return ErrorKind::UserPasswordInvalid;
+    case isc_cancelled:
+      return ErrorKind::CommandAborted;
+    case isc_lock_conflict:
+    case isc_deadlock:
+    case isc_update_conflict:
+      return ErrorKind::RecordLocked;
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_conn_lost:
+    case isc_att_shutdown:
+    case isc_shutdown:
+      return ErrorKind::ServerGone;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
+bool is_server_gone(const Error &e) { return e.kind() == ErrorKind::ServerGone; }
+
+[[noreturn]] void raise_fb(const FbException &e) {
+  throw firebird_error_from_status(e.getStatus()->getErrors());
+}
+
+[[noreturn]] void raise_usage(const std::string &message) {
+  throw Error::make(kErrorUsage, message);
+}
+
+// Database parameter block built through the client's own builder (length-prefixed
+// items, so no value can change the meaning of another).
+class Dpb {
+ public:
+  Dpb() {
+    Status st;
+    b_ = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+  }
+  ~Dpb() { b_->dispose(); }
+  Dpb(const Dpb &) = delete;
+  Dpb &operator=(const Dpb &) = delete;
+  void str(unsigned char tag, const std::string &v) {
+    Status st;
+    b_->insertString(&st, tag, v.c_str());
+  }
+  void num(unsigned char tag, int v) {
+    Status st;
+    b_->insertInt(&st, tag, v);
+  }
+  unsigned length() {
+    Status st;
+    return b_->getBufferLength(&st);
+  }
+  const unsigned char *buffer() {
+    Status st;
+    return b_->getBuffer(&st);
+  }
+
+ private:
+  IXpbBuilder *b_;
+};
+
+// What another thread needs to cancel the running request: the attachment, valid
+// while the session lives (cleared under the lock before it is detached).
+struct CancelTarget {
+  std::mutex mutex;
+  IAttachment *attachment = nullptr;
+  void cancel() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!attachment) return;
+    IStatus *status = master()->getStatus();
+    Firebird::CheckStatusWrapper wrapper(status);
+    attachment->cancelOperation(&wrapper, fb_cancel_raise);  // "nothing to cancel" is fine
+    status->dispose();
+  }
+};
+
+struct Column {
+  unsigned type = 0;
+  int sub_type = 0;
+  int scale = 0;
+  unsigned length = 0;
+  unsigned charset = 0;
+  unsigned offset = 0;
+  unsigned null_offset = 0;
+  FieldType field_type = FieldType::ftUnknown;
+};
+
+class FbSession final : public Session {
+ public:
+  FbSession(const Params &params, const SessionContext &context) : cancel_(std::make_shared<CancelTarget>()) {
+    attach(params);
+    cancel_->attachment = attachment_;
+    token_ = context.cancel;
+    if (token_) {
+      std::weak_ptr<CancelTarget> target = cancel_;
+      token_->set_canceller([target] {
+        if (auto t = target.lock()) t->cancel();
+      });
+    }
+  }
+
+  ~FbSession() override {
+    discard();
+    if (explicit_tra_) {
+      try {
+        Status st;
+        explicit_tra_->rollback(&st);
+      } catch (const FbException &) {
+        explicit_tra_->release();
+      }
+      explicit_tra_ = nullptr;
+    }
+    {
+      std::lock_guard<std::mutex> lock(cancel_->mutex);
+      cancel_->attachment = nullptr;
+    }
+    if (attachment_) {
+      try {
+        Status st;
+        attachment_->detach(&st);
+      } catch (const FbException &) {
+        attachment_->release();
+      }
+    }
+  }
+
+  void execute(const std::string &sql, const std::vector<const Param *> &params) override {
+    discard();
+    try {
+      run(sql, params);
+    } catch (const FbException &e) {
+      discard_after_error();
+      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
+    } catch (...) {
+      discard_after_error();
+      throw;
+    }
+  }
+
+  bool next_result(ResultHeader &header) override {
+    if (!pending_) return false;
+    pending_ = false;
+    header = ResultHeader{};
+    if (has_rows_) {
+      header.has_rows = true;
+      header.fields = fields_;
+    } else {
+      header.rows_affected = rows_affected_;
+    }
+    return true;
+  }
+
+  void fetch_all(Dataset &into, const CancelToken &cancel) override {
+    if (!has_rows_) return;
+    try {
+      if (singleton_) {
+        append_row(into, out_buffer_.data());
+      } else {
+        Status st;
+        while (cursor_) {
+          if (cancel.aborted()) {
+            discard_after_error();
+            throw Error::make(kErrorAborted, "Operation was cancelled", ErrorKind::CommandAborted);
+          }
+          if (cursor_->fetchNext(&st, out_buffer_.data()) != IStatus::RESULT_OK) break;
+          append_row(into, out_buffer_.data());
+        }
+      }
+      has_rows_ = false;
+      finish_statement(true);
+    } catch (const FbException &e) {
+      into.rollback_row();
+      discard_after_error();
+      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
+    } catch (...) {
+      into.rollback_row();
+      discard_after_error();
+      throw;
+    }
+  }
+
+  void discard() override {
+    pending_ = false;
+    has_rows_ = false;
+    try {
+      finish_statement(true);
+    } catch (const FbException &) {
+      discard_after_error();
+    }
+  }
+
+  bool alive() const override { return attachment_ != nullptr && !gone_; }
+
+  // Firebird has neither catalogs nor schemas: one database, objects unqualified.
+  std::vector<std::string> catalog_names() override { return {}; }
+  std::vector<std::string> schema_names(const std::string &) override { return {}; }
+  std::string current_schema() override { return {}; }
+  std::string server_version() override {
+    auto v = first_column("select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database");
+    return v.empty() ? std::string() : v.front();
+  }
+
+ private:
+  void attach(const Params &params) {
+    const std::string server = params.value("Server");
+    const std::string database = params.value("Database");
+    if (database.empty()) raise_usage("No Firebird database given");
+    std::string target;
+    if (server.empty()) {
+      target = database;
+    } else {
+      target = server;
+      int port = params.int_value("Port", 0);
+      if (port > 0) target += "/" + std::to_string(port);
+      target += ":" + database;
+    }
+    std::string user = params.value("User_Name");
+    if (user.empty() && server.empty()) user = "SYSDBA";  // the embedded engine trusts the name
+
+    Dpb dpb;
+    if (!user.empty()) dpb.str(isc_dpb_user_name, user);
+    const std::string password = params.value("Password");
+    if (!password.empty()) dpb.str(isc_dpb_password, password);
+    const std::string role = params.value("RoleName");
+    if (!role.empty()) dpb.str(isc_dpb_sql_role_name, role);
+    dpb.str(isc_dpb_lc_ctype, "UTF8");
+    dpb.num(isc_dpb_sql_dialect, static_cast<int>(kDialect));
+    // A local file is opened in this process; never hand it to a server by chance.
+    if (server.empty()) dpb.str(isc_dpb_config, "Providers=Engine12");
+    else dpb.num(isc_dpb_connect_timeout, 15);
+
+    const std::string mode = params.value("OpenMode");
+    bool create = iequals(mode, "Create");
+    bool open_or_create = iequals(mode, "OpenOrCreate");
+
+    IProvider *provider = master()->getDispatcher();
+    try {
+      Status st;
+      if (!create) {
+        try {
+          attachment_ = provider->attachDatabase(&st, target.c_str(), dpb.length(), dpb.buffer());
+        } catch (const FbException &e) {
+          if (!open_or_create || !missing_file(e.getStatus()->getErrors())) throw;
+          create = true;
+        }
+      }
+      if (create) {
+        int page_size = params.int_value("PageSize", 0);
+        if (page_size > 0) dpb.num(isc_dpb_page_size, page_size);
+        std::string charset = params.value("CharacterSet");
+        dpb.str(isc_dpb_set_db_charset, charset.empty() ? std::string("UTF8") : charset);
+        attachment_ = provider->createDatabase(&st, target.c_str(), dpb.length(), dpb.buffer());
+      }
+    } catch (const FbException &e) {
+      provider->release();
+      raise_fb(e);
+    }
+    provider->release();
+  }
+
+  static bool missing_file(const std::intptr_t *v) {
+    for (const std::intptr_t *p = v; p && *p != isc_arg_end;) {
+      if (*p == isc_arg_gds && p[1] == isc_io_error) return true;
+      p += (*p == isc_arg_cstring) ? 3 : 2;
+    }
+    return false;
+  }
+
+  void note_error(FirebirdError error) {
+    if (is_server_gone(error)) gone_ = true;
+    throw error;
+  }
+
+  ITransaction *transaction() {
+    if (explicit_tra_) return explicit_tra_;
+    if (!auto_tra_) {
+      static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                          isc_tpb_rec_version, isc_tpb_wait};
+      Status st;
+      auto_tra_ = attachment_->startTransaction(&st, sizeof tpb, tpb);
+    }
+    return auto_tra_;
+  }
+
+  void run(const std::string &sql, const std::vector<const Param *> &params) {
+    Status st;
+    ITransaction *tra = transaction();
+    stmt_ = attachment_->prepare(&st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), kDialect,
+                                 IStatement::PREPARE_PREFETCH_METADATA);
+    const unsigned type = stmt_->getType(&st);
+
+    std::vector<unsigned char> in_buffer;
+    IMessageMetadata *in_meta = bind_params(params, in_buffer);
+    struct MetaRelease {
+      IMessageMetadata *m;
+      ~MetaRelease() {
+        if (m) m->release();
+      }
+    } in_release{in_meta};
+
+    switch (type) {
+      case isc_info_sql_stmt_start_trans:
+        if (explicit_tra_) raise_usage("A transaction is already active");
+        finish_auto(true);
+        explicit_tra_ = stmt_->execute(&st, nullptr, in_meta, in_buffer.data(), nullptr, nullptr);
+        release_statement();
+        command_result(0);
+        return;
+      case isc_info_sql_stmt_commit:
+      case isc_info_sql_stmt_rollback:
+        release_statement();
+        if (explicit_tra_) {
+          ITransaction *t = explicit_tra_;
+          explicit_tra_ = nullptr;
+          if (type == isc_info_sql_stmt_commit) t->commit(&st);
+          else t->rollback(&st);
+        } else {
+          finish_auto(type == isc_info_sql_stmt_commit);
+        }
+        command_result(0);
+        return;
+      default:
+        break;
+    }
+
+    out_meta_ = stmt_->getOutputMetadata(&st);
+    const unsigned out_count = out_meta_->getCount(&st);
+    if (out_count > 0) describe_output();
+
+    if (out_count > 0 && (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd)) {
+      cursor_ = stmt_->openCursor(&st, tra, in_meta, in_buffer.data(), out_meta_, 0);
+      has_rows_ = true;
+      singleton_ = false;
+      pending_ = true;
+      return;
+    }
+    if (out_count > 0) {
+      // EXECUTE PROCEDURE and INSERT ... RETURNING give one row of output values.
+      stmt_->execute(&st, tra, in_meta, in_buffer.data(), out_meta_, out_buffer_.data());
+      has_rows_ = true;
+      singleton_ = true;
+      pending_ = true;
+      return;
+    }
+    stmt_->execute(&st, tra, in_meta, in_buffer.data(), nullptr, nullptr);
+    std::int64_t affected = 0;
+    if (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
+        type == isc_info_sql_stmt_delete || type == isc_info_sql_stmt_exec_procedure) {
+      affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(&st));
+    }
+    finish_statement(true);
+    command_result(affected);
+  }
+
+  void command_result(std::int64_t affected) {
+    has_rows_ = false;
+    rows_affected_ = affected;
+    pending_ = true;
+  }
+
+  // Every parameter goes as UTF-8 text (OCTETS for binary values) and the server
+  // converts it to the column's type, so values never become part of the SQL text.
+  IMessageMetadata *bind_params(const std::vector<const Param *> &params, std::vector<unsigned char> &buffer) {
+    Status st;
+    IMessageMetadata *declared = stmt_->getInputMetadata(&st);
+    const unsigned count = declared->getCount(&st);
+    if (count == 0) {
+      declared->release();
+      return nullptr;
+    }
+    if (params.size() != count) {
+      declared->release();
+      raise_usage("The statement has " + std::to_string(count) + " parameter(s), " +
+                  std::to_string(params.size()) + " given");
+    }
+    IMetadataBuilder *builder = declared->getBuilder(&st);
+    declared->release();
+    for (unsigned i = 0; i < count; ++i) {
+      const Param *p = params[i];
+      const bool binary = p->data_type == FieldType::ftBlob || p->data_type == FieldType::ftBytes ||
+                          p->data_type == FieldType::ftVarBytes;
+      const size_t len = p->value ? p->value->size() : 0;
+      if (len > 32765) {
+        builder->release();
+        raise_usage("Parameter value too long for Firebird (more than 32765 bytes)");
+      }
+      builder->setType(&st, i, SQL_VARYING + 1);
+      builder->setSubType(&st, i, 0);
+      builder->setScale(&st, i, 0);
+      builder->setCharSet(&st, i, binary ? kCharsetOctets : kCharsetUtf8);
+      builder->setLength(&st, i, static_cast<unsigned>(std::max<size_t>(len, 1)));
+    }
+    IMessageMetadata *meta = builder->getMetadata(&st);
+    builder->release();
+    buffer.assign(meta->getMessageLength(&st), 0);
+    for (unsigned i = 0; i < count; ++i) {
+      const Param *p = params[i];
+      unsigned char *field = buffer.data() + meta->getOffset(&st, i);
+      auto *null_flag = reinterpret_cast<short *>(buffer.data() + meta->getNullOffset(&st, i));
+      if (!p->value) {
+        *null_flag = -1;
+        continue;
+      }
+      *null_flag = 0;
+      const auto n = static_cast<unsigned short>(p->value->size());
+      std::memcpy(field, &n, sizeof n);
+      std::memcpy(field + sizeof n, p->value->data(), n);
+    }
+    return meta;
+  }
+
+  void describe_output() {
+    Status st;
+    const unsigned count = out_meta_->getCount(&st);
+    columns_.assign(count, Column{});
+    fields_.assign(count, FieldDef{});
+    for (unsigned i = 0; i < count; ++i) {
+      Column &c = columns_[i];
+      FieldDef &f = fields_[i];
+      c.type = out_meta_->getType(&st, i) & ~1u;
+      c.sub_type = out_meta_->getSubType(&st, i);
+      c.scale = out_meta_->getScale(&st, i);
+      c.length = out_meta_->getLength(&st, i);
+      c.charset = out_meta_->getCharSet(&st, i);
+      c.offset = out_meta_->getOffset(&st, i);
+      c.null_offset = out_meta_->getNullOffset(&st, i);
+      f.name = rtrim_blanks(out_meta_->getAlias(&st, i));
+      if (f.name.empty()) f.name = rtrim_blanks(out_meta_->getField(&st, i));
+      f.required = !out_meta_->isNullable(&st, i);
+      const unsigned bytes_per_char = c.charset == kCharsetUtf8 ? 4 : 1;
+      switch (c.type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+          if (c.scale < 0) {
+            f.data_type = FieldType::ftFMTBcd;
+            f.precision = c.type == SQL_SHORT ? 4 : c.type == SQL_LONG ? 9 : 18;
+            f.scale = -c.scale;
+            f.type_name = c.sub_type == 2 ? "DECIMAL" : "NUMERIC";
+          } else {
+            f.data_type = c.type == SQL_SHORT  ? FieldType::ftSmallint
+                          : c.type == SQL_LONG ? FieldType::ftInteger
+                                               : FieldType::ftLargeint;
+            f.type_name = c.type == SQL_SHORT ? "SMALLINT" : c.type == SQL_LONG ? "INTEGER" : "BIGINT";
+          }
+          break;
+        case SQL_FLOAT:
+          f.data_type = FieldType::ftSingle;
+          f.type_name = "FLOAT";
+          break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+          f.data_type = FieldType::ftFloat;
+          f.type_name = "DOUBLE PRECISION";
+          break;
+        case SQL_BOOLEAN:
+          f.data_type = FieldType::ftBoolean;
+          f.type_name = "BOOLEAN";
+          break;
+        case SQL_TYPE_DATE:
+          f.data_type = FieldType::ftDate;
+          f.type_name = "DATE";
+          break;
+        case SQL_TYPE_TIME:
+          f.data_type = FieldType::ftTime;
+          f.type_name = "TIME";
+          break;
+        case SQL_TIMESTAMP:
+          f.data_type = FieldType::ftTimeStamp;
+          f.type_name = "TIMESTAMP";
+          break;
+        case SQL_TEXT:
+          if (c.charset == kCharsetOctets) {
+            f.data_type = c.length == 16 ? FieldType::ftGuid : FieldType::ftBytes;
+            f.size = static_cast<int>(c.length);
+          } else {
+            f.data_type = FieldType::ftWideString;
+            f.size = static_cast<int>(c.length / bytes_per_char);
+          }
+          f.type_name = "CHAR";
+          break;
+        case SQL_VARYING:
+          if (c.charset == kCharsetOctets) {
+            f.data_type = FieldType::ftVarBytes;
+            f.size = static_cast<int>(c.length);
+          } else {
+            f.data_type = FieldType::ftWideString;
+            f.size = static_cast<int>(c.length / bytes_per_char);
+          }
+          f.type_name = "VARCHAR";
+          break;
+        case SQL_BLOB:
+          f.data_type = c.sub_type == 1 ? FieldType::ftWideMemo : FieldType::ftBlob;
+          f.type_name = c.sub_type == 1 ? "BLOB SUB_TYPE TEXT" : "BLOB";
+          break;
+        case SQL_NULL:
+          f.data_type = FieldType::ftWideString;
+          f.type_name = "NULL";
+          break;
+        default:  // arrays and types this client does not know come as null bytes
+          f.data_type = FieldType::ftBytes;
+          f.type_name = c.type == SQL_ARRAY ? "ARRAY" : "UNKNOWN";
+          break;
+      }
+    }
+    out_buffer_.assign(out_meta_->getMessageLength(&st), 0);
+  }
+
+  template <typename T>
+  static T read(const unsigned char *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+
+  void append_row(Dataset &into, const unsigned char *msg) {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const Column &c = columns_[i];
+      const int col = static_cast<int>(i);
+      if (read<short>(msg + c.null_offset) != 0) {
+        into.append_null(col);
+        continue;
+      }
+      const unsigned char *p = msg + c.offset;
+      switch (c.type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+          std::int64_t v = c.type == SQL_SHORT  ? read<std::int16_t>(p)
+                           : c.type == SQL_LONG ? read<std::int32_t>(p)
+                                                : read<std::int64_t>(p);
+          if (c.scale < 0) into.append_text(col, firebird_scaled_to_text(v, c.scale));
+          else into.append_int(col, v);
+          break;
+        }
+        case SQL_FLOAT:
+          into.append_double(col, read<float>(p));
+          break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+          into.append_double(col, read<double>(p));
+          break;
+        case SQL_BOOLEAN:
+          into.append_bool(col, *p != 0);
+          break;
+        case SQL_TYPE_DATE:
+          into.append_date(col, static_cast<std::int32_t>(read<ISC_DATE>(p) - kFbEpochDays));
+          break;
+        case SQL_TYPE_TIME:
+          into.append_time(col, static_cast<std::int64_t>(read<ISC_TIME>(p)) * 100);
+          break;
+        case SQL_TIMESTAMP: {
+          auto ts = read<ISC_TIMESTAMP>(p);
+          std::int64_t days = static_cast<std::int64_t>(ts.timestamp_date) - kFbEpochDays;
+          into.append_timestamp(col, days * 86400000000LL + static_cast<std::int64_t>(ts.timestamp_time) * 100);
+          break;
+        }
+        case SQL_TEXT: {
+          std::string_view s(reinterpret_cast<const char *>(p), c.length);
+          // CHAR values come padded to the byte length of the widest characters.
+          if (c.charset == kCharsetOctets) into.append_text(col, s);
+          else into.append_text(col, rtrim_blanks(s));
+          break;
+        }
+        case SQL_VARYING: {
+          auto n = read<std::uint16_t>(p);
+          into.append_text(col, std::string_view(reinterpret_cast<const char *>(p + 2), n));
+          break;
+        }
+        case SQL_BLOB:
+          into.append_text(col, read_blob(read<ISC_QUAD>(p)));
+          break;
+        default:
+          into.append_null(col);
+          break;
+      }
+    }
+    into.commit_row();
+  }
+
+  std::string read_blob(ISC_QUAD id) {
+    Status st;
+    IBlob *blob = attachment_->openBlob(&st, transaction(), &id, 0, nullptr);
+    std::string out;
+    try {
+      char buf[32768];
+      for (;;) {
+        unsigned got = 0;
+        int rc = blob->getSegment(&st, sizeof buf, buf, &got);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) out.append(buf, got);
+        else break;
+      }
+      blob->close(&st);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+    return out;
+  }
+
+  void release_statement() {
+    if (cursor_) {
+      cursor_->release();
+      cursor_ = nullptr;
+    }
+    if (out_meta_) {
+      out_meta_->release();
+      out_meta_ = nullptr;
+    }
+    if (stmt_) {
+      stmt_->release();
+      stmt_ = nullptr;
+    }
+  }
+
+  void finish_auto(bool commit) {
+    if (!auto_tra_) return;
+    ITransaction *t = auto_tra_;
+    auto_tra_ = nullptr;
+    Status st;
+    try {
+      if (commit) t->commit(&st);
+      else t->rollback(&st);
+    } catch (...) {
+      t->release();
+      throw;
+    }
+  }
+
+  // Closes the cursor and statement and commits the auto-commit transaction.
+  void finish_statement(bool commit) {
+    if (cursor_) {
+      IResultSet *c = cursor_;
+      cursor_ = nullptr;
+      Status st;
+      try {
+        c->close(&st);
+      } catch (...) {
+        c->release();
+        throw;
+      }
+    }
+    if (stmt_) {
+      IStatement *s = stmt_;
+      stmt_ = nullptr;
+      if (out_meta_) {
+        out_meta_->release();
+        out_meta_ = nullptr;
+      }
+      Status st;
+      try {
+        s->free(&st);
+      } catch (...) {
+        s->release();
+        throw;
+      }
+    }
+    finish_auto(commit);
+  }
+
+  // After a failure: drop the statement and roll the auto-commit transaction back;
+  // a further failure here (server gone) leaves nothing behind but released handles.
+  void discard_after_error() noexcept {
+    pending_ = false;
+    has_rows_ = false;
+    release_statement();
+    if (auto_tra_) {
+      ITransaction *t = auto_tra_;
+      auto_tra_ = nullptr;
+      try {
+        Status st;
+        t->rollback(&st);
+      } catch (const FbException &) {
+        t->release();
+      }
+    }
+  }
+
+  std::shared_ptr<CancelTarget> cancel_;
+  std::shared_ptr<CancelToken> token_;
+  IAttachment *attachment_ = nullptr;
+  ITransaction *auto_tra_ = nullptr;
+  ITransaction *explicit_tra_ = nullptr;
+  IStatement *stmt_ = nullptr;
+  IResultSet *cursor_ = nullptr;
+  IMessageMetadata *out_meta_ = nullptr;
+  std::vector<unsigned char> out_buffer_;
+  std::vector<Column> columns_;
+  std::vector<FieldDef> fields_;
+  bool pending_ = false;
+  bool has_rows_ = false;
+  bool singleton_ = false;
+  bool gone_ = false;
+  std::int64_t rows_affected_ = -1;
+};
+
+class FbDriver final : public Driver {
+ public:
+  std::string id() const override { return "FB"; }
+  std::string description() const override { return "Firebird"; }
+  int rdbms_kind() const override { return 9; }
+  std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const override {
+    return std::make_unique<FbSession>(params, context);
+  }
+};
+
+}  // namespace
+
+std::string firebird_scaled_to_text(std::int64_t value, int scale) {
+  const bool negative = value < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  std::string out;
+  if (scale >= 0) {
+    out = digits;
+    if (magnitude != 0) out.append(static_cast<size_t>(scale), '0');
+  } else {
+    const size_t s = static_cast<size_t>(-scale);
+    if (digits.size() <= s) digits.insert(0, s - digits.size() + 1, '0');
+    out = digits.substr(0, digits.size() - s) + "." + digits.substr(digits.size() - s);
+  }
+  return negative ? "-" + out : out;
+}
+
+FirebirdError firebird_error_from_status(const std::intptr_t *vector) {
+  ErrorRecord rec;
+  ErrorKind kind = ErrorKind::Other;
+  bool want_object = false;
+  std::intptr_t previous = 0;
+  for (const std::intptr_t *p = vector; p && *p != isc_arg_end;) {
+    const std::intptr_t tag = *p;
+    if (tag == isc_arg_gds) {
+      const std::intptr_t code = p[1];
+      if (rec.error_code == 0) rec.error_code = static_cast<int>(code);
+      if (kind == ErrorKind::Other) kind = kind_of_code(code);
+      if (names_object(code) && rec.object_name.empty()) want_object = true;
+      previous = code;
+      p += 2;
+    } else if (tag == isc_arg_string || tag == isc_arg_interpreted) {
+      if (want_object && tag == isc_arg_string) {
+        rec.object_name = rtrim_blanks(reinterpret_cast<const char *>(p[1]));
+        want_object = false;
+      }
+      p += 2;
+    } else if (tag == isc_arg_cstring) {
+      if (want_object) {
+        rec.object_name = rtrim_blanks(std::string_view(reinterpret_cast<const char *>(p[2]), static_cast<size_t>(p[1])));
+        want_object = false;
+      }
+      p += 3;
+    } else if (tag == isc_arg_number) {
+      if (previous == isc_except && rec.exception_code == 0) rec.exception_code = static_cast<int>(p[1]);
+      if (previous == isc_dsql_line_col_error || previous == isc_dsql_token_unk_err) {
+        if (rec.line == 0) rec.line = static_cast<int>(p[1]);
+        else if (rec.column == 0) rec.column = static_cast<int>(p[1]);
+      }
+      p += 2;
+    } else {
+      p += 2;
+    }
+  }
+
+  std::string message;
+  char buffer[1024];
+  const ISC_STATUS *cursor = reinterpret_cast<const ISC_STATUS *>(vector);
+  while (vector && fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
+    if (!message.empty()) message += "\n";
+    message += buffer;
+  }
+  if (message.empty()) message = "Firebird error " + std::to_string(rec.error_code);
+  rec.message = message;
+  if (vector) {
+    rec.sql_code = static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(vector)));
+    char state[6] = {};
+    fb_sqlstate(state, reinterpret_cast<const ISC_STATUS *>(vector));
+    rec.sqlstate = state;
+  }
+  if (kind == ErrorKind::Other) kind = error_kind_from_sqlstate(rec.sqlstate);
+  rec.kind = kind;
+  return FirebirdError(std::move(rec));
+}
+
+std::shared_ptr<const Driver> make_fb_driver() { return std::make_shared<FbDriver>(); }
+
+}  // namespace dbc
