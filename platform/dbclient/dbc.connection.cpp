@@ -527,6 +527,13 @@ void Query::fail_cleanup() {
   }
 }
 
+void Query::throw_if_aborted() {
+  // Some engines end an interrupted statement without an error (MariaDB's SLEEP()
+  // returns 1): a stop the user asked for still counts as an abort.
+  if (connection_.cancel_token()->aborted())
+    throw Error::make(kErrorAborted, "Command aborted", ErrorKind::CommandAborted);
+}
+
 void Query::run() {
   prepare();
   close();
@@ -569,6 +576,7 @@ bool Query::advance_to_rows() {
       }
       dataset_ = Dataset(header.fields);
       s.fetch_all(dataset_, *connection_.cancel_token());
+      throw_if_aborted();
       active_ = true;
       return true;
     }
@@ -597,6 +605,7 @@ void Query::execute() {
         rows_affected_ = (rows_affected_ < 0 ? 0 : rows_affected_) + header.rows_affected;
       header = ResultHeader();
     }
+    throw_if_aborted();
     running_ = false;
   } catch (...) {
     fail_cleanup();

@@ -294,6 +294,7 @@ class Query {
   void run();
   bool advance_to_rows();
   void fail_cleanup();
+  void throw_if_aborted();
 
   Connection &connection_;
   std::string sql_;

@@ -1,0 +1,648 @@
+#include "dbc.driver.mysql.h"
+
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <errmsg.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace dbc {
+
+namespace {
+
+constexpr int kCancelCheckRows = 256;
+constexpr unsigned int kBinaryCharset = 63;
+
+std::once_flag g_library_once;
+
+void init_library() {
+  std::call_once(g_library_once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+// Text between the first pair of `open`/`close` characters after `from`.
+std::string between(const std::string &s, char open, char close, std::size_t from = 0) {
+  const auto a = s.find(open, from);
+  if (a == std::string::npos) return {};
+  const auto b = s.find(close, a + 1);
+  if (b == std::string::npos) return {};
+  return s.substr(a + 1, b - a - 1);
+}
+
+// The last '...' of a message (Duplicate entry '1' for key 'PRIMARY').
+std::string last_quoted(const std::string &s) {
+  const auto b = s.rfind('\'');
+  if (b == std::string::npos || b == 0) return {};
+  const auto a = s.rfind('\'', b - 1);
+  if (a == std::string::npos) return {};
+  return s.substr(a + 1, b - a - 1);
+}
+
+Error conn_error(MYSQL *conn) {
+  return Error(mysql_error_record(mysql_errno(conn), mysql_error(conn), mysql_sqlstate(conn)));
+}
+
+Error stmt_error(MYSQL_STMT *stmt) {
+  return Error(mysql_error_record(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), mysql_stmt_sqlstate(stmt)));
+}
+
+// What the side connection needs to stop a statement.
+struct KillTarget {
+  std::string host, user, password, socket;
+  unsigned int port = 0;
+  unsigned long thread_id = 0;
+};
+
+void kill_query(std::shared_ptr<const KillTarget> target) {
+  background_work_started();
+  try {
+    std::thread([target]() {
+      MYSQL *side = mysql_init(nullptr);
+      if (side) {
+        unsigned int timeout = 5;
+        mysql_options(side, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_options(side, MYSQL_OPT_READ_TIMEOUT, &timeout);
+        mysql_options(side, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+        if (mysql_real_connect(side, target->host.c_str(), target->user.c_str(), target->password.c_str(), nullptr,
+                               target->port, target->socket.empty() ? nullptr : target->socket.c_str(), 0)) {
+          const std::string sql = "KILL QUERY " + std::to_string(target->thread_id);
+          mysql_real_query(side, sql.data(), sql.size());
+        }
+        mysql_close(side);
+      }
+      mysql_thread_end();
+      background_work_finished();
+    }).detach();
+  } catch (...) {
+    background_work_finished();
+  }
+}
+
+class MySession final : public Session {
+ public:
+  MySession(MYSQL *conn, std::shared_ptr<const KillTarget> target, const SessionContext &context)
+      : conn_(conn), context_(context) {
+    if (context_.cancel) context_.cancel->set_canceller([target]() { kill_query(target); });
+  }
+
+  ~MySession() override {
+    if (context_.cancel) context_.cancel->set_canceller(nullptr);
+    free_result();
+    close_stmt();
+    mysql_close(conn_);
+  }
+
+  void execute(const std::string &sql, const std::vector<const Param *> &params) override {
+    discard();
+    warnings_ = 0;
+    if (params.empty()) {
+      if (mysql_real_query(conn_, sql.data(), sql.size())) throw conn_error(conn_);
+      first_ = true;
+      busy_ = true;
+      return;
+    }
+    stmt_ = mysql_stmt_init(conn_);
+    if (!stmt_) throw conn_error(conn_);
+    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size())) {
+      Error e = stmt_error(stmt_);
+      close_stmt();
+      throw e;
+    }
+    const unsigned long expected = mysql_stmt_param_count(stmt_);
+    if (expected != params.size()) {
+      close_stmt();
+      throw Error::make(kErrorUsage, "The statement expects " + std::to_string(expected) + " parameters, " +
+                                         std::to_string(params.size()) + " given", ErrorKind::InvalidParameters);
+    }
+    std::vector<MYSQL_BIND> binds(params.size());
+    std::vector<unsigned long> lengths(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      MYSQL_BIND &b = binds[i];
+      std::memset(&b, 0, sizeof b);
+      const Param *p = params[i];
+      if (!p || p->is_null()) {
+        b.buffer_type = MYSQL_TYPE_NULL;
+        continue;
+      }
+      b.buffer_type = storage_kind_for(p->data_type) == StorageKind::Bytes ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+      b.buffer = const_cast<char *>(p->value->data());
+      lengths[i] = p->value->size();
+      b.buffer_length = lengths[i];
+      b.length = &lengths[i];
+    }
+    if ((!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data())) || mysql_stmt_execute(stmt_)) {
+      Error e = stmt_error(stmt_);
+      close_stmt();
+      throw e;
+    }
+    first_ = true;
+    busy_ = true;
+  }
+
+  bool next_result(ResultHeader &header) override {
+    header = ResultHeader();
+    free_result();
+    if (!busy_) return false;
+    return stmt_ ? next_stmt_result(header) : next_text_result(header);
+  }
+
+  void fetch_all(Dataset &into, const CancelToken &cancel) override {
+    if (stmt_) return fetch_stmt(into, cancel);
+    if (!result_) return;
+    const int ncols = into.field_count();
+    const std::vector<bool> bits = bit_columns(into);
+    int countdown = kCancelCheckRows;
+    bool aborting = false;
+    while (MYSQL_ROW row = mysql_fetch_row(result_)) {
+      // Once aborted, rows are only read off the wire until KILL QUERY's error arrives.
+      if (aborting) continue;
+      const unsigned long *lengths = mysql_fetch_lengths(result_);
+      try {
+        for (int c = 0; c < ncols; ++c) append_value(into, c, row[c], lengths[c], bits);
+      } catch (...) {
+        into.rollback_row();
+        free_result();
+        discard();
+        throw;
+      }
+      into.commit_row();
+      if (--countdown == 0) {
+        countdown = kCancelCheckRows;
+        aborting = cancel.aborted();
+      }
+    }
+    const unsigned int err = mysql_errno(conn_);
+    if (err) {
+      Error e = conn_error(conn_);
+      note_dead(e);
+      free_result();
+      busy_ = false;
+      throw e;
+    }
+    free_result();
+    warnings_ = mysql_warning_count(conn_);
+    if (aborting) throw Error::make(kErrorAborted, "Command aborted", ErrorKind::CommandAborted);
+  }
+
+  void discard() override {
+    free_result();
+    if (stmt_) {
+      close_stmt();
+      busy_ = false;
+      return;
+    }
+    while (busy_ && mysql_more_results(conn_)) {
+      if (mysql_next_result(conn_) != 0) break;
+      if (MYSQL_RES *r = mysql_use_result(conn_)) mysql_free_result(r);
+    }
+    busy_ = false;
+    first_ = false;
+  }
+
+  bool alive() const override {
+    const unsigned int e = mysql_errno(conn_);
+    return !dead_ && e != CR_SERVER_GONE_ERROR && e != CR_SERVER_LOST;
+  }
+
+  std::vector<std::string> catalog_names() override { return first_column("show databases"); }
+  std::vector<std::string> schema_names(const std::string &) override { return {}; }
+  std::string current_schema() override { return {}; }
+  std::string server_version() override { return mysql_get_server_info(conn_); }
+
+ private:
+  bool next_text_result(ResultHeader &header) {
+    if (first_) {
+      first_ = false;
+    } else {
+      warnings_ = mysql_warning_count(conn_);
+      const int r = mysql_next_result(conn_);
+      if (r < 0) {
+        busy_ = false;
+        report_warnings_if_last(true);
+        return false;
+      }
+      if (r > 0) {
+        Error e = conn_error(conn_);
+        note_dead(e);
+        busy_ = false;
+        throw e;
+      }
+    }
+    result_ = mysql_use_result(conn_);
+    if (!result_) {
+      if (mysql_field_count(conn_) != 0) {
+        Error e = conn_error(conn_);
+        note_dead(e);
+        discard();
+        throw e;
+      }
+      header.has_rows = false;
+      const my_ulonglong n = mysql_affected_rows(conn_);
+      header.rows_affected = n == static_cast<my_ulonglong>(-1) ? -1 : static_cast<std::int64_t>(n);
+      warnings_ = mysql_warning_count(conn_);
+      return true;
+    }
+    describe(result_, header);
+    return true;
+  }
+
+  bool next_stmt_result(ResultHeader &header) {
+    if (first_) {
+      first_ = false;
+    } else {
+      const int r = mysql_stmt_next_result(stmt_);
+      if (r != 0) {
+        if (r > 0) {
+          Error e = stmt_error(stmt_);
+          close_stmt();
+          busy_ = false;
+          throw e;
+        }
+        close_stmt();
+        busy_ = false;
+        return false;
+      }
+    }
+    MYSQL_RES *meta = mysql_stmt_result_metadata(stmt_);
+    if (!meta) {
+      header.has_rows = false;
+      const my_ulonglong n = mysql_stmt_affected_rows(stmt_);
+      header.rows_affected = n == static_cast<my_ulonglong>(-1) ? -1 : static_cast<std::int64_t>(n);
+      return true;
+    }
+    describe(meta, header);
+    mysql_free_result(meta);
+    stmt_rows_ = true;
+    return true;
+  }
+
+  void fetch_stmt(Dataset &into, const CancelToken &) {
+    if (!stmt_rows_) return;
+    stmt_rows_ = false;
+    const int ncols = into.field_count();
+    const auto n = static_cast<std::size_t>(ncols);
+    std::vector<MYSQL_BIND> binds(n);
+    std::vector<std::string> buffers(n, std::string(256, '\0'));
+    std::vector<unsigned long> lengths(n);
+    std::vector<my_bool> nulls(n), errors(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::memset(&binds[i], 0, sizeof(MYSQL_BIND));
+      binds[i].buffer_type = MYSQL_TYPE_STRING;
+      binds[i].buffer = buffers[i].data();
+      binds[i].buffer_length = buffers[i].size();
+      binds[i].length = &lengths[i];
+      binds[i].is_null = &nulls[i];
+      binds[i].error = &errors[i];
+    }
+    if (n && mysql_stmt_bind_result(stmt_, binds.data())) throw stmt_error(stmt_);
+    const std::vector<bool> bits = bit_columns(into);
+    for (;;) {
+      const int rc = mysql_stmt_fetch(stmt_);
+      if (rc == MYSQL_NO_DATA) break;
+      if (rc == 1) throw stmt_error(stmt_);
+      try {
+        for (std::size_t i = 0; i < n; ++i) {
+          const int c = static_cast<int>(i);
+          if (nulls[i]) {
+            into.append_null(c);
+            continue;
+          }
+          if (lengths[i] > buffers[i].size()) {
+            std::string big(lengths[i], '\0');
+            MYSQL_BIND one;
+            std::memset(&one, 0, sizeof one);
+            one.buffer_type = MYSQL_TYPE_STRING;
+            one.buffer = big.data();
+            one.buffer_length = big.size();
+            unsigned long len = 0;
+            one.length = &len;
+            if (mysql_stmt_fetch_column(stmt_, &one, static_cast<unsigned int>(i), 0)) throw stmt_error(stmt_);
+            append_value(into, c, big.data(), len, bits);
+          } else {
+            append_value(into, c, buffers[i].data(), lengths[i], bits);
+          }
+        }
+      } catch (...) {
+        into.rollback_row();
+        throw;
+      }
+      into.commit_row();
+    }
+  }
+
+  static std::vector<bool> bit_columns(const Dataset &into) {
+    std::vector<bool> bits(static_cast<std::size_t>(into.field_count()));
+    for (int c = 0; c < into.field_count(); ++c) bits[static_cast<std::size_t>(c)] = into.field(c).type_name == "BIT";
+    return bits;
+  }
+
+  static void append_value(Dataset &into, int c, const char *v, unsigned long len, const std::vector<bool> &bits) {
+    if (!v) {
+      into.append_null(c);
+      return;
+    }
+    if (bits[static_cast<std::size_t>(c)]) {
+      // BIT values arrive as big-endian bytes.
+      std::uint64_t x = 0;
+      for (unsigned long i = 0; i < len; ++i) x = (x << 8) | static_cast<unsigned char>(v[i]);
+      if (into.storage(c) == StorageKind::Bool)
+        into.append_bool(c, x != 0);
+      else
+        into.append_int(c, static_cast<std::int64_t>(x));
+      return;
+    }
+    into.append_from_text(c, std::string_view(v, len));
+  }
+
+  static void describe(MYSQL_RES *res, ResultHeader &header) {
+    header.has_rows = true;
+    header.rows_affected = -1;
+    const unsigned int n = mysql_num_fields(res);
+    MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    header.fields.reserve(n);
+    for (unsigned int i = 0; i < n; ++i) {
+      const MYSQL_FIELD &f = fields[i];
+      header.fields.push_back(mysql_field_def(std::string(f.name, f.name_length), f.type, f.flags, f.length,
+                                              f.decimals, f.charsetnr));
+    }
+  }
+
+  // Warnings of the last statement of a text become notices; they can only be asked
+  // for once no result of the text is pending.
+  void report_warnings_if_last(bool last) {
+    if (!last || warnings_ == 0 || !context_.notices) return;
+    warnings_ = 0;
+    const char *sql = "SHOW WARNINGS";
+    if (mysql_real_query(conn_, sql, std::strlen(sql))) return;
+    MYSQL_RES *res = mysql_store_result(conn_);
+    if (!res) return;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+      if (mysql_num_fields(res) < 3) break;
+      context_.notices(std::string(row[0] ? row[0] : "") + ": " + (row[2] ? row[2] : "") + " (" +
+                       (row[1] ? row[1] : "") + ")");
+    }
+    mysql_free_result(res);
+  }
+
+  void note_dead(const Error &e) {
+    if (e.error_code() == CR_SERVER_GONE_ERROR || e.error_code() == CR_SERVER_LOST) dead_ = true;
+  }
+
+  void free_result() {
+    if (result_) {
+      // Read unread rows off the wire first: the end packet carries the warning count.
+      while (mysql_errno(conn_) == 0 && mysql_fetch_row(result_)) {
+      }
+      mysql_free_result(result_);
+      result_ = nullptr;
+    }
+  }
+
+  void close_stmt() {
+    if (stmt_) {
+      mysql_stmt_close(stmt_);
+      stmt_ = nullptr;
+    }
+    stmt_rows_ = false;
+  }
+
+  MYSQL *conn_;
+  SessionContext context_;
+  MYSQL_RES *result_ = nullptr;
+  MYSQL_STMT *stmt_ = nullptr;
+  bool stmt_rows_ = false;
+  bool first_ = false;
+  bool busy_ = false;
+  bool dead_ = false;
+  unsigned int warnings_ = 0;
+};
+
+class MyDriver final : public Driver {
+ public:
+  std::string id() const override { return "MySQL"; }
+  std::string description() const override { return "MySQL / MariaDB"; }
+  int rdbms_kind() const override { return 4; }
+  MarkerSyntax marker_syntax() const override {
+    MarkerSyntax s;
+    s.style = ParamStyle::Question;
+    s.backslash_escapes = true;
+    s.hash_comments = true;
+    s.backquotes = true;
+    return s;
+  }
+
+  std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const override {
+    init_library();
+    auto target = std::make_shared<KillTarget>();
+    target->host = params.value("Server");
+    if (target->host.empty()) target->host = "localhost";
+    const int port = params.int_value("Port", 0);
+    target->port = port > 0 ? static_cast<unsigned int>(port) : 0;
+    target->user = params.value("User_Name");
+    target->password = params.value("Password");
+    const std::string database = params.value("Database");
+
+    MYSQL *conn = mysql_init(nullptr);
+    if (!conn) throw Error::make(kErrorConnect, "Out of memory", ErrorKind::Other);
+    unsigned int timeout = static_cast<unsigned int>(params.int_value("LoginTimeout", 15));
+    mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    my_bool no = 0;
+    mysql_options(conn, MYSQL_OPT_LOCAL_INFILE, &no);
+    const unsigned long flags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
+    if (!mysql_real_connect(conn, target->host.c_str(), target->user.c_str(), target->password.c_str(),
+                            database.empty() ? nullptr : database.c_str(), target->port, nullptr, flags)) {
+      ErrorRecord r = mysql_error_record(mysql_errno(conn), mysql_error(conn), mysql_sqlstate(conn));
+      if (r.kind == ErrorKind::Other) r.kind = ErrorKind::ServerGone;
+      mysql_close(conn);
+      throw Error(std::move(r));
+    }
+    target->thread_id = mysql_thread_id(conn);
+    return std::make_unique<MySession>(conn, target, context);
+  }
+};
+
+}  // namespace
+
+FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, unsigned long length,
+                         unsigned int decimals, unsigned int charsetnr) {
+  FieldDef f;
+  f.name = name;
+  f.required = (flags & NOT_NULL_FLAG) != 0;
+  const bool is_unsigned = (flags & UNSIGNED_FLAG) != 0;
+  const bool binary = charsetnr == kBinaryCharset;
+  // Lengths of character columns are in bytes of the utf8mb4 connection character set.
+  const int chars = static_cast<int>(length / 4);
+  switch (type) {
+    case MYSQL_TYPE_TINY:
+      f.type_name = "TINYINT";
+      f.data_type = length == 1 ? FieldType::ftBoolean : (is_unsigned ? FieldType::ftByte : FieldType::ftShortint);
+      break;
+    case MYSQL_TYPE_SHORT:
+      f.type_name = "SMALLINT";
+      f.data_type = is_unsigned ? FieldType::ftWord : FieldType::ftSmallint;
+      break;
+    case MYSQL_TYPE_INT24:
+      f.type_name = "MEDIUMINT";
+      f.data_type = FieldType::ftInteger;
+      break;
+    case MYSQL_TYPE_LONG:
+      f.type_name = "INT";
+      f.data_type = is_unsigned ? FieldType::ftLongWord : FieldType::ftInteger;
+      break;
+    case MYSQL_TYPE_LONGLONG:
+      f.type_name = "BIGINT";
+      if (is_unsigned) {
+        // Beyond the signed range: keep the value exact as a decimal.
+        f.data_type = FieldType::ftFMTBcd;
+        f.precision = 20;
+      } else {
+        f.data_type = FieldType::ftLargeint;
+      }
+      break;
+    case MYSQL_TYPE_YEAR:
+      f.type_name = "YEAR";
+      f.data_type = FieldType::ftSmallint;
+      break;
+    case MYSQL_TYPE_FLOAT:
+      f.type_name = "FLOAT";
+      f.data_type = FieldType::ftSingle;
+      break;
+    case MYSQL_TYPE_DOUBLE:
+      f.type_name = "DOUBLE";
+      f.data_type = FieldType::ftFloat;
+      break;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      f.type_name = "DECIMAL";
+      f.data_type = FieldType::ftFMTBcd;
+      f.scale = static_cast<int>(decimals);
+      f.precision = static_cast<int>(length) - (decimals > 0 ? 1 : 0) - (is_unsigned ? 0 : 1);
+      if (f.precision < f.scale) f.precision = f.scale;
+      break;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+      f.type_name = "DATE";
+      f.data_type = FieldType::ftDate;
+      break;
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+      f.type_name = "TIME";
+      f.data_type = FieldType::ftTime;
+      break;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+      f.type_name = "DATETIME";
+      f.data_type = FieldType::ftTimeStamp;
+      break;
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+      f.type_name = "TIMESTAMP";
+      f.data_type = FieldType::ftTimeStamp;
+      break;
+    case MYSQL_TYPE_BIT:
+      f.type_name = "BIT";
+      f.data_type = length == 1 ? FieldType::ftBoolean : FieldType::ftLargeint;
+      break;
+    case MYSQL_TYPE_JSON:
+      f.type_name = "JSON";
+      f.data_type = FieldType::ftWideMemo;
+      break;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+      f.type_name = binary ? "BLOB" : "TEXT";
+      f.data_type = binary ? FieldType::ftBlob : FieldType::ftWideMemo;
+      break;
+    case MYSQL_TYPE_GEOMETRY:
+      f.type_name = "GEOMETRY";
+      f.data_type = FieldType::ftBlob;
+      break;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+      if (binary) {
+        f.type_name = type == MYSQL_TYPE_STRING ? "BINARY" : "VARBINARY";
+        f.data_type = FieldType::ftBlob;
+        f.size = static_cast<int>(length);
+      } else {
+        f.type_name = (flags & ENUM_FLAG) ? "ENUM" : (flags & SET_FLAG) ? "SET" : type == MYSQL_TYPE_STRING ? "CHAR" : "VARCHAR";
+        f.data_type = FieldType::ftWideString;
+        f.size = chars;
+      }
+      break;
+    default:
+      f.type_name = "NULL";
+      f.data_type = FieldType::ftWideString;
+      break;
+  }
+  return f;
+}
+
+ErrorRecord mysql_error_record(unsigned int number, const std::string &message, const std::string &sqlstate) {
+  ErrorRecord r;
+  r.error_code = static_cast<int>(number);
+  r.message = message.empty() ? std::string("Unknown MySQL error") : message;
+  r.sqlstate = sqlstate == "00000" ? std::string() : sqlstate;
+  switch (number) {
+    case ER_DUP_ENTRY:
+    case ER_DUP_KEY:
+      r.kind = ErrorKind::UniqueKeyViolated;
+      r.object_name = last_quoted(message);
+      break;
+    case ER_ROW_IS_REFERENCED:
+    case ER_NO_REFERENCED_ROW:
+    case ER_ROW_IS_REFERENCED_2:
+    case ER_NO_REFERENCED_ROW_2:
+      r.kind = ErrorKind::ForeignKeyViolated;
+      r.object_name = between(message, '`', '`', message.find("CONSTRAINT"));
+      break;
+    case ER_NO_SUCH_TABLE:
+    case ER_BAD_TABLE_ERROR:
+    case ER_BAD_DB_ERROR:
+    case ER_SP_DOES_NOT_EXIST:
+    case ER_UNKNOWN_TABLE:
+      r.kind = ErrorKind::ObjectNotExists;
+      r.object_name = between(message, '\'', '\'');
+      break;
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_DBACCESS_DENIED_ERROR:
+      r.kind = ErrorKind::UserPasswordInvalid;
+      break;
+    case ER_MUST_CHANGE_PASSWORD:
+    case ER_MUST_CHANGE_PASSWORD_LOGIN:
+      r.kind = ErrorKind::UserPasswordExpired;
+      break;
+    case ER_QUERY_INTERRUPTED:
+    case ER_STATEMENT_TIMEOUT:
+      r.kind = ErrorKind::CommandAborted;
+      break;
+    case ER_LOCK_WAIT_TIMEOUT:
+    case ER_LOCK_DEADLOCK:
+      r.kind = ErrorKind::RecordLocked;
+      break;
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_CONN_HOST_ERROR:
+    case CR_CONNECTION_ERROR:
+    case CR_UNKNOWN_HOST:
+      r.kind = ErrorKind::ServerGone;
+      break;
+    case ER_BAD_FIELD_ERROR:
+      r.kind = ErrorKind::Other;
+      r.object_name = between(message, '\'', '\'');
+      break;
+    default:
+      r.kind = error_kind_from_sqlstate(r.sqlstate);
+      break;
+  }
+  return r;
+}
+
+std::shared_ptr<const Driver> make_mysql_driver() { return std::make_shared<MyDriver>(); }
+
+}  // namespace dbc

@@ -1,0 +1,519 @@
+#include "dbc.driver.pg.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+namespace dbc {
+
+namespace {
+
+// Type oids of the built-in types (pg_type.dat).
+enum : Oid {
+  kBool = 16,
+  kBytea = 17,
+  kChar = 18,
+  kName = 19,
+  kInt8 = 20,
+  kInt2 = 21,
+  kInt4 = 23,
+  kText = 25,
+  kOid = 26,
+  kXid = 28,
+  kCid = 29,
+  kJson = 114,
+  kXml = 142,
+  kFloat4 = 700,
+  kFloat8 = 701,
+  kMoney = 790,
+  kBpchar = 1042,
+  kVarchar = 1043,
+  kDate = 1082,
+  kTime = 1083,
+  kTimestamp = 1114,
+  kTimestamptz = 1184,
+  kInterval = 1186,
+  kTimetz = 1266,
+  kNumeric = 1700,
+  kUuid = 2950,
+  kJsonb = 3802,
+};
+
+constexpr int kCancelCheckRows = 256;
+
+std::string trim_message(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+std::string field_of(const PGresult *res, int code) {
+  const char *v = PQresultErrorField(res, code);
+  return v ? std::string(v) : std::string();
+}
+
+// The first "quoted" name of a message (relation "x" does not exist).
+std::string quoted_name(const std::string &message) {
+  const auto a = message.find('"');
+  if (a == std::string::npos) return {};
+  const auto b = message.find('"', a + 1);
+  if (b == std::string::npos) return {};
+  return message.substr(a + 1, b - a - 1);
+}
+
+Error error_from_result(const PGresult *res, PGconn *conn) {
+  ErrorRecord r;
+  r.sqlstate = field_of(res, PG_DIAG_SQLSTATE);
+  std::string primary = field_of(res, PG_DIAG_MESSAGE_PRIMARY);
+  if (primary.empty()) primary = trim_message(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+  if (primary.empty() && conn) primary = trim_message(PQerrorMessage(conn));
+  if (primary.empty()) primary = "Unknown PostgreSQL error";
+  std::string severity = field_of(res, PG_DIAG_SEVERITY);
+  std::string message = severity.empty() ? primary : severity + ": " + primary;
+  const std::string detail = field_of(res, PG_DIAG_MESSAGE_DETAIL);
+  const std::string hint = field_of(res, PG_DIAG_MESSAGE_HINT);
+  if (!detail.empty()) message += "\nDETAIL: " + detail;
+  if (!hint.empty()) message += "\nHINT: " + hint;
+  r.message = message;
+  r.kind = error_kind_from_sqlstate(r.sqlstate);
+  const std::string position = field_of(res, PG_DIAG_STATEMENT_POSITION);
+  if (!position.empty()) r.offset = std::atoi(position.c_str());
+  r.object_name = field_of(res, PG_DIAG_CONSTRAINT_NAME);
+  if (r.object_name.empty()) r.object_name = field_of(res, PG_DIAG_TABLE_NAME);
+  if (r.object_name.empty()) r.object_name = field_of(res, PG_DIAG_COLUMN_NAME);
+  if (r.object_name.empty()) r.object_name = field_of(res, PG_DIAG_DATATYPE_NAME);
+  if (r.object_name.empty() && r.kind == ErrorKind::ObjectNotExists) r.object_name = quoted_name(primary);
+  if (r.sqlstate.empty() && conn && PQstatus(conn) != CONNECTION_OK) r.kind = ErrorKind::ServerGone;
+  return Error(std::move(r));
+}
+
+Error connect_error(PGconn *conn) {
+  ErrorRecord r;
+  r.error_code = kErrorConnect;
+  std::string m = trim_message(conn ? PQerrorMessage(conn) : "out of memory");
+  if (m.empty()) m = "Cannot connect to the PostgreSQL server";
+  r.message = m;
+  if (m.find("password authentication failed") != std::string::npos ||
+      m.find("no password supplied") != std::string::npos ||
+      m.find("authentication failed") != std::string::npos) {
+    r.kind = ErrorKind::UserPasswordInvalid;
+    r.sqlstate = "28P01";
+  } else if (m.find("database \"") != std::string::npos && m.find("does not exist") != std::string::npos) {
+    r.kind = ErrorKind::ObjectNotExists;
+    r.sqlstate = "3D000";
+    r.object_name = quoted_name(m.substr(m.find("database \"")));
+  } else {
+    r.kind = ErrorKind::ServerGone;
+    r.sqlstate = "08001";
+  }
+  return Error(std::move(r));
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class PgSession final : public Session {
+ public:
+  PgSession(PGconn *conn, const SessionContext &context) : conn_(conn), context_(context) {
+    PQsetNoticeReceiver(conn_, &PgSession::notice_receiver, this);
+    std::shared_ptr<PGcancel> cancel(PQgetCancel(conn_), [](PGcancel *c) {
+      if (c) PQfreeCancel(c);
+    });
+    if (context_.cancel && cancel) {
+      context_.cancel->set_canceller([cancel]() {
+        char err[256];
+        PQcancel(cancel.get(), err, sizeof err);
+      });
+    }
+  }
+
+  ~PgSession() override {
+    if (context_.cancel) context_.cancel->set_canceller(nullptr);
+    clear_pending();
+    PQfinish(conn_);
+  }
+
+  void execute(const std::string &sql, const std::vector<const Param *> &params) override {
+    discard();
+    int ok;
+    if (params.empty()) {
+      ok = PQsendQuery(conn_, sql.c_str());
+    } else {
+      std::vector<const char *> values(params.size());
+      std::vector<int> lengths(params.size());
+      std::vector<int> formats(params.size());
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        const Param *p = params[i];
+        if (!p || p->is_null()) {
+          values[i] = nullptr;
+          continue;
+        }
+        values[i] = p->value->data();
+        lengths[i] = static_cast<int>(p->value->size());
+        const StorageKind kind = storage_kind_for(p->data_type);
+        formats[i] = kind == StorageKind::Bytes ? 1 : 0;
+      }
+      ok = PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
+                             lengths.data(), formats.data(), 0);
+    }
+    if (!ok) throw error_from_result(nullptr, conn_);
+    busy_ = true;
+    PQsetSingleRowMode(conn_);
+  }
+
+  bool next_result(ResultHeader &header) override {
+    header = ResultHeader();
+    if (in_rows_) skip_rows();
+    for (;;) {
+      PGresult *res = pending_ ? pending_ : (busy_ ? PQgetResult(conn_) : nullptr);
+      pending_ = nullptr;
+      if (!res) {
+        busy_ = false;
+        return false;
+      }
+      switch (PQresultStatus(res)) {
+        case PGRES_SINGLE_TUPLE:
+        case PGRES_TUPLES_OK:
+          describe(res, header);
+          pending_ = res;  // the first row (or the end of an empty row set) is read by fetch_all
+          in_rows_ = true;
+          return true;
+        case PGRES_COMMAND_OK: {
+          header.has_rows = false;
+          const char *n = PQcmdTuples(res);
+          header.rows_affected = (n && *n) ? std::atoll(n) : 0;
+          PQclear(res);
+          return true;
+        }
+        case PGRES_EMPTY_QUERY:
+          header.has_rows = false;
+          header.rows_affected = -1;
+          PQclear(res);
+          return true;
+        case PGRES_COPY_IN:
+        case PGRES_COPY_OUT:
+        case PGRES_COPY_BOTH: {
+          PQclear(res);
+          end_copy();
+          drain();
+          throw Error::make(kErrorUsage, "COPY from or to the client is not supported here", ErrorKind::Other);
+        }
+        case PGRES_NONFATAL_ERROR:
+          PQclear(res);
+          continue;
+        default: {
+          Error e = error_from_result(res, conn_);
+          PQclear(res);
+          drain();
+          throw e;
+        }
+      }
+    }
+  }
+
+  void fetch_all(Dataset &into, const CancelToken &cancel) override {
+    if (!in_rows_) return;
+    const int ncols = into.field_count();
+    std::vector<bool> bytea(static_cast<std::size_t>(ncols));
+    for (int c = 0; c < ncols; ++c) bytea[static_cast<std::size_t>(c)] = into.field(c).type_name == "bytea";
+    std::string scratch;
+    bool aborting = false;
+    int countdown = kCancelCheckRows;
+    for (;;) {
+      PGresult *res = pending_ ? pending_ : PQgetResult(conn_);
+      pending_ = nullptr;
+      if (!res) {
+        in_rows_ = false;
+        busy_ = false;
+        break;
+      }
+      const ExecStatusType st = PQresultStatus(res);
+      if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK) {
+        if (!aborting) {
+          const int rows = PQntuples(res);
+          for (int r = 0; r < rows; ++r) {
+            try {
+              append_row(into, res, r, ncols, bytea, scratch);
+            } catch (...) {
+              into.rollback_row();
+              PQclear(res);
+              in_rows_ = false;
+              drain();
+              throw;
+            }
+          }
+          if (--countdown == 0) {
+            countdown = kCancelCheckRows;
+            if (cancel.aborted()) aborting = true;  // keep reading until the server's cancel error
+          }
+        }
+        PQclear(res);
+        if (st == PGRES_TUPLES_OK) {
+          in_rows_ = false;
+          break;
+        }
+        continue;
+      }
+      in_rows_ = false;
+      Error e = error_from_result(res, conn_);
+      PQclear(res);
+      drain();
+      throw e;
+    }
+    if (aborting) throw Error::make(kErrorAborted, "Command aborted", ErrorKind::CommandAborted);
+  }
+
+  void discard() override {
+    in_rows_ = false;
+    clear_pending();
+    drain();
+  }
+
+  bool alive() const override { return PQstatus(conn_) == CONNECTION_OK; }
+
+  std::vector<std::string> catalog_names() override {
+    return first_column(
+        "select datname from pg_catalog.pg_database where datallowconn and not datistemplate order by datname");
+  }
+
+  std::vector<std::string> schema_names(const std::string &) override {
+    // Only the connected database's schemas can be read; temporary and toast schemas are noise.
+    return first_column(
+        "select nspname from pg_catalog.pg_namespace where nspname not like 'pg\\_temp\\_%' and "
+        "nspname not like 'pg\\_toast%' order by nspname");
+  }
+
+  std::string current_schema() override {
+    auto v = first_column("select coalesce(current_schema(), '')");
+    return v.empty() ? std::string() : v.front();
+  }
+
+  std::string server_version() override {
+    const char *v = PQparameterStatus(conn_, "server_version");
+    return v ? v : "";
+  }
+
+ private:
+  static void notice_receiver(void *arg, const PGresult *res) {
+    auto *self = static_cast<PgSession *>(arg);
+    if (!self->context_.notices) return;
+    std::string primary = field_of(res, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary.empty()) primary = trim_message(PQresultErrorMessage(res));
+    const std::string severity = field_of(res, PG_DIAG_SEVERITY);
+    self->context_.notices(severity.empty() ? primary : severity + ": " + primary);
+  }
+
+  static void describe(const PGresult *res, ResultHeader &header) {
+    header.has_rows = true;
+    header.rows_affected = -1;
+    const int n = PQnfields(res);
+    header.fields.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) header.fields.push_back(pg_field_def(PQfname(res, i), PQftype(res, i), PQfmod(res, i)));
+  }
+
+  static void append_row(Dataset &into, const PGresult *res, int r, int ncols, const std::vector<bool> &bytea,
+                         std::string &scratch) {
+    for (int c = 0; c < ncols; ++c) {
+      if (PQgetisnull(res, r, c)) {
+        into.append_null(c);
+        continue;
+      }
+      const char *v = PQgetvalue(res, r, c);
+      const int len = PQgetlength(res, r, c);
+      if (bytea[static_cast<std::size_t>(c)]) {
+        decode_bytea(v, len, scratch);
+        into.append_text(c, scratch);
+      } else {
+        into.append_from_text(c, std::string_view(v, static_cast<std::size_t>(len)));
+      }
+    }
+    into.commit_row();
+  }
+
+  static void decode_bytea(const char *v, int len, std::string &out) {
+    out.clear();
+    if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
+      out.reserve(static_cast<std::size_t>((len - 2) / 2));
+      for (int i = 2; i + 1 < len; i += 2) {
+        const int hi = hex_value(v[i]), lo = hex_value(v[i + 1]);
+        if (hi < 0 || lo < 0) break;
+        out.push_back(static_cast<char>((hi << 4) | lo));
+      }
+      return;
+    }
+    std::size_t n = 0;
+    unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+    if (raw) {
+      out.assign(reinterpret_cast<const char *>(raw), n);
+      PQfreemem(raw);
+    }
+  }
+
+  void skip_rows() {
+    for (;;) {
+      PGresult *res = pending_ ? pending_ : PQgetResult(conn_);
+      pending_ = nullptr;
+      if (!res) {
+        busy_ = false;
+        break;
+      }
+      const ExecStatusType st = PQresultStatus(res);
+      if (st == PGRES_SINGLE_TUPLE) {
+        PQclear(res);
+        continue;
+      }
+      if (st == PGRES_TUPLES_OK) {
+        PQclear(res);
+        break;
+      }
+      pending_ = res;  // an error ends the row set; next_result reports it
+      break;
+    }
+    in_rows_ = false;
+  }
+
+  void end_copy() {
+    if (PQisnonblocking(conn_)) PQsetnonblocking(conn_, 0);
+    char *buf = nullptr;
+    while (PQgetCopyData(conn_, &buf, 0) > 0) PQfreemem(buf);
+    PQputCopyEnd(conn_, "COPY is not supported by this client");
+  }
+
+  void drain() {
+    clear_pending();
+    if (!busy_) return;
+    while (PGresult *res = PQgetResult(conn_)) {
+      const ExecStatusType st = PQresultStatus(res);
+      PQclear(res);
+      if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) end_copy();
+      if (PQstatus(conn_) != CONNECTION_OK) break;
+    }
+    busy_ = false;
+  }
+
+  void clear_pending() {
+    if (pending_) {
+      PQclear(pending_);
+      pending_ = nullptr;
+    }
+  }
+
+  PGconn *conn_;
+  SessionContext context_;
+  PGresult *pending_ = nullptr;
+  bool busy_ = false;     // results of the last text may still come
+  bool in_rows_ = false;  // a row set is open
+};
+
+class PgDriver final : public Driver {
+ public:
+  std::string id() const override { return "PG"; }
+  std::string description() const override { return "PostgreSQL"; }
+  int rdbms_kind() const override { return 11; }
+  MarkerSyntax marker_syntax() const override {
+    MarkerSyntax s;
+    s.style = ParamStyle::Dollar;
+    s.dollar_quotes = true;
+    return s;
+  }
+
+  std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const override {
+    std::vector<std::pair<std::string, std::string>> kv;
+    const std::string server = params.value("Server");
+    if (!server.empty()) kv.emplace_back("host", server);
+    const int port = params.int_value("Port", 0);
+    if (port > 0) kv.emplace_back("port", std::to_string(port));
+    const std::string database = params.value("Database");
+    if (!database.empty()) kv.emplace_back("dbname", database);
+    const std::string user = params.value("User_Name");
+    if (!user.empty()) kv.emplace_back("user", user);
+    const std::string password = params.value("Password");
+    if (!password.empty()) kv.emplace_back("password", password);
+    kv.emplace_back("connect_timeout", std::to_string(params.int_value("LoginTimeout", 15)));
+    kv.emplace_back("client_encoding", "UTF8");
+    const std::string app = params.value("ApplicationName");
+    kv.emplace_back("application_name", app.empty() ? std::string("zyq Zelqo Explorer") : app);
+    // Fixed value formats the row parser relies on.
+    kv.emplace_back("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3 "
+                               "-c bytea_output=hex");
+    std::vector<const char *> keys, values;
+    for (const auto &[k, v] : kv) {
+      keys.push_back(k.c_str());
+      values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    // expand_dbname 0: a database name is only ever a name, never a connection string.
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+      Error e = connect_error(conn);
+      if (conn) PQfinish(conn);
+      throw e;
+    }
+    return std::make_unique<PgSession>(conn, context);
+  }
+};
+
+}  // namespace
+
+FieldDef pg_field_def(const std::string &name, unsigned int oid, int mod) {
+  FieldDef f;
+  f.name = name;
+  switch (oid) {
+    case kBool: f.data_type = FieldType::ftBoolean; f.type_name = "bool"; break;
+    case kInt2: f.data_type = FieldType::ftSmallint; f.type_name = "int2"; break;
+    case kInt4: f.data_type = FieldType::ftInteger; f.type_name = "int4"; break;
+    case kInt8: f.data_type = FieldType::ftLargeint; f.type_name = "int8"; break;
+    case kOid: f.data_type = FieldType::ftLongWord; f.type_name = "oid"; break;
+    case kXid: f.data_type = FieldType::ftLongWord; f.type_name = "xid"; break;
+    case kCid: f.data_type = FieldType::ftLongWord; f.type_name = "cid"; break;
+    case kFloat4: f.data_type = FieldType::ftSingle; f.type_name = "float4"; break;
+    case kFloat8: f.data_type = FieldType::ftFloat; f.type_name = "float8"; break;
+    case kNumeric:
+      f.data_type = FieldType::ftFMTBcd;
+      f.type_name = "numeric";
+      if (mod >= 4) {
+        f.precision = ((mod - 4) >> 16) & 0xffff;
+        f.scale = (mod - 4) & 0xffff;
+      }
+      break;
+    case kMoney: f.data_type = FieldType::ftWideString; f.type_name = "money"; break;
+    case kChar: f.data_type = FieldType::ftWideString; f.size = 1; f.type_name = "char"; break;
+    case kName: f.data_type = FieldType::ftWideString; f.size = 63; f.type_name = "name"; break;
+    case kBpchar:
+      f.data_type = FieldType::ftWideString;
+      f.size = mod >= 4 ? mod - 4 : 0;
+      f.type_name = "bpchar";
+      break;
+    case kVarchar:
+      f.data_type = mod >= 4 ? FieldType::ftWideString : FieldType::ftWideMemo;
+      f.size = mod >= 4 ? mod - 4 : 0;
+      f.type_name = "varchar";
+      break;
+    case kText: f.data_type = FieldType::ftWideMemo; f.type_name = "text"; break;
+    case kJson: f.data_type = FieldType::ftWideMemo; f.type_name = "json"; break;
+    case kJsonb: f.data_type = FieldType::ftWideMemo; f.type_name = "jsonb"; break;
+    case kXml: f.data_type = FieldType::ftWideMemo; f.type_name = "xml"; break;
+    case kBytea: f.data_type = FieldType::ftBlob; f.type_name = "bytea"; break;
+    case kDate: f.data_type = FieldType::ftDate; f.type_name = "date"; break;
+    case kTime: f.data_type = FieldType::ftTime; f.type_name = "time"; break;
+    case kTimetz: f.data_type = FieldType::ftWideString; f.type_name = "timetz"; break;
+    case kTimestamp: f.data_type = FieldType::ftTimeStamp; f.type_name = "timestamp"; break;
+    case kTimestamptz: f.data_type = FieldType::ftTimeStampOffset; f.type_name = "timestamptz"; break;
+    case kInterval: f.data_type = FieldType::ftWideString; f.type_name = "interval"; break;
+    case kUuid: f.data_type = FieldType::ftGuid; f.size = 38; f.type_name = "uuid"; break;
+    default:
+      // Arrays, ranges, enums, network and geometric types and user types: their text form.
+      f.data_type = FieldType::ftWideString;
+      f.type_name = "oid " + std::to_string(oid);
+      break;
+  }
+  return f;
+}
+
+std::shared_ptr<const Driver> make_pg_driver() { return std::make_shared<PgDriver>(); }
+
+}  // namespace dbc
