@@ -4,13 +4,12 @@
 #include "dbc.connection.h"
 #include "dbc.driver.fb.h"
 #include "dbc.script.h"
-#include "test_servers.h"
+#include "firebird_fixture.h"
 
 #include <firebird/Interface.h>
 #include <iberror.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -21,24 +20,10 @@ using dbc::Connection;
 using dbc::FieldType;
 using dbc::Query;
 
-// The embedded engine keeps its lock files in /tmp/firebird unless told otherwise; that
-// folder may belong to a server's user. One private folder for the whole process (the
-// engine reads the setting once), unless another test set one first.
-void PrepareEmbeddedFirebird() {
-  static const std::unique_ptr<zelqo_test::TempDir> lock_dir = [] {
-    auto dir = std::make_unique<zelqo_test::TempDir>();
-    setenv("FIREBIRD_LOCK", dir->path().c_str(), 0);
-    return dir;
-  }();
-}
+using zelqo_test::PrepareEmbeddedFirebird;
 
-// OpenOrCreate: a session dropped after an abort reopens the same file.
 dbc::Params FbParams(const std::string &file, const char *mode = "OpenOrCreate") {
-  dbc::Params p;
-  p.set("DriverID", "FB");
-  p.set("Database", file);
-  p.set("OpenMode", mode);
-  return p;
+  return zelqo_test::EmbeddedFirebirdParams(file, mode);
 }
 
 class Firebird : public ::testing::Test {
