@@ -442,14 +442,15 @@ std::string mssql_connection_string(const Params &params, std::string_view odbc_
   // A named instance is found through the server browser; a port would override it.
   if (port > 0 && server.find('\\') == std::string::npos) s += ";PORT=" + odbc_braced(std::to_string(port));
   if (!database.empty()) s += ";DATABASE=" + odbc_braced(database);
+  // Our own fixed settings go unbraced: FreeTDS takes the braces of some keys
+  // (ClientCharset) as part of the value, and these texts hold nothing to escape.
   if (os_auth) {
-    s += ";Trusted_Connection=" + odbc_braced("Yes");
+    s += ";Trusted_Connection=Yes";
   } else {
     s += ";UID=" + odbc_braced(user);
     s += ";PWD=" + odbc_braced(password);
   }
-  s += ";TDS_Version=" + odbc_braced("7.4");
-  s += ";ClientCharset=" + odbc_braced("UTF-8");
+  s += ";TDS_Version=7.4;ClientCharset=UTF-8";
   return s;
 }
 

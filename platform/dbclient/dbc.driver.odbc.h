@@ -21,7 +21,8 @@ inline constexpr const char *kDefaultMssqlOdbcDriver = "FreeTDS";
 // "{value}" with every "}" doubled.
 std::string odbc_braced(std::string_view value);
 
-// The whole connection string for SQL Server. Raises dbc::Error (usage) when a value
+// The whole connection string for SQL Server; every value taken from the parameters
+// is braced, only our own fixed settings (TDS version, client charset) are not. Raises dbc::Error (usage) when a value
 // holds a NUL character, which no connection string can carry. The result holds the
 // password: never show or log it.
 std::string mssql_connection_string(const Params &params, std::string_view odbc_driver = kDefaultMssqlOdbcDriver);
