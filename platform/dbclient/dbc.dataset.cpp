@@ -265,9 +265,15 @@ std::string format_timestamp_offset(std::int64_t local, std::int32_t offset) {
   const char sign = offset < 0 ? '-' : '+';
   const unsigned a = static_cast<unsigned>(offset < 0 ? -static_cast<std::int64_t>(offset) : offset);
   out += sign;
-  out += two(a / 3600) + ":" + two((a / 60) % 60);
-  if (a % 60) out += ":" + two(a % 60);
-  return out + bc;
+  out += two(a / 3600);
+  out += ':';
+  out += two((a / 60) % 60);
+  if (a % 60) {
+    out += ':';
+    out += two(a % 60);
+  }
+  out += bc;
+  return out;
 }
 
 bool parse_date(std::string_view s, std::int32_t &days) {
