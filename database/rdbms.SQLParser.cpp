@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <array>
+#include <cstdint>
+
 namespace {
 
 constexpr const char *kReservedWords =
@@ -77,19 +80,31 @@ bool TRDBMSSQLParser::IsReservedKeyWordEx(const QString &aToken,
 }
 
 int TRDBMSSQLParser::ReservedWordOf(std::string_view aBytes) {
-  // Called for every identifier of the script: no allocation, no hashing.
+  // Called for every identifier of the script: no allocation, no hashing, and
+  // most identifiers are turned away by their length or first letter.
   static const std::array<std::string_view, 20> words = {
       "select", "from",  "update", "join",  "where", "group", "having", "order", "union",   "minus",
       "except", "as",    "cross",  "left",  "right", "full",  "inner",  "outer", "natural", "on"};
+  static const std::array<std::uint32_t, 26> firstLetters = [] {
+    std::array<std::uint32_t, 26> m{};
+    for (std::size_t i = 0; i < words.size(); ++i) m[words[i][0] - 'a'] |= 1u << i;
+    return m;
+  }();
   if (aBytes.size() < 2 || aBytes.size() > 7) return -1;
-  char lower[8];
-  for (std::size_t i = 0; i < aBytes.size(); ++i) {
-    const char c = aBytes[i];
-    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  }
-  const std::string_view word(lower, aBytes.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == word) return static_cast<int>(i);
+  const char first = static_cast<char>(aBytes[0] | 0x20);
+  if (first < 'a' || first > 'z') return -1;
+  std::uint32_t candidates = firstLetters[first - 'a'];
+  while (candidates) {
+    const int i = __builtin_ctz(candidates);
+    candidates &= candidates - 1;
+    const std::string_view word = words[i];
+    if (word.size() != aBytes.size()) continue;
+    bool same = true;
+    for (std::size_t k = 1; k < word.size() && same; ++k) {
+      const char c = aBytes[k];
+      same = ((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c) == word[k];
+    }
+    if (same) return i;
   }
   return -1;
 }
@@ -165,31 +180,36 @@ bool TRDBMSSQLParser::ParseTableReference(TableName &aName, bool &aPlain) {
 
 bool TRDBMSSQLParser::ParseQualifiedName(TableName &aName) {
   aName = TableName();
-  QByteArray text;
+  // The name's parts as the text "a.b..c" split at its points would give them;
+  // the views stay valid while the lexer scans the same text.
+  std::array<std::string_view, 3> parts;
+  std::size_t count = 0;
+  auto addPart = [&](std::string_view part) {
+    if (count < parts.size()) parts[count] = part;
+    ++count;
+  };
   for (;;) {
     if (!IsIdentifier()) return false;
-    const std::string_view token = fLexer->TokenBytes();
-    text.append(token.data(), static_cast<qsizetype>(token.size()));
+    addPart(fLexer->TokenBytes());
     NextSQLToken();
     if (!IsSymbol(kSymDot)) break;
-    text.append('.');
     NextSQLToken();
     if (IsSymbol(kSymDot)) {
-      text.append('.');
+      addPart(std::string_view());
       NextSQLToken();
     }
   }
-  const QList<QByteArray> parts = text.split('.');
-  switch (parts.size()) {
-    case 1: aName.Table = parts[0]; break;
+  auto bytes = [](std::string_view v) { return QByteArray(v.data(), static_cast<qsizetype>(v.size())); };
+  switch (count) {
+    case 1: aName.Table = bytes(parts[0]); break;
     case 2:
-      aName.Schema = parts[0];
-      aName.Table = parts[1];
+      aName.Schema = bytes(parts[0]);
+      aName.Table = bytes(parts[1]);
       break;
     case 3:
-      aName.Catalog = parts[0];
-      aName.Schema = parts[1];
-      aName.Table = parts[2];
+      aName.Catalog = bytes(parts[0]);
+      aName.Schema = bytes(parts[1]);
+      aName.Table = bytes(parts[2]);
       break;
     default: break;
   }

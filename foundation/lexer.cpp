@@ -168,12 +168,14 @@ void TZYQ_Lexer::ReClassifyToken(TZYQ_TokenType aTokenType, int aTokenSubType) {
 }
 
 void TZYQ_Lexer::NextIfBlanks() {
-  while (IsBlank(At(FPos))) Take(FPos++);
+  while (IsBlank(At(FPos))) ++FPos;
+  if (FPos > 0) Take(FPos - 1);
   Take(FPos);
 }
 
 void TZYQ_Lexer::NextIfEOL() {
-  while (IsEOL(At(FPos))) Take(FPos++);
+  while (IsEOL(At(FPos))) ++FPos;
+  if (FPos > 0) Take(FPos - 1);
   Take(FPos);
 }
 
@@ -213,7 +215,8 @@ bool TZYQ_Lexer::NextToken() {
     Take(FPos++);
     FTokenPosStart = static_cast<std::int64_t>(FBufferOverallCount);
     if (IsBlank(ch)) {
-      while (IsBlank(At(FPos))) Take(FPos++);
+      while (IsBlank(At(FPos))) ++FPos;
+      Take(FPos - 1);
       Take(FPos);
       FTokenType = ttBlank;
       result = true;

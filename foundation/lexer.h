@@ -154,7 +154,9 @@ private:
   };
 
   // The character at aIndex; 0 at the end of the text (a 0 byte ends the text).
-  unsigned char At(std::size_t aIndex) const { return aIndex < FTextLength ? static_cast<unsigned char>(FText[aIndex]) : 0; }
+  // Reading never moves past a 0, and FText holds a 0 at FTextLength, so every
+  // index used is at most FTextLength.
+  unsigned char At(std::size_t aIndex) const { return static_cast<unsigned char>(FText[aIndex]); }
   // Marks the character at aIndex as taken from the stream.
   void Take(std::size_t aIndex) {
     if (aIndex < FTextLength && aIndex + 1 > FBufferOverallCount) FBufferOverallCount = aIndex + 1;
