@@ -1,0 +1,161 @@
+// The script runner on the PostgreSQL and MariaDB test servers: each engine's own
+// separators, server output, and the stop at the first failing command.
+#include <gtest/gtest.h>
+
+#include "dbc.connection.h"
+#include "dbc.script.h"
+#include "test_servers.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = dbc::ScriptOutputKind;
+
+dbc::Params ServerParams(const char *driver, const zelqo_test::ServerConfig &c) {
+  dbc::Params p;
+  p.set("DriverID", driver);
+  p.set("Server", c.host);
+  p.set("Port", std::to_string(c.port));
+  p.set("Database", c.database);
+  p.set("User_Name", c.user);
+  p.set("Password", c.password);
+  p.set("LoginTimeout", "5");
+  return p;
+}
+
+struct EngineScript {
+  const char *name;
+  const char *driver;
+  zelqo_test::ServerConfig (*server)();
+  std::vector<std::string> cleanup;  // run before and after, errors ignored
+  std::string script;                // 4 commands run, the 4th fails, a 5th never runs
+  std::string sum_sql;               // the rows the commands wrote: 3
+  std::string never_sql;             // counts the object the 5th command would make: 0
+  const char *server_output;         // expected ServerOutput text, or nullptr
+};
+
+class ScriptRun : public ::testing::TestWithParam<EngineScript> {
+ protected:
+  void SetUp() override {
+    const EngineScript &e = GetParam();
+    conn_ = std::make_unique<dbc::Connection>(ServerParams(e.driver, e.server()));
+    try {
+      conn_->open();
+    } catch (const dbc::Error &err) {
+      ZELQO_SERVER_UNREACHABLE(e.name, err.message());
+    }
+    Cleanup();
+  }
+  void TearDown() override {
+    if (conn_ && conn_->connected()) Cleanup();
+  }
+  void Cleanup() {
+    for (const std::string &sql : GetParam().cleanup) {
+      try {
+        dbc::Query q(*conn_);
+        q.set_sql(sql);
+        q.execute();
+      } catch (const dbc::Error &) {
+      }
+    }
+  }
+  std::int64_t Scalar(const std::string &sql) {
+    dbc::Query q(*conn_);
+    q.set_sql(sql);
+    q.open();
+    return q.dataset().as_int64(0, 0);
+  }
+
+  std::unique_ptr<dbc::Connection> conn_;
+};
+
+TEST_P(ScriptRun, StopsAtFirstErrorAndReportsEveryKind) {
+  const EngineScript &e = GetParam();
+  dbc::Script script(*conn_);
+  std::vector<std::pair<Kind, std::string>> lines;
+  std::vector<dbc::ErrorKind> errors;
+  script.callbacks().console = [&](Kind k, const std::string &t) { lines.emplace_back(k, t); };
+  script.callbacks().error = [&](const dbc::Error &err) { errors.push_back(err.kind()); };
+
+  EXPECT_FALSE(script.execute(e.script));
+  EXPECT_EQ(script.commands_run(), 4);
+  EXPECT_EQ(script.errors(), 1);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], dbc::ErrorKind::ObjectNotExists);
+
+  int commands = 0, error_lines = 0;
+  bool output = false;
+  for (const auto &[kind, text] : lines) {
+    if (kind == Kind::Command) ++commands;
+    if (kind == Kind::Error) ++error_lines;
+    if (kind == Kind::ServerOutput && e.server_output && text.find(e.server_output) != std::string::npos)
+      output = true;
+  }
+  EXPECT_EQ(commands, 4);
+  EXPECT_EQ(error_lines, 1);
+  if (e.server_output) {
+    EXPECT_TRUE(output) << "no ServerOutput line with: " << e.server_output;
+  }
+
+  EXPECT_EQ(Scalar(e.sum_sql), 3);
+  EXPECT_EQ(Scalar(e.never_sql), 0);
+}
+
+TEST_P(ScriptRun, WithoutBreakOnErrorRunsToTheEnd) {
+  const EngineScript &e = GetParam();
+  dbc::Script script(*conn_);
+  script.options().break_on_error = false;
+  EXPECT_FALSE(script.execute(e.script));
+  EXPECT_EQ(script.commands_run(), 5);
+  EXPECT_EQ(script.errors(), 1);
+  EXPECT_EQ(Scalar(e.never_sql), 1);
+}
+
+const EngineScript kEngines[] = {
+    {"PG",
+     "PG",
+     &zelqo_test::PostgresServer,
+     {"drop table if exists zq_script_never", "drop function if exists zq_script_f()",
+      "drop table if exists zq_script_t"},
+     "create table zq_script_t (id int);\n"
+     "create function zq_script_f() returns int as $$\n"
+     "begin\n"
+     "  raise notice 'hello; from f';\n"
+     "  insert into zq_script_t values (1); insert into zq_script_t values (2);\n"
+     "  return 1;\n"
+     "end $$ language plpgsql;\n"
+     "select zq_script_f();\n"
+     "insert into zq_script_nosuch values (1);\n"
+     "create table zq_script_never (id int);\n",
+     "select sum(id) from zq_script_t",
+     "select count(*) from pg_tables where tablename = 'zq_script_never'",
+     "hello; from f"},
+    {"MySQL",
+     "MySQL",
+     &zelqo_test::MariaServer,
+     {"drop table if exists zq_script_never", "drop procedure if exists zq_script_p",
+      "drop table if exists zq_script_t"},
+     "create table zq_script_t (id int);\n"
+     "DELIMITER //\n"
+     "create procedure zq_script_p()\n"
+     "begin\n"
+     "  insert into zq_script_t values (1); # one; two\n"
+     "  insert into zq_script_t values (2);\n"
+     "end//\n"
+     "DELIMITER ;\n"
+     "call zq_script_p();\n"
+     "insert into zq_script_nosuch values (1);\n"
+     "create table zq_script_never (id int);\n",
+     "select sum(id) from zq_script_t",
+     "select count(*) from information_schema.tables where table_schema = database() "
+     "and table_name = 'zq_script_never'",
+     nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScriptRun, ::testing::ValuesIn(kEngines),
+                         [](const ::testing::TestParamInfo<EngineScript> &info) { return info.param.name; });
+
+}  // namespace
