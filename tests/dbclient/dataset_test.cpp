@@ -1,0 +1,266 @@
+// The column-store dataset, the temporal parsers, error kinds and parameter markers:
+// everything of the client core that needs no server.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dbc.connection.h"
+#include "dbc.dataset.h"
+#include "dbc.errors.h"
+
+namespace {
+
+using dbc::Dataset;
+using dbc::FieldDef;
+using dbc::FieldType;
+
+FieldDef Def(const char *name, FieldType type) {
+  FieldDef f;
+  f.name = name;
+  f.data_type = type;
+  return f;
+}
+
+Dataset SixColumns() {
+  return Dataset({Def("i", FieldType::ftInteger), Def("b", FieldType::ftLargeint), Def("n", FieldType::ftFMTBcd),
+                  Def("t", FieldType::ftWideString), Def("ts", FieldType::ftTimeStamp),
+                  Def("f", FieldType::ftBoolean)});
+}
+
+TEST(Dataset, TextValuesRoundTripThroughEveryStorageKind) {
+  struct Case {
+    FieldType type;
+    const char *in;
+    const char *out;
+  };
+  const Case cases[] = {
+      {FieldType::ftBoolean, "t", "True"},
+      {FieldType::ftBoolean, "0", "False"},
+      {FieldType::ftSmallint, "-32768", "-32768"},
+      {FieldType::ftLargeint, "-9223372036854775808", "-9223372036854775808"},
+      {FieldType::ftLongWord, "4294967295", "4294967295"},
+      {FieldType::ftFloat, "0.1", "0.1"},
+      {FieldType::ftFloat, "-Infinity", "-Infinity"},
+      {FieldType::ftFloat, "NaN", "NaN"},
+      {FieldType::ftFloat, "1e+300", "1e+300"},
+      // Exact decimals are kept as their text: no digit is lost to a double.
+      {FieldType::ftFMTBcd, "12345678901234567890.1234567890", "12345678901234567890.1234567890"},
+      {FieldType::ftDate, "2024-02-29", "2024-02-29"},
+      {FieldType::ftDate, "0001-01-01 BC", "0001-01-01 BC"},
+      {FieldType::ftDate, "-infinity", "-infinity"},
+      {FieldType::ftDate, "0000-00-00", "0000-00-00"},
+      {FieldType::ftTime, "24:00:00", "24:00:00"},
+      {FieldType::ftTime, "-838:59:59.5", "-838:59:59.5"},
+      {FieldType::ftTimeStamp, "1969-12-31 23:59:59.999999", "1969-12-31 23:59:59.999999"},
+      {FieldType::ftTimeStamp, "12345-01-01 00:00:00", "12345-01-01 00:00:00"},
+      {FieldType::ftTimeStamp, "0000-00-00 00:00:00", "0000-00-00 00:00:00"},
+      {FieldType::ftTimeStampOffset, "2024-07-28 13:05:09+02", "2024-07-28 13:05:09+02:00"},
+      {FieldType::ftTimeStampOffset, "2024-07-28 13:05:09.5-03:30", "2024-07-28 13:05:09.5-03:30"},
+      {FieldType::ftTimeStampOffset, "1900-01-01 00:00:00+00:19:32", "1900-01-01 00:00:00+00:19:32"},
+      {FieldType::ftWideMemo, "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(dbc::field_type_name(c.type)) + " " + c.in);
+    Dataset ds({Def("v", c.type)});
+    ds.append_from_text(0, c.in);
+    ds.commit_row();
+    EXPECT_FALSE(ds.is_null(0, 0));
+    EXPECT_EQ(ds.as_string(0, 0), c.out);
+  }
+}
+
+TEST(Dataset, BadTextIsAnErrorNotAWrongValue) {
+  const std::pair<FieldType, const char *> cases[] = {
+      {FieldType::ftInteger, "12x"}, {FieldType::ftBoolean, "maybe"}, {FieldType::ftDate, "2023-02-29"},
+      {FieldType::ftTime, "10:61"},  {FieldType::ftTimeStamp, "2024-13-01 00:00:00"},
+  };
+  for (const auto &[type, text] : cases) {
+    SCOPED_TRACE(text);
+    Dataset ds({Def("v", type)});
+    EXPECT_THROW(ds.append_from_text(0, text), dbc::Error);
+    ds.rollback_row();
+    EXPECT_EQ(ds.row_count(), 0);
+  }
+}
+
+TEST(Dataset, NullIsDistinctFromEmptyAndZero) {
+  Dataset ds({Def("t", FieldType::ftWideString), Def("i", FieldType::ftInteger), Def("d", FieldType::ftDate)});
+  ds.append_null(0);
+  ds.append_null(1);
+  ds.append_null(2);
+  ds.commit_row();
+  ds.append_text(0, "");
+  ds.append_int(1, 0);
+  ds.append_from_text(2, "1970-01-01");
+  ds.commit_row();
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_TRUE(ds.is_null(0, c));
+    EXPECT_FALSE(ds.is_null(1, c));
+  }
+  EXPECT_EQ(ds.as_string(1, 0), "");
+  EXPECT_EQ(ds.as_string(1, 1), "0");
+  EXPECT_EQ(ds.as_date(1, 2), 0);
+}
+
+TEST(Dataset, RollbackDropsAHalfBuiltRowOnly) {
+  Dataset ds = SixColumns();
+  ds.append_int(0, 1);
+  ds.append_int(1, 2);
+  ds.append_text(2, "3.50");
+  ds.append_text(3, "kept");
+  ds.append_from_text(4, "2024-01-01 00:00:00");
+  ds.append_bool(5, true);
+  ds.commit_row();
+  ds.append_int(0, 9);
+  ds.append_int(1, 9);
+  ds.append_text(2, "9.99");
+  ds.append_text(3, "half");
+  ds.rollback_row();
+  ds.append_int(0, 2);
+  ds.append_int(1, 3);
+  ds.append_text(2, "4.25");
+  ds.append_text(3, "next");
+  ds.append_null(4);
+  ds.append_bool(5, false);
+  ds.commit_row();
+  ASSERT_EQ(ds.row_count(), 2);
+  EXPECT_EQ(ds.as_string(0, 3), "kept");
+  EXPECT_EQ(ds.as_string(1, 3), "next");
+  EXPECT_EQ(ds.as_string(1, 2), "4.25");
+  EXPECT_EQ(ds.as_string(1, 5), "False");
+}
+
+TEST(Dataset, CursorCopiesAndOtherThreads) {
+  Dataset ds = SixColumns();
+  for (int r = 0; r < 5; ++r) {
+    ds.append_int(0, r);
+    ds.append_int(1, r * 10);
+    ds.append_text(2, std::to_string(r) + ".5");
+    ds.append_text(3, "row " + std::to_string(r));
+    ds.append_timestamp(4, r * 1000000LL);
+    ds.append_bool(5, r % 2 == 0);
+    ds.commit_row();
+  }
+  const Dataset picked = ds.copy_rows({4, 1});
+  ASSERT_EQ(picked.row_count(), 2);
+  EXPECT_EQ(picked.as_string(0, 3), "row 4");
+  EXPECT_EQ(picked.as_string(1, 2), "1.5");
+
+  // Moved to another thread, read there, moved back: plain data.
+  Dataset moved = std::move(ds);
+  std::string seen;
+  std::thread reader([&] {
+    for (moved.First(); !moved.Eof(); moved.Next()) seen += moved.FieldByName("T").AsString() + ";";
+  });
+  reader.join();
+  EXPECT_EQ(seen, "row 0;row 1;row 2;row 3;row 4;");
+  moved.SetRecNo(2);
+  EXPECT_EQ(moved.FieldByName("n").AsFloat(), 2.5);
+  EXPECT_EQ(moved.FieldByName("b").AsLargeInt(), 20);
+  EXPECT_TRUE(moved.FieldByName("f").AsBoolean());
+  EXPECT_EQ(moved.FieldByName("ts").AsString(), "1970-01-01 00:00:02");
+  EXPECT_THROW(moved.FieldByName("nosuch"), dbc::Exception);
+  EXPECT_FALSE(moved.FindField("nosuch").has_value());
+}
+
+TEST(Dataset, MillionRowsOfSixColumnsStayWellUnder200BytesPerRow) {
+  Dataset ds = SixColumns();
+  const std::int64_t rows = 1000000;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    ds.append_int(0, r);
+    ds.append_int(1, r * 1000003);
+    ds.append_text(2, "12345.67");
+    ds.append_text(3, "abcdefghijklmnopqrst");
+    ds.append_timestamp(4, r * 1000000);
+    ds.append_bool(5, r & 1);
+    ds.commit_row();
+  }
+  EXPECT_LT(ds.memory_bytes() / rows, 200u) << ds.memory_bytes() / rows << " bytes per row";
+  EXPECT_EQ(ds.as_string(rows - 1, 3), "abcdefghijklmnopqrst");
+}
+
+TEST(Errors, KindsAndTheirDisplayNames) {
+  EXPECT_STREQ(dbc::error_kind_name(dbc::ErrorKind::UniqueKeyViolated), "Unique Key Violated");
+  EXPECT_STREQ(dbc::error_kind_name(8), " User password expired");
+  EXPECT_STREQ(dbc::error_kind_name(14), "Invalid parameters");
+  EXPECT_STREQ(dbc::error_kind_name(15), "Other");
+  const std::pair<const char *, dbc::ErrorKind> states[] = {
+      {"23505", dbc::ErrorKind::UniqueKeyViolated}, {"23503", dbc::ErrorKind::ForeignKeyViolated},
+      {"42P01", dbc::ErrorKind::ObjectNotExists},   {"42S02", dbc::ErrorKind::ObjectNotExists},
+      {"28P01", dbc::ErrorKind::UserPasswordInvalid}, {"57014", dbc::ErrorKind::CommandAborted},
+      {"08006", dbc::ErrorKind::ServerGone},        {"42601", dbc::ErrorKind::Other},
+      {"", dbc::ErrorKind::Other},
+  };
+  for (const auto &[state, kind] : states) EXPECT_EQ(dbc::error_kind_from_sqlstate(state), kind) << state;
+
+  // Every database error is one of the system's exceptions.
+  try {
+    throw dbc::Error::make(dbc::kErrorNoResultSet, "no result set");
+  } catch (const dbc::Exception &e) {
+    EXPECT_EQ(e.message(), "no result set");
+  }
+}
+
+TEST(ParamMarkers, RewrittenOutsideQuotesCommentsAndCasts) {
+  dbc::MarkerSyntax pg;
+  pg.style = dbc::ParamStyle::Dollar;
+  pg.dollar_quotes = true;
+  dbc::MarkerSyntax my;
+  my.backslash_escapes = true;
+  my.hash_comments = true;
+  my.backquotes = true;
+  struct Case {
+    const dbc::MarkerSyntax *syntax;
+    const char *in;
+    const char *out;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {&pg, "select :a, :b, :A", "select $1, $2, $1", {"a", "b", "A"}},
+      {&pg, "select ':x', \":y\", x::text, $$ :z $$, $f$ :w $f$ -- :c\n/* :d */ :e",
+       "select ':x', \":y\", x::text, $$ :z $$, $f$ :w $f$ -- :c\n/* :d */ $1", {"e"}},
+      {&pg, "select a[1:2] from t where $1 = :p", "select a[1:2] from t where $1 = $1", {"p"}},
+      {&my, "select 'it\\'s :no', `:no`, :yes # :no", "select 'it\\'s :no', `:no`, ? # :no", {"yes"}},
+      {&my, "insert into t values (:a, :b, :a)", "insert into t values (?, ?, ?)", {"a", "b", "a"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.in);
+    std::vector<std::string> names;
+    EXPECT_EQ(dbc::rewrite_param_markers(c.in, *c.syntax, names), c.out);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST(Registry, KnowsEveryEngineIgnoringCaseAndOracleFailsClearly) {
+  auto &reg = dbc::DriverRegistry::instance();
+  for (const char *id : {"pg", "MYSQL", "fb", "mssql", "ORA"}) EXPECT_NE(reg.find(id), nullptr) << id;
+  EXPECT_EQ(reg.find("ODBC"), nullptr);
+  EXPECT_EQ(reg.find("PG")->rdbms_kind(), 11);
+  EXPECT_EQ(dbc::rdbms_kind_of("mysql"), 4);
+
+  dbc::Params p;
+  p.set("DriverID", "Ora");
+  p.set("Password", "Secret-pw");
+  dbc::Connection c(p);
+  try {
+    c.open();
+    FAIL() << "Oracle connected";
+  } catch (const dbc::Error &e) {
+    EXPECT_EQ(e.message(), "Oracle client library is not available on this platform");
+  }
+  dbc::Connection unknown(p, "NoSuchEngine");
+  EXPECT_THROW(unknown.open(), dbc::Error);
+}
+
+TEST(Params, NamesIgnoreCaseAndLinesParse) {
+  dbc::Params p = dbc::Params::from_lines({"Server=db1", "port=5432", "OSAuthent=Yes", "Password=a=b;c"});
+  EXPECT_EQ(p.value("SERVER"), "db1");
+  EXPECT_EQ(p.int_value("Port"), 5432);
+  EXPECT_TRUE(p.bool_value("osauthent"));
+  EXPECT_EQ(p.value("password"), "a=b;c");
+  p.set("server", "db2");
+  EXPECT_EQ(p.items().front().first, "Server");
+  EXPECT_EQ(p.value("Server"), "db2");
+}
+
+}  // namespace
