@@ -1,0 +1,231 @@
+#include "rdbms.connection.parameters.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "json.writer.h"
+#include "rdbms.connection.parameters.helpers.h"
+
+TrdbmsConnectionParams ConnectionParams;
+
+namespace {
+
+QString AbsoluteName(const QString &fileName) { return QFileInfo(fileName).absoluteFilePath(); }
+
+[[noreturn]] void Raise(const QString &message) { throw ErdbmsConnectionParamsError(message.toStdString()); }
+
+// Files this program writes are pure ASCII. A hand-edited file may carry a UTF-8
+// byte-order mark or bytes that are not UTF-8 at all: the mark is dropped, and text
+// that does not decode as UTF-8 is taken as Latin-1.
+QByteArray DecodeFileText(QByteArray bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return bytes;
+  return QString::fromLatin1(bytes).toUtf8();
+}
+
+enum class Parsed { NotJson, NotObject, Object };
+
+Parsed ParseJson(const QByteArray &text, QJsonObject &object) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+  if (error.error == QJsonParseError::NoError) {
+    if (!doc.isObject()) return Parsed::NotObject;
+    object = doc.object();
+    return Parsed::Object;
+  }
+  // The document parser takes only objects and arrays at the top. A lone scalar is
+  // still valid JSON (and so a wrong shape, not "no JSON"): it parses inside brackets
+  // as exactly one element.
+  const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text + "]", &error);
+  if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1) return Parsed::NotObject;
+  return Parsed::NotJson;
+}
+
+void WriteFileAtomically(const QString &fileName, const QByteArray &content) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly))
+    Raise(QStringLiteral("Cannot write the connection list %1: %2").arg(fileName, file.errorString()));
+  if (file.write(content) != content.size()) {
+    const QString why = file.errorString();
+    file.cancelWriting();
+    Raise(QStringLiteral("Cannot write the connection list %1: %2").arg(fileName, why));
+  }
+  if (!file.commit())
+    Raise(QStringLiteral("Cannot write the connection list %1: %2").arg(fileName, file.errorString()));
+}
+
+}  // namespace
+
+TrdbmsConnectionParams::TrdbmsConnectionParams() : fzyqCrypt(std::make_unique<TzyqCryptography>()) {}
+
+TrdbmsConnectionParams::TrdbmsConnectionParams(std::unique_ptr<TzyqCryptography> aCrypt)
+    : fzyqCrypt(std::move(aCrypt)) {}
+
+TrdbmsConnectionParams::~TrdbmsConnectionParams() = default;
+
+QString TrdbmsConnectionParams::FileNameOrDefault(const QString &aFileName) const {
+  const QString name = aFileName.isEmpty() ? fFilename : aFileName;
+  if (name.isEmpty()) Raise(QStringLiteral("No file name was given for the connection list"));
+  return name;
+}
+
+bool TrdbmsConnectionParams::LoadIncomplete(const QString &aFileName) const {
+  const QString name = aFileName.isEmpty() ? fFilename : aFileName;
+  return !name.isEmpty() && fIncompleteLoads.count(AbsoluteName(name)) > 0;
+}
+
+void TrdbmsConnectionParams::LoadFromFile(const QString &aFileName) {
+  const QString name = FileNameOrDefault(aFileName);
+  const QString key = AbsoluteName(name);
+  // Marked first, cleared only when every entry was read in full: any way out of
+  // here before that leaves the file to be kept on the next save.
+  fIncompleteLoads.insert(key);
+
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly))
+    Raise(QStringLiteral("Cannot read the connection list %1: %2").arg(name, file.errorString()));
+  const QByteArray text = DecodeFileText(file.readAll());
+  file.close();
+
+  QJsonObject top;
+  switch (ParseJson(text, top)) {
+    case Parsed::NotJson: return;  // loads nothing
+    case Parsed::NotObject:
+      Raise(QStringLiteral("Invalid class typecast: the connection list %1 is not a JSON object").arg(name));
+    case Parsed::Object: break;
+  }
+  const QJsonValue servers = top.value(QStringLiteral("servers"));
+  if (!servers.isArray()) return;  // nothing to load
+
+  bool valuesIgnored = false;
+  for (const QJsonValue &element : servers.toArray()) {
+    fServerList.push_back(std::make_unique<TrdbmsConnectionParams_Server>());
+    LoadFromJSON(*fServerList.back(), *fzyqCrypt, element, &valuesIgnored);
+  }
+  if (!valuesIgnored) fIncompleteLoads.erase(key);
+}
+
+void TrdbmsConnectionParams::SaveToFile(const QString &aFilename) {
+  const QString name = FileNameOrDefault(aFilename);
+  const QString key = AbsoluteName(name);
+
+  zyq::JsonValue servers = zyq::JsonValue::Array();
+  for (const auto &server : fServerList) servers.Append(SaveToJSON(*server, *fzyqCrypt));
+  zyq::JsonValue top = zyq::JsonValue::Object();
+  top.Set(QStringLiteral("servers"), std::move(servers));
+  const QByteArray content = zyq::WriteJson(top);
+
+  if (fIncompleteLoads.count(key) && QFileInfo::exists(name)) {
+    // Without a copy the list is not written at all: the file holds what the last
+    // load could not read.
+    QFile original(name);
+    if (!original.open(QIODevice::ReadOnly))
+      Raise(QStringLiteral("Cannot keep a copy of the connection list %1: %2").arg(name, original.errorString()));
+    const QByteArray old = original.readAll();
+    original.close();
+    WriteFileAtomically(name + QStringLiteral(".bak"), old);
+  }
+  WriteFileAtomically(name, content);
+  fIncompleteLoads.erase(key);
+}
+
+int TrdbmsConnectionParams::ServerExists(const QString &aServerAddress) const {
+  for (std::size_t i = 0; i < fServerList.size(); ++i)
+    if (SameTextASCII(fServerList[i]->Address, aServerAddress)) return static_cast<int>(i);
+  return -1;
+}
+
+TrdbmsConnectionParams_Server *TrdbmsConnectionParams::FindServer(const QString &aAddress) const {
+  const int index = ServerExists(aAddress);
+  return index < 0 ? nullptr : fServerList[index].get();
+}
+
+TrdbmsConnectionParams_Server *TrdbmsConnectionParams::FindServerByID(const QString &aServerID) const {
+  for (const auto &server : fServerList)
+    if (server->ID == aServerID) return server.get();
+  return nullptr;
+}
+
+bool TrdbmsConnectionParams::FindDatabaseByID(const QString &aServerID, const QString &aDatabaseID,
+                                              TrdbmsConnectionParams_Database *&aDatabase) const {
+  for (const auto &server : fServerList) {
+    if (server->ID != aServerID) continue;
+    for (const auto &db : server->Databases) {
+      if (db->DBID == aDatabaseID) {
+        aDatabase = db.get();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool TrdbmsConnectionParams::DatabaseExists(const TrdbmsConnectionParams_Server &aServer,
+                                            const TrdbmsConnectionParams_Database &aDatabase) const {
+  for (const auto &db : aServer.Databases)
+    if (SameTextASCII(db->Name, aDatabase.Name) && SameTextASCII(db->DriverID, aDatabase.DriverID)) return true;
+  return false;
+}
+
+TrdbmsConnectionParams_Server *TrdbmsConnectionParams::AddServer(std::unique_ptr<TrdbmsConnectionParams_Server> &aServer,
+                                                                 bool &aIsNewServer) {
+  if (TrdbmsConnectionParams_Server *existing = FindServer(aServer->Address)) {
+    aIsNewServer = false;
+    return existing;
+  }
+  aIsNewServer = true;
+  fServerList.push_back(std::move(aServer));
+  return fServerList.back().get();
+}
+
+TrdbmsConnectionParams_Server *TrdbmsConnectionParams::AddServer(const QString &aAddress, const QString &aServerName,
+                                                                 TrdbmsServerType aServerType, bool &aIsNewServer) {
+  if (TrdbmsConnectionParams_Server *existing = FindServer(aAddress)) {
+    aIsNewServer = false;
+    return existing;
+  }
+  auto server = std::make_unique<TrdbmsConnectionParams_Server>();
+  server->SetName(aServerName);
+  server->Address = aAddress;
+  server->ServerType = aServerType;
+  aIsNewServer = true;
+  fServerList.push_back(std::move(server));
+  return fServerList.back().get();
+}
+
+bool TrdbmsConnectionParams::UpdateServerDatabases(const TrdbmsConnectionParams_Server &aServer,
+                                                   const TrdbmsConnectionParams_Database &aDatabase) {
+  TrdbmsConnectionParams_Server *server = FindServerByID(aServer.ID);
+  if (!server) return false;
+  for (const auto &db : server->Databases) {
+    if (db->DBID == aDatabase.DBID) {
+      db->Assign(aDatabase, true);
+      return true;
+    }
+  }
+  server->Databases.Add(aDatabase.Clone());
+  SaveToFile(fFilename);
+  return false;
+}
+
+void TrdbmsConnectionParams::UnregisterDatabase(const TrdbmsConnectionParams_Server &aServer,
+                                                const TrdbmsConnectionParams_Database &aDatabase) {
+  // Copied first: aDatabase may be the very entry that is removed.
+  const QString serverID = aServer.ID, databaseID = aDatabase.DBID;
+  for (const auto &server : fServerList) {
+    if (server->ID != serverID) continue;
+    for (int i = 0; i < server->Databases.Count(); ++i) {
+      if (server->Databases[i]->DBID == databaseID) {
+        server->Databases.Delete(i);
+        break;
+      }
+    }
+  }
+}
