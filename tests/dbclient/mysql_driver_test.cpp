@@ -1,0 +1,165 @@
+// MariaDB behaviours beyond the shared contract: column types only MySQL has, prepared
+// statements with long and binary values, error object names, a killed session.
+#include <gtest/gtest.h>
+
+#include "dbc.connection.h"
+#include "test_servers.h"
+
+namespace {
+
+class MyDriver : public ::testing::Test {
+ protected:
+  static dbc::Params Params() {
+    const zelqo_test::ServerConfig c = zelqo_test::MariaServer();
+    dbc::Params p;
+    p.set("DriverID", "MySQL");
+    p.set("Server", c.host);
+    p.set("Port", std::to_string(c.port));
+    p.set("Database", c.database);
+    p.set("User_Name", c.user);
+    p.set("Password", c.password);
+    p.set("LoginTimeout", "5");
+    return p;
+  }
+
+  void SetUp() override {
+    conn_ = std::make_unique<dbc::Connection>(Params());
+    try {
+      conn_->open();
+    } catch (const dbc::Error &e) {
+      ZELQO_SERVER_UNREACHABLE("MariaDB", e.message());
+    }
+  }
+
+  dbc::Dataset Select(const std::string &sql) {
+    dbc::Query q(*conn_);
+    q.set_sql(sql);
+    q.open();
+    return q.take_dataset();
+  }
+
+  void Run(const std::string &sql) {
+    dbc::Query q(*conn_);
+    q.set_sql(sql);
+    q.execute();
+  }
+
+  std::unique_ptr<dbc::Connection> conn_;
+};
+
+TEST_F(MyDriver, ColumnTypesMapToTheirFieldTypes) {
+  Run("set session sql_mode = ''");
+  Run("create temporary table zq_my_types(flag tinyint(1), bit1 bit(1), bits bit(12), u bigint unsigned, "
+      "d date, dt datetime, e enum('a','b'), j json, bl blob, tx text, c char(3) not null, tiny tinyint unsigned)");
+  Run("insert into zq_my_types values (1, b'1', b'101010101010', 18446744073709551615, '0000-00-00', "
+      "'0000-00-00 00:00:00', 'b', '{\"k\": [1]}', x'00ff', 'long text', 'ab', 255)");
+  const dbc::Dataset ds = Select("select * from zq_my_types");
+  struct Expect {
+    const char *name;
+    dbc::FieldType type;
+    std::string text;
+  };
+  const Expect expects[] = {
+      {"flag", dbc::FieldType::ftBoolean, "True"},
+      {"bit1", dbc::FieldType::ftBoolean, "True"},
+      {"bits", dbc::FieldType::ftLargeint, "2730"},
+      {"u", dbc::FieldType::ftFMTBcd, "18446744073709551615"},
+      {"d", dbc::FieldType::ftDate, "0000-00-00"},
+      {"dt", dbc::FieldType::ftTimeStamp, "0000-00-00 00:00:00"},
+      {"e", dbc::FieldType::ftWideString, "b"},
+      {"j", dbc::FieldType::ftWideMemo, "{\"k\": [1]}"},
+      {"bl", dbc::FieldType::ftBlob, std::string("\x00\xff", 2)},
+      {"tx", dbc::FieldType::ftWideMemo, "long text"},
+      {"c", dbc::FieldType::ftWideString, "ab"},
+      {"tiny", dbc::FieldType::ftByte, "255"},
+  };
+  for (const Expect &x : expects) {
+    SCOPED_TRACE(x.name);
+    const int c = ds.field_index(x.name);
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(dbc::field_type_name(ds.field(c).data_type), std::string(dbc::field_type_name(x.type)));
+    EXPECT_EQ(ds.as_string(0, c), x.text);
+  }
+  EXPECT_TRUE(ds.field(ds.field_index("c")).required);
+  EXPECT_EQ(ds.field(ds.field_index("c")).size, 3);
+}
+
+TEST_F(MyDriver, PreparedParametersCarryLongBinaryAndNullValues) {
+  Run("create temporary table zq_my_params(id int, t longtext, b longblob, n decimal(30,10))");
+  const std::string long_text(100000, 'x');
+  const std::string binary("\x00\x01\xff'\\\"", 6);
+  dbc::Query ins(*conn_);
+  ins.set_sql("insert into zq_my_params values (:id, :t, :b, :n)");
+  ins.param_by_name("id").set_int(1);
+  ins.param_by_name("t").set(long_text);
+  ins.param_by_name("b").set(binary);
+  ins.param_by_name("b").data_type = dbc::FieldType::ftBlob;
+  ins.param_by_name("n").set("12345678901234567890.0123456789");
+  ins.execute();
+  EXPECT_EQ(ins.rows_affected(), 1);
+  ins.param_by_name("id").set_int(2);
+  ins.param_by_name("t").clear();
+  ins.param_by_name("b").clear();
+  ins.param_by_name("n").clear();
+  ins.execute();
+
+  dbc::Query q(*conn_);
+  q.set_sql("select id, t, b, n from zq_my_params where id >= :low order by id");
+  q.param_by_name("low").set_int(1);
+  q.open();
+  const dbc::Dataset &ds = q.dataset();
+  ASSERT_EQ(ds.row_count(), 2);
+  EXPECT_EQ(ds.as_string(0, 1), long_text);
+  EXPECT_EQ(ds.as_text(0, 2), binary);
+  EXPECT_EQ(ds.as_string(0, 3), "12345678901234567890.0123456789");
+  for (int c = 1; c < 4; ++c) EXPECT_TRUE(ds.is_null(1, c)) << c;
+}
+
+TEST_F(MyDriver, ErrorsNameTheKeyAndTheConstraint) {
+  Run("drop table if exists zq_my_child");
+  Run("drop table if exists zq_my_parent");
+  Run("create table zq_my_parent(id int primary key) engine=InnoDB");
+  Run("create table zq_my_child(pid int, constraint zq_my_child_fk foreign key (pid) references zq_my_parent(id)) "
+      "engine=InnoDB");
+  struct Case {
+    const char *sql;
+    dbc::ErrorKind kind;
+    const char *object;
+    int code;
+  };
+  Run("insert into zq_my_parent values (1)");
+  const Case cases[] = {
+      {"insert into zq_my_parent values (1)", dbc::ErrorKind::UniqueKeyViolated, "PRIMARY", 1062},
+      {"insert into zq_my_child values (42)", dbc::ErrorKind::ForeignKeyViolated, "zq_my_child_fk", 1452},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      Run(c.sql);
+      ADD_FAILURE();
+    } catch (const dbc::Error &e) {
+      EXPECT_EQ(e.kind(), c.kind);
+      EXPECT_EQ(e.object_name(), c.object);
+      EXPECT_EQ(e.error_code(), c.code);
+      EXPECT_EQ(e.sqlstate(), "23000");
+    }
+  }
+  Run("drop table zq_my_child");
+  Run("drop table zq_my_parent");
+}
+
+TEST_F(MyDriver, ReopensOnTheNextCommandAfterTheSessionWasKilled) {
+  const std::string id = Select("select connection_id() as id").as_string(0, 0);
+  dbc::Connection other(Params());
+  dbc::Query kill(other);
+  kill.set_sql("kill " + id);
+  kill.execute();
+  try {
+    Select("select 1 as v");
+  } catch (const dbc::Error &e) {
+    EXPECT_EQ(e.kind(), dbc::ErrorKind::ServerGone) << e.message();
+  }
+  EXPECT_EQ(Select("select 9 as v").as_string(0, 0), "9");
+}
+
+}  // namespace
