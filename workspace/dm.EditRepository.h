@@ -1,0 +1,80 @@
+#pragma once
+// Shared cell editors of result grids: the read-only BLOB editor whose button opens
+// the BLOB viewer at the cell with the cell's value.
+#include <QObject>
+#include <QStyledItemDelegate>
+#include <QVariant>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QLineEdit;
+class QToolButton;
+
+enum TBlobEditKind : std::uint8_t { bekAuto, bekMemo, bekPict, bekOle, bekBlob };
+enum TScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// The in-cell editor: the value's summary and a button that asks for the viewer.
+class TBlobCellEditor : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TBlobCellEditor(QWidget *aParent = nullptr);
+  const QVariant &EditValue() const { return fValue; }
+  void SetEditValue(const QVariant &aValue);
+  QToolButton *Button() const { return fButton; }
+
+ signals:
+  void ButtonClick(TBlobCellEditor *aSender);
+
+ private:
+  QVariant fValue;
+  QLineEdit *fText;
+  QToolButton *fButton;
+};
+
+// The repository item result grids give their BLOB columns. Read-only: the editor
+// never writes back to the model.
+class TEditRepositoryBlobItem : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  explicit TEditRepositoryBlobItem(QObject *aParent = nullptr);
+
+  TBlobEditKind BlobEditKind = bekBlob;
+  TScrollStyle MemoScrollBars = ssBoth;
+  QString PictureGraphicClassName = QStringLiteral("TdxSmartImage");
+  bool ReadOnly = true;
+
+  // "(BLOB)" for a value, nothing for NULL.
+  static QString BlobSummary(const QVariant &aValue);
+
+  QString displayText(const QVariant &aValue, const QLocale &aLocale) const override;
+  QWidget *createEditor(QWidget *aParent, const QStyleOptionViewItem &aOption,
+                        const QModelIndex &aIndex) const override;
+  void setEditorData(QWidget *aEditor, const QModelIndex &aIndex) const override;
+  void setModelData(QWidget *aEditor, QAbstractItemModel *aModel, const QModelIndex &aIndex) const override;
+
+ signals:
+  void ButtonClick(TBlobCellEditor *aSender);
+};
+
+// Opens the BLOB viewer at a screen position with a caption suffix and a value.
+using TShowBlobViewerProc =
+    std::function<void(int aLeft, int aTop, const QString &aCaptionSuffix, const QVariant &aValue)>;
+
+class TdmEditRepository : public QObject {
+  Q_OBJECT
+ public:
+  explicit TdmEditRepository(QObject *aOwner = nullptr);
+  ~TdmEditRepository() override;
+
+  TEditRepositoryBlobItem *EditRepositoryDefaultBlobView;
+  // The BLOB viewer the button opens; set by whoever provides the viewer. Unset, the
+  // button does nothing.
+  TShowBlobViewerProc ShowBlobViewer;
+
+  // Opens the viewer at the editor's top-left corner on the screen with its value.
+  void EditRepositoryDefaultBlobViewPropertiesButtonClick(QWidget *aSender);
+};
+
+extern TdmEditRepository *dmEditRepository;
