@@ -302,7 +302,16 @@ void Connection::close() {
   statement_open_ = false;
 }
 
-void Connection::set_params(Params params) { params_ = std::move(params); }
+void Connection::set_params(Params params) {
+  params_ = std::move(params);
+  // A changed DriverID takes effect on the next open, like every other setting.
+  std::string id = params_.value("DriverID");
+  if (!id.empty() && id != driver_id_) {
+    close();
+    driver_id_ = std::move(id);
+    driver_ = DriverRegistry::instance().find(driver_id_);
+  }
+}
 
 int Connection::rdbms_kind() const { return driver_ ? driver_->rdbms_kind() : rdbms_kind_of(driver_id_); }
 
@@ -547,6 +556,8 @@ void Query::run() {
     for (std::size_t k : marker_params_) bound.push_back(&params_[k]);
   }
   statement_id_ = connection_.begin_statement();
+  // A stop meant for an earlier statement must not fail this one.
+  connection_.cancel_token()->clear();
   try {
     connection_.session().execute(engine_sql_, bound);
   } catch (...) {

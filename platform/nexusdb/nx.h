@@ -95,7 +95,17 @@ class Session {
 
 class Database {
  public:
-  Session *DBSession = nullptr;  // not owned
+  Session *DBSession = nullptr;  // not owned, unless adopted
+  // Makes the database own its session (and use it).
+  void AdoptSession(std::unique_ptr<Session> session) {
+    fOwnedSession = std::move(session);
+    DBSession = fOwnedSession.get();
+  }
+  // Gives an adopted session back (null when the session was not adopted).
+  std::unique_ptr<Session> ReleaseSession() {
+    if (DBSession == fOwnedSession.get()) DBSession = nullptr;
+    return std::move(fOwnedSession);
+  }
   QString AliasName;
   QString AliasPath;
 
@@ -106,6 +116,7 @@ class Database {
 
  private:
   bool fActive = false;
+  std::unique_ptr<Session> fOwnedSession;
 };
 
 class Query {

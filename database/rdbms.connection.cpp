@@ -1,0 +1,73 @@
+#include "rdbms.connection.h"
+
+#include "rdbms.connection.NexusDB.h"
+#include "rdbms.connection.fireDac.h"
+#include "rdbms.connection.parameters.helpers.h"
+
+std::mutex ConnectionFactoryLock;
+
+namespace {
+
+[[noreturn]] void AbstractError() { throw dbc::Exception("Abstract Error"); }
+
+}  // namespace
+
+TrdbmsConnection::TrdbmsConnection()
+    : fAbortToken(std::make_shared<dbc::CancelToken>()),
+      fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()),
+      fServer(std::make_unique<TrdbmsConnectionParams_Server>()) {}
+
+TrdbmsConnection::TrdbmsConnection(const TrdbmsConnectionParams_Server &aServer,
+                                   const TrdbmsConnectionParams_Database *aDatabase)
+    : TrdbmsConnection() {
+  Assign(aServer, aDatabase);
+}
+
+TrdbmsConnection::~TrdbmsConnection() = default;
+
+bool TrdbmsConnection::DoConnect(QString &) { AbstractError(); }
+
+bool TrdbmsConnection::Disconnect(QString &) { AbstractError(); }
+
+void TrdbmsConnection::Assign(const TrdbmsConnectionParams_Server &aServer,
+                              const TrdbmsConnectionParams_Database *aDatabase) {
+  if (&aServer != fServer.get()) fServer->Assign(aServer, /*aAssignID=*/true, /*aIncludeDatabases=*/false);
+  if (aDatabase && aDatabase != fDatabase.get()) fDatabase->Assign(*aDatabase, /*aAssignID=*/true);
+}
+
+bool TrdbmsConnection::Connect(const TrdbmsConnectionParams_Server &aServer,
+                               const TrdbmsConnectionParams_Database *aDatabase, QString &aErrorMsg) {
+  Assign(aServer, aDatabase);
+  fConnected = DoConnect(aErrorMsg);
+  return fConnected;
+}
+
+void TrdbmsConnection::SetConnected(bool aValue) {
+  QString ignored;
+  if (aValue && !fConnected)
+    DoConnect(ignored);
+  else if (!aValue)
+    Disconnect(ignored);
+}
+
+QString TrdbmsConnection::ConnectionName() const {
+  return QStringLiteral("%1|%2|%3").arg(fServer->Address, fDatabase->DriverID, fDatabase->Name);
+}
+
+QStringList TrdbmsConnection::AsParamList() const {
+  QStringList list;
+  AssignToParams(*fServer, list);
+  AssignToParams(*fDatabase, list);
+  return list;
+}
+
+std::unique_ptr<TrdbmsConnection> TrdbmsConnection::Clone() const { return CreateConnection(*fServer, fDatabase.get()); }
+
+std::unique_ptr<TrdbmsConnection> CreateConnection(const TrdbmsConnectionParams_Server &aServer,
+                                                   const TrdbmsConnectionParams_Database *aDatabase) {
+  std::lock_guard<std::mutex> lock(ConnectionFactoryLock);
+  if (!aDatabase) return std::make_unique<TrdbmsConnection>(aServer, nullptr);
+  if (aDatabase->EngineType == TrdbmsEngineType::etNexusDB)
+    return std::make_unique<TrdbmsConnectionNexusDB>(aServer, aDatabase);
+  return std::make_unique<TrdbmsConnectionFireDac>(aServer, aDatabase);
+}

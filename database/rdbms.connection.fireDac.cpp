@@ -1,0 +1,61 @@
+#include "rdbms.connection.fireDac.h"
+
+#include "rdbms.connection.parameters.helpers.h"
+
+namespace {
+
+dbc::Params ToDriverParams(const QStringList &aList) {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(aList.size()));
+  for (const QString &line : aList) lines.push_back(line.toStdString());
+  return dbc::Params::from_lines(lines);
+}
+
+}  // namespace
+
+TrdbmsConnectionFireDac::TrdbmsConnectionFireDac() : fFDConnection(std::make_unique<dbc::Connection>(dbc::Params())) {
+  // Cancelling must reach the driver's statement: the abort flag is the driver
+  // connection's own cancel token.
+  fAbortToken = fFDConnection->cancel_token();
+}
+
+TrdbmsConnectionFireDac::TrdbmsConnectionFireDac(const TrdbmsConnectionParams_Server &aServer,
+                                                 const TrdbmsConnectionParams_Database *aDatabase)
+    : TrdbmsConnectionFireDac() {
+  Assign(aServer, aDatabase);
+}
+
+TrdbmsConnectionFireDac::~TrdbmsConnectionFireDac() { fFDConnection->close(); }
+
+QStringList TrdbmsConnectionFireDac::ConnectParams() const {
+  QStringList list;
+  AssignToParams(Database(), list);
+  AssignToParams(Server(), list);
+  if (Database().ExpressInstance) {
+    // Exact, case-sensitive driver ids, as stored by older lists.
+    if (Database().DriverID == QLatin1String("MSSQL"))
+      SetNameValue(list, QStringLiteral("server"), Server().Address + QStringLiteral("\\SQLEXPRESS"));
+    if (Database().DriverID == QLatin1String("ORA"))
+      SetNameValue(list, QStringLiteral("server"), Server().Address + QStringLiteral("\\XE"));
+  }
+  return list;
+}
+
+bool TrdbmsConnectionFireDac::DoConnect(QString &aErrorMsg) {
+  fFDConnection->close();
+  fFDConnection->set_params(ToDriverParams(ConnectParams()));
+  try {
+    fFDConnection->open();
+  } catch (const dbc::Exception &e) {
+    aErrorMsg = QStringLiteral("Error connecting (0x100): ") + QString::fromStdString(e.message());
+  }
+  const bool connected = fFDConnection->connected();
+  if (connected) fConnected = true;
+  return connected;
+}
+
+bool TrdbmsConnectionFireDac::Disconnect(QString &) {
+  fFDConnection->close();
+  if (!fFDConnection->connected()) fConnected = false;
+  return !fFDConnection->connected();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A connection on the native database client: the parameter list is rebuilt from
+// the settings on every connect, so changed settings take effect the next time.
+#include "rdbms.connection.h"
+
+class TrdbmsConnectionFireDac : public TrdbmsConnection {
+ public:
+  TrdbmsConnectionFireDac();
+  TrdbmsConnectionFireDac(const TrdbmsConnectionParams_Server &aServer,
+                          const TrdbmsConnectionParams_Database *aDatabase);
+  ~TrdbmsConnectionFireDac() override;
+
+  bool DoConnect(QString &aErrorMsg) override;
+  bool Disconnect(QString &aErrorMsg) override;
+
+  // The driver object; the executor and the metadata reader use it, never own it.
+  dbc::Connection *GetConnection() const { return fFDConnection.get(); }
+
+  // The parameter list a connect opens with (also what the tests check). Holds the
+  // password: never log or show it.
+  QStringList ConnectParams() const;
+
+ private:
+  std::unique_ptr<dbc::Connection> fFDConnection;
+};
