@@ -269,6 +269,9 @@ class Query {
   Param &param(std::size_t index);
   Param &param_by_name(std::string_view name);  // raises when the text has no such marker
 
+  // Each run clears the connection's abort flag first; an abort while it runs ends it
+  // with an error of kind CommandAborted, and the next command opens a fresh session.
+  //
   // Runs the text and opens its first row set (skipping command results). A text
   // without any row set still runs, then raises dbc::Error code 308 "no result set";
   // rows_affected() then holds its count.

@@ -454,7 +454,8 @@ class MyDriver final : public Driver {
     if (!mysql_real_connect(conn, target->host.c_str(), target->user.c_str(), target->password.c_str(),
                             database.empty() ? nullptr : database.c_str(), target->port, nullptr, flags)) {
       ErrorRecord r = mysql_error_record(mysql_errno(conn), mysql_error(conn), mysql_sqlstate(conn));
-      if (r.kind == ErrorKind::Other) r.kind = ErrorKind::ServerGone;
+      // Client-side failures (2000 and up): no server answered.
+      if (r.kind == ErrorKind::Other && r.error_code >= 2000) r.kind = ErrorKind::ServerGone;
       mysql_close(conn);
       throw Error(std::move(r));
     }
@@ -610,8 +611,13 @@ ErrorRecord mysql_error_record(unsigned int number, const std::string &message, 
       r.object_name = between(message, '\'', '\'');
       break;
     case ER_ACCESS_DENIED_ERROR:
-    case ER_DBACCESS_DENIED_ERROR:
       r.kind = ErrorKind::UserPasswordInvalid;
+      break;
+    case ER_DBACCESS_DENIED_ERROR:
+      // A database the user may not use, or one that does not exist: the server
+      // does not say which. The login itself was fine.
+      r.kind = ErrorKind::Other;
+      r.object_name = last_quoted(message);
       break;
     case ER_MUST_CHANGE_PASSWORD:
     case ER_MUST_CHANGE_PASSWORD_LOGIN:

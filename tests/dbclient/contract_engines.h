@@ -31,6 +31,8 @@ struct EngineSpec {
   // empty: the login failure cases are skipped.
   std::function<dbc::Params()> wrong_password;
   std::function<dbc::Params()> wrong_port;
+  std::function<dbc::Params()> wrong_database;
+  dbc::ErrorKind wrong_database_kind = dbc::ErrorKind::ObjectNotExists;
 
   // A full SELECT of one expression ("select %s as v", "select %s as v from rdb$database").
   std::function<std::string(const std::string &expr)> select_one;

@@ -37,6 +37,13 @@ ZELQO_CONTRACT_ENGINE([] {
     p.set("Port", "1");
     return p;
   };
+  e.wrong_database = [] {
+    dbc::Params p = MyParams();
+    p.set("Database", "zq_no_such_database");
+    return p;
+  };
+  // The server does not tell a missing database from a forbidden one.
+  e.wrong_database_kind = dbc::ErrorKind::Other;
   e.select_one = [](const std::string &expr) { return "select " + expr + " as v"; };
   e.types = {
       {"cast(null as decimal(5,2))", FieldType::ftFMTBcd, std::nullopt},

@@ -37,6 +37,11 @@ ZELQO_CONTRACT_ENGINE([] {
     p.set("Port", "1");
     return p;
   };
+  e.wrong_database = [] {
+    dbc::Params p = PgParams();
+    p.set("Database", "zq_no_such_database");
+    return p;
+  };
   e.select_one = [](const std::string &expr) { return "select " + expr + " as v"; };
   e.types = {
       {"cast(null as integer)", FieldType::ftInteger, std::nullopt},

@@ -265,6 +265,9 @@ TEST_P(Contract, LoginFailuresAreCleanAndNeverShowThePassword) {
   };
   std::vector<Case> cases = {{"wrong password", spec().wrong_password(), ErrorKind::UserPasswordInvalid}};
   if (spec().wrong_port) cases.push_back({"wrong port", spec().wrong_port(), ErrorKind::ServerGone});
+  if (spec().wrong_database) {
+    cases.push_back({"wrong database", spec().wrong_database(), spec().wrong_database_kind});
+  }
   for (Case &c : cases) {
     SCOPED_TRACE(c.what);
     const std::string password = c.params.value("Password");
