@@ -828,7 +828,12 @@ FirebirdError firebird_error_from_status(const std::intptr_t *vector) {
     const std::intptr_t tag = *p;
     if (tag == isc_arg_gds) {
       const std::intptr_t code = p[1];
-      if (rec.error_code == 0) rec.error_code = static_cast<int>(code);
+      if (rec.error_code == 0) {
+        rec.error_code = static_cast<int>(code);
+        // Status codes carry the facility (engine part) and class (error, warning, info).
+        rec.facility = static_cast<int>((static_cast<std::uint32_t>(code) >> 16) & 0x1F);
+        rec.error_class = static_cast<int>(static_cast<std::uint32_t>(code) >> 30);
+      }
       if (kind == ErrorKind::Other) kind = kind_of_code(code);
       if (names_object(code) && rec.object_name.empty()) want_object = true;
       previous = code;

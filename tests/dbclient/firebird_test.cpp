@@ -379,6 +379,8 @@ TEST(FirebirdText, StatusVectorBecomesOneRecord) {
   EXPECT_EQ(r.object_name, "ORDERS");
   EXPECT_EQ(r.line, 3);
   EXPECT_EQ(r.column, 14);
+  EXPECT_EQ(r.facility, 0);  // the engine's own messages; 13 would be the SQL layer's
+  EXPECT_EQ(dbc::firebird_error_from_status(vector + 12).records().front().facility, 13);
   EXPECT_EQ(e.kind(), dbc::ErrorKind::ObjectNotExists);
   EXPECT_NE(e.message().find("Table unknown"), std::string::npos) << e.message();
 }

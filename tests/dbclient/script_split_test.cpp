@@ -3,6 +3,7 @@
 
 #include "dbc.script.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,17 @@ const SplitCase kCases[] = {
      {"select 1", "select 'oops; x"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dialects, SplitTable, ::testing::ValuesIn(kCases));
+std::string CaseName(const ::testing::TestParamInfo<SplitCase> &info) {
+  std::string name;
+  for (const char *p = info.param.name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (std::isalnum(c)) name += static_cast<char>(c);
+    else if (!name.empty() && name.back() != '_') name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, SplitTable, ::testing::ValuesIn(kCases), CaseName);
 
 TEST(ScriptSplit, LineNumbersPointAtCommandStart) {
   auto cmds = dbc::split_script("select 1;\n\n-- c\nselect\n 2;\nset term ^ ;\nx^", ScriptDialect::FB);
