@@ -169,10 +169,11 @@ int main(int argc, char **argv) {
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       const long peak = status_kb("VmHWM:");
-      std::printf("%s rows=%lld ms=%.0f peak_rss_kb=%ld base_rss_kb=%ld dataset_bytes=%zu bytes_per_row=%.1f%s\n",
+      std::printf("%s rows=%lld ms=%.0f peak_rss_kb=%ld base_rss_kb=%ld dataset_bytes=%zu bytes_per_row=%.1f "
+                  "checksum=%llu\n",
                   raw ? "raw" : "dataset", rows, ms, peak, base, bytes,
                   rows ? static_cast<double>(peak - base) * 1024.0 / static_cast<double>(rows) : 0.0,
-                  checksum ? "" : "");
+                  checksum);
     }
   } catch (const dbc::Error &e) {
     std::cerr << "error: " << e.message() << "\n";

@@ -428,10 +428,13 @@ class PgDriver final : public Driver {
     if (port > 0) kv.emplace_back("port", std::to_string(port));
     const std::string database = params.value("Database");
     if (!database.empty()) kv.emplace_back("dbname", database);
+    // OSAuthent: the server knows the user from the operating system (peer, GSSAPI),
+    // so no user name or password is sent.
+    const bool os_auth = params.bool_value("OSAuthent");
     const std::string user = params.value("User_Name");
-    if (!user.empty()) kv.emplace_back("user", user);
+    if (!user.empty() && !os_auth) kv.emplace_back("user", user);
     const std::string password = params.value("Password");
-    if (!password.empty()) kv.emplace_back("password", password);
+    if (!password.empty() && !os_auth) kv.emplace_back("password", password);
     kv.emplace_back("connect_timeout", std::to_string(params.int_value("LoginTimeout", 15)));
     kv.emplace_back("client_encoding", "UTF8");
     const std::string app = params.value("ApplicationName");

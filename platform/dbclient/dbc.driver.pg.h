@@ -7,7 +7,8 @@
 // round-trip float digits. A running statement is cancelled with PQcancel.
 //
 // Parameters read: Server (empty: the local socket), Port, Database, User_Name,
-// Password, LoginTimeout (seconds, default 15), ApplicationName. The client encoding is
+// Password, OSAuthent (Yes: neither user nor password is sent, the server identifies
+// the operating-system user), LoginTimeout (seconds, default 15), ApplicationName. The client encoding is
 // always UTF8 because datasets hold UTF-8 text.
 #include <string>
 
