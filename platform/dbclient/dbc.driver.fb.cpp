@@ -472,11 +472,19 @@ class FbSession final : public Session {
     }
     IMetadataBuilder *builder = declared->getBuilder(&st);
     declared->release();
+    // A GUID given as text goes as the 16 bytes the engine stores.
+    std::vector<std::optional<std::string>> values(count);
+    for (unsigned i = 0; i < count; ++i) {
+      values[i] = params[i]->value;
+      if (params[i]->data_type == FieldType::ftGuid && values[i]) {
+        if (auto bytes = uuid_bytes(*values[i])) values[i] = std::move(bytes);
+      }
+    }
     for (unsigned i = 0; i < count; ++i) {
       const Param *p = params[i];
       const bool binary = p->data_type == FieldType::ftBlob || p->data_type == FieldType::ftBytes ||
-                          p->data_type == FieldType::ftVarBytes;
-      const size_t len = p->value ? p->value->size() : 0;
+                          p->data_type == FieldType::ftVarBytes || p->data_type == FieldType::ftGuid;
+      const size_t len = values[i] ? values[i]->size() : 0;
       if (len > 32765) {
         builder->release();
         raise_usage("Parameter value too long for Firebird (more than 32765 bytes)");
@@ -491,17 +499,16 @@ class FbSession final : public Session {
     builder->release();
     buffer.assign(meta->getMessageLength(&st), 0);
     for (unsigned i = 0; i < count; ++i) {
-      const Param *p = params[i];
       unsigned char *field = buffer.data() + meta->getOffset(&st, i);
       auto *null_flag = reinterpret_cast<short *>(buffer.data() + meta->getNullOffset(&st, i));
-      if (!p->value) {
+      if (!values[i]) {
         *null_flag = -1;
         continue;
       }
       *null_flag = 0;
-      const auto n = static_cast<unsigned short>(p->value->size());
+      const auto n = static_cast<unsigned short>(values[i]->size());
       std::memcpy(field, &n, sizeof n);
-      std::memcpy(field + sizeof n, p->value->data(), n);
+      std::memcpy(field + sizeof n, values[i]->data(), n);
     }
     return meta;
   }
@@ -569,7 +576,7 @@ class FbSession final : public Session {
         case SQL_TEXT:
           if (c.charset == kCharsetOctets) {
             f.data_type = c.length == 16 ? FieldType::ftGuid : FieldType::ftBytes;
-            f.size = static_cast<int>(c.length);
+            f.size = c.length == 16 ? 38 : static_cast<int>(c.length);
           } else {
             f.data_type = FieldType::ftWideString;
             f.size = static_cast<int>(c.length / bytes_per_char);
@@ -655,7 +662,8 @@ class FbSession final : public Session {
         case SQL_TEXT: {
           std::string_view s(reinterpret_cast<const char *>(p), c.length);
           // CHAR values come padded to the byte length of the widest characters.
-          if (c.charset == kCharsetOctets) into.append_text(col, s);
+          if (c.charset == kCharsetOctets && c.length == 16) into.append_text(col, uuid_text(p));
+          else if (c.charset == kCharsetOctets) into.append_text(col, s);
           else into.append_text(col, rtrim_blanks(s));
           break;
         }
@@ -673,6 +681,41 @@ class FbSession final : public Session {
       }
     }
     into.commit_row();
+  }
+
+  // "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11" (braces and dashes optional) as 16 bytes.
+  static std::optional<std::string> uuid_bytes(std::string_view text) {
+    std::string out;
+    int high = -1;
+    for (char ch : text) {
+      if (ch == '-' || ch == '{' || ch == '}') continue;
+      int v = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+              : (ch >= 'a' && ch <= 'f')                   ? ch - 'a' + 10
+              : (ch >= 'A' && ch <= 'F')                   ? ch - 'A' + 10
+                                                           : -1;
+      if (v < 0) return std::nullopt;
+      if (high < 0) {
+        high = v;
+      } else {
+        out += static_cast<char>(high * 16 + v);
+        high = -1;
+      }
+    }
+    if (out.size() != 16 || high >= 0) return std::nullopt;
+    return out;
+  }
+
+  // A CHAR(16) OCTETS value is the engine's UUID: shown as UUID_TO_CHAR shows it.
+  static std::string uuid_text(const unsigned char *p) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+      if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+      out += hex[p[i] >> 4];
+      out += hex[p[i] & 0x0F];
+    }
+    return out;
   }
 
   std::string read_blob(ISC_QUAD id) {

@@ -98,7 +98,7 @@ TEST_F(Firebird, TypesMapToFieldTypesAndValuesStayExact) {
       {"VC", FieldType::ftWideString, "h\xC3\xA9llo"},
       {"MEMO", FieldType::ftWideMemo, "long text"},
       {"BIN", FieldType::ftBlob, nullptr},
-      {"GUID", FieldType::ftGuid, nullptr},
+      {"GUID", FieldType::ftGuid, "00010203-0405-0607-0809-0A0B0C0D0E0F"},
   };
   ASSERT_EQ(ds.field_count(), static_cast<int>(std::size(expected)));
   ASSERT_EQ(ds.row_count(), 3);
@@ -116,7 +116,13 @@ TEST_F(Firebird, TypesMapToFieldTypesAndValuesStayExact) {
   EXPECT_EQ(ds.field(3).scale, 4);
   EXPECT_EQ(ds.field(12).size, 5);
   EXPECT_EQ(ds.as_text(0, 15), std::string_view("\x00\xFF\x00", 3));
-  EXPECT_EQ(ds.as_text(0, 16).size(), 16u);
+  EXPECT_EQ(Open("select uuid_to_char(guid) from t where guid is not null").as_string(0, 0), ds.as_string(0, 16));
+  Query by_guid(*conn_);
+  by_guid.set_sql("select i16 from t where guid = :g");
+  by_guid.param_by_name("g").set(ds.as_string(0, 16));
+  by_guid.param_by_name("g").data_type = FieldType::ftGuid;
+  by_guid.open();
+  EXPECT_EQ(by_guid.dataset().row_count(), 1);
 
   // Row 2: empty texts are not null; row 3: nulls everywhere but i16 too.
   EXPECT_FALSE(ds.is_null(1, 12));
