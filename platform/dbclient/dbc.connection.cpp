@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 
 namespace dbc {
 
@@ -40,6 +41,19 @@ class UnavailableDriver final : public Driver {
 std::mutex g_background_mutex;
 std::condition_variable g_background_cv;
 int g_background_jobs = 0;
+
+void wait_for_jobs(int timeout_ms);
+
+// A cancel request still on its way when the process ends must not run into the
+// static destructors: give it a moment first.
+struct BackgroundDrain {
+  ~BackgroundDrain() { wait_for_jobs(3000); }
+} g_background_drain;
+
+void wait_for_jobs(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(g_background_mutex);
+  g_background_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_background_jobs == 0; });
+}
 
 const CancelToken &never_cancelled() {
   static CancelToken token;
@@ -243,23 +257,33 @@ std::shared_ptr<const Driver> make_ora_driver() {
 }
 #endif
 
-void background_work_started() {
-  std::lock_guard<std::mutex> lock(g_background_mutex);
-  ++g_background_jobs;
-}
-
-void background_work_finished() {
+void run_in_background(std::function<void()> job) {
+  auto finished = [] {
+    {
+      std::lock_guard<std::mutex> lock(g_background_mutex);
+      --g_background_jobs;
+    }
+    g_background_cv.notify_all();
+  };
   {
     std::lock_guard<std::mutex> lock(g_background_mutex);
-    --g_background_jobs;
+    ++g_background_jobs;
   }
-  g_background_cv.notify_all();
+  try {
+    std::thread([job = std::move(job), finished]() {
+      try {
+        job();
+      } catch (...) {
+        // A cancel request that fails leaves the statement running; nothing to report.
+      }
+      finished();
+    }).detach();
+  } catch (...) {
+    finished();  // no thread to be had: the cancel is lost, the caller goes on
+  }
 }
 
-void wait_for_background_work(int timeout_ms) {
-  std::unique_lock<std::mutex> lock(g_background_mutex);
-  g_background_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_background_jobs == 0; });
-}
+void wait_for_background_work(int timeout_ms) { wait_for_jobs(timeout_ms); }
 
 // ---------------------------------------------------------------- Connection
 

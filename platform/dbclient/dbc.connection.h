@@ -191,12 +191,11 @@ std::shared_ptr<const Driver> make_fb_driver();
 std::shared_ptr<const Driver> make_mssql_driver();
 std::shared_ptr<const Driver> make_ora_driver();
 
-// Waits (bounded) for background work of drivers (MySQL cancel connections) to end;
-// call before the process exits.
+// Runs a short job of a driver (a cancel request that goes over the network) on a
+// thread of its own, so that the thread asking for it never waits on the network.
+void run_in_background(std::function<void()> job);
+// Waits (bounded) for background jobs to end; call before the process exits.
 void wait_for_background_work(int timeout_ms);
-// Drivers count their background jobs here.
-void background_work_started();
-void background_work_finished();
 
 // ---------------------------------------------------------------- connection
 

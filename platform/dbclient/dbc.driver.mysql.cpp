@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 namespace dbc {
 
@@ -55,28 +54,22 @@ struct KillTarget {
 };
 
 void kill_query(std::shared_ptr<const KillTarget> target) {
-  background_work_started();
-  try {
-    std::thread([target]() {
-      MYSQL *side = mysql_init(nullptr);
-      if (side) {
-        unsigned int timeout = 5;
-        mysql_options(side, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-        mysql_options(side, MYSQL_OPT_READ_TIMEOUT, &timeout);
-        mysql_options(side, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
-        if (mysql_real_connect(side, target->host.c_str(), target->user.c_str(), target->password.c_str(), nullptr,
-                               target->port, target->socket.empty() ? nullptr : target->socket.c_str(), 0)) {
-          const std::string sql = "KILL QUERY " + std::to_string(target->thread_id);
-          mysql_real_query(side, sql.data(), sql.size());
-        }
-        mysql_close(side);
+  run_in_background([target]() {
+    MYSQL *side = mysql_init(nullptr);
+    if (side) {
+      unsigned int timeout = 5;
+      mysql_options(side, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+      mysql_options(side, MYSQL_OPT_READ_TIMEOUT, &timeout);
+      mysql_options(side, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+      if (mysql_real_connect(side, target->host.c_str(), target->user.c_str(), target->password.c_str(), nullptr,
+                             target->port, target->socket.empty() ? nullptr : target->socket.c_str(), 0)) {
+        const std::string sql = "KILL QUERY " + std::to_string(target->thread_id);
+        mysql_real_query(side, sql.data(), sql.size());
       }
-      mysql_thread_end();
-      background_work_finished();
-    }).detach();
-  } catch (...) {
-    background_work_finished();
-  }
+      mysql_close(side);
+    }
+    mysql_thread_end();
+  });
 }
 
 class MySession final : public Session {

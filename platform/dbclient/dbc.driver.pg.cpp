@@ -124,8 +124,12 @@ class PgSession final : public Session {
     });
     if (context_.cancel && cancel) {
       context_.cancel->set_canceller([cancel]() {
-        char err[256];
-        PQcancel(cancel.get(), err, sizeof err);
+        // PQcancel opens a connection of its own: off the caller's thread, so a Stop
+        // button never hangs on an unreachable server.
+        run_in_background([cancel]() {
+          char err[256];
+          PQcancel(cancel.get(), err, sizeof err);
+        });
       });
     }
   }
