@@ -93,6 +93,16 @@ class Splitter {
     term_ = d == ScriptDialect::MSSQL ? std::string() : std::string(";");
   }
 
+  // Every ";" outside quotes, comments and dollar quotes ends a piece; pieces are
+  // kept as they stand, empty ones included, and client commands mean nothing here.
+  std::vector<std::string> pieces() {
+    pieces_ = true;
+    term_ = ";";
+    while (pos_ < t_.size()) step();
+    piece_out_.emplace_back(t_.substr(piece_start_));
+    return std::move(piece_out_);
+  }
+
   std::vector<ScriptCommand> run() {
     while (pos_ < t_.size()) {
       if (pos_ == 0 || t_[pos_ - 1] == '\n') {
@@ -203,6 +213,11 @@ class Splitter {
 
   void step() {
     char c = t_[pos_];
+    if (pieces_ && c == ';') {
+      piece_out_.emplace_back(t_.substr(piece_start_, pos_ - piece_start_));
+      piece_start_ = ++pos_;
+      return;
+    }
     if (!term_.empty() && t_.compare(pos_, term_.size(), term_) == 0) {
       if (!(uses(ScriptDialect::Ora) && term_ == ";" && started_ &&
             is_plsql_block(t_.substr(start_, pos_ - start_)))) {
@@ -323,6 +338,9 @@ class Splitter {
   size_t line_pos_ = 0;
   int line_ = 1;
   std::vector<ScriptCommand> out_;
+  bool pieces_ = false;
+  size_t piece_start_ = 0;
+  std::vector<std::string> piece_out_;
 };
 
 }  // namespace
@@ -336,8 +354,23 @@ ScriptDialect script_dialect_for_driver(std::string_view driver_id) {
   return ScriptDialect::Generic;
 }
 
+std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect) {
+  return Splitter(text, dialect).pieces();
+}
+
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect) {
   return Splitter(script, dialect).run();
+}
+
+bool is_client_only_command(std::string_view command, ScriptDialect dialect) {
+  if (dialect != ScriptDialect::FB) return false;
+  auto w = leading_words(command, 3);
+  if (w.size() < 2 || w[0] != "SET") return false;
+  if (w[1] == "SQL") return w.size() > 2 && w[2] == "DIALECT";
+  static const char *const kSettings[] = {"NAMES", "AUTODDL", "ECHO", "BAIL", "LIST", "STATS", "PLAN",
+                                          "PLANONLY", "COUNT", "HEADING", "WIDTH", "BLOB", "BLOBDISPLAY",
+                                          "TIME", "WARNINGS", "WNG", "ROWCOUNT", "EXPLAIN", "PER_TABLE_STATS"};
+  return std::find(std::begin(kSettings), std::end(kSettings), w[1]) != std::end(kSettings);
 }
 
 void Script::out(ScriptOutputKind kind, const std::string &text) {
@@ -388,12 +421,27 @@ struct NoticeScope {
 bool Script::execute(std::string_view script) {
   commands_run_ = 0;
   errors_ = 0;
-  const auto commands = split_script(script, script_dialect_for_driver(connection_.driver_id()));
+  const ScriptDialect dialect = script_dialect_for_driver(connection_.driver_id());
+  const auto commands = split_script(script, dialect);
+  auto token = connection_.cancel_token();
+  token->clear();  // a new run; an abort from now on stops it
   connection_.set_notice_handler([this](const std::string &text) { out(ScriptOutputKind::ServerOutput, text); });
   NoticeScope scope{connection_};
   for (const ScriptCommand &command : commands) {
+    if (token->aborted()) {
+      // Stopped between two commands: the rest does not run.
+      ++errors_;
+      const Error stopped = Error::make(kErrorAborted, "Script aborted", ErrorKind::CommandAborted);
+      out(ScriptOutputKind::Error, stopped.message());
+      if (callbacks_.error) callbacks_.error(stopped);
+      return false;
+    }
     out(ScriptOutputKind::Command, command.text);
     ++commands_run_;
+    if (is_client_only_command(command.text, dialect)) {
+      out(ScriptOutputKind::Info, "Client setting, not sent to the server");
+      continue;
+    }
     std::optional<Error> failure;
     try {
       connection_.begin_statement();
@@ -422,7 +470,7 @@ bool Script::execute(std::string_view script) {
     ++errors_;
     out(ScriptOutputKind::Error, failure->message());
     if (callbacks_.error) callbacks_.error(*failure);
-    if (options_.break_on_error || connection_.cancel_token()->aborted()) return false;
+    if (options_.break_on_error || token->aborted()) return false;
   }
   return errors_ == 0;
 }

@@ -53,6 +53,15 @@ struct ScriptCommand {
 // are consumed; commands that hold nothing but blanks and comments are dropped.
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect);
 
+// Splits `text` at every ";" outside quotes, comments and dollar quotes: n separators
+// give n+1 pieces, empty ones included, each exactly as it stands (not trimmed).
+std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect);
+
+// True for a command that only Firebird's interactive tool understands and that this
+// runner's connection already behaves as (SET SQL DIALECT, SET NAMES, SET AUTODDL and
+// the display settings): the runner reports it and does not send it to the server.
+bool is_client_only_command(std::string_view command, ScriptDialect dialect);
+
 struct ScriptCallbacks {
   // Console lines of every kind; the receiver picks the kinds it shows.
   std::function<void(ScriptOutputKind kind, const std::string &text)> console;
@@ -67,6 +76,8 @@ struct ScriptOptions {
 // Runs a script on an open (or auto-reopening) connection. Each command is echoed
 // as a Command line, its server notices arrive as ServerOutput lines, a row count
 // as an Info line, and a failure goes to the error callback (and an Error line).
+// While it runs, the connection's notice handler is the script's; it is cleared after.
+// The cancel token is cleared when a run starts; an abort during the run stops it.
 // Returns true when every command that ran succeeded. Errors of commands are
 // reported through the callbacks and never thrown; errors of the callbacks propagate.
 class Script {

@@ -289,6 +289,8 @@ TEST_F(Firebird, ScriptWithSetTermStopsAtFirstError) {
   script.callbacks().console = [&](dbc::ScriptOutputKind k, const std::string &t) { lines.emplace_back(k, t); };
   script.callbacks().error = [&](const dbc::Error &e) { errors.push_back(e.message()); };
   const bool ok = script.execute(std::vector<std::string>{
+      "SET SQL DIALECT 3;",
+      "SET NAMES UTF8;",
       "create table t (id integer);",
       "set term ^ ;",
       "create procedure p (x integer) as",
@@ -302,15 +304,31 @@ TEST_F(Firebird, ScriptWithSetTermStopsAtFirstError) {
       "create table never (id integer);",
   });
   EXPECT_FALSE(ok);
-  EXPECT_EQ(script.commands_run(), 4);
+  EXPECT_EQ(script.commands_run(), 6);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("NOSUCH"), std::string::npos);
   int commands = 0;
   for (const auto &[kind, text] : lines)
     if (kind == dbc::ScriptOutputKind::Command) ++commands;
-  EXPECT_EQ(commands, 4);
+  EXPECT_EQ(commands, 6);
   EXPECT_EQ(Open("select sum(id) from t").as_int64(0, 0), 21);
   EXPECT_EQ(Open("select count(*) from rdb$relations where rdb$relation_name = 'NEVER'").as_int64(0, 0), 0);
+}
+
+TEST_F(Firebird, AbortBetweenScriptCommandsStopsTheRest) {
+  dbc::Script script(*conn_);
+  std::vector<dbc::ErrorKind> errors;
+  auto token = conn_->cancel_token();
+  token->abort();  // left over from an earlier run: cleared when the script starts
+  script.callbacks().console = [&](dbc::ScriptOutputKind k, const std::string &) {
+    if (k == dbc::ScriptOutputKind::Info) token->abort();  // after the first command's result
+  };
+  script.callbacks().error = [&](const dbc::Error &e) { errors.push_back(e.kind()); };
+  EXPECT_FALSE(script.execute("create table t (id integer); create table never (id integer);"));
+  EXPECT_EQ(script.commands_run(), 1);
+  EXPECT_EQ(errors, std::vector<dbc::ErrorKind>{dbc::ErrorKind::CommandAborted});
+  token->clear();
+  EXPECT_EQ(Open("select count(*) from rdb$relations where rdb$relation_name in ('T', 'NEVER')").as_int64(0, 0), 1);
 }
 
 TEST_F(Firebird, ReopensAnExistingFileAndHasNoCatalogs) {

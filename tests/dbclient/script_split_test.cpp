@@ -113,6 +113,23 @@ TEST(ScriptSplit, LineNumbersPointAtCommandStart) {
   EXPECT_EQ(cmds[2].line, 7);
 }
 
+TEST(ScriptSplit, FirebirdToolSettingsAreClientOnly) {
+  struct Case {
+    const char *command;
+    ScriptDialect dialect;
+    bool client_only;
+  } cases[] = {
+      {"SET SQL DIALECT 3", ScriptDialect::FB, true},
+      {"set names UTF8", ScriptDialect::FB, true},
+      {"SET AUTODDL ON", ScriptDialect::FB, true},
+      {"SET TRANSACTION", ScriptDialect::FB, false},
+      {"SET GENERATOR g TO 5", ScriptDialect::FB, false},
+      {"SET STATISTICS INDEX ix", ScriptDialect::FB, false},
+      {"SET NAMES utf8mb4", ScriptDialect::MySQL, false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dbc::is_client_only_command(c.command, c.dialect), c.client_only) << c.command;
+}
+
 TEST(ScriptSplit, DialectOfDriverIgnoresCase) {
   EXPECT_EQ(dbc::script_dialect_for_driver("pg"), ScriptDialect::PG);
   EXPECT_EQ(dbc::script_dialect_for_driver("MYSQL"), ScriptDialect::MySQL);
