@@ -39,7 +39,8 @@ struct EngineSpec {
   std::vector<TypeCase> types;
 
   // Statements to (re)create the table zq_contract(id integer primary key, name varchar(40))
-  // and drop it; run in order, errors of the drop are ignored.
+  // and drop it; run in order, errors of the drop are ignored. Tests of one engine run
+  // in parallel processes: the table must be private to the session (or the database).
   std::vector<std::string> create_table;
   std::string drop_table;
 

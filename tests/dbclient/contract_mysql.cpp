@@ -62,8 +62,9 @@ ZELQO_CONTRACT_ENGINE([] {
       {"cast(null as char)", FieldType::ftWideString, std::nullopt},
       {"x'00ff41'", FieldType::ftBlob, std::string("\x00\xff" "A", 3)},
   };
-  e.create_table = {"create table zq_contract(id integer primary key, name varchar(40)) engine=InnoDB"};
-  e.drop_table = "drop table if exists zq_contract";
+  // Temporary tables: test processes run side by side on the same database.
+  e.create_table = {"create temporary table zq_contract(id integer primary key, name varchar(40)) engine=InnoDB"};
+  e.drop_table = "drop temporary table if exists zq_contract";
   e.sleep_sql = "select sleep(60)";
   e.many_rows_sql = "select seq, repeat('x', 50) as pad from seq_1_to_50000000";
   e.two_sets_sql = "select 1 as a; update zq_contract set name = 'z' where id = 1; select 2 as b";

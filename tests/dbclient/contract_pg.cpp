@@ -71,8 +71,9 @@ ZELQO_CONTRACT_ENGINE([] {
       {"cast('{\"a\": 1}' as jsonb)", FieldType::ftWideMemo, "{\"a\": 1}"},
       {"array[1,2]", FieldType::ftWideString, "{1,2}"},
   };
-  e.create_table = {"create table zq_contract(id integer primary key, name varchar(40))"};
-  e.drop_table = "drop table if exists zq_contract";
+  // Temporary tables: test processes run side by side on the same database.
+  e.create_table = {"create temporary table zq_contract(id integer primary key, name varchar(40))"};
+  e.drop_table = "drop table if exists pg_temp.zq_contract";
   e.sleep_sql = "select pg_sleep(60)";
   e.many_rows_sql = "select g, repeat('x', 50) as pad from generate_series(1, 50000000) g";
   e.two_sets_sql = "select 1 as a; update zq_contract set name = 'z' where id = 1; select 2 as b";
