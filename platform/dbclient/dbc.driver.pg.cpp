@@ -117,7 +117,10 @@ int hex_value(char c) {
 
 class PgSession final : public Session {
  public:
-  PgSession(PGconn *conn, const SessionContext &context) : conn_(conn), context_(context) {
+  using Keywords = std::vector<std::pair<std::string, std::string>>;
+
+  PgSession(PGconn *conn, Keywords keywords, const SessionContext &context)
+      : conn_(conn), keywords_(std::move(keywords)), context_(context) {
     PQsetNoticeReceiver(conn_, &PgSession::notice_receiver, this);
     std::shared_ptr<PGcancel> cancel(PQgetCancel(conn_), [](PGcancel *c) {
       if (c) PQfreeCancel(c);
@@ -283,11 +286,49 @@ class PgSession final : public Session {
         "select datname from pg_catalog.pg_database where datallowconn and not datistemplate order by datname");
   }
 
-  std::vector<std::string> schema_names(const std::string &) override {
-    // Only the connected database's schemas can be read; temporary and toast schemas are noise.
-    return first_column(
+  std::vector<std::string> schema_names(const std::string &catalog) override {
+    // Temporary and toast schemas are noise.
+    static const char *const kSql =
         "select nspname from pg_catalog.pg_namespace where nspname not like 'pg\\_temp\\_%' and "
-        "nspname not like 'pg\\_toast%' order by nspname");
+        "nspname not like 'pg\\_toast%' order by nspname";
+    const char *current = PQdb(conn_);
+    if (catalog.empty() || (current && catalog == current)) return first_column(kSql);
+    // A server's other databases can only be read through a connection of their own.
+    Keywords kw = keywords_;
+    bool replaced = false;
+    for (auto &[k, v] : kw) {
+      if (k == "dbname") {
+        v = catalog;
+        replaced = true;
+      }
+    }
+    if (!replaced) kw.emplace_back("dbname", catalog);
+    PGconn *other = open_conn(kw);
+    if (PQstatus(other) != CONNECTION_OK) {
+      Error e = connect_error(other);
+      PQfinish(other);
+      throw e;
+    }
+    std::vector<std::string> out;
+    PGresult *res = PQexec(other, kSql);
+    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+      for (int r = 0; r < PQntuples(res); ++r) out.emplace_back(PQgetvalue(res, r, 0));
+    }
+    PQclear(res);
+    PQfinish(other);
+    return out;
+  }
+
+  static PGconn *open_conn(const Keywords &kv) {
+    std::vector<const char *> keys, values;
+    for (const auto &[k, v] : kv) {
+      keys.push_back(k.c_str());
+      values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    // expand_dbname 0: a database name is only ever a name, never a connection string.
+    return PQconnectdbParams(keys.data(), values.data(), 0);
   }
 
   std::string current_schema() override {
@@ -406,6 +447,7 @@ class PgSession final : public Session {
   }
 
   PGconn *conn_;
+  Keywords keywords_;  // to reach the server's other databases (holds the password: never printed)
   SessionContext context_;
   PGresult *pending_ = nullptr;
   bool busy_ = false;     // results of the last text may still come
@@ -425,7 +467,7 @@ class PgDriver final : public Driver {
   }
 
   std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const override {
-    std::vector<std::pair<std::string, std::string>> kv;
+    PgSession::Keywords kv;
     const std::string server = params.value("Server");
     if (!server.empty()) kv.emplace_back("host", server);
     const int port = params.int_value("Port", 0);
@@ -446,21 +488,13 @@ class PgDriver final : public Driver {
     // Fixed value formats the row parser relies on.
     kv.emplace_back("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3 "
                                "-c bytea_output=hex");
-    std::vector<const char *> keys, values;
-    for (const auto &[k, v] : kv) {
-      keys.push_back(k.c_str());
-      values.push_back(v.c_str());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    // expand_dbname 0: a database name is only ever a name, never a connection string.
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn *conn = PgSession::open_conn(kv);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
       Error e = connect_error(conn);
       if (conn) PQfinish(conn);
       throw e;
     }
-    return std::make_unique<PgSession>(conn, context);
+    return std::make_unique<PgSession>(conn, std::move(kv), context);
   }
 };
 

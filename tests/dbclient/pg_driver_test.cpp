@@ -2,6 +2,8 @@
 // error details only PostgreSQL gives, and reopening after the server dropped us.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dbc.connection.h"
 #include "test_servers.h"
 
@@ -121,6 +123,29 @@ TEST_F(PgDriver, AnUnreadResultIsDroppedWhenTheNextTextRuns) {
   EXPECT_EQ(second.dataset().as_string(0, 0), "3");
   // The first text's second row set was dropped for the second text.
   EXPECT_FALSE(first.next_result_set());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PgDriver, SchemasOfAnotherDatabaseOfTheServer) {
+  const std::string other = zelqo_test::PostgresServer().database + "2";
+  const auto catalogs = conn_->catalog_names();
+  if (std::find(catalogs.begin(), catalogs.end(), other) == catalogs.end()) {
+    GTEST_SKIP() << "the test server has no second database " << other;
+  }
+  const auto schemas = conn_->schema_names(other);
+  EXPECT_NE(std::find(schemas.begin(), schemas.end(), "public"), schemas.end()) << ::testing::PrintToString(schemas);
+  EXPECT_EQ(std::find(schemas.begin(), schemas.end(), "pg_toast"), schemas.end());
+  try {
+    conn_->schema_names("zq_no_such_database");
+    FAIL();
+  } catch (const dbc::Error &e) {
+    EXPECT_EQ(e.kind(), dbc::ErrorKind::ObjectNotExists) << e.message();
+  }
+  // The connection itself still stands where it was.
+  EXPECT_EQ(conn_->current_schema(), "public");
 }
 
 }  // namespace
