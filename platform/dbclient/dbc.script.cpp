@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <optional>
 
 namespace dbc {
@@ -442,7 +443,9 @@ bool Script::execute(std::string_view script) {
       out(ScriptOutputKind::Info, "Client setting, not sent to the server");
       continue;
     }
-    std::optional<Error> failure;
+    // Kept as the exception itself: a copy into Error would lose the engine's subclass
+    // (Firebird and SQL Server records are printed by their own formats).
+    std::exception_ptr failure;
     try {
       connection_.begin_statement();
       Session &session = connection_.session();
@@ -460,16 +463,20 @@ bool Script::execute(std::string_view script) {
         }
         header = ResultHeader();
       }
-    } catch (const Error &e) {
-      failure = e;
+    } catch (const Error &) {
+      failure = std::current_exception();
     } catch (const Exception &e) {
-      failure = Error::make(0, e.message());
+      failure = std::make_exception_ptr(Error::make(0, e.message()));
     }
     if (!failure) continue;
     recover(connection_);
     ++errors_;
-    out(ScriptOutputKind::Error, failure->message());
-    if (callbacks_.error) callbacks_.error(*failure);
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Error &e) {
+      out(ScriptOutputKind::Error, e.message());
+      if (callbacks_.error) callbacks_.error(e);
+    }
     if (options_.break_on_error || token->aborted()) return false;
   }
   return errors_ == 0;

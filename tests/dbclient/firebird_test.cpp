@@ -287,7 +287,10 @@ TEST_F(Firebird, ScriptWithSetTermStopsAtFirstError) {
   std::vector<std::pair<dbc::ScriptOutputKind, std::string>> lines;
   std::vector<std::string> errors;
   script.callbacks().console = [&](dbc::ScriptOutputKind k, const std::string &t) { lines.emplace_back(k, t); };
-  script.callbacks().error = [&](const dbc::Error &e) { errors.push_back(e.message()); };
+  script.callbacks().error = [&](const dbc::Error &e) {
+    errors.push_back(e.message());
+    EXPECT_NE(dynamic_cast<const dbc::FirebirdError *>(&e), nullptr) << "the error keeps its class";
+  };
   const bool ok = script.execute(std::vector<std::string>{
       "SET SQL DIALECT 3;",
       "SET NAMES UTF8;",
