@@ -2,6 +2,7 @@
 
 #include "dbc.connection.h"
 #include "rdbms.connection.classes.h"
+#include "rdbms.connection.h"
 
 std::shared_ptr<const dbc::Driver> TrdbmsDriverLink::Driver() {
   if (!fDriver) fDriver = dbc::DriverRegistry::instance().find(ActualDriverID().toStdString());
@@ -47,6 +48,10 @@ void TrdbmsConnectionDefinitionFireDAC::DefineConnection(const QString &aConnect
                                                          const QStringList &aParamList) {
   std::lock_guard<std::mutex> lock(fLock);
   fDefinitions[aConnectionName] = Definition{aDriverID, aParamList};
+}
+
+void TrdbmsConnectionDefinitionFireDAC::DefineConnection(const TrdbmsConnection &aConnection) {
+  DefineConnection(aConnection.ConnectionName(), aConnection.Database().DriverID, aConnection.AsParamList());
 }
 
 void TrdbmsConnectionDefinitionFireDAC::UndefineConnection(const QString &aConnectionName) {

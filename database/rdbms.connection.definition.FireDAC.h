@@ -17,6 +17,7 @@
 namespace dbc {
 class Driver;
 }
+class TrdbmsConnection;
 
 class TrdbmsDriverLink {
  public:
@@ -61,6 +62,9 @@ class TrdbmsConnectionDefinitionFireDAC {
   // Registers a named definition (driver and name=value parameters), replacing one of
   // the same name; never persistent. The parameters hold the password: never shown.
   void DefineConnection(const QString &aConnectionName, const QString &aDriverID, const QStringList &aParamList);
+  // The same for a live connection: its ConnectionName, its database's DriverID and
+  // its parameter list.
+  void DefineConnection(const TrdbmsConnection &aConnection);
   void UndefineConnection(const QString &aConnectionName);
   bool HasConnectionDefinition(const QString &aConnectionName) const;
   QString ConnectionDefinitionDriver(const QString &aConnectionName) const;

@@ -7,6 +7,7 @@
 
 #include "dbc.connection.h"
 #include "rdbms.connection.definition.FireDAC.h"
+#include "rdbms.connection.h"
 #include "rdbms.options.h"
 
 namespace {
@@ -101,6 +102,16 @@ TEST(DriverLinks, ConnectionDefinitionsAreReplacedAndRemovedByName) {
   links.UndefineConnection("never defined");
   EXPECT_FALSE(links.HasConnectionDefinition("db1|PG|sales"));
   EXPECT_EQ(&FireDACConnectionDefinition(), &FireDACConnectionDefinition());
+
+  TrdbmsConnectionParams_Server server;
+  server.Address = "db1";
+  TrdbmsConnectionParams_Database database;
+  database.DriverID = "MSSQL";
+  database.Name = "sales";
+  TrdbmsConnection live(server, &database);
+  links.DefineConnection(live);
+  EXPECT_TRUE(links.HasConnectionDefinition("db1|MSSQL|sales"));
+  EXPECT_EQ(links.ConnectionDefinitionDriver("db1|MSSQL|sales"), "MSSQL");
 }
 
 }  // namespace
