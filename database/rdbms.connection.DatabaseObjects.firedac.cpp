@@ -1,0 +1,271 @@
+#include "rdbms.connection.DatabaseObjects.firedac.h"
+
+#include "dbc.script.h"
+#include "rdbms.connection.fireDac.h"
+
+namespace {
+
+// Trims blanks and control characters at both ends.
+QString TrimText(const QString &aText) {
+  qsizetype b = 0, e = aText.size();
+  while (b < e && aText.at(b).unicode() <= 32) ++b;
+  while (e > b && aText.at(e - 1).unicode() <= 32) --e;
+  return aText.mid(b, e - b);
+}
+
+QString Text(const std::string &s) { return QString::fromStdString(s); }
+
+QString FetchErrorText(const QString &aStep, const QString &aMessage) {
+  return QStringLiteral("Error in GetRecordSet - %1 : %2 ").arg(aStep, aMessage);
+}
+
+const QString kEmptyQuery = QStringLiteral("Empty Query");
+const QString kQueryAborted = QStringLiteral("Query aborted");
+
+}  // namespace
+
+TrdbmsConnectionDatabaseObjectsFiredac::TrdbmsConnectionDatabaseObjectsFiredac(TrdbmsConnection *aConnection)
+    : TrdbmsConnectionDatabaseObjects(aConnection) {
+  InitConnection();
+}
+
+void TrdbmsConnectionDatabaseObjectsFiredac::InitConnection() {
+  auto *connection = dynamic_cast<TrdbmsConnectionFireDac *>(fConnection);
+  fDatabase = connection ? connection->GetConnection() : nullptr;
+}
+
+dbc::Connection &TrdbmsConnectionDatabaseObjectsFiredac::Driver() {
+  if (!fDatabase) throw dbc::Exception("The connection has no database driver");
+  return *fDatabase;
+}
+
+// ------------------------------------------------------------------ GetRecordSet
+
+void TrdbmsConnectionDatabaseObjectsFiredac::AppendResults(TrdbmsQueryExecution &aQueryExecution,
+                                                           TNestedDatasetInfoList &aList, std::uint64_t aElapsed) {
+  for (TNestedDatasetInfo &raw : aList) {
+    aQueryExecution.AddInfo(std::move(raw.Dataset), raw.Success, static_cast<std::uint64_t>(raw.RecordCount),
+                            aElapsed, raw.ErrorMsg);
+  }
+  aList.clear();
+}
+
+bool TrdbmsConnectionDatabaseObjectsFiredac::GetRecordSet(TrdbmsQueryExecution &aQueryExecution) {
+  QString step;
+  std::uint64_t elapsed = 0;
+  TNestedDatasetInfoList raw;
+  try {
+    if (aQueryExecution.Mode == TrdbmsQueryExecutionMode::qemQuery) {
+      step = QStringLiteral("Parsing SQL expression");
+      // Only a ";" outside strings, quoted names, comments and dollar quotes ends a
+      // statement, so a separator inside a literal never cuts it in two.
+      const auto dialect = dbc::script_dialect_for_driver(Driver().driver_id());
+      const std::vector<std::string> pieces = dbc::split_statements(aQueryExecution.SQL.toStdString(), dialect);
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        // A stop pressed between two statements ends the run like one pressed during one.
+        if (fConnection->AbortFlag()) {
+          fConnection->ClearAbortFlag();
+          aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kQueryAborted);
+          return false;
+        }
+        const QString piece = TrimText(Text(pieces[i]));
+        if (piece.isEmpty()) {
+          aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kEmptyQuery);
+          continue;
+        }
+        step = QStringLiteral("Executing Query %1 - %2").arg(i).arg(piece);
+        RunStatement(TrdbmsQueryExecutionMode::qemQuery, piece, raw, elapsed);
+        const bool aborted = !raw.empty() && raw.back().ErrorMsg == kQueryAborted && !raw.back().Success;
+        AppendResults(aQueryExecution, raw, elapsed);
+        // After a stop the rest of the text does not run.
+        if (aborted) return false;
+      }
+      return true;
+    }
+
+    step = QStringLiteral("preparing batch execution");
+    if (!TrimText(aQueryExecution.SQL).isEmpty()) {
+      RunStatement(TrdbmsQueryExecutionMode::qemBatch, aQueryExecution.SQL, raw, elapsed);
+      AppendResults(aQueryExecution, raw, elapsed);
+    } else {
+      aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kEmptyQuery);
+    }
+    return false;
+  } catch (const dbc::Exception &e) {
+    aQueryExecution.AddInfo(nullptr, false, 0, elapsed, step + QStringLiteral(" - ") + Text(e.message()));
+    return false;
+  }
+}
+
+void TrdbmsConnectionDatabaseObjectsFiredac::AbortCleanup() {
+  // The statement was stopped: close the link (the next command reopens it) and
+  // take the stop back. The connection's Connected flag stays as it was.
+  Driver().close();
+  fConnection->ClearAbortFlag();
+}
+
+void TrdbmsConnectionDatabaseObjectsFiredac::FetchResultSets(dbc::Query &aQuery, TNestedDatasetInfoList &aList,
+                                                             QString &aStep) {
+  while (aQuery.active()) {
+    aList.emplace_back();
+    const int n = static_cast<int>(aList.size());
+    try {
+      aStep = QStringLiteral("Assigning dataset %1").arg(n);
+      auto dataset = std::make_unique<dbc::Dataset>(aQuery.take_dataset());
+      aStep = QStringLiteral("Creating result structure %1").arg(n);
+      aList.back().Success = true;
+      aList.back().RecordCount = static_cast<std::int64_t>(dataset->row_count());
+      aList.back().Dataset = std::move(dataset);
+      aStep = QStringLiteral("Checking next result set %1").arg(n);
+      aQuery.next_result_set();
+    } catch (const dbc::Exception &e) {
+      // The next result set failing is the next statement's error: the result already
+      // read stays, and the error gets a result of its own.
+      const bool readAlready = aList.back().Success;
+      if (readAlready) aList.emplace_back();
+      TNestedDatasetInfo &failed = aList.back();
+      failed = TNestedDatasetInfo{};
+      if (fConnection->AbortFlag()) {
+        failed.ErrorMsg = kQueryAborted;
+        AbortCleanup();
+        return;
+      }
+      failed.ErrorMsg = FetchErrorText(aStep, Text(e.message()));
+      // Never fetch the same result set twice: a query left on it ends here.
+      if (!readAlready) aQuery.close();
+    }
+  }
+}
+
+bool TrdbmsConnectionDatabaseObjectsFiredac::RunStatement(TrdbmsQueryExecutionMode aMode, const QString &aSQL,
+                                                          TNestedDatasetInfoList &aList, std::uint64_t &aElapsed) {
+  aList.clear();
+  const auto started = std::chrono::steady_clock::now();
+  struct StopWatch {
+    std::chrono::steady_clock::time_point started;
+    std::uint64_t &elapsed;
+    ~StopWatch() {
+      elapsed = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count());
+    }
+  } stopWatch{started, aElapsed};
+
+  QString step;
+  std::unique_ptr<dbc::Query> query;
+  try {
+    query = std::make_unique<dbc::Query>(Driver());
+    query->set_sql(aSQL.toStdString());
+    step = QStringLiteral("Opening query");
+    if (aMode == TrdbmsQueryExecutionMode::qemQuery) {
+      query->open();
+    } else if (!query->open_or_execute() && query->rows_affected() != -1) {
+      step = QStringLiteral("Batch has no result set");
+      TNestedDatasetInfo &info = aList.emplace_back();
+      info.Success = true;
+      info.RecordCount = query->rows_affected();
+    }
+    step = QStringLiteral("Fetching result sets...");
+    FetchResultSets(*query, aList, step);
+    return true;
+  } catch (const dbc::Error &e) {
+    TNestedDatasetInfo &info = aList.emplace_back();
+    if (fConnection->AbortFlag()) {
+      info.ErrorMsg = kQueryAborted;
+      AbortCleanup();
+      return false;
+    }
+    if (e.error_code() == dbc::kErrorNoResultSet) {
+      // A statement without rows opened as a query: it ran, and its count stands.
+      info.Success = true;
+      info.RecordCount = -1;
+      if (query && !query->active() && query->rows_affected() != -1) info.RecordCount = query->rows_affected();
+      return false;
+    }
+    info.ErrorCode = e.error_code();
+    QString errorText;
+    if (!e.object_name().empty())
+      errorText = QStringLiteral("Object : ") + Text(e.object_name()) + QStringLiteral(" with error :");
+    errorText += Text(e.message());
+    info.ErrorMsg = FetchErrorText(step, errorText);
+    return false;
+  } catch (const dbc::Exception &e) {
+    TNestedDatasetInfo &info = aList.emplace_back();
+    info.ErrorMsg = step + QStringLiteral(" - ") + Text(e.message());
+    return false;
+  }
+}
+
+// ------------------------------------------------------------------ RunScript
+
+bool TrdbmsConnectionDatabaseObjectsFiredac::RunScript(const QStringList &aScript, TrdbmsExecutionInfoList &aExecInfo) {
+  TrdbmsExecutionProgress progress;
+  try {
+    dbc::Script script(Driver());
+    script.options().break_on_error = true;
+    script.callbacks().console = [&progress](dbc::ScriptOutputKind kind, const std::string &text) {
+      switch (kind) {
+        case dbc::ScriptOutputKind::ServerOutput:
+        case dbc::ScriptOutputKind::UserOutput:
+        case dbc::ScriptOutputKind::Command:
+          progress.Info.push_back(std::make_unique<TrdbmsExecutionInfo>(
+              true, QStringLiteral("[%1] %2").arg(ScriptOutputKindName(static_cast<int>(kind)), Text(text))));
+          break;
+        default:
+          break;
+      }
+    };
+    script.callbacks().error = [&progress](const dbc::Error &error) {
+      TrdbmsExecutionDBErrorFD builder;
+      const auto kind = TrdbmsExecutionDBErrorFD::KindOf(error);
+      for (const dbc::ErrorRecord &record : error.records()) {
+        builder.Clear();
+        progress.Info.push_back(std::make_unique<TrdbmsExecutionInfo>(false, builder.OutputError(record, kind)));
+      }
+    };
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(aScript.size()));
+    for (const QString &line : aScript) lines.push_back(line.toStdString());
+    script.execute(lines);
+  } catch (const dbc::Exception &) {
+    // A failure of the script run itself is dropped; the messages so far stand.
+  }
+  bool result = true;
+  for (const auto &info : progress.Info) {
+    aExecInfo.push_back(info->Clone());
+    result = result && info->Success;
+  }
+  return result;
+}
+
+// ------------------------------------------------------------------ the rest
+
+std::unique_ptr<dbc::Query> TrdbmsConnectionDatabaseObjectsFiredac::CreateBMDataset(const QString &aSchemaname,
+                                                                                    const QString &aTablename,
+                                                                                    QString &aErrMsg) {
+  QString sql = QStringLiteral("select * from ");
+  if (!aSchemaname.isEmpty()) sql += aSchemaname + QLatin1Char('.');
+  return CreateBMQuery(sql + aTablename, aErrMsg);
+}
+
+std::unique_ptr<dbc::Query> TrdbmsConnectionDatabaseObjectsFiredac::CreateBMQuery(const QString &aSQL, QString &) {
+  auto query = std::make_unique<dbc::Query>(Driver());
+  query->set_sql(aSQL.toStdString());
+  return query;
+}
+
+QString TrdbmsConnectionDatabaseObjectsFiredac::GetDefaultSchema() { return Text(Driver().current_schema()); }
+
+bool TrdbmsConnectionDatabaseObjectsFiredac::GetDatabases(QStringList &aList) {
+  for (const std::string &name : Driver().catalog_names()) aList << Text(name);
+  return true;
+}
+
+bool TrdbmsConnectionDatabaseObjectsFiredac::GetAllSchemas(const QString &aDatabaseName, QStringList &aList) {
+  try {
+    for (const std::string &name : Driver().schema_names(aDatabaseName.toStdString())) aList << Text(name);
+    return true;
+  } catch (const dbc::Exception &) {
+    return false;
+  }
+}

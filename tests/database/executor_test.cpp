@@ -1,0 +1,257 @@
+// The executor against the real engines: statement splitting, result shapes, step
+// texts in error messages, stopping, and scripts with their error records.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "../dbclient/firebird_fixture.h"
+#include "rdbms.connection.DatabaseObjects.firedac.h"
+#include "rdbms.connection.fireDac.h"
+#include "test_servers.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Engine { PG, MySQL, FB };
+
+struct EngineCase {
+  Engine engine;
+  const char *name;
+  const char *sleepSql;  // runs long enough to be stopped
+  const char *fromDual;  // what a one-row select needs after its columns
+};
+
+const EngineCase kEngines[] = {
+    {Engine::PG, "PG", "select pg_sleep(30)", ""},
+    {Engine::MySQL, "MySQL", "select sleep(30)", ""},
+    {Engine::FB, "FB",
+     "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d",
+     " from rdb$database"},
+};
+
+class Executor : public ::testing::TestWithParam<EngineCase> {
+ protected:
+  void SetUp() override {
+    const EngineCase &e = GetParam();
+    server_.Address.clear();
+    database_.EngineType = TrdbmsEngineType::etFireDAC;
+    database_.DriverID = QString::fromLatin1(e.name);
+    zelqo_test::ServerConfig config;
+    switch (e.engine) {
+      case Engine::PG:
+        config = zelqo_test::PostgresServer();
+        break;
+      case Engine::MySQL:
+        config = zelqo_test::MariaServer();
+        break;
+      case Engine::FB: {
+        // The embedded engine creates the file once; the connection then opens it.
+        const std::string file = dir_.file("executor.fdb");
+        dbc::Connection creator(zelqo_test::EmbeddedFirebirdParams(file, "Create"));
+        creator.open();
+        database_.Name = QString::fromStdString(file);
+        database_.Username = QStringLiteral("SYSDBA");
+        break;
+      }
+    }
+    if (e.engine != Engine::FB) {
+      server_.Address = QString::fromStdString(config.host);
+      database_.Port = static_cast<std::uint16_t>(config.port);
+      database_.Name = QString::fromStdString(config.database);
+      database_.Username = QString::fromStdString(config.user);
+      database_.Password = QString::fromStdString(config.password);
+    }
+    connection_ = std::make_unique<TrdbmsConnectionFireDac>(server_, &database_);
+    QString error;
+    if (!connection_->DoConnect(error)) {
+      if (e.engine == Engine::FB) FAIL() << error.toStdString();
+      ZELQO_SERVER_UNREACHABLE(e.name, error.toStdString());
+    }
+    executor_ = std::make_unique<TrdbmsConnectionDatabaseObjectsFiredac>(connection_.get());
+    table_ = QStringLiteral("zq_exec_%1").arg(QString::number(reinterpret_cast<quintptr>(this) % 100000));
+    Run(QStringLiteral("drop table ") + table_);
+    Run(QStringLiteral("create table %1 (id integer primary key, name varchar(40))").arg(table_));
+  }
+
+  void TearDown() override {
+    if (executor_) Run(QStringLiteral("drop table ") + table_);
+  }
+
+  std::unique_ptr<TrdbmsQueryExecution> Run(const QString &sql,
+                                            TrdbmsQueryExecutionMode mode = TrdbmsQueryExecutionMode::qemQuery) {
+    auto exec = std::make_unique<TrdbmsQueryExecution>();
+    exec->Mode = mode;
+    exec->SQL = sql;
+    executor_->GetRecordSet(*exec);
+    return exec;
+  }
+
+  QString One(const char *expr) const { return QStringLiteral("select %1 as v%2").arg(QLatin1String(expr), QLatin1String(GetParam().fromDual)); }
+
+  zelqo_test::TempDir dir_;
+  TrdbmsConnectionParams_Server server_;
+  TrdbmsConnectionParams_Database database_;
+  std::unique_ptr<TrdbmsConnectionFireDac> connection_;
+  std::unique_ptr<TrdbmsConnectionDatabaseObjectsFiredac> executor_;
+  QString table_;
+};
+
+std::string Cell(const TExecutionResultDataset &r) {
+  return r.Data && r.Data->RecordCount() > 0 ? r.Data->as_string(0, 0) : std::string("<none>");
+}
+
+}  // namespace
+
+TEST_P(Executor, QueryModeSplitsAtTopLevelSeparatorsOnly) {
+  auto exec = Run(One("1") + QStringLiteral("; ") + One("'a;b'") + QStringLiteral(" ; "));
+  ASSERT_EQ(exec->Info.size(), 3u);
+  EXPECT_TRUE(exec->Info[0]->Success);
+  EXPECT_EQ(Cell(*exec->Info[0]), "1");
+  EXPECT_EQ(exec->Info[0]->RecordCount, 1u);
+  EXPECT_TRUE(exec->Info[1]->Success) << exec->Info[1]->Message.toStdString();
+  EXPECT_EQ(Cell(*exec->Info[1]), "a;b") << "a separator inside a literal does not split";
+  EXPECT_FALSE(exec->Info[2]->Success);
+  EXPECT_FALSE(exec->Info[2]->Data);
+  EXPECT_EQ(exec->Info[2]->Message, QStringLiteral("Empty Query"));
+}
+
+TEST_P(Executor, StatementsWithoutRowsReportTheirCount) {
+  const QString insert = QStringLiteral("insert into %1 (id, name) values (1, 'x')").arg(table_);
+  auto query = Run(insert);
+  ASSERT_EQ(query->Info.size(), 1u);
+  EXPECT_TRUE(query->Info[0]->Success) << query->Info[0]->Message.toStdString();
+  EXPECT_FALSE(query->Info[0]->Data);
+  EXPECT_EQ(query->Info[0]->RecordCount, 1u);
+
+  auto batch = Run(QStringLiteral("update %1 set name = 'y'").arg(table_), TrdbmsQueryExecutionMode::qemBatch);
+  ASSERT_EQ(batch->Info.size(), 1u);
+  EXPECT_TRUE(batch->Info[0]->Success);
+  EXPECT_FALSE(batch->Info[0]->Data);
+  EXPECT_EQ(batch->Info[0]->RecordCount, 1u) << "the batch-has-no-result-set result carries the count";
+
+  auto blank = Run(QStringLiteral("  \n\t "), TrdbmsQueryExecutionMode::qemBatch);
+  ASSERT_EQ(blank->Info.size(), 1u);
+  EXPECT_EQ(blank->Info[0]->Message, QStringLiteral("Empty Query"));
+}
+
+TEST_P(Executor, ServerErrorsCarryTheStepAndTheObject) {
+  Run(QStringLiteral("insert into %1 (id, name) values (1, 'x')").arg(table_));
+  auto exec = Run(QStringLiteral("insert into %1 (id, name) values (1, 'dup')").arg(table_));
+  ASSERT_EQ(exec->Info.size(), 1u);
+  const TExecutionResultDataset &r = *exec->Info[0];
+  EXPECT_FALSE(r.Success);
+  EXPECT_TRUE(r.Message.startsWith(QStringLiteral("Error in GetRecordSet - Opening query : "))) << r.Message.toStdString();
+  EXPECT_TRUE(r.Message.endsWith(QLatin1Char(' ')));
+  if (GetParam().engine == Engine::PG) {
+    EXPECT_TRUE(r.Message.contains(QStringLiteral("Object : ") + table_ + QStringLiteral("_pkey with error :")))
+        << r.Message.toStdString();
+  }
+
+  // A failing first piece does not keep the second from running.
+  auto two = Run(QStringLiteral("select * from zq_no_such_table_x; ") + One("2"));
+  ASSERT_EQ(two->Info.size(), 2u);
+  EXPECT_FALSE(two->Info[0]->Success);
+  EXPECT_EQ(Cell(*two->Info[1]), "2");
+}
+
+TEST_P(Executor, BatchKeepsEveryResultSetAndTheErrorAfterThem) {
+  if (GetParam().engine == Engine::FB) GTEST_SKIP() << "Firebird runs one statement per batch";
+  auto exec = Run(One("1") + QStringLiteral("; ") + One("2"), TrdbmsQueryExecutionMode::qemBatch);
+  ASSERT_EQ(exec->Info.size(), 2u);
+  EXPECT_EQ(Cell(*exec->Info[0]), "1");
+  EXPECT_EQ(Cell(*exec->Info[1]), "2");
+  EXPECT_EQ(exec->Info[0]->ElapsedTime, exec->Info[1]->ElapsedTime);
+
+  auto failing = Run(One("1") + QStringLiteral("; select * from zq_no_such_table_x"),
+                     TrdbmsQueryExecutionMode::qemBatch);
+  ASSERT_EQ(failing->Info.size(), 2u);
+  EXPECT_TRUE(failing->Info[0]->Success) << "the result before the failing statement is kept";
+  EXPECT_EQ(Cell(*failing->Info[0]), "1");
+  EXPECT_FALSE(failing->Info[1]->Success);
+  EXPECT_TRUE(failing->Info[1]->Message.startsWith(QStringLiteral("Error in GetRecordSet - Checking next result set 1 : ")))
+      << failing->Info[1]->Message.toStdString();
+}
+
+TEST_P(Executor, StopEndsTheRunningStatementAndTheRestOfTheText) {
+  std::atomic<bool> done{false};
+  auto token = connection_->AbortToken();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    while (!done) {
+      token->abort();
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  auto exec = Run(QString::fromLatin1(GetParam().sleepSql) + QStringLiteral("; ") + One("2") + QStringLiteral("; ") + One("3"));
+  done = true;
+  stopper.join();
+  ASSERT_EQ(exec->Info.size(), 1u) << "nothing after the stopped statement runs";
+  EXPECT_FALSE(exec->Info[0]->Success);
+  EXPECT_EQ(exec->Info[0]->Message, QStringLiteral("Query aborted"));
+  EXPECT_FALSE(connection_->AbortFlag()) << "the flag is taken back";
+
+  // The connection reopens by itself for the next text.
+  auto after = Run(One("5"));
+  ASSERT_EQ(after->Info.size(), 1u);
+  EXPECT_EQ(Cell(*after->Info[0]), "5") << after->Info[0]->Message.toStdString();
+}
+
+TEST_P(Executor, ScriptsReportCommandsAndStopAtTheFirstError) {
+  TrdbmsExecutionInfoList ok;
+  EXPECT_TRUE(executor_->RunScript({QStringLiteral("insert into %1 (id, name) values (7, 'a');").arg(table_),
+                                    QStringLiteral("update %1 set name = 'b' where id = 7;").arg(table_)},
+                                   ok));
+  ASSERT_GE(ok.size(), 2u);
+  EXPECT_TRUE(ok[0]->Msg.startsWith(QStringLiteral("[Command] insert into"))) << ok[0]->Msg.toStdString();
+
+  TrdbmsExecutionInfoList failed;
+  EXPECT_FALSE(executor_->RunScript({QStringLiteral("insert into %1 (id, name) values (7, 'dup');").arg(table_),
+                                     QStringLiteral("insert into %1 (id, name) values (8, 'never');").arg(table_)},
+                                    failed));
+  ASSERT_FALSE(failed.empty());
+  const QString &record = failed.back()->Msg;
+  EXPECT_FALSE(failed.back()->Success);
+  if (GetParam().engine == Engine::FB) {
+    // Firebird records print the engine's status fields.
+    EXPECT_TRUE(record.startsWith(QStringLiteral("Error code: 335544665 SQL code: -803 "))) << record.toStdString();
+  } else {
+    EXPECT_TRUE(record.contains(QStringLiteral("Error kind: Unique Key Violated. "))) << record.toStdString();
+  }
+  auto count = Run(QStringLiteral("select count(*) from %1 where id = 8").arg(table_));
+  EXPECT_EQ(Cell(*count->Info[0]), "0") << "the script stopped at its first error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Executor, ::testing::ValuesIn(kEngines),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ExecutorTexts, ErrorRecordsLeaveOutEmptyParts) {
+  dbc::ErrorRecord mssql;
+  mssql.severity = 16;
+  mssql.message = "Invalid object name 'x'.";
+  TrdbmsExecutionDBErrorFD builder;
+  EXPECT_EQ(builder.OutputError(mssql, TrdbmsExecutionDBErrorFD::RecordKind::Mssql).toStdString(),
+            ", Severity 16\r\nInvalid object name 'x'.");
+
+  dbc::ErrorRecord general;
+  general.error_code = 1062;
+  general.message = "Duplicate";
+  general.kind = dbc::ErrorKind::UserPasswordExpired;
+  general.object_name = "t_pk";
+  builder.Clear();
+  EXPECT_EQ(builder.OutputError(general, TrdbmsExecutionDBErrorFD::RecordKind::General).toStdString(),
+            "Error code: 1062. Message: Duplicate. Error kind:  User password expired. Object name: t_pk");
+
+  EXPECT_EQ(ScriptOutputKindName(6), QStringLiteral("ServerOutput"));
+  EXPECT_EQ(ExecutionProgressPhaseName(TrdbmsExecutionProgressPhase::psUnpreparing), QStringLiteral("Unpreparing"));
+}
+
+TEST(ExecutorTexts, TheAbstractExecutorFailsEveryRequest) {
+  TrdbmsConnection plain;
+  TrdbmsConnectionDatabaseObjects abstract(&plain);
+  TrdbmsQueryExecution exec;
+  EXPECT_THROW(abstract.GetRecordSet(exec), dbc::Exception);
+  QStringList list;
+  EXPECT_THROW(abstract.GetDatabases(list), dbc::Exception);
+}

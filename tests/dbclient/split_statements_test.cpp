@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "dbc.script.h"
+
+TEST(SplitStatements, TopLevelSeparatorsOnlyAndEveryPieceKept) {
+  using dbc::ScriptDialect;
+  struct Case {
+    ScriptDialect dialect;
+    const char *text;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {ScriptDialect::PG, "select 1; select 2", {"select 1", " select 2"}},
+      {ScriptDialect::PG, "select 1;", {"select 1", ""}},
+      {ScriptDialect::PG, ";;", {"", "", ""}},
+      {ScriptDialect::PG, "select 'a;b', \"c;d\" -- e;f\n; x", {"select 'a;b', \"c;d\" -- e;f\n", " x"}},
+      {ScriptDialect::PG, "do $$ begin perform 1; end $$; y", {"do $$ begin perform 1; end $$", " y"}},
+      {ScriptDialect::MySQL, "select 'it\\'s;' # c;\n; z", {"select 'it\\'s;' # c;\n", " z"}},
+      {ScriptDialect::FB, "select 1 /* a; b */ from rdb$database; q", {"select 1 /* a; b */ from rdb$database", " q"}},
+      // No client commands in this mode: GO and DELIMITER are plain text.
+      {ScriptDialect::MSSQL, "select 1\nGO\nselect 2; select 3", {"select 1\nGO\nselect 2", " select 3"}},
+      {ScriptDialect::PG, "select 'unterminated; still", {"select 'unterminated; still"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dbc::split_statements(c.text, c.dialect), c.pieces) << c.text;
+}
