@@ -1,5 +1,6 @@
 #include "dbc.dataset.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -488,14 +489,29 @@ std::string Dataset::as_string(std::int64_t row, int column) const {
       auto res = std::to_chars(buf, buf + sizeof buf, v);
       return std::string(buf, res.ptr);
     }
-    case StorageKind::Date: return format_date(c.i32[r]);
-    case StorageKind::Time: return format_time(c.i64[r]);
-    case StorageKind::Timestamp: return format_timestamp(c.i64[r]);
-    case StorageKind::TimestampOffset: return format_timestamp_offset(c.i64[r], c.i32[r]);
+    case StorageKind::Date:
+      if (c.i32[r] == kDateText) return *odd_text(c, row);
+      return format_date(c.i32[r]);
+    case StorageKind::Time:
+      if (c.i64[r] == kTemporalText) return *odd_text(c, row);
+      return format_time(c.i64[r]);
+    case StorageKind::Timestamp:
+      if (c.i64[r] == kTemporalText) return *odd_text(c, row);
+      return format_timestamp(c.i64[r]);
+    case StorageKind::TimestampOffset:
+      if (c.i64[r] == kTemporalText) return *odd_text(c, row);
+      return format_timestamp_offset(c.i64[r], c.i32[r]);
     case StorageKind::Text:
     case StorageKind::Bytes: return std::string(as_text(row, column));
   }
   return {};
+}
+
+const std::string *Dataset::odd_text(const Column &c, std::int64_t row) const {
+  static const std::string empty;
+  auto it = std::lower_bound(c.odd.begin(), c.odd.end(), row,
+                             [](const std::pair<std::int64_t, std::string> &e, std::int64_t r) { return e.first < r; });
+  return (it != c.odd.end() && it->first == row) ? &it->second : &empty;
 }
 
 std::int32_t Dataset::as_date(std::int64_t row, int column) const {
@@ -706,21 +722,30 @@ void Dataset::append_from_text(int column, std::string_view text) {
     }
     case StorageKind::Date: {
       std::int32_t d;
-      if (!parse_date(text, d)) fail();
+      if (!parse_date(text, d)) {
+        d = kDateText;
+        c.odd.emplace_back(row_count_, std::string(text));
+      }
       c.nulls.push_back(0);
       c.i32.push_back(d);
       return;
     }
     case StorageKind::Time: {
       std::int64_t t;
-      if (!parse_time(text, t)) fail();
+      if (!parse_time(text, t)) {
+        t = kTemporalText;
+        c.odd.emplace_back(row_count_, std::string(text));
+      }
       c.nulls.push_back(0);
       c.i64.push_back(t);
       return;
     }
     case StorageKind::Timestamp: {
       std::int64_t t;
-      if (!parse_timestamp(text, t)) fail();
+      if (!parse_timestamp(text, t)) {
+        t = kTemporalText;
+        c.odd.emplace_back(row_count_, std::string(text));
+      }
       c.nulls.push_back(0);
       c.i64.push_back(t);
       return;
@@ -728,7 +753,11 @@ void Dataset::append_from_text(int column, std::string_view text) {
     case StorageKind::TimestampOffset: {
       std::int64_t t;
       std::int32_t off;
-      if (!parse_timestamp_offset(text, t, off)) fail();
+      if (!parse_timestamp_offset(text, t, off)) {
+        t = kTemporalText;
+        off = 0;
+        c.odd.emplace_back(row_count_, std::string(text));
+      }
       c.nulls.push_back(0);
       c.i64.push_back(t);
       c.i32.push_back(off);
@@ -742,6 +771,7 @@ void Dataset::commit_row() { ++row_count_; }
 void Dataset::rollback_row() {
   const auto n = static_cast<std::size_t>(row_count_);
   for (Column &c : columns_) {
+    while (!c.odd.empty() && c.odd.back().first >= row_count_) c.odd.pop_back();
     if (c.nulls.size() <= n) continue;
     c.nulls.resize(n);
     if (c.b.size() > n) c.b.resize(n);
@@ -762,6 +792,14 @@ void Dataset::append_row_from(const Dataset &src, std::int64_t row) {
     Column &d = col_mut(i);
     if (s.kind != d.kind) throw Exception("Datasets of different structure cannot exchange rows");
     d.nulls.push_back(s.nulls[r]);
+    if (!s.odd.empty()) {
+      const bool odd = s.kind == StorageKind::Date ? s.i32[r] == kDateText
+                       : (s.kind == StorageKind::Time || s.kind == StorageKind::Timestamp ||
+                          s.kind == StorageKind::TimestampOffset)
+                           ? s.i64[r] == kTemporalText
+                           : false;
+      if (odd) d.odd.emplace_back(row_count_, *src.odd_text(s, row));
+    }
     switch (s.kind) {
       case StorageKind::Bool: d.b.push_back(s.b[r]); break;
       case StorageKind::Int32:
@@ -813,6 +851,7 @@ std::size_t Dataset::memory_bytes() const {
   for (const Column &c : columns_) {
     total += c.nulls.capacity() + c.b.capacity() + c.i32.capacity() * 4 + c.i64.capacity() * 8 +
              c.f64.capacity() * 8 + c.chars.capacity() + c.ends.capacity() * 8;
+    for (const auto &o : c.odd) total += sizeof o + o.second.capacity();
   }
   return total;
 }

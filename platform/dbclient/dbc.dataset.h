@@ -97,6 +97,10 @@ inline constexpr std::int64_t kTimestampZero = INT64_MIN + 1;  // MySQL 0000-00-
 inline constexpr std::int32_t kDateInfinity = INT32_MAX;
 inline constexpr std::int32_t kDateMinusInfinity = INT32_MIN;
 inline constexpr std::int32_t kDateZero = INT32_MIN + 1;  // MySQL 0000-00-00
+// A temporal value the parsers do not know (MySQL's 2024-00-00, ...): the dataset keeps
+// the server's text beside the column and as_string gives it back unchanged.
+inline constexpr std::int64_t kTemporalText = INT64_MIN + 2;
+inline constexpr std::int32_t kDateText = INT32_MIN + 2;
 
 struct FieldDef {
   std::string name;
@@ -197,7 +201,8 @@ class Dataset {
   void append_timestamp_offset(int column, std::int64_t local_micros, std::int32_t offset_seconds);
   // Parses a server's text form by the column's storage kind (booleans t/f/true/1...,
   // decimal integers, floats incl. NaN/Infinity, ISO temporals); texts, decimals and
-  // bytes are taken as they are. Raises dbc::Error when the text does not parse.
+  // bytes are taken as they are. A temporal text that does not parse is kept as text
+  // (kTemporalText); any other text that does not parse raises dbc::Error.
   void append_from_text(int column, std::string_view text);
   void commit_row();
   void rollback_row();
@@ -236,6 +241,8 @@ class Dataset {
     std::vector<std::uint8_t> b;     // Bool
     std::vector<char> chars;         // Text, Bytes
     std::vector<std::uint64_t> ends; // Text, Bytes: end offset of each row's value
+    // Temporal values kept as text (rows ascending): see kTemporalText.
+    std::vector<std::pair<std::int64_t, std::string>> odd;
     std::size_t size() const { return nulls.size(); }
   };
   friend class Field;
@@ -243,6 +250,7 @@ class Dataset {
   Column &col_mut(int column) { return columns_[static_cast<std::size_t>(column)]; }
   std::int64_t current_row_for_field() const { return rec_; }
   [[noreturn]] void bad_kind(int column, const char *wanted) const;
+  const std::string *odd_text(const Column &c, std::int64_t row) const;
 
   std::vector<FieldDef> fields_;
   std::vector<Column> columns_;

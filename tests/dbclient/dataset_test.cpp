@@ -69,17 +69,35 @@ TEST(Dataset, TextValuesRoundTripThroughEveryStorageKind) {
   }
 }
 
-TEST(Dataset, BadTextIsAnErrorNotAWrongValue) {
-  const std::pair<FieldType, const char *> cases[] = {
-      {FieldType::ftInteger, "12x"}, {FieldType::ftBoolean, "maybe"}, {FieldType::ftDate, "2023-02-29"},
-      {FieldType::ftTime, "10:61"},  {FieldType::ftTimeStamp, "2024-13-01 00:00:00"},
-  };
-  for (const auto &[type, text] : cases) {
+TEST(Dataset, BadNumbersAreErrorsAndOddTemporalsKeepTheirText) {
+  const std::pair<FieldType, const char *> bad[] = {{FieldType::ftInteger, "12x"}, {FieldType::ftBoolean, "maybe"}};
+  for (const auto &[type, text] : bad) {
     SCOPED_TRACE(text);
     Dataset ds({Def("v", type)});
     EXPECT_THROW(ds.append_from_text(0, text), dbc::Error);
     ds.rollback_row();
     EXPECT_EQ(ds.row_count(), 0);
+  }
+  // MySQL keeps dates like 2024-00-00 when its sql_mode allows them: shown as they are,
+  // never lost, never turned into another date.
+  const std::pair<FieldType, const char *> odd[] = {{FieldType::ftDate, "2024-00-00"},
+                                                    {FieldType::ftTime, "10:61"},
+                                                    {FieldType::ftTimeStamp, "2024-13-01 00:00:00"},
+                                                    {FieldType::ftTimeStampOffset, "2024-02-30 00:00:00+00"}};
+  for (const auto &[type, text] : odd) {
+    SCOPED_TRACE(text);
+    Dataset ds({Def("v", type)});
+    ds.append_from_text(0, "rolled back");  // an odd value of a dropped row leaves nothing behind
+    ds.rollback_row();
+    ds.append_from_text(0, text);
+    ds.commit_row();
+    ds.append_null(0);
+    ds.commit_row();
+    EXPECT_EQ(ds.as_string(0, 0), text);
+    EXPECT_TRUE(ds.is_null(1, 0));
+    const Dataset copy = ds.copy_rows({1, 0});
+    EXPECT_EQ(copy.as_string(1, 0), text);
+    EXPECT_EQ(copy.as_string(0, 0), "");
   }
 }
 

@@ -163,3 +163,19 @@ TEST_F(MyDriver, ReopensOnTheNextCommandAfterTheSessionWasKilled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MyDriver, DatesTheServerAllowsButTheCalendarDoesNotAreKeptAsText) {
+  Run("set session sql_mode = 'ALLOW_INVALID_DATES'");
+  Run("create temporary table zq_my_dates(d date, dt datetime)");
+  Run("insert into zq_my_dates values ('2024-00-00', '2024-02-30 10:00:00'), ('2024-02-29', '2024-02-29 10:00:00')");
+  const dbc::Dataset ds = Select("select d, dt from zq_my_dates");
+  ASSERT_EQ(ds.row_count(), 2);
+  EXPECT_EQ(ds.as_string(0, 0), "2024-00-00");
+  EXPECT_EQ(ds.as_string(0, 1), "2024-02-30 10:00:00");
+  EXPECT_EQ(ds.as_string(1, 0), "2024-02-29");
+  EXPECT_EQ(ds.as_string(1, 1), "2024-02-29 10:00:00");
+}
+
+}  // namespace
