@@ -545,7 +545,7 @@ FieldDef pg_field_def(const std::string &name, unsigned int oid, int mod) {
     case kTimestamp: f.data_type = FieldType::ftTimeStamp; f.type_name = "timestamp"; break;
     case kTimestamptz: f.data_type = FieldType::ftTimeStampOffset; f.type_name = "timestamptz"; break;
     case kInterval: f.data_type = FieldType::ftWideString; f.type_name = "interval"; break;
-    case kUuid: f.data_type = FieldType::ftGuid; f.size = 38; f.type_name = "uuid"; break;
+    case kUuid: f.data_type = FieldType::ftGuid; f.size = 36; f.type_name = "uuid"; break;
     default:
       // Arrays, ranges, enums, network and geometric types and user types: their text form.
       f.data_type = FieldType::ftWideString;

@@ -149,3 +149,16 @@ TEST_F(PgDriver, SchemasOfAnotherDatabaseOfTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PgDriver, CopyThroughTheClientIsRefusedAndTheSessionGoesOn) {
+  Run("create temporary table zq_pg_copy(i int)");
+  for (const char *sql : {"copy (select 1) to stdout", "copy zq_pg_copy from stdin"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_THROW(Run(sql), dbc::Error);
+    EXPECT_EQ(Select("select count(*) as n from zq_pg_copy").as_string(0, 0), "0");
+  }
+}
+
+}  // namespace
