@@ -116,7 +116,8 @@ class Session {
   // True while the link is usable; false after the server went away.
   virtual bool alive() const = 0;
 
-  // Catalog and schema names and the current schema (engine SQL by default).
+  // Catalog (database) names of the server, schema names of a catalog (empty: the
+  // connected one) and the current schema. Engines without schemas give none.
   virtual std::vector<std::string> catalog_names();
   virtual std::vector<std::string> schema_names(const std::string &catalog);
   virtual std::string current_schema();
@@ -212,7 +213,7 @@ class Connection {
   bool connected() const { return session_ != nullptr; }
 
   const Params &params() const { return params_; }
-  void set_params(Params params);  // takes effect on the next open
+  void set_params(Params params);  // takes effect on the next open (a DriverID in it too)
   const std::string &driver_id() const { return driver_id_; }
   std::shared_ptr<const Driver> driver() const { return driver_; }
   int rdbms_kind() const;
