@@ -5,11 +5,22 @@
 #include <chrono>
 
 #include "application.version.h"
+#include "dm.EditRepository.h"
+#include "dm.Images.h"
+#include "dm.LookAndFeel.h"
+#include "dm.SkinController.h"
 #include "msg.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zyq Zelqo Explorer"));
+
+  // The data modules come before any window, which refers to their images and looks;
+  // they are freed (in reverse order) before the application object.
+  TdmSkinController skin;
+  TdmImages images;
+  TdmLookAndFeel looks;
+  TdmEditRepository editors;
 
   QMainWindow window;
   window.setObjectName(QStringLiteral("frmMain"));
