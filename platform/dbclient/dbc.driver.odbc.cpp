@@ -82,9 +82,8 @@ struct CancelTarget {
 
 class OdbcSession final : public Session {
  public:
-  OdbcSession(const std::string &odbc_driver, const Params &params, const SessionContext &context)
+  OdbcSession(std::string conn, const SessionContext &context)
       : cancel_(std::make_shared<CancelTarget>()), notices_(context.notices) {
-    std::string conn = mssql_connection_string(params, odbc_driver);
     if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
       env_ = SQL_NULL_HENV;
       throw Error::make(kErrorConnect, "The ODBC driver manager could not be initialised");
@@ -391,7 +390,7 @@ class OdbcSession final : public Session {
 
 class MssqlDriver final : public Driver {
  public:
-  explicit MssqlDriver(std::string odbc_driver) : odbc_driver_(std::move(odbc_driver)) {}
+  explicit MssqlDriver(std::function<std::string(const Params &)> build) : build_(std::move(build)) {}
   std::string id() const override { return "MSSQL"; }
   std::string description() const override { return "Microsoft SQL Server"; }
   int rdbms_kind() const override { return 2; }
@@ -402,11 +401,11 @@ class MssqlDriver final : public Driver {
     return s;
   }
   std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const override {
-    return std::make_unique<OdbcSession>(odbc_driver_, params, context);
+    return std::make_unique<OdbcSession>(build_(params), context);
   }
 
  private:
-  std::string odbc_driver_;
+  std::function<std::string(const Params &)> build_;
 };
 
 }  // namespace
@@ -440,7 +439,8 @@ std::string mssql_connection_string(const Params &params, std::string_view odbc_
   std::string s = "DRIVER=" + odbc_braced(odbc_driver);
   s += ";SERVER=" + odbc_braced(server.empty() ? std::string("localhost") : server);
   // A named instance is found through the server browser; a port would override it.
-  if (port > 0 && server.find('\\') == std::string::npos) s += ";PORT=" + odbc_braced(std::to_string(port));
+  // The port is a number we format ourselves; some drivers do not unbrace numbers.
+  if (port > 0 && server.find('\\') == std::string::npos) s += ";PORT=" + std::to_string(port);
   if (!database.empty()) s += ";DATABASE=" + odbc_braced(database);
   // Our own fixed settings go unbraced: FreeTDS takes the braces of some keys
   // (ClientCharset) as part of the value, and these texts hold nothing to escape.
@@ -455,7 +455,12 @@ std::string mssql_connection_string(const Params &params, std::string_view odbc_
 }
 
 std::shared_ptr<const Driver> make_mssql_driver_with(std::string odbc_driver) {
-  return std::make_shared<MssqlDriver>(std::move(odbc_driver));
+  return std::make_shared<MssqlDriver>(
+      [odbc_driver](const Params &params) { return mssql_connection_string(params, odbc_driver); });
+}
+
+std::shared_ptr<const Driver> make_odbc_driver_with(std::function<std::string(const Params &)> build) {
+  return std::make_shared<MssqlDriver>(std::move(build));
 }
 
 std::shared_ptr<const Driver> make_mssql_driver() { return make_mssql_driver_with(kDefaultMssqlOdbcDriver); }

@@ -7,6 +7,7 @@
 //
 // Parameters read: Server (a "host\instance" name is resolved by the server browser,
 // so no port is sent with it), Port, Database, User_Name, Password, OSAuthent.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,13 +22,17 @@ inline constexpr const char *kDefaultMssqlOdbcDriver = "FreeTDS";
 // "{value}" with every "}" doubled.
 std::string odbc_braced(std::string_view value);
 
-// The whole connection string for SQL Server; every value taken from the parameters
-// is braced, only our own fixed settings (TDS version, client charset) are not. Raises dbc::Error (usage) when a value
+// The whole connection string for SQL Server; every text taken from the parameters is
+// braced, only numbers we format (the port) and our own fixed settings are not. Raises dbc::Error (usage) when a value
 // holds a NUL character, which no connection string can carry. The result holds the
 // password: never show or log it.
 std::string mssql_connection_string(const Params &params, std::string_view odbc_driver = kDefaultMssqlOdbcDriver);
 
 // A driver that connects through the given ODBC driver name or library path.
 std::shared_ptr<const Driver> make_mssql_driver_with(std::string odbc_driver);
+
+// A driver whose sessions connect with the string `build` makes from the parameters:
+// lets tests run the ODBC session through another engine's ODBC driver.
+std::shared_ptr<const Driver> make_odbc_driver_with(std::function<std::string(const Params &)> build);
 
 }  // namespace dbc

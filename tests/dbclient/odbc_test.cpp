@@ -41,7 +41,7 @@ TEST(MssqlConnectionString, FromParameters) {
     const char *expected;
   } cases[] = {
       {"server login", {},
-       "DRIVER={FreeTDS};SERVER={db1};PORT={1433};DATABASE={sales};UID={app};PWD={pw};"
+       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={sales};UID={app};PWD={pw};"
        "TDS_Version=7.4;ClientCharset=UTF-8"},
       {"named instance goes without port", {{"Server", "host1\\SQLEXPRESS"}},
        "DRIVER={FreeTDS};SERVER={host1\\SQLEXPRESS};DATABASE={sales};UID={app};PWD={pw};"
@@ -50,7 +50,7 @@ TEST(MssqlConnectionString, FromParameters) {
        "DRIVER={FreeTDS};SERVER={db1};DATABASE={sales};Trusted_Connection=Yes;"
        "TDS_Version=7.4;ClientCharset=UTF-8"},
       {"hostile values stay values", {{"Database", "x};DRIVER={evil"}, {"Password", "p;UID=sa"}},
-       "DRIVER={FreeTDS};SERVER={db1};PORT={1433};DATABASE={x}};DRIVER={evil};UID={app};PWD={p;UID=sa};"
+       "DRIVER={FreeTDS};SERVER={db1};PORT=1433;DATABASE={x}};DRIVER={evil};UID={app};PWD={p;UID=sa};"
        "TDS_Version=7.4;ClientCharset=UTF-8"},
   };
   for (const Case &c : cases) {
