@@ -114,6 +114,13 @@ TEST_F(OdbcSession, DiagnosticsBecomeErrorRecords) {
   EXPECT_EQ(again[0].data.as_int64(0, 0), 7);
 }
 
+TEST_F(OdbcSession, InformationalMessagesReachTheNoticeHandler) {
+  RunAll("do $$ begin raise notice 'odbc says hello'; end $$");
+  bool found = false;
+  for (const auto &n : notices_) found = found || n.find("odbc says hello") != std::string::npos;
+  EXPECT_TRUE(found) << ::testing::PrintToString(notices_);
+}
+
 TEST_F(OdbcSession, CancelStopsTheRunningStatement) {
   std::thread aborter([token = token_] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
