@@ -32,24 +32,7 @@ QString ScriptOutputKindName(int aKind) {
   return NameAt(names, aKind);
 }
 
-QString CommandErrorKindName(int aKind) {
-  static const std::array<const char *, 15> names{"Other",
-                                                  "No data found",
-                                                  "Too many rows",
-                                                  "Record locked",
-                                                  "Unique Key Violated",
-                                                  "Foreign key Violated",
-                                                  "Object do not exists",
-                                                  "Invalid user password",
-                                                  " User password expired",
-                                                  "User password will expire",
-                                                  "Command aborted",
-                                                  "Server gone",
-                                                  "Server output",
-                                                  "Array execution error",
-                                                  "Invalid parameters"};
-  return NameAt(names, aKind);
-}
+QString CommandErrorKindName(int aKind) { return QString::fromLatin1(dbc::error_kind_name(aKind)); }
 
 bool TrdbmsExecutionDBError::AddNumber(const QString &aFormat, std::int64_t aValue) {
   if (aValue == 0) return false;

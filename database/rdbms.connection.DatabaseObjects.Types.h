@@ -76,7 +76,7 @@ class TrdbmsQueryExecution {
 
 // The script console's output kind names, indexed by kind (12 entries).
 QString ScriptOutputKindName(int aKind);
-// The command error kind names, indexed by kind (15 entries); empty out of range.
+// The command error kind names, indexed by kind (15 entries); "Other" out of range.
 QString CommandErrorKindName(int aKind);
 
 // Builds one error text from pieces that are added only when they say something:

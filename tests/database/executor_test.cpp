@@ -2,6 +2,8 @@
 // texts in error messages, stopping, and scripts with their error records.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <thread>
 
@@ -70,7 +72,8 @@ class Executor : public ::testing::TestWithParam<EngineCase> {
       ZELQO_SERVER_UNREACHABLE(e.name, error.toStdString());
     }
     executor_ = std::make_unique<TrdbmsConnectionDatabaseObjectsFiredac>(connection_.get());
-    table_ = QStringLiteral("zq_exec_%1").arg(QString::number(reinterpret_cast<quintptr>(this) % 100000));
+    // ctest runs every case in a process of its own, in parallel: the table is the process's.
+    table_ = QStringLiteral("zq_exec_%1").arg(QCoreApplication::applicationPid());
     Run(QStringLiteral("drop table ") + table_);
     Run(QStringLiteral("create table %1 (id integer primary key, name varchar(40))").arg(table_));
   }
