@@ -6,6 +6,8 @@
 #include "dbc.script.h"
 #include "test_servers.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,15 @@
 namespace {
 
 using Kind = dbc::ScriptOutputKind;
+
+// Object names carry the process id ("zq_script_t_<pid>" for "zq_script_t_@"), so test
+// processes running side by side on the same server do not meet.
+std::string Named(std::string text) {
+  const std::string suffix = std::to_string(::getpid());
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + suffix.size()))
+    text.replace(at, 1, suffix);
+  return text;
+}
 
 dbc::Params ServerParams(const char *driver, const zelqo_test::ServerConfig &c) {
   dbc::Params p;
@@ -56,7 +67,7 @@ class ScriptRun : public ::testing::TestWithParam<EngineScript> {
     for (const std::string &sql : GetParam().cleanup) {
       try {
         dbc::Query q(*conn_);
-        q.set_sql(sql);
+        q.set_sql(Named(sql));
         q.execute();
       } catch (const dbc::Error &) {
       }
@@ -64,7 +75,7 @@ class ScriptRun : public ::testing::TestWithParam<EngineScript> {
   }
   std::int64_t Scalar(const std::string &sql) {
     dbc::Query q(*conn_);
-    q.set_sql(sql);
+    q.set_sql(Named(sql));
     q.open();
     return q.dataset().as_int64(0, 0);
   }
@@ -80,7 +91,7 @@ TEST_P(ScriptRun, StopsAtFirstErrorAndReportsEveryKind) {
   script.callbacks().console = [&](Kind k, const std::string &t) { lines.emplace_back(k, t); };
   script.callbacks().error = [&](const dbc::Error &err) { errors.push_back(err.kind()); };
 
-  EXPECT_FALSE(script.execute(e.script));
+  EXPECT_FALSE(script.execute(Named(e.script)));
   EXPECT_EQ(script.commands_run(), 4);
   EXPECT_EQ(script.errors(), 1);
   ASSERT_EQ(errors.size(), 1u);
@@ -108,7 +119,7 @@ TEST_P(ScriptRun, WithoutBreakOnErrorRunsToTheEnd) {
   const EngineScript &e = GetParam();
   dbc::Script script(*conn_);
   script.options().break_on_error = false;
-  EXPECT_FALSE(script.execute(e.script));
+  EXPECT_FALSE(script.execute(Named(e.script)));
   EXPECT_EQ(script.commands_run(), 5);
   EXPECT_EQ(script.errors(), 1);
   EXPECT_EQ(Scalar(e.never_sql), 1);
@@ -118,40 +129,40 @@ const EngineScript kEngines[] = {
     {"PG",
      "PG",
      &zelqo_test::PostgresServer,
-     {"drop table if exists zq_script_never", "drop function if exists zq_script_f()",
-      "drop table if exists zq_script_t"},
-     "create table zq_script_t (id int);\n"
-     "create function zq_script_f() returns int as $$\n"
+     {"drop table if exists zq_script_never_@", "drop function if exists zq_script_f_@()",
+      "drop table if exists zq_script_t_@"},
+     "create table zq_script_t_@ (id int);\n"
+     "create function zq_script_f_@() returns int as $$\n"
      "begin\n"
      "  raise notice 'hello; from f';\n"
-     "  insert into zq_script_t values (1); insert into zq_script_t values (2);\n"
+     "  insert into zq_script_t_@ values (1); insert into zq_script_t_@ values (2);\n"
      "  return 1;\n"
      "end $$ language plpgsql;\n"
-     "select zq_script_f();\n"
+     "select zq_script_f_@();\n"
      "insert into zq_script_nosuch values (1);\n"
-     "create table zq_script_never (id int);\n",
-     "select sum(id) from zq_script_t",
-     "select count(*) from pg_tables where tablename = 'zq_script_never'",
+     "create table zq_script_never_@ (id int);\n",
+     "select sum(id) from zq_script_t_@",
+     "select count(*) from pg_tables where tablename = 'zq_script_never_@'",
      "hello; from f"},
     {"MySQL",
      "MySQL",
      &zelqo_test::MariaServer,
-     {"drop table if exists zq_script_never", "drop procedure if exists zq_script_p",
-      "drop table if exists zq_script_t"},
-     "create table zq_script_t (id int);\n"
+     {"drop table if exists zq_script_never_@", "drop procedure if exists zq_script_p_@",
+      "drop table if exists zq_script_t_@"},
+     "create table zq_script_t_@ (id int);\n"
      "DELIMITER //\n"
-     "create procedure zq_script_p()\n"
+     "create procedure zq_script_p_@()\n"
      "begin\n"
-     "  insert into zq_script_t values (1); # one; two\n"
-     "  insert into zq_script_t values (2);\n"
+     "  insert into zq_script_t_@ values (1); # one; two\n"
+     "  insert into zq_script_t_@ values (2);\n"
      "end//\n"
      "DELIMITER ;\n"
-     "call zq_script_p();\n"
+     "call zq_script_p_@();\n"
      "insert into zq_script_nosuch values (1);\n"
-     "create table zq_script_never (id int);\n",
-     "select sum(id) from zq_script_t",
+     "create table zq_script_never_@ (id int);\n",
+     "select sum(id) from zq_script_t_@",
      "select count(*) from information_schema.tables where table_schema = database() "
-     "and table_name = 'zq_script_never'",
+     "and table_name = 'zq_script_never_@'",
      nullptr},
 };
 
