@@ -1,0 +1,251 @@
+#pragma once
+// SQL and DDL text made from the schema model of one connection or from the rows
+// of a dataset: SELECT/INSERT/UPDATE/DELETE templates with ":p" parameters, table
+// DDL and CREATE TABLE scripts, and INSERT/UPDATE/DELETE statements that carry
+// row values as SQL literals.
+//
+// Every dialect decision asks the bound metadata for the RDBMS kind at the moment
+// it is made, so a generator whose binding changes follows at once.
+//
+// The layouts (blanks, line breaks, column lists) are part of what users see and
+// paste; keep them to the character. Generated text always uses CR LF.
+//
+// Where a layout would otherwise produce text an engine rejects or that loses
+// data, the engine's valid form is written instead:
+//   - names are quoted in the dialect's way only when they need it (characters
+//     outside letters, digits and "_" / "$" / "#" as the dialect allows them, a
+//     leading digit, or a reserved word); ordinary names stay bare;
+//   - string literals double the dialect's escape characters (MySQL also
+//     backslashes), binary values use the dialect's binary literal, numbers keep
+//     every digit they have, temporal values keep their fractional seconds;
+//   - table DDL writes sizes only where the type takes one, skips empty
+//     defaults and uses each engine's own drop-index, drop-primary-key and
+//     add/drop-column forms;
+//   - row statements compare NULL keys with "is null", and the DELETE forms
+//     report errors in their message argument like the others.
+//
+// Threads: a generator belongs to one thread at a time (all operations share
+// one working buffer).
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "rdbms.connection.DatabaseObjects.Types.h"
+#include "rdbms.engine.types.h"
+#include "rdbms.schema.h"
+
+namespace dbc {
+class Dataset;
+class Field;
+}  // namespace dbc
+
+enum class TrdbmsNamingConvention : int {
+  ncTableName = 0,
+  ncSchemaName = 1,
+  ncFullQualifiedName = 2,
+};
+
+// What a generator reads through its metadata binding: the dialect, the default
+// schema and database name of the connection, and the tables of the schema model
+// (loading a table's columns, key and indexes on demand). The model walks are
+// shared by every binding; the rest is the binding's own.
+class TRDBMSSQLGeneratorMetaData {
+public:
+  virtual ~TRDBMSSQLGeneratorMetaData();
+
+  virtual TrdbmsRDBMSKind GetRDBMSKind() const = 0;
+  virtual QString DefaultSchema() const = 0;
+  // The connection's database name (the catalog of fully qualified names).
+  virtual QString DatabaseName() const = 0;
+  // Get-or-create in the scope's tables; never null.
+  virtual TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
+                                      TRDBMSScopeKind aScopeKind) = 0;
+  // Reloads columns, key and indexes of a table the model already holds.
+  virtual void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) = 0;
+
+  // Clears aFields and adds the table's column names in order.
+  void SchemaGetTable_Fields(const TRDBMSTable *aTable, QStringList &aFields) const;
+  // The primary key's column names; false (aPKFields untouched) without a key.
+  bool SchemaGetTable_PrimaryKey(const TRDBMSTable *aTable, QStringList &aPKFields) const;
+  // The columns of the first index named aIndexName (ASCII case ignored); the
+  // primary key is not searched. False (aIxFields untouched) when there is none.
+  bool SchemaGetTable_IndexFields(const TRDBMSTable *aTable, const QString &aIndexName,
+                                  QStringList &aIxFields) const;
+};
+
+// A binding to a schema model filled by someone else (a test, a worker with a
+// model of its own). UpdateTable runs OnUpdateTable when one is set, else does
+// nothing.
+class TRDBMSModelMetaData : public TRDBMSSQLGeneratorMetaData {
+public:
+  // aSchema is not owned and must outlive the binding.
+  TRDBMSModelMetaData(TRDBMSSchema *aSchema, TrdbmsRDBMSKind aKind, QString aDefaultSchema = {},
+                      QString aDatabaseName = {});
+
+  TrdbmsRDBMSKind GetRDBMSKind() const override { return fKind; }
+  QString DefaultSchema() const override { return fDefaultSchema; }
+  QString DatabaseName() const override { return fDatabaseName; }
+  TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
+                              TRDBMSScopeKind aScopeKind) override;
+  void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) override;
+
+  void SetRDBMSKind(TrdbmsRDBMSKind aKind) { fKind = aKind; }
+  void SetDefaultSchema(const QString &aSchema) { fDefaultSchema = aSchema; }
+  void SetDatabaseName(const QString &aName) { fDatabaseName = aName; }
+  TRDBMSSchema *Schema() const { return fSchema; }
+
+  std::function<void(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind)>
+      OnUpdateTable;
+
+private:
+  TRDBMSSchema *fSchema;
+  TrdbmsRDBMSKind fKind;
+  QString fDefaultSchema;
+  QString fDatabaseName;
+};
+
+class TRDBMSSQLGenerator;
+
+using TRDBMSSQLGeneratorProgressEvent =
+    std::function<void(TRDBMSSQLGenerator *aSender, TrdbmsExecutionProgressPhase aPhase, std::int64_t aCount)>;
+
+// How AppendList lays out a list.
+enum class TRDBMSListLayout : int {
+  llOnePerLine = 0,
+  llInline = 1,
+  llParameters = 2,
+  llPaddedAssignments = 3,
+};
+
+class TRDBMSSQLGenerator {
+public:
+  explicit TRDBMSSQLGenerator(std::unique_ptr<TRDBMSSQLGeneratorMetaData> aMetaData);
+  ~TRDBMSSQLGenerator();
+  TRDBMSSQLGenerator(const TRDBMSSQLGenerator &) = delete;
+  TRDBMSSQLGenerator &operator=(const TRDBMSSQLGenerator &) = delete;
+
+  TRDBMSSQLGeneratorMetaData &MetaData() const { return *fMetaData; }
+  TrdbmsNamingConvention NamingConvention() const { return fNamingConvention; }
+  void SetNamingConvention(TrdbmsNamingConvention aValue) { fNamingConvention = aValue; }
+  const TRDBMSSQLGeneratorProgressEvent &OnNotifyProgress() const { return fOnNotifyProgress; }
+  void SetOnNotifyProgress(TRDBMSSQLGeneratorProgressEvent aEvent) { fOnNotifyProgress = std::move(aEvent); }
+  std::uint64_t Tag() const { return fTag; }
+  void SetTag(std::uint64_t aTag) { fTag = aTag; }
+
+  // --- statements from the schema model. Each adds one entry (a text with line
+  // breaks inside) to aScript and returns true, or adds nothing and returns false.
+  // aAllowedFields is accepted for callers' sake and not consulted.
+  bool GenerateSQL_SelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                const QStringList *aFieldList, const QStringList *aIndexFields,
+                                QStringList &aScript);
+  bool GenerateSQL_SelectAsterix(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                 const QStringList *aAllowedFields, QStringList &aScript);
+  bool GenerateSQL_SelectCountAsterix(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                      const QStringList *aAllowedFields, QStringList &aScript);
+  bool GenerateSQL_SelectAllFields(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                   const QStringList *aAllowedFields, QStringList &aScript);
+  bool GenerateSQL_SelectAllFieldsWhereKey(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                           QStringList &aScript);
+  bool GenerateSQL_SelectAllFieldsWhereAllFields(const QString &aSchemaName, const QString &aTableName,
+                                                 int aLeftOffset, const QStringList *aAllowedFields,
+                                                 QStringList &aScript);
+  bool GenerateSQL_SelectAllFieldsWhereIndex(const QString &aSchemaName, const QString &aTableName,
+                                             const QString &aIndexName, int aLeftOffset, QStringList &aScript);
+  bool GenerateSQL_Insert(const QString &aSchemaName, const QString &aTablename, int aLeftOffset,
+                          const QStringList *aAllowedFields, QStringList &aScript);
+  bool GenerateSQL_InsertSelect(const QString &aSchemaName, const QString &aTablename, int aLeftOffset,
+                                const QStringList *aAllowedFields, QStringList &aScript);
+  bool GenerateSQL_UpdateWhereKey(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                  const QStringList *aAllowedFields, QStringList &aScript);
+  bool GenerateSQL_DeleteWhereKey(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                  const QStringList *aAllowedFields, QStringList &aScript);
+
+  // --- table DDL from names the caller gives. A name written in braces
+  // ("{NewColumn}") is a placeholder for the user and is written as it is.
+  bool GenerateSQL_AltertableAddColumn(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                       const QString &aColumnName, const QString &aDataType, QStringList &aScript);
+  bool GenerateSQL_AltertableDropColumn(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                        const QString &aColumnName, QStringList &aScript);
+  bool GenerateSQL_AlterTableAddPrimaryKey(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                           bool aUnique, const QString &aIndexName, const QStringList &aColumnList,
+                                           QStringList &aScript);
+  bool GenerateSQL_CreateIndex(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                               bool aUnique, const QString &aIndexName, const QStringList &aColumnList,
+                               QStringList &aScript);
+  bool GenerateSQL_DropIndex(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                             const QString &aIndexName, QStringList &aScript);
+  bool GenerateSQL_AlterTableDropConstraint(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                            const QString &aConstraintName, QStringList &aScript);
+
+  // The statements of a table script, part by part in the order of
+  // TrdbmsCreateTablePart, each handed to aProc with the table's FQName at once.
+  // Reads nothing from the server. Returns true.
+  bool GenerateSQL_CreateTable(const TRDBMSTable &aTable, TrdbmsCreateTableParts aCreateParts,
+                               const TProcedure_RDBMSCreateTableParts &aProc);
+
+  // --- statements from dataset rows, from the current row to the end; the text
+  // goes to aOutputStream as UTF-8 without byte-order mark. aKeyFields holds one
+  // key column name per line. Errors of the system's exception family come back
+  // in aErrMsg with false; what was written before stays written.
+  bool GenerateSQL_InsertFromDataset(dbc::Dataset &aDataset, const QString &aTableName, int aCommitRows,
+                                     QIODevice &aOutputStream, QString &aErrMsg);
+  bool GenerateSQL_UpdateWhereKeyFromDataset(dbc::Dataset &aDataset, const QString &aTableName, int aCommitRows,
+                                             QIODevice &aKeyFields, QIODevice &aOutputStream, QString &aErrMsg);
+  bool GenerateSQL_DeleteWhereKeyFromDataset(dbc::Dataset &aDataset, const QString &aTableName, int aCommitRows,
+                                             QIODevice &aKeyFields, QIODevice &aOutputStream, QString &aErrMsg);
+  // One statement for all rows (the dataset is first put on its first row).
+  bool GenerateSQL_DeleteWhereKeySCFromDataset(dbc::Dataset &aDataset, const QString &aTableName, int aCommitRows,
+                                               QIODevice &aKeyFields, QIODevice &aOutputStream, QString &aErrMsg);
+
+  // --- building blocks (public so that they can be checked on their own).
+
+  // The SQL literal of the field's value in the current row, in the bound dialect.
+  QString FieldValueToSQL(const dbc::Field &aField) const;
+  // Appends aList to aBuilder in one of the four layouts (see the .cpp).
+  static void AppendList(const QStringList &aList, const QString &aSeparator, int aLeftOffset, int aAlignWidth,
+                         bool aLeadLeft, bool aLeadAlign, TRDBMSListLayout aLayout, QString &aBuilder);
+  // aName, or schema.aName, or catalog.schema.aName by NamingConvention; empty
+  // parts drop out with their point. The parts are taken as given.
+  QString GetQualifiedTableName(const QString &aCatalog, const QString &aSchema, const QString &aName) const;
+  // aName in the bound dialect's identifier quotes when it needs them.
+  QString QuoteIdentifier(const QString &aName) const;
+  static QString QuoteIdentifier(TrdbmsRDBMSKind aKind, const QString &aName);
+  // The data type of a column for a CREATE TABLE statement: its type name and
+  // the size it takes.
+  static QString ColumnTypeText(const TRDBMSColumnProperties &aProperties);
+
+private:
+  struct ListItem {
+    QString Text;   // as written in the statement
+    QString Param;  // the parameter name after ":p"
+  };
+  using ListItems = QList<ListItem>;
+
+  TrdbmsRDBMSKind Kind() const { return fMetaData->GetRDBMSKind(); }
+  void DoNotifyProgress(TrdbmsExecutionProgressPhase aPhase, std::int64_t aCount);
+  static void AppendItems(const ListItems &aList, const QString &aSeparator, int aLeftOffset, int aAlignWidth,
+                          TRDBMSListLayout aLayout, QString &aBuilder);
+  // Column names quoted as needed, with parameter names that are valid markers
+  // and distinct per column.
+  ListItems ColumnItems(const QStringList &aColumns) const;
+  TRDBMSTable *LookupTable(const QString &aSchemaName, const QString &aTableName);
+  bool BuildSelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                         const ListItems *aFieldList, const ListItems *aIndexFields, QStringList &aScript);
+  QString QuotePart(const QString &aName) const;
+
+  QString RowValues(const dbc::Dataset &aDataset) const;
+  QString KeyCondition(const dbc::Dataset &aDataset, const QStringList &aKeys, bool aStacked) const;
+  QString SingleKeyInList(dbc::Dataset &aDataset, const QString &aKey, int aIndent) const;
+  static QStringList ReadKeyLines(QIODevice &aKeyFields);
+  void WriteBuffer(QIODevice &aOutputStream);
+
+  std::unique_ptr<TRDBMSSQLGeneratorMetaData> fMetaData;
+  TrdbmsNamingConvention fNamingConvention = TrdbmsNamingConvention::ncSchemaName;
+  TRDBMSSQLGeneratorProgressEvent fOnNotifyProgress;
+  QString fSB;
+  std::uint64_t fTag = 0;
+};

@@ -1,0 +1,754 @@
+// The SQL generator's texts, character for character: list layouts, literals,
+// statements from the schema model, table DDL and statements from dataset rows.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "dbc.dataset.h"
+#include "rdbms.SQLGenerator.h"
+
+// Readable failures: texts with their CR LF shown.
+static void PrintTo(const QString &aText, std::ostream *aOut) {
+  *aOut << ::testing::PrintToString(aText.toStdString());
+}
+
+namespace {
+
+using dbc::FieldType;
+using P = TrdbmsCreateTablePart;
+
+dbc::FieldDef Def(const char *aName, FieldType aType) {
+  dbc::FieldDef def;
+  def.name = aName;
+  def.data_type = aType;
+  return def;
+}
+
+constexpr TrdbmsRDBMSKind kOra = rdbmsKind::Oracle;
+constexpr TrdbmsRDBMSKind kMS = rdbmsKind::MSSQL;
+constexpr TrdbmsRDBMSKind kMy = rdbmsKind::MySQL;
+constexpr TrdbmsRDBMSKind kFB = rdbmsKind::Firebird;
+constexpr TrdbmsRDBMSKind kPG = rdbmsKind::PostgreSQL;
+constexpr TrdbmsRDBMSKind kNx = rdbmsKind::NexusDB;
+
+struct Generator {
+  explicit Generator(TrdbmsRDBMSKind aKind, QString aDefaultSchema = QStringLiteral("public"),
+                     QString aDatabase = QStringLiteral("d")) {
+    auto meta = std::make_unique<TRDBMSModelMetaData>(&schema, aKind, aDefaultSchema, aDatabase);
+    metaData = meta.get();
+    gen = std::make_unique<TRDBMSSQLGenerator>(std::move(meta));
+  }
+  // Table t (id, name, price) with primary key id, as the examples use it.
+  TRDBMSTable *Table(const QString &aSchema, const QString &aName, const QStringList &aColumns,
+                     const QStringList &aKey = {}) {
+    TRDBMSTable *table = schema.Use(aSchema)->My()->Tables()->Use(aName);
+    for (const QString &c : aColumns) table->AddColumn(c);
+    if (!aKey.isEmpty()) {
+      auto key = std::make_unique<TRDBMSIndexObject>(QStringLiteral("pk_") + aName);
+      key->SetIndexKind(TRDBMSIndexKind::xkPrimaryKey);
+      for (const QString &c : aKey) key->AddColumn(c);
+      table->PrimaryKey().Add(std::move(key));
+    }
+    return table;
+  }
+  TRDBMSTable *Orders() {
+    return Table(QStringLiteral("public"), QStringLiteral("t"), {"id", "name", "price"}, {"id"});
+  }
+  TRDBMSSchema schema;
+  TRDBMSModelMetaData *metaData = nullptr;
+  std::unique_ptr<TRDBMSSQLGenerator> gen;
+};
+
+QString One(const QStringList &aScript) {
+  EXPECT_EQ(aScript.size(), 1);
+  return aScript.isEmpty() ? QString() : aScript.front();
+}
+
+// ---------------------------------------------------------------- core
+
+TEST(SQLGeneratorCore, AppendListLayouts) {
+  struct Case {
+    QStringList items;
+    QString lead, separator;
+    int left, align;
+    TRDBMSListLayout layout;
+    QString expected;
+  } cases[] = {
+      {{"a", "bcd"}, "select", ",", 0, 6, TRDBMSListLayout::llOnePerLine, "select a\r\n     , bcd"},
+      {{"a", "bcd"}, " where", "and", 0, 6, TRDBMSListLayout::llPaddedAssignments,
+       " where a   = :pa\r\n   and bcd = :pbcd"},
+      {{"a", "b"}, "x(", ",", 0, 0, TRDBMSListLayout::llInline, "x( a, b"},
+      {{"a", "b"}, "(", ",", 2, 4, TRDBMSListLayout::llParameters, "( :pa\r\n     , :pb"},
+      {{}, "select", ",", 4, 6, TRDBMSListLayout::llOnePerLine, "select"},  // not even the blank
+  };
+  for (const Case &c : cases) {
+    QString b = c.lead;
+    TRDBMSSQLGenerator::AppendList(c.items, c.separator, c.left, c.align, false, false, c.layout, b);
+    EXPECT_EQ(b, c.expected) << c.lead.toStdString();
+  }
+}
+
+TEST(SQLGeneratorCore, QualifiedNamesDropEmptyParts) {
+  Generator g(kPG);
+  struct Case {
+    TrdbmsNamingConvention nc;
+    QString catalog, schema, name, expected;
+  } cases[] = {
+      {TrdbmsNamingConvention::ncTableName, "d", "s", "t", "t"},
+      {TrdbmsNamingConvention::ncSchemaName, "d", "s", "t", "s.t"},
+      {TrdbmsNamingConvention::ncSchemaName, "d", "", "t", "t"},
+      {TrdbmsNamingConvention::ncFullQualifiedName, "d", "s", "t", "d.s.t"},
+      {TrdbmsNamingConvention::ncFullQualifiedName, "d", "", "t", "d.t"},
+      {TrdbmsNamingConvention::ncFullQualifiedName, "", "", "t", "t"},
+  };
+  EXPECT_EQ(g.gen->NamingConvention(), TrdbmsNamingConvention::ncSchemaName);
+  for (const Case &c : cases) {
+    g.gen->SetNamingConvention(c.nc);
+    EXPECT_EQ(g.gen->GetQualifiedTableName(c.catalog, c.schema, c.name), c.expected);
+  }
+}
+
+TEST(SQLGeneratorCore, IdentifiersAreQuotedOnlyWhenNeeded) {
+  struct Case {
+    TrdbmsRDBMSKind kind;
+    QString name, expected;
+  } cases[] = {
+      {kPG, "id", "id"},
+      {kPG, "Orders_2$", "Orders_2$"},
+      {kPG, "order", "\"order\""},
+      {kPG, "my col", "\"my col\""},
+      {kPG, "1st", "\"1st\""},
+      {kPG, "a\"b", "\"a\"\"b\""},
+      {kPG, "a#b", "\"a#b\""},
+      {kPG, "x; drop table y", "\"x; drop table y\""},
+      {kPG, "pr\u00e9is", "\"pr\u00e9is\""},
+      {kMy, "order", "`order`"},
+      {kMy, "key", "`key`"},
+      {kMy, "a`b c", "`a``b c`"},
+      {kMy, "#data", "`#data`"},
+      {kMS, "#data", "#data"},
+      {kMS, "a]b c", "[a]]b c]"},
+      {kMS, "a#b", "a#b"},
+      {kFB, "VALUE", "\"VALUE\""},
+      {kFB, "ID", "ID"},
+      {kOra, "a#b", "a#b"},
+      {kNx, "select", "\"select\""},
+      {kPG, "{NewColumn}", "{NewColumn}"},
+      {kPG, "", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(TRDBMSSQLGenerator::QuoteIdentifier(c.kind, c.name), c.expected)
+        << c.kind << " " << c.name.toStdString();
+}
+
+// One row of every kind of value, read through FieldValueToSQL by dialect.
+class FieldLiterals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ds = dbc::Dataset({Def("f", FieldType::ftFloat),          Def("s1", FieldType::ftSingle),
+                       Def("cur", FieldType::ftCurrency),     Def("bcd", FieldType::ftFMTBcd),
+                       Def("str", FieldType::ftWideString),   Def("d", FieldType::ftDate),
+                       Def("tm", FieldType::ftTime),          Def("ts", FieldType::ftTimeStamp),
+                       Def("blob", FieldType::ftBlob),        Def("memo", FieldType::ftMemo),
+                       Def("b", FieldType::ftBoolean),        Def("i", FieldType::ftInteger),
+                       Def("big", FieldType::ftLargeint),     Def("tsz", FieldType::ftTimeStampOffset),
+                       Def("vb", FieldType::ftVarBytes),      Def("guid", FieldType::ftGuid)});
+  }
+  void Row(double f, double s1, double cur, const char *bcd, const QString &str, std::int64_t tsMicros,
+           std::int64_t tmMicros, std::string blob) {
+    const QByteArray strUtf8 = str.toUtf8();
+    ds.append_double(0, f);
+    ds.append_double(1, s1);
+    ds.append_double(2, cur);
+    ds.append_text(3, bcd);
+    ds.append_text(4, std::string_view(strUtf8.constData(), static_cast<std::size_t>(strUtf8.size())));
+    ds.append_date(5, dbc::days_from_civil(2024, 7, 28));
+    ds.append_time(6, tmMicros);
+    ds.append_timestamp(7, tsMicros);
+    ds.append_text(8, blob);
+    ds.append_text(9, std::string_view(strUtf8.constData(), static_cast<std::size_t>(strUtf8.size())));
+    ds.append_bool(10, true);
+    ds.append_int(11, -42);
+    ds.append_int(12, 9223372036854775807LL);
+    ds.append_timestamp_offset(13, tsMicros, 7200);
+    ds.append_text(14, blob);
+    ds.append_text(15, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11");
+    ds.commit_row();
+  }
+  QString Lit(TrdbmsRDBMSKind kind, const char *field, std::int64_t row = 0) {
+    Generator g(kind);
+    ds.SetRecNo(row);
+    return g.gen->FieldValueToSQL(ds.FieldByName(field));
+  }
+  dbc::Dataset ds;
+};
+
+constexpr std::int64_t kMicrosPerDay = 86400000000LL;
+const std::int64_t kTs = static_cast<std::int64_t>(dbc::days_from_civil(2024, 7, 28)) * kMicrosPerDay +
+                         (13 * 3600 + 5 * 60 + 9) * 1000000LL;
+
+TEST_F(FieldLiterals, NumbersKeepEveryDigitAndAtLeastThePartsDecimals) {
+  Row(1, 1.1f, 1, "2.5", "O'Brien", kTs, (13 * 3600 + 5 * 60 + 9) * 1000000LL, std::string("\x01\xAB", 2));
+  Row(3.14159, 0.1f, 2.5, "12345678901234567890.1234567890", "x\\", kTs + 250000, 250000, "");
+  Row(-0.5, 2.5, 1234.56789, "-0.000000000000000000000000000001", "\u4e16\u754c \u00e9", kTs, 0, "A");
+  Row(1e20, -3, 0.1, "NaN", "", kTs, 0, "");
+  Row(NAN, INFINITY, -INFINITY, "10", "", kTs, 0, "");
+  struct Case {
+    const char *field;
+    std::int64_t row;
+    QString expected;
+  } cases[] = {
+      {"f", 0, "1.000"},
+      {"f", 1, "3.14159"},  // the Part's three decimals would give 3.142
+      {"f", 2, "-0.500"},
+      {"f", 3, "100000000000000000000.000"},
+      {"f", 4, "'NaN'"},
+      {"s1", 0, "1.100"},  // not 1.100000023841858
+      {"s1", 1, "0.100"},
+      {"s1", 4, "'Infinity'"},
+      {"cur", 0, "1.000000"},
+      {"cur", 1, "2.500000"},
+      {"cur", 2, "1234.567890"},
+      {"cur", 3, "0.100000"},
+      {"cur", 4, "'-Infinity'"},
+      {"bcd", 0, "2.500"},
+      {"bcd", 1, "12345678901234567890.1234567890"},
+      {"bcd", 2, "-0.000000000000000000000000000001"},
+      {"bcd", 3, "'NaN'"},
+      {"bcd", 4, "10.000"},
+      {"i", 0, "-42"},
+      {"big", 0, "9223372036854775807"},
+      {"b", 0, "True"},
+      {"guid", 0, "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Lit(kPG, c.field, c.row), c.expected) << c.field << " row " << c.row;
+}
+
+TEST_F(FieldLiterals, TextTemporalAndBinaryByDialect) {
+  Row(1, 1, 1, "1", "O'Brien", kTs, (13 * 3600 + 5 * 60 + 9) * 1000000LL, std::string("\x01\xAB", 2));
+  Row(1, 1, 1, "1", "x\\'; drop table t; -- ", kTs + 250000, 250000, "");
+  Row(1, 1, 1, "1", "\u00e9", kTs, 0, "");
+  struct Case {
+    TrdbmsRDBMSKind kind;
+    const char *field;
+    std::int64_t row;
+    QString expected;
+  } cases[] = {
+      {kPG, "str", 0, "'O''Brien'"},
+      {kMy, "str", 0, "'O''Brien'"},
+      {kPG, "str", 1, "'x\\''; drop table t; -- '"},
+      {kMy, "str", 1, "'x\\\\''; drop table t; -- '"},  // the backslash cannot escape the quote
+      {kOra, "d", 0, "TO_DATE('2024-07-28','YYYY-MM-DD')"},
+      {kMS, "d", 0, "'2024-07-28'"},
+      {kNx, "d", 0, "DATE '2024-07-28'"},
+      {kOra, "tm", 0, "TO_DATE('13:05:09','HH24:MI:SS')"},
+      {kOra, "ts", 0, "TO_DATE('2024-07-28 13:05:09','YYYY-MM-DD HH24:MI:SS')"},
+      {kFB, "ts", 0, "'2024-07-28 13:05:09'"},
+      {kPG, "ts", 1, "'2024-07-28 13:05:09.25'"},  // fractional seconds are kept
+      {kMy, "tm", 1, "'00:00:00.25'"},
+      {kPG, "tsz", 0, "'2024-07-28 13:05:09+02:00'"},
+      {kMS, "blob", 0, "0x01AB"},
+      {kMy, "blob", 0, "X'01AB'"},
+      {kFB, "blob", 0, "x'01AB'"},
+      {kPG, "blob", 0, "'\\x01AB'::bytea"},  // X'01AB' is a bit string there
+      {kOra, "blob", 0, "hextoraw('01AB')"},
+      {kNx, "blob", 0, "X'01AB'"},
+      {kMy, "vb", 0, "X'01AB'"},
+      {kMy, "blob", 1, "X''"},
+      {kMy, "memo", 2, "X'C3A9'"},
+      {kPG, "memo", 2, "'\u00e9'"},
+      {kMS, "b", 0, "1"},
+      {kMy, "b", 0, "True"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Lit(c.kind, c.field, c.row), c.expected) << c.kind << " " << c.field << " row " << c.row;
+}
+
+TEST_F(FieldLiterals, NullIsNullForEveryType) {
+  for (int i = 0; i < ds.field_count(); ++i) ds.append_null(i);
+  ds.commit_row();
+  for (TrdbmsRDBMSKind kind : {kOra, kMS, kMy, kFB, kPG, kNx})
+    for (const dbc::FieldDef &f : ds.fields()) EXPECT_EQ(Lit(kind, f.name.c_str()), "null") << f.name;
+}
+
+// ---------------------------------------------------------------- statements from the model
+
+TEST(SQLGeneratorModel, ThePartsWorkedExamples) {
+  Generator g(kPG);
+  g.Orders();
+  g.Table("s", "t", {"id", "name", "price"}, {"id"});
+  QStringList script;
+  const QString s = QStringLiteral("public");
+  const QString t = QStringLiteral("t");
+  struct Case {
+    std::function<bool(QStringList &)> run;
+    QString expected;
+  } cases[] = {
+      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectAllFields(s, t, 0, nullptr, o); },
+       "select id\r\n     , name\r\n     , price\r\n  from t;\r\n"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_Insert(s, t, 0, nullptr, o); },
+       "insert into t( id\r\n             , name\r\n             , price )\r\n       values( :pid\r\n"
+       "             , :pname\r\n             , :pprice );\r\n"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_UpdateWhereKey(s, t, 0, nullptr, o); },
+       "update t\r\n   set id    = :pid\r\n     , name  = :pname\r\n     , price = :pprice\r\n where id = :pid;\r\n"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_DeleteWhereKey(s, t, 0, nullptr, o); },
+       "delete\r\n  from t\r\n where id = :pid;\r\n"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectAllFieldsWhereKey(s, t, 0, o); },
+       "select id\r\n     , name\r\n     , price\r\n  from t\r\n where id = :pid"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectAllFieldsWhereKey("s", t, 0, o); },
+       "select id\r\n     , name\r\n     , price\r\n  from s.t\r\n where id = :pid"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectAllFieldsWhereAllFields(s, t, 0, nullptr, o); },
+       "select id\r\n     , name\r\n     , price\r\n  from t\r\n where id    = :pid\r\n   and name  = :pname\r\n"
+       "   and price = :pprice"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectCountAsterix(s, t, 4, nullptr, o); },
+       "select count(*)\r\n  from t"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectAsterix("PUBLIC", t, 2, nullptr, o); },
+       "  select * from t"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_InsertSelect(s, t, 0, nullptr, o); },
+       "insert into t( id\r\n             , name\r\n             , price )\r\n        Select id\r\n"
+       "             , name\r\n             , price\r\n          from "},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_Insert(s, t, 2, nullptr, o); },
+       "  insert into t( id\r\n               , name\r\n               , price )\r\n         values( :pid\r\n"
+       "               , :pname\r\n               , :pprice );\r\n"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectAllFields(s, "x", 0, nullptr, o); },
+       "select\r\n  from x;\r\n"},
+      {[&](QStringList &o) { return g.gen->GenerateSQL_Insert(s, "x", 0, nullptr, o); },
+       "insert into x( )\r\n       values( );\r\n"},
+  };
+  for (const Case &c : cases) {
+    script.clear();
+    EXPECT_TRUE(c.run(script));
+    EXPECT_EQ(One(script), c.expected);
+  }
+}
+
+TEST(SQLGeneratorModel, TableWithoutKeyOrIndexAddsNothing) {
+  Generator g(kPG);
+  g.Table("public", "nokey", {"a"});
+  QStringList script;
+  EXPECT_FALSE(g.gen->GenerateSQL_UpdateWhereKey("public", "nokey", 0, nullptr, script));
+  EXPECT_FALSE(g.gen->GenerateSQL_DeleteWhereKey("public", "nokey", 0, nullptr, script));
+  EXPECT_FALSE(g.gen->GenerateSQL_SelectAllFieldsWhereKey("public", "nokey", 0, script));
+  EXPECT_FALSE(g.gen->GenerateSQL_SelectAllFieldsWhereIndex("public", "nokey", "ix", 0, script));
+  EXPECT_TRUE(script.isEmpty());
+}
+
+TEST(SQLGeneratorModel, IndexConditionAndTableLoading) {
+  Generator g(kPG);
+  int loads = 0;
+  g.metaData->OnUpdateTable = [&](const QString &aSchema, const QString &aName, TRDBMSScopeKind) {
+    ++loads;
+    TRDBMSTable *table = g.schema.Use(aSchema)->My()->Tables()->Use(aName);
+    table->Clear();
+    table->AddColumn("id");
+    table->AddColumn("line");
+    auto index = std::make_unique<TRDBMSIndexObject>("IX_Line");
+    index->AddColumn("line");
+    table->Indexes().Add(std::move(index));
+  };
+  QStringList script;
+  EXPECT_TRUE(g.gen->GenerateSQL_SelectAllFieldsWhereIndex("public", "lines", "ix_line", 0, script));
+  EXPECT_EQ(loads, 1);  // loaded once because the model held no columns
+  EXPECT_EQ(One(script), "select id\r\n     , line\r\n  from lines\r\n where line = :pline");
+  EXPECT_TRUE(g.gen->GenerateSQL_SelectAllFields("public", "lines", 0, nullptr, script));
+  EXPECT_EQ(loads, 1);
+}
+
+TEST(SQLGeneratorModel, LongTableNameAlignsTheInsertColumns) {
+  Generator g(kPG);
+  const QString name = QStringLiteral("abcdefghijklmnopqrst");
+  g.Table("public", name, {"a", "b"});
+  QStringList script;
+  g.gen->GenerateSQL_Insert("public", name, 0, nullptr, script);
+  const QStringList lines = One(script).split("\r\n");
+  EXPECT_EQ(lines[1], QString(32, u' ') + ", b )");
+  EXPECT_EQ(lines[2], QString(25, u' ') + " values( :pa");
+}
+
+TEST(SQLGeneratorModel, NamesThatNeedQuotingGetValidParameters) {
+  Generator g(kPG);
+  g.Table("public", "order items", {"order", "unit price", "unit_price"}, {"order"});
+  QStringList script;
+  ASSERT_TRUE(g.gen->GenerateSQL_UpdateWhereKey("public", "order items", 0, nullptr, script));
+  EXPECT_EQ(One(script),
+            "update \"order items\"\r\n   set \"order\"      = :porder\r\n     , \"unit price\" = :punit_price\r\n"
+            "     , unit_price   = :punit_price_2\r\n where \"order\" = :porder;\r\n");
+}
+
+// ---------------------------------------------------------------- table DDL
+
+TEST(SQLGeneratorDDL, SingleStatementsByDialect) {
+  const QStringList ab{"a", "b"};
+  struct Case {
+    TrdbmsRDBMSKind kind;
+    std::function<bool(TRDBMSSQLGenerator &, QStringList &)> run;
+    QStringList expected;
+  } cases[] = {
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_CreateIndex("s", "t", 0, false, "ix", ab, o); },
+       {"create index ix on t (  a, b );"}},
+      {kMy, [&](auto &g, auto &o) { return g.GenerateSQL_CreateIndex("s", "t", 0, true, "ux", ab, o); },
+       {"create unique index ux on t (  a, b );"}},
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableAddPrimaryKey("s", "t", 0, false, "pk_t", {"id", "x"}, o); },
+       {"alter table t add constraint pk_t primary key ( id, x );"}},
+      {kNx, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableAddPrimaryKey("s", "t", 0, false, "pk_t", ab, o); },
+       {""}},
+      {kNx, [&](auto &g, auto &o) { return g.GenerateSQL_DropIndex("s", "t", 0, "ix", o); }, {""}},
+      {kNx, [&](auto &g, auto &o) { return g.GenerateSQL_AltertableAddColumn("s", "t", 0, "c", "int", o); }, {}},
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_DropIndex("s", "t", 0, "ix", o); }, {"drop index ix;"}},
+      {kMS, [&](auto &g, auto &o) { return g.GenerateSQL_DropIndex("s", "t", 0, "ix", o); }, {"drop index t.ix;"}},
+      {kMy, [&](auto &g, auto &o) { return g.GenerateSQL_DropIndex("s", "t", 0, "ix", o); },
+       {"alter table t drop index ix;"}},
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_AltertableAddColumn("s", "t", 0, "{NewColumn}", "{DataType}", o); },
+       {"alter table t add column {NewColumn} {DataType};"}},
+      {kFB, [&](auto &g, auto &o) { return g.GenerateSQL_AltertableAddColumn("s", "T", 0, "C", "INTEGER", o); },
+       {"alter table T add C INTEGER;"}},
+      {kMS, [&](auto &g, auto &o) { return g.GenerateSQL_AltertableAddColumn("s", "t", 0, "c", "int", o); },
+       {"alter table t add c int;"}},
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_AltertableDropColumn("s", "t", 0, "c", o); },
+       {"alter table t drop column c;"}},
+      {kFB, [&](auto &g, auto &o) { return g.GenerateSQL_AltertableDropColumn("s", "T", 0, "C", o); },
+       {"alter table T drop C;"}},
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableDropConstraint("s", "t", 0, "t_pkey", o); },
+       {"alter table t drop constraint \"t_pkey\";"}},
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableDropConstraint("s", "t", 0, "a\"b", o); },
+       {"alter table t drop constraint \"a\"\"b\";"}},
+      {kPG, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableDropConstraint("s", "t", 0, "", o); },
+       {"alter table t drop constraint \"\";"}},
+      {kMy, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableDropConstraint("s", "t", 0, "PRIMARY", o); },
+       {"alter table t drop primary key;"}},
+      {kMy, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableDropConstraint("s", "t", 0, "chk", o); },
+       {"alter table t drop constraint `chk`;"}},
+  };
+  for (const Case &c : cases) {
+    Generator g(c.kind);
+    QStringList script;
+    EXPECT_TRUE(c.run(*g.gen, script));
+    EXPECT_EQ(script, c.expected) << c.kind << " " << (c.expected.isEmpty() ? "" : c.expected[0].toStdString());
+  }
+}
+
+struct Statement {
+  QString fqName;
+  P part;
+  QString text;
+  bool operator==(const Statement &) const = default;
+};
+
+std::vector<Statement> Script(TRDBMSSQLGenerator &aGen, const TRDBMSTable &aTable, TrdbmsCreateTableParts aParts) {
+  std::vector<Statement> out;
+  aGen.GenerateSQL_CreateTable(aTable, aParts, [&](const QString &aFQName, P aPart, const QString &aText) {
+    out.push_back({aFQName, aPart, aText});
+  });
+  return out;
+}
+
+TRDBMSTable *FixtureTable(Generator &g) {
+  TRDBMSTable *table = g.Table("s", "t", {}, {});
+  auto column = [&](const char *name, const char *type, int dataType, int precision, int scale, const char *size,
+                    const char *defaultValue, bool hasDefault, bool notNull) {
+    TRDBMSColumnProperties &p = table->AddColumn(name)->Properties();
+    p.Typename = type;
+    p.DataType = dataType;
+    p.Precision = precision;
+    p.Scale = scale;
+    p.FmtColumnSize = size;
+    p.DefaultValue = defaultValue;
+    p.Attr_Default = hasDefault;
+    p.Attr_NotNull = notNull;
+  };
+  column("id", "INTEGER", 4, 0, 0, "", "0", true, true);
+  column("name", "varchar", 24, 0, 0, "(40)", "", true, false);  // a default the reader could not read
+  column("ratio", "float8", 11, 15, 2, "(15,2)", "", false, false);
+  column("amount", "numeric", 15, 12, 4, "", "", false, true);
+  auto key = std::make_unique<TRDBMSIndexObject>("pk");
+  key->SetIndexKind(TRDBMSIndexKind::xkPrimaryKey);
+  key->AddColumn("id");
+  key->AddColumn("name");
+  table->PrimaryKey().Add(std::move(key));
+  auto unique = std::make_unique<TRDBMSIndexObject>("ix");
+  unique->SetIndexKind(TRDBMSIndexKind::xkUnique);
+  unique->AddColumn("name");
+  unique->AddColumn("amount");
+  table->Indexes().Add(std::move(unique));
+  auto expression = std::make_unique<TRDBMSIndexObject>("ix2");
+  expression->AddColumn("lower(name)");
+  table->Indexes().Add(std::move(expression));
+  return table;
+}
+
+TEST(SQLGeneratorDDL, CreateTableScriptPartByPart) {
+  Generator g(kPG);
+  const TRDBMSTable *table = FixtureTable(g);
+  const std::vector<Statement> got = Script(*g.gen, *table, TrdbmsCreateTableParts::All());
+  const std::vector<Statement> expected = {
+      {"s.t", P::tpDropTable, "drop table s.t;"},
+      {"s.t", P::tpDropTableIfExists, "drop table if exists s.t;"},
+      {"s.t", P::tpDropPrimaryKey, "alter table s.t\r\n drop constraint pk;"},
+      {"s.t", P::tpDropIndexes, "drop index s.ix;"},
+      {"s.t", P::tpDropIndexes, "drop index s.ix2;"},
+      {"s.t", P::tpCreateTable,
+       "create table s.t( \r\n       id INTEGER default 0 not null,\r\n       name varchar(40),\r\n"
+       "       ratio float8,\r\n       amount numeric(12,4) not null);"},
+      {"s.t", P::tpCreatePrimaryKey, "alter table s.t\r\n        add constraint pk\r\n           primary key ( id,name );"},
+      {"s.t", P::tpCreateIndexes, "create unique index ix\r\n          on s.t( name,amount );"},
+      {"s.t", P::tpCreateIndexes, "create index ix2\r\n          on s.t( lower(name) );"},
+  };
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].fqName, expected[i].fqName);
+    EXPECT_EQ(got[i].part, expected[i].part);
+    EXPECT_EQ(got[i].text, expected[i].text);
+  }
+}
+
+TEST(SQLGeneratorDDL, NamingConventionsAndEngineForms) {
+  struct Case {
+    TrdbmsRDBMSKind kind;
+    TrdbmsNamingConvention nc;
+    P part;
+    QStringList expected;
+  } cases[] = {
+      {kPG, TrdbmsNamingConvention::ncTableName, P::tpDropTable, {"drop table t;"}},
+      {kPG, TrdbmsNamingConvention::ncSchemaName, P::tpDropTable, {"drop table s.t;"}},
+      {kPG, TrdbmsNamingConvention::ncFullQualifiedName, P::tpDropTable, {"drop table d.s.t;"}},
+      {kPG, TrdbmsNamingConvention::ncFullQualifiedName, P::tpDropIndexes, {"drop index d.s.ix;", "drop index d.s.ix2;"}},
+      {kMy, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes,
+       {"alter table s.t drop index ix;", "alter table s.t drop index ix2;"}},
+      {kFB, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes, {"drop index ix;", "drop index ix2;"}},
+      {kNx, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes, {"drop index s.t.ix;", "drop index s.t.ix2;"}},
+      {kMy, TrdbmsNamingConvention::ncTableName, P::tpDropPrimaryKey, {"alter table t\r\n drop primary key;"}},
+      {kMy, TrdbmsNamingConvention::ncTableName, P::tpCreateTable,
+       {"create table t( \r\n       id INTEGER default 0 not null,\r\n       name varchar(40),\r\n"
+        "       ratio float8,\r\n       amount numeric(12,4) not null);"}},
+      {kPG, TrdbmsNamingConvention::ncTableName, P::tpDropConstraints, {}},
+      {kPG, TrdbmsNamingConvention::ncTableName, P::tpCreateConstraints, {}},
+      {kPG, TrdbmsNamingConvention::ncTableName, P::tpCreateTableIfnotExists, {}},
+  };
+  for (const Case &c : cases) {
+    Generator g(c.kind);
+    const TRDBMSTable *table = FixtureTable(g);
+    g.gen->SetNamingConvention(c.nc);
+    QStringList texts;
+    for (const Statement &s : Script(*g.gen, *table, {c.part})) {
+      EXPECT_EQ(s.fqName, "s.t");
+      texts.append(s.text);
+    }
+    EXPECT_EQ(texts, c.expected) << c.kind << " part " << static_cast<int>(c.part);
+  }
+}
+
+TEST(SQLGeneratorDDL, TableWithoutKeyOrColumns) {
+  Generator g(kPG);
+  const TRDBMSTable *table = g.Table("s", "empty", {});
+  const std::vector<Statement> got =
+      Script(*g.gen, *table, {P::tpDropPrimaryKey, P::tpCreateTable, P::tpCreatePrimaryKey});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "create table s.empty( \r\n);");
+}
+
+TEST(SQLGeneratorDDL, ColumnTypes) {
+  struct Case {
+    const char *type;
+    int dataType, precision, scale;
+    const char *size;
+    QString expected;
+  } cases[] = {
+      {"INTEGER", 4, 0, 0, "", "INTEGER"},
+      {"varchar", 24, 0, 0, "(50)", "varchar(50)"},
+      {"DOUBLE PRECISION", 11, 15, 2, "(15,2)", "DOUBLE PRECISION"},
+      {"double", 11, 22, 0, "(22,0)", "double"},
+      {"real", 10, 24, 0, "", "real"},
+      {"money", 13, 19, 2, "(19,2)", "money"},
+      {"decimal", 15, 12, 4, "", "decimal(12,4)"},
+      {"NUMERIC", 14, 18, 0, "", "NUMERIC(18,0)"},
+      {"numeric", 15, 0, 0, "", "numeric"},
+      {"enum('a','b')", 24, 0, 0, "(1)", "enum('a','b')"},
+  };
+  for (const Case &c : cases) {
+    TRDBMSColumnProperties p;
+    p.Typename = c.type;
+    p.DataType = c.dataType;
+    p.Precision = c.precision;
+    p.Scale = c.scale;
+    p.FmtColumnSize = c.size;
+    EXPECT_EQ(TRDBMSSQLGenerator::ColumnTypeText(p), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------- statements from dataset rows
+
+struct RowsRun {
+  std::vector<std::pair<TrdbmsExecutionProgressPhase, std::int64_t>> progress;
+  QString text;
+  QString error;
+  bool ok = false;
+};
+
+enum class RowOp { Insert, Update, Delete, DeleteSC };
+
+RowsRun RunRows(RowOp aOp, dbc::Dataset &aDataset, const QString &aKeys, int aCommitRows = 1000,
+                TrdbmsRDBMSKind aKind = kPG) {
+  Generator g(aKind);
+  RowsRun run;
+  g.gen->SetOnNotifyProgress([&](TRDBMSSQLGenerator *, TrdbmsExecutionProgressPhase aPhase, std::int64_t aCount) {
+    run.progress.emplace_back(aPhase, aCount);
+  });
+  QByteArray keyBytes = aKeys.toUtf8();
+  QBuffer keys(&keyBytes);
+  keys.open(QIODevice::ReadOnly);
+  QByteArray out;
+  QBuffer output(&out);
+  output.open(QIODevice::WriteOnly);
+  switch (aOp) {
+    case RowOp::Insert: run.ok = g.gen->GenerateSQL_InsertFromDataset(aDataset, "t", aCommitRows, output, run.error); break;
+    case RowOp::Update:
+      run.ok = g.gen->GenerateSQL_UpdateWhereKeyFromDataset(aDataset, "t", aCommitRows, keys, output, run.error);
+      break;
+    case RowOp::Delete:
+      run.ok = g.gen->GenerateSQL_DeleteWhereKeyFromDataset(aDataset, "t", aCommitRows, keys, output, run.error);
+      break;
+    case RowOp::DeleteSC:
+      run.ok = g.gen->GenerateSQL_DeleteWhereKeySCFromDataset(aDataset, "t", aCommitRows, keys, output, run.error);
+      break;
+  }
+  run.text = QString::fromUtf8(out);
+  return run;
+}
+
+dbc::Dataset IdNameRows(std::initializer_list<std::pair<int, const char *>> aRows) {
+  dbc::Dataset ds({Def("id", FieldType::ftInteger), Def("name", FieldType::ftWideString)});
+  for (const auto &[id, name] : aRows) {
+    ds.append_int(0, id);
+    if (name)
+      ds.append_text(1, name);
+    else
+      ds.append_null(1);
+    ds.commit_row();
+  }
+  return ds;
+}
+
+TEST(SQLGeneratorRows, InsertExampleAndEmptyDataset) {
+  dbc::Dataset two = IdNameRows({{1, "a"}, {2, "b"}});
+  RowsRun run = RunRows(RowOp::Insert, two, "");
+  EXPECT_TRUE(run.ok);
+  // " values(" right-aligned under the 14 characters of "insert into t(": seven blanks.
+  EXPECT_EQ(run.text, "insert into t( id, name )\r\n       values( 1, 'a' ),\r\n             ( 2, 'b' );\r\n\r\n");
+  EXPECT_TRUE(two.Eof());
+
+  dbc::Dataset none = IdNameRows({});
+  EXPECT_EQ(RunRows(RowOp::Insert, none, "").text, ";\r\n\r\n");
+  EXPECT_EQ(RunRows(RowOp::Update, none, "id\n").text, "\r\n");
+  EXPECT_EQ(RunRows(RowOp::DeleteSC, none, "id\n").text, "delete\r\n  from t\r\n where ;\r\n\r\n");
+}
+
+TEST(SQLGeneratorRows, InsertGroupsRowsAndReportsProgress) {
+  dbc::Dataset ds({Def("id", FieldType::ftInteger)});
+  for (int i = 1; i <= 2500; ++i) {
+    ds.append_int(0, i);
+    ds.commit_row();
+  }
+  RowsRun run = RunRows(RowOp::Insert, ds, "", 1000);
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(run.text.count("insert into"), 3);
+  const QStringList statements = run.text.split(";\r\n\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(statements.size(), 3);
+  EXPECT_EQ(statements[0].count("( "), 1001);  // the head's "values( " and one per row
+  EXPECT_EQ(statements[2].count("( "), 501);
+  EXPECT_TRUE(statements[2].endsWith("( 2500 )"));
+
+  std::vector<std::pair<TrdbmsExecutionProgressPhase, std::int64_t>> expected = {
+      {TrdbmsExecutionProgressPhase::psPreparing, 0}, {TrdbmsExecutionProgressPhase::psStarting, 0},
+      {TrdbmsExecutionProgressPhase::psProgress, 1}};
+  for (int n = 100; n <= 2500; n += 100) expected.emplace_back(TrdbmsExecutionProgressPhase::psProgress, n);
+  expected.emplace_back(TrdbmsExecutionProgressPhase::psFinishing, 2500);
+  expected.emplace_back(TrdbmsExecutionProgressPhase::psUnpreparing, 2500);
+  EXPECT_EQ(run.progress, expected);
+
+  ds.First();
+  dbc::Dataset three = ds.copy_rows({0, 1, 2});
+  EXPECT_EQ(RunRows(RowOp::Insert, three, "", 0).text.count("insert into"), 3);  // below one: one row each
+}
+
+TEST(SQLGeneratorRows, UpdateAndDeleteTexts) {
+  dbc::Dataset ds = IdNameRows({{1, "a"}, {2, nullptr}});
+  RowsRun update = RunRows(RowOp::Update, ds, "ID\r\n");  // other letter case, CR LF lines
+  EXPECT_TRUE(update.ok);
+  EXPECT_EQ(update.text, "update t\r\n   set name = 'a'\r\n where id=1;\r\n\r\nupdate t\r\n   set name = null\r\n"
+                         " where id=2;\r\n\r\n");
+  for (const auto &[phase, count] : update.progress) EXPECT_EQ(count, 0);
+
+  ds.First();
+  RowsRun stacked = RunRows(RowOp::Update, ds, "id\nNAME\n");
+  EXPECT_FALSE(stacked.ok);  // nothing left to assign
+  EXPECT_FALSE(stacked.error.isEmpty());
+
+  dbc::Dataset three({Def("id", FieldType::ftInteger), Def("line", FieldType::ftInteger), Def("v", FieldType::ftInteger)});
+  for (int i = 1; i <= 2; ++i) {
+    three.append_int(0, i);
+    three.append_int(1, i);
+    three.append_int(2, 10 * i);
+    three.commit_row();
+  }
+  EXPECT_EQ(RunRows(RowOp::Update, three, "id\nline").text,
+            "update t\r\n   set v = 10\r\n where id=1\r\n   and line=1;\r\n\r\nupdate t\r\n   set v = 20\r\n"
+            " where id=2\r\n   and line=2;\r\n\r\n");
+  three.First();
+  EXPECT_EQ(RunRows(RowOp::Delete, three, "id\nline").text,
+            "delete from t where id=1 and line=1;\r\ndelete from t where id=2 and line=2;\r\n\r\n");
+  three.First();
+  EXPECT_EQ(RunRows(RowOp::DeleteSC, three, "id\nline\n").text,
+            "delete\r\n  from t\r\n where (id=1 and line=1)\r\n    or (id=2 and line=2);\r\n\r\n");
+
+  ds.First();
+  EXPECT_EQ(RunRows(RowOp::Delete, ds, "name").text,
+            "delete from t where name='a';\r\ndelete from t where name is null;\r\n\r\n");
+}
+
+TEST(SQLGeneratorRows, SingleConditionInListWrapsAfterTenValues) {
+  dbc::Dataset ds({Def("k", FieldType::ftInteger)});
+  for (int i = 1; i <= 25; ++i) {
+    ds.append_int(0, i);
+    ds.commit_row();
+  }
+  ds.SetRecNo(25);  // the single-condition form starts from the first row anyway
+  const QString blanks(14, u' ');
+  EXPECT_EQ(RunRows(RowOp::DeleteSC, ds, "K\n").text,
+            "delete\r\n  from t\r\n where k in ( 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, \r\n" + blanks +
+                "11, 12, 13, 14, 15, 16, 17, 18, 19, 20, \r\n" + blanks + "21, 22, 23, 24, 25 );\r\n\r\n");
+
+  dbc::Dataset withNull = IdNameRows({{1, "a"}, {2, nullptr}, {3, "c"}});
+  EXPECT_EQ(RunRows(RowOp::DeleteSC, withNull, "name").text,
+            "delete\r\n  from t\r\n where (name in ( 'a', 'c' ) or name is null);\r\n\r\n");
+  dbc::Dataset onlyNull = IdNameRows({{2, nullptr}});
+  EXPECT_EQ(RunRows(RowOp::DeleteSC, onlyNull, "name").text, "delete\r\n  from t\r\n where name is null;\r\n\r\n");
+}
+
+TEST(SQLGeneratorRows, BadKeysComeBackAsErrors) {
+  for (RowOp op : {RowOp::Update, RowOp::Delete, RowOp::DeleteSC}) {
+    for (const char *keys : {"", "nosuch\n"}) {
+      dbc::Dataset ds = IdNameRows({{1, "a"}});
+      RowsRun run = RunRows(op, ds, keys);
+      EXPECT_FALSE(run.ok) << static_cast<int>(op) << " keys '" << keys << "'";
+      EXPECT_FALSE(run.error.isEmpty());
+      EXPECT_FALSE(run.text.contains("where"));
+    }
+  }
+  dbc::Dataset ds = IdNameRows({{1, "a"}});
+  EXPECT_EQ(RunRows(RowOp::Delete, ds, "nosuch").error, "Field 'nosuch' not found");
+}
+
+TEST(SQLGeneratorRows, KeyNamesWithBlanksStayWhole) {
+  dbc::Dataset ds({Def("Order ID", FieldType::ftInteger), Def("v", FieldType::ftInteger)});
+  ds.append_int(0, 7);
+  ds.append_int(1, 1);
+  ds.commit_row();
+  EXPECT_EQ(RunRows(RowOp::DeleteSC, ds, "order id\n").text,
+            "delete\r\n  from t\r\n where \"Order ID\" in ( 7 );\r\n\r\n");
+}
+
+}  // namespace
