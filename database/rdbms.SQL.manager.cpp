@@ -1,0 +1,488 @@
+#include "rdbms.SQL.manager.h"
+
+#include <QBuffer>
+#include <QDebug>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "dbc.errors.h"
+#include "rdbms.SQLGenerator.h"
+#include "rdbms.SQLParser.h"
+#include "rdbms.connection.DatabaseObjects.firedac.h"
+#include "rdbms.connection.DatabaseObjects.h"
+#include "rdbms.connection.NexusDB.h"
+#include "rdbms.connection.fireDac.h"
+#include "rdbms.connection.h"
+#include "rdbms.schema.h"
+
+using namespace sqlmsg;
+
+// What the worker's generator reads: the dialect and database of the worker's
+// connection, its default schema, and the worker's own schema model.
+class TrdbmsSQLWorkerMetaData : public TRDBMSSQLGeneratorMetaData {
+ public:
+  TrdbmsSQLWorkerMetaData(TrdbmsConnection *aConnection, TRDBMSSchema *aSchema)
+      : fConnection(aConnection), fSchema(aSchema) {
+    fDefaultSchema = aConnection->Database().MetaDefSchema;
+    fKind = dbc::rdbms_kind_of(aConnection->Database().DriverID.toStdString());
+    if (aConnection->Database().EngineType == TrdbmsEngineType::etNexusDB) fKind = rdbmsKind::NexusDB;
+  }
+
+  TrdbmsRDBMSKind GetRDBMSKind() const override { return fKind; }
+  QString DefaultSchema() const override { return fDefaultSchema; }
+  QString DatabaseName() const override { return fConnection->Database().Name; }
+  TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
+                              TRDBMSScopeKind aScopeKind) override {
+    return fSchema->Use(aSchemaName)->getScope(aScopeKind)->Tables()->Use(aTableName);
+  }
+  void UpdateTable(const QString &, const QString &, TRDBMSScopeKind) override {}
+
+  void SetDefaultSchema(const QString &aSchema) { fDefaultSchema = aSchema; }
+
+ private:
+  TrdbmsConnection *fConnection;  // the worker's
+  TRDBMSSchema *fSchema;          // the worker's
+  TrdbmsRDBMSKind fKind = 0;
+  QString fDefaultSchema;
+};
+
+namespace {
+
+bool IsRequestMessage(std::uint32_t aMessage) {
+  return (aMessage >= WM_SQLIPC_CONNECTION && aMessage <= WM_SQLIPC_OBJECT_CODE) || aMessage == WM_SQLIPC_BATCHMOVE;
+}
+
+// The request class a message number carries; a sender that mixed them up gets
+// its request back with this error instead of having it misread.
+template <class T>
+T &RequestAs(TrdbmsSQLIPCBase &aRequest) {
+  if (T *typed = dynamic_cast<T *>(&aRequest)) return *typed;
+  throw dbc::Exception("The request does not fit its message");
+}
+
+QString ErrorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+// ============================================================ manager
+
+msg::ThreadId SQLManager = 0;
+
+TrdbmsSQLManager::TrdbmsSQLManager(msg::WindowHandle aMainWindowHandle) : fMainWindowHandle(aMainWindowHandle) {}
+
+TrdbmsSQLManager::~TrdbmsSQLManager() = default;
+
+void TrdbmsSQLManager::DoBeforeExecute() {
+  TzyqThreadExt::DoBeforeExecute();
+  fEndSQLManager = false;
+  fSQLWorkerList.clear();
+  fUIHandles.clear();
+  fBatchMoveTasks.clear();
+  fBatchMoveID = 0;
+  msg::post_window(fMainWindowHandle, WM_SQLMANAGER_STATUS, 0, 1);
+}
+
+void TrdbmsSQLManager::DoAfterExecute() {
+  msg::post_window(fMainWindowHandle, WM_SQLMANAGER_STATUS, 0, 0);
+  fSQLWorkerList.clear();
+  fUIHandles.clear();
+  // Tasks that never got a worker are freed with their queue.
+  fBatchMoveTasks.clear();
+  TzyqThreadExt::DoAfterExecute();
+}
+
+bool TrdbmsSQLManager::CreateWorker() {
+  try {
+    TzyqThread::Create<TrdbmsSQLWorker>(ThreadID());
+    return true;
+  } catch (const std::exception &e) {
+    qWarning("SQL manager: a worker could not be started: %s", e.what());
+    return false;
+  }
+}
+
+void TrdbmsSQLManager::DieWhenDone() {
+  // A worker that was made but has not announced itself yet is still waited
+  // for: it would otherwise run on with no manager to end it.
+  if (fEndSQLManager && fSQLWorkerList.empty() && fUIHandles.empty()) Die();
+}
+
+bool TrdbmsSQLManager::ProcessMessage(msg::Message &m) {
+  switch (m.msg) {
+    case WM_SQLMANAGER_TERMINATE:
+      fEndSQLManager = (m.lParam == 1);
+      for (msg::ThreadId worker : fSQLWorkerList) TzyqThread::Die(worker);
+      DieWhenDone();
+      return true;
+
+    case WM_SQLMANAGER_NEW_WORKER:
+      // No new worker once the manager is ending: it could not be ended.
+      if (fEndSQLManager) return true;
+      if (CreateWorker()) fUIHandles.push_back(static_cast<msg::WindowHandle>(m.lParam));
+      return true;
+
+    case WM_SQLMANAGER_WORKER_STARTED: {
+      const auto worker = static_cast<msg::ThreadId>(m.lParam);
+      msg::WindowHandle window = 0;
+      if (!fUIHandles.empty()) {
+        window = fUIHandles.front();
+        fUIHandles.pop_front();
+      }
+      fSQLWorkerList.push_back(worker);
+      if (fEndSQLManager) {
+        // Started after the end was asked for: it ends at once.
+        TzyqThread::Die(worker);
+      } else if (window != 0) {
+        msg::post_window(window, WM_SQLMANAGER_WORKER_STARTED, 0, static_cast<std::int64_t>(worker));
+      } else if (!fBatchMoveTasks.empty()) {
+        std::unique_ptr<msg::Payload> task = std::move(fBatchMoveTasks.front());
+        fBatchMoveTasks.pop_front();
+        msg::post_thread(worker, WM_SQLIPC_BATCHMOVE, 0, 0, std::move(task));
+      }
+      return true;
+    }
+
+    case WM_SQLMANAGER_WORKER_FINISHED: {
+      const auto worker = static_cast<msg::ThreadId>(m.lParam);
+      fSQLWorkerList.erase(std::remove(fSQLWorkerList.begin(), fSQLWorkerList.end(), worker),
+                           fSQLWorkerList.end());
+      DieWhenDone();
+      return true;
+    }
+
+    case WM_SQLMANAGER_NEW_BATCHMOVE: {
+      std::unique_ptr<TrdbmsSQLIPCBatchMove> task = m.take<TrdbmsSQLIPCBatchMove>();
+      if (!task || fEndSQLManager) return true;  // freed here
+      if (!CreateWorker()) return true;
+      task->fID = fBatchMoveID++;
+      fBatchMoveTasks.push_back(std::move(task));
+      fUIHandles.push_back(0);
+      return true;
+    }
+
+    default:
+      return false;
+  }
+}
+
+msg::ThreadId StartSQLManager(msg::WindowHandle aMainWindowHandle) {
+  SQLManager = TzyqThread::Create<TrdbmsSQLManager>(aMainWindowHandle);
+  return SQLManager;
+}
+
+void StopSQLManager() {
+  if (SQLManager != 0) msg::post_thread(SQLManager, WM_SQLMANAGER_TERMINATE, 0, 1);
+}
+
+bool RequestSQLWorker(msg::WindowHandle aWindowHandle) {
+  return SQLManager != 0 &&
+         msg::post_thread(SQLManager, WM_SQLMANAGER_NEW_WORKER, 0, static_cast<std::int64_t>(aWindowHandle));
+}
+
+// ============================================================ worker
+
+TrdbmsSQLWorker::TrdbmsSQLWorker(msg::ThreadId aManagerThreadID) : fManagerThreadID(aManagerThreadID) {}
+
+TrdbmsSQLWorker::~TrdbmsSQLWorker() { FreeConnectionObjects(); }
+
+void TrdbmsSQLWorker::DoBeforeExecute() {
+  TzyqThreadMessageLoop::DoBeforeExecute();
+  fParsedTables.clear();
+  msg::post_thread(fManagerThreadID, WM_SQLMANAGER_WORKER_STARTED, 0, static_cast<std::int64_t>(ThreadID()));
+}
+
+void TrdbmsSQLWorker::DoAfterExecute() {
+  fParsedTables.clear();
+  FreeConnectionObjects();
+  msg::post_thread(fManagerThreadID, WM_SQLMANAGER_WORKER_FINISHED, 0, static_cast<std::int64_t>(ThreadID()));
+  TzyqThreadMessageLoop::DoAfterExecute();
+}
+
+void TrdbmsSQLWorker::FreeConnectionObjects() {
+  // Everything that reads through the connection goes before it; the
+  // connection detaches its cancel token when it is destroyed, so a window
+  // that still holds the token can no longer reach it.
+  fMetaData = nullptr;
+  fSQLGenerator.reset();
+  fParser.reset();
+  fSchema.reset();
+  fConnData.reset();
+  fConnection.reset();
+}
+
+bool TrdbmsSQLWorker::ProcessMessage(msg::Message &m) {
+  if (!m.object) return true;  // nothing to work on
+  if (!IsRequestMessage(m.msg)) return false;
+  std::unique_ptr<TrdbmsSQLIPCBase> request = m.take<TrdbmsSQLIPCBase>();
+  if (!request) return false;  // not a request: dropped with its message
+
+  const auto started = std::chrono::steady_clock::now();
+  // The notices go to this handle even when the request does not come back.
+  const msg::WindowHandle window = request->RequestHandle;
+  msg::post_window(window, WM_SQLIPC_STATE, m.msg, 1);
+  request->Success = false;
+  try {
+    DispatchRequest(m.msg, *request);
+  } catch (const std::exception &e) {
+    // Handlers answer their own errors; what still arrives here is answered
+    // the same way, and the worker serves the next request.
+    request->Success = false;
+    request->ErrorMessage = ErrorText(e);
+  } catch (...) {
+    request->Success = false;
+    request->ErrorMessage = QStringLiteral("Unexpected error");
+  }
+  msg::post_window(window, WM_SQLIPC_STATE, m.msg, 0);
+  if (m.msg == WM_SQLIPC_BATCHMOVE) return true;  // a batch-move task ends here and is freed
+  request->ElapsedTime = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  std::unique_ptr<msg::Payload> answer = std::move(request);
+  // A window that has gone cannot take its answer: the request is freed here.
+  msg::post_window(window, m.msg, 0, 0, std::move(answer));
+  return true;
+}
+
+void TrdbmsSQLWorker::DispatchRequest(std::uint32_t aMessage, TrdbmsSQLIPCBase &aRequest) {
+  switch (aMessage) {
+    case WM_SQLIPC_CONNECTION:
+      DoProcessIPC_Connection(RequestAs<TrdbmsSQLIPCConnection>(aRequest));
+      break;
+    case WM_SQLIPC_QUERY_EXECUTION:
+      DoProcessIPC_QueryExecution(RequestAs<TrdbmsSQLIPCQueryExecution>(aRequest));
+      break;
+    case WM_SQLIPC_SCRIPT_EXECUTION:
+      DoProcessIPC_ScriptExecution(RequestAs<TrdbmsSQLIPCScriptExecution>(aRequest));
+      break;
+    case WM_SQLIPC_INTELLISENSE_OBJECTS:
+      DoProcessIPC_IntelliSenseObjects(RequestAs<TrdbmsSQLIPCIntelliSenseObjects>(aRequest));
+      break;
+    case WM_SQLIPC_AUTOCOMPLETION:
+      DoProcessIPC_AutoCompletion(RequestAs<TrdbmsSQLIPCAutoCompletion>(aRequest));
+      break;
+    case WM_SQLIPC_DATABASE_LIST:
+      DoProcessIPC_DatabaseList(RequestAs<TrdbmsSQLIPCConnection>(aRequest));
+      break;
+    case WM_SQLIPC_DATABASE_SCHEMA_LIST:
+      DoProcessIPC_DatabaseSchemaList(RequestAs<TrdbmsSQLIPCDatabaseSchemaList>(aRequest));
+      break;
+    case WM_SQLIPC_DATASET_CODEGEN:
+      DoProcessIPC_DatasetCodeGen(RequestAs<TrdbmsSQLIPCDatasetCodeGen>(aRequest));
+      break;
+    case WM_SQLIPC_OBJECT_CODE:
+      DoProcessIPC_ObjectCode(RequestAs<TrdbmsSQLIPCObjectCode>(aRequest));
+      break;
+    case WM_SQLIPC_BATCHMOVE:
+      DoProcessIPC_BatchMove(RequestAs<TrdbmsSQLIPCBatchMove>(aRequest));
+      break;
+    default:
+      break;
+  }
+}
+
+bool TrdbmsSQLWorker::RequireConnection(TrdbmsSQLIPCBase &aRequest) const {
+  if (fConnection && fConnData) return true;
+  aRequest.ErrorMessage = QStringLiteral("Not connected");
+  return false;
+}
+
+bool TrdbmsSQLWorker::RequireModel(TrdbmsSQLIPCBase &aRequest) const {
+  if (fConnection && fConnData && fSchema && fParser && fSQLGenerator && fMetaData) return true;
+  aRequest.ErrorMessage = QStringLiteral("Not connected");
+  return false;
+}
+
+QString TrdbmsSQLWorker::DefaultSchema() const { return fMetaData ? fMetaData->DefaultSchema() : QString(); }
+
+// ------------------------------------------------------------ connect
+
+void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) {
+  fParsedTables.clear();
+  FreeConnectionObjects();
+  aRequest.AbortToken.reset();
+
+  const TrdbmsConnectionParams_Database &database = *aRequest.Database;
+  switch (database.EngineType) {
+    case TrdbmsEngineType::etFireDAC:
+      fConnection = std::make_unique<TrdbmsConnectionFireDac>(*aRequest.Server, &database);
+      fConnData = std::make_unique<TrdbmsConnectionDatabaseObjectsFiredac>(fConnection.get());
+      break;
+    case TrdbmsEngineType::etNexusDB:
+      // No executor exists for NexusDB: every executor request fails with the
+      // abstract-operation error.
+      fConnection = std::make_unique<TrdbmsConnectionNexusDB>(*aRequest.Server, &database);
+      fConnData = std::make_unique<TrdbmsConnectionDatabaseObjects>(fConnection.get());
+      break;
+    default:
+      return;  // an unknown engine: nothing to connect with
+  }
+
+  QString error;
+  const bool connected = fConnection->DoConnect(error) && fConnection->Connected();
+  aRequest.ErrorMessage = error;
+  if (!connected) return;
+
+  try {
+    fSchema = std::make_unique<TRDBMSSchema>();
+    fParser = std::make_unique<TRDBMSSQLParser>();
+    auto metaData = std::make_unique<TrdbmsSQLWorkerMetaData>(fConnection.get(), fSchema.get());
+    fMetaData = metaData.get();
+    fSQLGenerator = std::make_unique<TRDBMSSQLGenerator>(std::move(metaData));
+    fParser->SetOnTableFound([this](TRDBMSSQLParser *, const QString &aCatalogName, const QString &aSchemaName,
+                                    const QString &aTableName, const QString &aCorrelationName) {
+      auto table = std::make_unique<TrdbmsSQLIPCCompletionTable>();
+      table->CatalogName = aCatalogName;
+      table->SchemaName = aSchemaName;
+      table->TableName = aTableName;
+      table->CorrelationName = aCorrelationName;
+      fParsedTables.push_back(std::move(table));
+    });
+  } catch (const std::exception &e) {
+    // A connection whose model cannot be built is no connection the window can
+    // use: it is told so, and the worker stays for the next connect.
+    aRequest.ErrorMessage = ErrorText(e);
+    FreeConnectionObjects();
+    return;
+  }
+  aRequest.AbortToken = fConnection->AbortToken();
+  aRequest.Success = true;
+}
+
+// ------------------------------------------------------------ query and script
+
+void TrdbmsSQLWorker::DoProcessIPC_QueryExecution(TrdbmsSQLIPCQueryExecution &aRequest) {
+  if (!RequireConnection(aRequest)) return;
+  // A cancel meant for an earlier request must not stop this one.
+  fConnection->ClearAbortFlag();
+  try {
+    aRequest.ErrorMessage.clear();
+    fConnData->GetRecordSet(*aRequest.Execution);
+    aRequest.Success = true;
+  } catch (const std::exception &e) {
+    aRequest.Success = false;
+    aRequest.ErrorMessage = QStringLiteral("Internal error attempting to execute query\r\n%1\r\n%2")
+                                .arg(aRequest.Execution->SQL, ErrorText(e));
+  }
+}
+
+void TrdbmsSQLWorker::DoProcessIPC_ScriptExecution(TrdbmsSQLIPCScriptExecution &aRequest) {
+  if (!RequireConnection(aRequest)) return;
+  fConnection->ClearAbortFlag();
+  try {
+    aRequest.Success = fConnData->RunScript(aRequest.Script, aRequest.Info);
+    if (!aRequest.Success) aRequest.ErrorMessage = QStringLiteral("Completed with errors");
+  } catch (const std::exception &e) {
+    aRequest.Success = false;
+    aRequest.ErrorMessage = ErrorText(e);
+  }
+}
+
+// ------------------------------------------------------------ names
+
+void TrdbmsSQLWorker::DoProcessIPC_IntelliSenseObjects(TrdbmsSQLIPCIntelliSenseObjects &aRequest) {
+  if (!RequireModel(aRequest)) return;
+  aRequest.ErrorMessage = QStringLiteral("Internal error attempting to get intellisense objects\r\n%1\r\n%2")
+                              .arg(QString(), QStringLiteral("The metadata reader is not available yet"));
+}
+
+// ------------------------------------------------------------ completion
+
+void TrdbmsSQLWorker::DoProcessIPC_AutoCompletion(TrdbmsSQLIPCAutoCompletion &aRequest) {
+  if (!RequireModel(aRequest)) return;
+  aRequest.ErrorMessage = QStringLiteral("The metadata reader is not available yet");
+}
+
+void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableList(TrdbmsSQLIPCAutoCompletion &, const QString &) {}
+
+void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableColumns(TrdbmsSQLIPCAutoCompletion &, const QString &) {}
+
+// ------------------------------------------------------------ database and schema lists
+
+void TrdbmsSQLWorker::DoProcessIPC_DatabaseList(TrdbmsSQLIPCConnection &aRequest) {
+  if (!RequireConnection(aRequest)) return;
+  try {
+    aRequest.Success = fConnData->GetDatabases(aRequest.List);
+  } catch (const std::exception &e) {
+    aRequest.Success = false;
+    aRequest.ErrorMessage = ErrorText(e);
+  }
+}
+
+void TrdbmsSQLWorker::DoProcessIPC_DatabaseSchemaList(TrdbmsSQLIPCDatabaseSchemaList &aRequest) {
+  if (!RequireConnection(aRequest)) return;
+  try {
+    QStringList names;
+    aRequest.Success = fConnData->GetAllSchemas(aRequest.DatabaseName, names);
+    for (const QString &name : names) aRequest.AddSchema(name);
+  } catch (const std::exception &e) {
+    aRequest.Success = false;
+    aRequest.ErrorMessage =
+        QStringLiteral("Internal error attempting to retrieve database schemas\r\n%1").arg(ErrorText(e));
+  }
+}
+
+// ------------------------------------------------------------ SQL from rows
+
+void TrdbmsSQLWorker::DoProcessIPC_DatasetCodeGen(TrdbmsSQLIPCDatasetCodeGen &aRequest) {
+  if (!aRequest.Dataset) return;
+  if (!RequireModel(aRequest)) return;
+  QByteArray outputBytes;
+  QByteArray keyBytes = aRequest.Columns.join(QLatin1Char('\n')).toUtf8();
+  QBuffer output(&outputBytes);
+  QBuffer keyColumns(&keyBytes);
+  output.open(QIODevice::WriteOnly);
+  keyColumns.open(QIODevice::ReadOnly);
+
+  TRDBMSSQLGenerator &generator = *fSQLGenerator;
+  dbc::Dataset &dataset = *aRequest.Dataset;
+  QString error;
+  bool success = false;
+  try {
+    // The generator works from the current row to the end: all rows are meant.
+    dataset.First();
+    switch (aRequest.GenType) {
+      case TrdbmsSQLIPCDatasetCodeGenType::gtSQLInsert:
+        success = generator.GenerateSQL_InsertFromDataset(dataset, aRequest.TableName, aRequest.CommitRows, output,
+                                                          error);
+        break;
+      case TrdbmsSQLIPCDatasetCodeGenType::gtSQLUpdate:
+        success = generator.GenerateSQL_UpdateWhereKeyFromDataset(dataset, aRequest.TableName, aRequest.CommitRows,
+                                                                  keyColumns, output, error);
+        break;
+      case TrdbmsSQLIPCDatasetCodeGenType::gtSQLDelete:
+        if (aRequest.GenSubType == TrdbmsSQLIPCDatasetCodeGenSubType::stSingleCondition)
+          success = generator.GenerateSQL_DeleteWhereKeySCFromDataset(dataset, aRequest.TableName,
+                                                                      aRequest.CommitRows, keyColumns, output, error);
+        else
+          success = generator.GenerateSQL_DeleteWhereKeyFromDataset(dataset, aRequest.TableName, aRequest.CommitRows,
+                                                                    keyColumns, output, error);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception &e) {
+    success = false;
+    error = ErrorText(e);
+  }
+  aRequest.Success = success;
+  if (success)
+    aRequest.Output = QString::fromUtf8(outputBytes);
+  else
+    aRequest.ErrorMessage = error;
+}
+
+// ------------------------------------------------------------ object source
+
+void TrdbmsSQLWorker::DoProcessIPC_ObjectCode(TrdbmsSQLIPCObjectCode &aRequest) {
+  aRequest.Success = false;
+  if (!RequireModel(aRequest)) return;
+  aRequest.ErrorMessage = QStringLiteral("Internal error attempting to get object %1 code: %2 ")
+                              .arg(aRequest.ObjectName, QStringLiteral("The metadata reader is not available yet"));
+}
+
+// ------------------------------------------------------------ batch move
+
+void TrdbmsSQLWorker::DoProcessIPC_BatchMove(TrdbmsSQLIPCBatchMove &aRequest) {
+  aRequest.ErrorMessage = QStringLiteral("Batch move is not available");
+}
