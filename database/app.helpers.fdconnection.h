@@ -1,0 +1,26 @@
+#pragma once
+// Source texts of stored routines and views, read on a native-client connection.
+// Names are always bound as parameters. On Oracle the names are sent upper-cased,
+// as the server stores unquoted names; elsewhere the name is sent as the catalog
+// spells it, and an upper-cased retry covers an unquoted name typed in lower case
+// on an engine that folds to upper case (Firebird).
+#include <QString>
+#include <QStringList>
+
+#include "dbc.connection.h"
+#include "dbc.errors.h"
+
+// Raised for an engine that has no source query.
+class ENotSupportedException : public dbc::Exception {
+public:
+  using dbc::Exception::Exception;
+};
+
+// Runs a text with its values bound to the parameters in marker order and returns
+// the first column of every row, joined, trimmed of blanks at both ends ("" for no
+// row or a null). Opens the connection when it is closed.
+QString QueryText(dbc::Connection &aConnection, const QString &aSQL, const QStringList &aValues);
+
+QString GetFunctionSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);
+QString GetProcedureSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);
+QString GetViewSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);

@@ -1,0 +1,416 @@
+#include "rdbms.metadata.firedac.h"
+
+#include <optional>
+
+#include "app.helpers.fdconnection.h"
+#include "rdbms.connection.fireDac.h"
+
+namespace {
+
+constexpr int kOracle = 1;
+constexpr int kMSSQL = 2;
+
+QString Text(const dbc::Dataset &aRows, std::int64_t aRow, const char *aField) {
+  const int column = aRows.field_index(aField);
+  if (column < 0 || aRows.is_null(aRow, column)) return {};
+  return QString::fromStdString(aRows.as_string(aRow, column));
+}
+
+QString TextAt(const dbc::Dataset &aRows, std::int64_t aRow, int aColumn) {
+  if (aColumn >= aRows.field_count() || aRows.is_null(aRow, aColumn)) return {};
+  return QString::fromStdString(aRows.as_string(aRow, aColumn));
+}
+
+std::int32_t Int(const dbc::Dataset &aRows, std::int64_t aRow, const char *aField) {
+  const int column = aRows.field_index(aField);
+  if (column < 0 || aRows.is_null(aRow, column)) return 0;
+  return static_cast<std::int32_t>(aRows.as_int64(aRow, column));
+}
+
+QString AsciiUpper(const QString &aText) {
+  QString out = aText;
+  for (QChar &c : out)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+  return out;
+}
+
+dbc::ObjectScopes ScopesOf(TRDBMSScopeKind aScopeKind) {
+  switch (aScopeKind) {
+    case TRDBMSScopeKind::skMy: return {dbc::ObjectScope::osMy};
+    case TRDBMSScopeKind::skSystem: return {dbc::ObjectScope::osSystem};
+    default: return {};
+  }
+}
+
+bool TableOrView(TRDBMSParameterObjectKind aObjectKind, dbc::TableKinds &aKinds) {
+  if (aObjectKind == TRDBMSParameterObjectKind::okSQLTable) aKinds = {dbc::TableKind::tkTable};
+  else if (aObjectKind == TRDBMSParameterObjectKind::okSQLView) aKinds = {dbc::TableKind::tkView};
+  else return false;
+  return true;
+}
+
+bool Bit(std::int32_t aAttributes, dbc::ColumnAttribute aAttribute) {
+  return (aAttributes & dbc::attribute_bit(aAttribute)) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+QString FormatColumnSize(std::int32_t aDataType, std::int32_t aPrecision, std::int32_t aScale, std::int32_t aLength) {
+  using D = dbc::DataType;
+  const auto type = static_cast<D>(aDataType);
+  if (type == D::dtSingle || type == D::dtDouble || type == D::dtExtended || type == D::dtCurrency)
+    return QStringLiteral("(%1,%2)").arg(aPrecision).arg(aScale);
+  if (type == D::dtAnsiString || type == D::dtWideString || type == D::dtByteString)
+    return QStringLiteral("(%1)").arg(aLength);
+  return {};
+}
+
+QString StripEnclosing(const QString &aText, QChar aOpening, QChar aClosing) {
+  const QString text = aText.trimmed();
+  std::vector<bool> removed(static_cast<std::size_t>(text.size()), false);
+  qsizetype i = 0, j = text.size() - 1;
+  while (i < j && text[i] == aOpening && text[j] == aClosing) {
+    removed[static_cast<std::size_t>(i++)] = true;
+    removed[static_cast<std::size_t>(j--)] = true;
+  }
+  QString out;
+  for (qsizetype k = 0; k < text.size(); ++k)
+    if (!removed[static_cast<std::size_t>(k)]) out += text[k];
+  return out;
+}
+
+// ---------------------------------------------------------------- reader
+
+TSQLConnectionMetadataFiredac::TSQLConnectionMetadataFiredac() = default;
+TSQLConnectionMetadataFiredac::~TSQLConnectionMetadataFiredac() = default;
+
+void TSQLConnectionMetadataFiredac::BindConnection(TrdbmsConnection *aConnection) {
+  fOwnsConnection = false;
+  fOwnedConnection.reset();
+  auto *native = dynamic_cast<TrdbmsConnectionFireDac *>(aConnection);
+  fFDConnection = native ? native->GetConnection() : nullptr;
+}
+
+void TSQLConnectionMetadataFiredac::BindConnection(std::unique_ptr<dbc::Connection> aConnection) {
+  fOwnedConnection = std::move(aConnection);
+  fFDConnection = fOwnedConnection.get();
+  fOwnsConnection = true;
+}
+
+dbc::Connection &TSQLConnectionMetadataFiredac::Checked() const {
+  if (!fFDConnection) throw dbc::Exception("The metadata reader has no connection");
+  return *fFDConnection;
+}
+
+int TSQLConnectionMetadataFiredac::GetRDBMSKind() { return fFDConnection ? fFDConnection->rdbms_kind() : 0; }
+
+dbc::Dataset TSQLConnectionMetadataFiredac::CreateMetaInfoQuery(dbc::MetaInfoKind aKind, dbc::TableKinds aTableKinds,
+                                                                dbc::ObjectScopes aScopes, const QString &aSchemaName,
+                                                                const QString &aBaseObjectName,
+                                                                const QString &aObjectName) {
+  dbc::Connection &connection = Checked();
+  // Oracle keeps unquoted names in upper case.
+  const bool upper = connection.rdbms_kind() == kOracle;
+  const auto name = [upper](const QString &aName) { return (upper ? AsciiUpper(aName) : aName).toStdString(); };
+  dbc::MetaInfoRequest request;
+  request.kind = aKind;
+  request.table_kinds = aTableKinds;
+  request.scopes = aScopes;
+  request.schema = name(aSchemaName);
+  request.base_object = name(aBaseObjectName);
+  request.object = name(aObjectName);
+  return dbc::meta_info(connection, request);
+}
+
+void TSQLConnectionMetadataFiredac::miSchemas(const TProcedureOfSchemaName &aProc) {
+  dbc::Dataset rows = CreateMetaInfoQuery(dbc::MetaInfoKind::mkSchemas, {}, {dbc::ObjectScope::osMy}, {}, {}, {});
+  dbc::sort_rows(rows, "SCHEMA_NAME");
+  if (rows.row_count() == 0) {
+    aProc(QStringLiteral("*"));
+    return;
+  }
+  const bool keepCase = GetRDBMSKind() == kOracle;
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+    const QString name = Text(rows, row, "SCHEMA_NAME");
+    aProc(keepCase ? name : AsciiLowerCase(name));
+  }
+}
+
+void TSQLConnectionMetadataFiredac::miSchemaObjects(const QString &aSchemaName, TRDBMSScopeKind aScopeKind,
+                                                    TRDBMSParameterObjectKind aObjectKind,
+                                                    const TProcedureOfSchemaObjectName &aProc) {
+  using K = TRDBMSParameterObjectKind;
+  dbc::MetaInfoKind kind;
+  dbc::TableKinds tableKinds;
+  const char *order;
+  switch (aObjectKind) {
+    case K::okSQLTable:
+      kind = dbc::MetaInfoKind::mkTables, tableKinds = {dbc::TableKind::tkTable}, order = "SCHEMA_NAME;TABLE_NAME";
+      break;
+    case K::okSQLView:
+      kind = dbc::MetaInfoKind::mkTables, tableKinds = {dbc::TableKind::tkView}, order = "SCHEMA_NAME;TABLE_NAME";
+      break;
+    case K::okSQLSequence:
+      kind = dbc::MetaInfoKind::mkGenerators, order = "SCHEMA_NAME;GENERATOR_NAME";
+      break;
+    case K::okSQLPackage:
+      kind = dbc::MetaInfoKind::mkPackages, order = "SCHEMA_NAME;PACKAGE_NAME";
+      break;
+    default:
+      return;
+  }
+  dbc::Dataset rows = CreateMetaInfoQuery(kind, tableKinds, ScopesOf(aScopeKind), aSchemaName, {}, {});
+  dbc::sort_rows(rows, order);
+
+  struct Restore {
+    ViewColumns &Slot;
+    ViewColumns Saved;
+    ~Restore() { Slot = std::move(Saved); }
+  };
+  std::optional<Restore> restore;
+  if (aObjectKind == K::okSQLView && rows.row_count() > 0) {
+    // One statement for the columns of every view, instead of one per view.
+    ViewColumns views;
+    views.Active = true;
+    views.SchemaName = aSchemaName;
+    views.ScopeKind = aScopeKind;
+    views.Rows = CreateMetaInfoQuery(dbc::MetaInfoKind::mkTableFields, {dbc::TableKind::tkView},
+                                     ScopesOf(aScopeKind), aSchemaName, {}, {});
+    dbc::sort_rows(views.Rows, "TABLE_NAME;COLUMN_POSITION");
+    const int table = views.Rows.field_index("TABLE_NAME");
+    for (std::int64_t row = 0; row < views.Rows.row_count(); ++row)
+      views.RowsOfView[views.Rows.as_string(row, table)].push_back(row);
+    restore.emplace(fViewColumns, std::move(fViewColumns));
+    fViewColumns = std::move(views);
+  }
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) aProc(TextAt(rows, row, 3));
+}
+
+QString TSQLConnectionMetadataFiredac::ProcedureListSQL(int aRDBMSKind, bool aSystemScope, bool aProcedures,
+                                                        bool aFunctions) {
+  QString types;
+  QString extra;
+  QString text;
+  if (aRDBMSKind == kOracle) {
+    if (aProcedures) types += QStringLiteral("'PROCEDURE'");
+    if (aFunctions) types += (types.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("'FUNCTION'");
+    if (aSystemScope) extra = QStringLiteral("and 1=0");
+    text = QStringLiteral(
+        "select ao.OWNER as SCHEMA_NAME ,        ao.OBJECT_NAME as PROC_NAME,        case ao.OBJECT_TYPE           "
+        "when 'FUNCTION' then 1           when 'PROCEDURE' then 0        end as PROC_TYPE,        0 as PROC_STYPE,"
+        "        case ao.STATUS           when 'VALID' then 1           when 'INVALID' then 2           else 0        "
+        "end PROC_STATE  from all_objects ao  where ao.OBJECT_TYPE in (%1)    and ao.OWNER = :SCHEMA    %2  order by "
+        "1, 2 ");
+  } else if (aRDBMSKind == kMSSQL) {
+    if (aProcedures) types += QStringLiteral("'P' , 'PC', 'X'");
+    if (aFunctions)
+      types += (types.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("'FN', 'FS', 'FT', 'IF', 'TF','AF'");
+    if (aSystemScope) extra = QStringLiteral("and is_ms_shipped = 1");
+    text = QStringLiteral(
+        "select schema_name(o.schema_id) SCHEMA_NAME,  o.name PROC_NAME,  case    when o.type in ('P' , 'PC', 'X') "
+        "then 0     when o.type in ('FN', 'FS', 'FT', 'IF', 'TF','AF') then 1    end as PROC_TYPE,    0 as "
+        "PROC_STYPE,   0 PROC_STATE from sys.all_objects o   where o.type in (%1)    and o.schema_id = SCHEMA_ID( "
+        ":SCHEMA )    %2  order by 1,2 ");
+  } else {
+    return {};
+  }
+  // Only the constant lists above go into the text; the schema is bound.
+  return text.arg(types, extra);
+}
+
+dbc::Dataset TSQLConnectionMetadataFiredac::CreateProcedureListQuery(const QString &aSchemaName,
+                                                                     TRDBMSScopeKind aScopeKind,
+                                                                     TRDBMSParameterObjectKind aObjectKind) {
+  dbc::Connection &connection = Checked();
+  dbc::CatalogStatement statement;
+  statement.sql = ProcedureListSQL(connection.rdbms_kind(), aScopeKind == TRDBMSScopeKind::skSystem,
+                                   aObjectKind == TRDBMSParameterObjectKind::okSQLProcedure,
+                                   aObjectKind == TRDBMSParameterObjectKind::okSQLFunction)
+                      .toStdString();
+  statement.params = {{"SCHEMA", aSchemaName.toStdString()}};
+  return dbc::run_catalog_query(connection, statement);
+}
+
+void TSQLConnectionMetadataFiredac::miSchemaObjects(const QString &aSchemaName, TRDBMSScopeKind aScopeKind,
+                                                    TRDBMSParameterObjectKind aObjectKind,
+                                                    const TProcedureOfSchemaObjectNameState &aProc) {
+  const int kind = GetRDBMSKind();
+  if (kind == 0) return;
+  dbc::Dataset rows;
+  const bool ownList = kind == kOracle || kind == kMSSQL;
+  if (ownList) {
+    rows = CreateProcedureListQuery(aSchemaName, aScopeKind, aObjectKind);
+  } else {
+    rows = CreateMetaInfoQuery(dbc::MetaInfoKind::mkProcs, {}, ScopesOf(aScopeKind), aSchemaName, {}, {});
+    dbc::sort_rows(rows, "SCHEMA_NAME;PROC_TYPE;PROC_NAME");
+  }
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+    const auto state =
+        ownList ? static_cast<TRDBMSParameterObjectState>(Int(rows, row, "PROC_STATE"))
+                : TRDBMSParameterObjectState::osNotSupported;
+    const std::int32_t type = Int(rows, row, "PROC_TYPE");
+    if ((aObjectKind == TRDBMSParameterObjectKind::okSQLProcedure && type == 0) ||
+        (aObjectKind == TRDBMSParameterObjectKind::okSQLFunction && type == 1))
+      aProc(Text(rows, row, "PROC_NAME"), state);
+  }
+}
+
+void TSQLConnectionMetadataFiredac::ReportColumns(const dbc::Dataset &aRows,
+                                                  const std::vector<std::int64_t> &aRowNumbers,
+                                                  const QString &aSchemaName, const QString &aObjectName,
+                                                  const TProcedureOfSchemaObjectColumn &aProc) {
+  const bool defaults = GetRDBMSKind() == kMSSQL;
+  for (std::int64_t row : aRowNumbers) {
+    const std::int32_t attributes = Int(aRows, row, "COLUMN_ATTRIBUTES");
+    const bool autoInc = Bit(attributes, dbc::ColumnAttribute::caAutoInc);
+    const bool notNull = !Bit(attributes, dbc::ColumnAttribute::caAllowNull);
+    const bool hasDefault = Bit(attributes, dbc::ColumnAttribute::caDefault);
+    const bool blob = Bit(attributes, dbc::ColumnAttribute::caBlobData);
+    const QString fmtAttributes = FormatColumnAttributes(autoInc, notNull, hasDefault, blob);
+    const std::int32_t dataType = Int(aRows, row, "COLUMN_DATATYPE");
+    const std::int32_t precision = Int(aRows, row, "COLUMN_PRECISION");
+    const std::int32_t scale = Int(aRows, row, "COLUMN_SCALE");
+    const std::int32_t length = Int(aRows, row, "COLUMN_LENGTH");
+    const QString size = FormatColumnSize(dataType, precision, scale, length);
+    const QString columnName = Text(aRows, row, "COLUMN_NAME");
+    const QString typeName = Text(aRows, row, "COLUMN_TYPENAME");
+    const QString description = QStringLiteral("%1 (%2%3%4)").arg(columnName, typeName, size, fmtAttributes);
+    QString defaultValue;
+    if (defaults && hasDefault) {
+      try {
+        dbc::CatalogStatement statement;
+        statement.sql =
+            "SELECT COLUMN_DEFAULT   FROM INFORMATION_SCHEMA.COLUMNS  WHERE TABLE_SCHEMA = :SchemaName    AND "
+            "TABLE_NAME   = :TableName    AND COLUMN_NAME  = :ColumnName";
+        statement.params = {{"SchemaName", aSchemaName.toStdString()},
+                            {"TableName", aObjectName.toStdString()},
+                            {"ColumnName", columnName.toStdString()}};
+        const dbc::Dataset value = dbc::run_catalog_query(Checked(), statement);
+        if (value.row_count() > 0)
+          defaultValue = StripEnclosing(TextAt(value, 0, 0), QLatin1Char('('), QLatin1Char(')'));
+      } catch (const std::exception &) {
+        // A default that cannot be read leaves the value empty; the column is still reported.
+        defaultValue.clear();
+      }
+    }
+    aProc(aSchemaName, aObjectName, columnName, typeName, dataType, precision, scale, length, defaultValue,
+          description, fmtAttributes, size, autoInc, notNull, hasDefault, blob);
+  }
+}
+
+void TSQLConnectionMetadataFiredac::miSchemaObjectColumns(const QString &aSchemaName, TRDBMSScopeKind aScopeKind,
+                                                          TRDBMSParameterObjectKind aObjectKind,
+                                                          const QString &aObjectName,
+                                                          const TProcedureOfSchemaObjectColumn &aProc) {
+  dbc::TableKinds tableKinds;
+  if (!TableOrView(aObjectKind, tableKinds)) return;
+  if (aObjectKind == TRDBMSParameterObjectKind::okSQLView && fViewColumns.Active &&
+      fViewColumns.SchemaName == aSchemaName && fViewColumns.ScopeKind == aScopeKind) {
+    const QString key = GetRDBMSKind() == kOracle ? AsciiUpper(aObjectName) : aObjectName;
+    const auto found = fViewColumns.RowsOfView.find(key.toStdString());
+    // Copies: a callback may start another walk that replaces the prefetched rows.
+    const dbc::Dataset rows = fViewColumns.Rows;
+    const std::vector<std::int64_t> numbers =
+        found == fViewColumns.RowsOfView.end() ? std::vector<std::int64_t>() : found->second;
+    ReportColumns(rows, numbers, aSchemaName, aObjectName, aProc);
+    return;
+  }
+  dbc::Dataset rows = CreateMetaInfoQuery(dbc::MetaInfoKind::mkTableFields, tableKinds, ScopesOf(aScopeKind),
+                                          aSchemaName, {}, aObjectName);
+  dbc::sort_rows(rows, "COLUMN_POSITION");
+  std::vector<std::int64_t> numbers(static_cast<std::size_t>(rows.row_count()));
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<std::int64_t>(i);
+  ReportColumns(rows, numbers, aSchemaName, aObjectName, aProc);
+}
+
+void TSQLConnectionMetadataFiredac::miSchemaObjectAllIndexes(const QString &aSchemaName, TRDBMSScopeKind,
+                                                             TRDBMSParameterObjectKind aObjectKind,
+                                                             const QString &aObjectName,
+                                                             const TProcedureOfSchemaObjectIndex &aProc) {
+  dbc::TableKinds tableKinds;
+  if (!TableOrView(aObjectKind, tableKinds)) return;
+  dbc::Dataset rows =
+      CreateMetaInfoQuery(dbc::MetaInfoKind::mkIndexes, tableKinds, {}, aSchemaName, {}, aObjectName);
+  dbc::sort_rows(rows, "INDEX_NAME");
+  for (std::int64_t row = 0; row < rows.row_count(); ++row)
+    aProc(aSchemaName, aObjectName, Text(rows, row, "INDEX_NAME"), Text(rows, row, "CONSTRAINT_NAME"),
+          static_cast<TRDBMSIndexKind>(Int(rows, row, "INDEX_TYPE")));
+}
+
+void TSQLConnectionMetadataFiredac::miSchemaObjectIndexes(const QString &aSchemaName, TRDBMSScopeKind,
+                                                          TRDBMSParameterObjectKind aObjectKind,
+                                                          TRDBMSIndexKind aIndexKind, const QString &aObjectName,
+                                                          const TProcedureOfSchemaObjectIndex &aProc) {
+  dbc::TableKinds tableKinds;
+  if (!TableOrView(aObjectKind, tableKinds)) return;
+  const auto kind = aIndexKind == TRDBMSIndexKind::xkPrimaryKey ? dbc::MetaInfoKind::mkPrimaryKey
+                                                                 : dbc::MetaInfoKind::mkIndexes;
+  dbc::Dataset rows = CreateMetaInfoQuery(kind, tableKinds, {}, aSchemaName, {}, aObjectName);
+  dbc::sort_rows(rows, "INDEX_NAME");
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+    const auto type = static_cast<TRDBMSIndexKind>(Int(rows, row, "INDEX_TYPE"));
+    if (type == aIndexKind)
+      aProc(aSchemaName, aObjectName, Text(rows, row, "INDEX_NAME"), Text(rows, row, "CONSTRAINT_NAME"), type);
+  }
+}
+
+void TSQLConnectionMetadataFiredac::miSchemaObjectIndexColumns(const QString &aSchemaName, TRDBMSScopeKind,
+                                                               TRDBMSParameterObjectKind aObjectKind,
+                                                               TRDBMSIndexKind aIndexKind, const QString &aObjectName,
+                                                               const QString &aIndexName,
+                                                               const TProcedureOfSchemaObjectIndexColumn &aProc) {
+  dbc::TableKinds tableKinds;
+  if (!TableOrView(aObjectKind, tableKinds)) return;
+  const auto kind = aIndexKind == TRDBMSIndexKind::xkPrimaryKey ? dbc::MetaInfoKind::mkPrimaryKeyFields
+                                                                 : dbc::MetaInfoKind::mkIndexFields;
+  dbc::Dataset rows = CreateMetaInfoQuery(kind, tableKinds, {}, aSchemaName, aObjectName, aIndexName);
+  dbc::sort_rows(rows, "COLUMN_POSITION");
+  for (std::int64_t row = 0; row < rows.row_count(); ++row)
+    aProc(aSchemaName, aObjectName, Text(rows, row, "INDEX_NAME"), Text(rows, row, "COLUMN_NAME"),
+          Int(rows, row, "COLUMN_POSITION"), Text(rows, row, "SORT_ORDER"), Text(rows, row, "FILTER"));
+}
+
+bool TSQLConnectionMetadataFiredac::SchemaGetCode_Procedure(const QString &aSchemaName, const QString &aObjectName,
+                                                            QStringList &aScript) {
+  try {
+    const QString text = GetProcedureSource(Checked(), aSchemaName, aObjectName);
+    SetListText(aScript, text);
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TSQLConnectionMetadataFiredac::SchemaGetCode_Function(const QString &aSchemaName, const QString &aObjectName,
+                                                           QStringList &aScript) {
+  try {
+    const QString text = GetFunctionSource(Checked(), aSchemaName, aObjectName);
+    SetListText(aScript, text);
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TSQLConnectionMetadataFiredac::SchemaGetCode_View(const QString &aSchemaName, const QString &aObjectName,
+                                                       QStringList &aScript) {
+  try {
+    const QString text = GetViewSource(Checked(), aSchemaName, aObjectName);
+    SetListText(aScript, text);
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TSQLConnectionMetadataFiredac::SchemaGetCode_Trigger(const QString &, const QString &, QStringList &) {
+  return false;
+}
+bool TSQLConnectionMetadataFiredac::SchemaGetCode_Package(const QString &, const QString &, QStringList &) {
+  return false;
+}
+bool TSQLConnectionMetadataFiredac::SchemaGetCode_Sequence(const QString &, const QString &, QStringList &) {
+  return false;
+}
