@@ -1,0 +1,115 @@
+#pragma once
+// A worker connected to one of the real engines, driven through the message
+// protocol with a queue receiver as its window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "../dbclient/firebird_fixture.h"
+#include "rdbms.SQL.IPC.Classes.h"
+#include "rdbms.SQL.manager.h"
+#include "sql_worker_support.h"
+#include "test_servers.h"
+
+namespace sqlworker_test {
+
+using namespace std::chrono_literals;
+using namespace sqlmsg;
+
+enum class Engine { PG, MySQL, FB };
+
+struct EngineCase {
+  Engine engine;
+  const char *name;
+  const char *sleepSql;  // runs long enough to be stopped
+  const char *fromDual;  // what a one-row select needs after its columns
+};
+
+const EngineCase kEngines[] = {
+    {Engine::PG, "PG", "select pg_sleep(30)", ""},
+    {Engine::MySQL, "MySQL", "select sleep(30)", ""},
+    {Engine::FB, "FB", "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d",
+     " from rdb$database"},
+};
+
+// A name of this process's own, so parallel test runs do not meet.
+inline QString Unique(const char *stem) {
+  return QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(QCoreApplication::applicationPid());
+}
+
+class Worker : public ::testing::TestWithParam<EngineCase> {
+ protected:
+  void SetUp() override {
+    worker_ = TzyqThread::Create<TrdbmsSQLWorker>(manager_.id());
+    ASSERT_EQ(manager_.awaitStarted(), worker_);
+    if (GetParam().engine == Engine::FB) {
+      fbFile_ = dir_.file("worker.fdb");
+      dbc::Connection creator(zelqo_test::EmbeddedFirebirdParams(fbFile_, "Create"));
+      creator.open();
+    }
+    auto answer = Connect(GetParam().engine == Engine::FB ? QString() : QString::fromStdString(Config().password));
+    ASSERT_TRUE(answer);
+    if (!answer->Success) {
+      if (GetParam().engine == Engine::FB) FAIL() << answer->ErrorMessage.toStdString();
+      ZELQO_SERVER_UNREACHABLE(GetParam().name, answer->ErrorMessage.toStdString());
+    }
+    token_ = answer->AbortToken;
+  }
+
+  void TearDown() override { EXPECT_TRUE(manager_.endWorker(worker_)); }
+
+  zelqo_test::ServerConfig Config() const {
+    return GetParam().engine == Engine::PG ? zelqo_test::PostgresServer() : zelqo_test::MariaServer();
+  }
+
+  std::unique_ptr<TrdbmsSQLIPCConnection> ConnectRequest(const QString &password) const {
+    auto request = std::make_unique<TrdbmsSQLIPCConnection>();
+    TrdbmsConnectionParams_Database &db = *request->Database;
+    db.EngineType = TrdbmsEngineType::etFireDAC;
+    db.DriverID = QString::fromLatin1(GetParam().name);
+    if (GetParam().engine == Engine::FB) {
+      db.Name = QString::fromStdString(fbFile_);
+      db.Username = QStringLiteral("SYSDBA");
+    } else {
+      const zelqo_test::ServerConfig config = Config();
+      request->Server->Address = QString::fromStdString(config.host);
+      db.Port = static_cast<std::uint16_t>(config.port);
+      db.Name = QString::fromStdString(config.database);
+      db.Username = QString::fromStdString(config.user);
+      db.Password = password;
+      db.MetaDefSchema = GetParam().engine == Engine::PG ? QStringLiteral("public") : db.Name;
+    }
+    return request;
+  }
+
+  std::unique_ptr<TrdbmsSQLIPCConnection> Connect(const QString &password) {
+    return Call(window_, worker_, WM_SQLIPC_CONNECTION, ConnectRequest(password));
+  }
+
+  std::unique_ptr<TrdbmsSQLIPCQueryExecution> Query(const QString &sql,
+                                                    TrdbmsQueryExecutionMode mode = TrdbmsQueryExecutionMode::qemQuery) {
+    auto request = std::make_unique<TrdbmsSQLIPCQueryExecution>();
+    request->Execution->Mode = mode;
+    request->Execution->SQL = sql;
+    return Call(window_, worker_, WM_SQLIPC_QUERY_EXECUTION, std::move(request));
+  }
+
+  std::unique_ptr<TrdbmsSQLIPCScriptExecution> Script(const QStringList &lines) {
+    auto request = std::make_unique<TrdbmsSQLIPCScriptExecution>();
+    request->Script = lines;
+    return Call(window_, worker_, WM_SQLIPC_SCRIPT_EXECUTION, std::move(request));
+  }
+
+  QString One(const QString &expr) const {
+    return QStringLiteral("select %1 as v%2").arg(expr, QLatin1String(GetParam().fromDual));
+  }
+
+  zelqo_test::TempDir dir_;
+  std::string fbFile_;
+  FakeManager manager_;
+  msg::ThreadId worker_ = 0;
+  msg::QueueWindow window_;
+  std::shared_ptr<dbc::CancelToken> token_;
+};
+
+}  // namespace sqlworker_test
