@@ -1,0 +1,110 @@
+#pragma once
+// Single-instance control: decides at start-up whether this process may run, and
+// lets a later start hand its command text to the running instance.
+//
+// Every instance keeps a shared lock on one small block file in the user's runtime
+// folder for its whole life; the kernel drops the lock when a process ends, also
+// after a crash, so "no one holds the block" reliably means "no instance runs". A
+// second lock file serialises the short read-modify-write of the block between
+// starting instances.
+//
+// The block holds, little-endian, at offset 0 the running instance's receiver (0
+// until it listens; then the number that names its local socket) and at offset 8 the
+// instance count (signed 32-bit, only ever raised while the block lives).
+//
+// The hand-over travels over a local socket that only the same user can open (file
+// permissions, and the peer's user id is checked on accept): the copy-data record
+// (dwData as 8 bytes, cbData as 4 bytes, then cbData bytes of UTF-16LE text with its
+// terminating 0), answered by a 32-bit number. The receiver reads the text by its
+// length and never relies on the terminator.
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// What the running instance does with a handed-over text: runs on the thread that
+// called SetAppHandle (the user-interface thread), and its result is the answer
+// sent back to the other instance.
+using TApplicationInstanceReceiver = std::function<std::int32_t(const QString &aData)>;
+
+class TCustomApplicationInstance : public QObject {
+  Q_OBJECT
+ public:
+  // The folder of the block, lock and socket files: aRuntimeFolder, or the user's
+  // runtime folder (XDG_RUNTIME_DIR) when empty.
+  explicit TCustomApplicationInstance(const QString &aRuntimeFolder = QString());
+  ~TCustomApplicationInstance() override;
+  TCustomApplicationInstance(const TCustomApplicationInstance &) = delete;
+  TCustomApplicationInstance &operator=(const TCustomApplicationInstance &) = delete;
+
+  // True when this process may run: it is the first, or fewer than aMaxInstances
+  // run. Otherwise the running instance is handed aCMDLine (NotifyRunningInstance)
+  // and the answer is False. The block stays held until destruction in both cases.
+  //
+  // When no block can be made at all (no runtime folder, no permission) the answer
+  // is True and LastError() says why: a program that silently refuses to start
+  // because of its lock file is worse than one that may run twice.
+  bool CanRun(const QString &aAppID, const QString &aCMDLine, int aMaxInstances);
+
+  // Starts listening for hand-overs and publishes this instance in the block, so a
+  // later start can reach it. Meant for the instance CanRun let run; without a block
+  // it does nothing. False when the socket cannot be opened (the block then keeps 0,
+  // and later starts deliver nothing).
+  bool SetAppHandle(TApplicationInstanceReceiver aReceiver);
+
+  // Sends aCMDLine to the instance published as aAppHandle and waits (bounded by
+  // SendTimeout) for its answer. False when nothing listens there or no answer came.
+  bool SendData(std::uint64_t aAppHandle, const QString &aCMDLine);
+
+  const QString &RuntimeFolder() const { return fRuntimeFolder; }
+  const QString &LastError() const { return fLastError; }
+  bool HasBlock() const { return FBlockHandle >= 0; }
+
+  // How long a hand-over may take on either side.
+  void SetSendTimeout(std::chrono::milliseconds aTimeout) { fSendTimeout = aTimeout; }
+
+  // The block's two values as they are now; false without a block. For tests and
+  // diagnostics.
+  bool ReadBlock(std::uint64_t &aAppHandle, std::int32_t &aCount) const;
+
+  // The socket a published instance listens on.
+  QString SocketName(std::uint64_t aAppHandle) const;
+
+  static constexpr std::uint32_t MaxDataSize = 64 * 1024;
+
+ protected:
+  // Hands aCMDLine to the running instance whose receiver was read from the block.
+  virtual void NotifyRunningInstance(std::uint64_t aAppHandle, const QString &aCMDLine) = 0;
+
+ private:
+  void CloseHandles();
+  bool LockMutex(int aFile);
+  bool WriteBlock(std::uint64_t aAppHandle, std::int32_t aCount);
+  bool WriteAppHandle(std::uint64_t aAppHandle);
+  void AcceptConnections();
+  void ReadHandOver(QLocalSocket *aSocket);
+
+  QString fRuntimeFolder;
+  QString fAppID;
+  QString fLastError;
+  int FBlockHandle = -1;  // the block file, locked shared while it is open
+  std::chrono::milliseconds fSendTimeout{5000};
+  QLocalServer *fServer = nullptr;
+  TApplicationInstanceReceiver fReceiver;
+};
+
+class TSingleTrayApplicationInstance : public TCustomApplicationInstance {
+  Q_OBJECT
+ public:
+  using TCustomApplicationInstance::TCustomApplicationInstance;
+
+ protected:
+  // An empty text sends nothing; a receiver of 0 (not listening yet) gets nothing.
+  void NotifyRunningInstance(std::uint64_t aAppHandle, const QString &aCMDLine) override;
+};

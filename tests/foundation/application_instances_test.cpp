@@ -1,0 +1,281 @@
+#include "application.instances.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "test_servers.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString AppID = QStringLiteral("{361C6CF6-68C7-6530-7D94-2A2BC1E4E857}");
+const char *ChildFolderVariable = "ZELQO_INSTANCE_CHILD_FOLDER";
+const char *ChildHoldVariable = "ZELQO_INSTANCE_CHILD_HOLD";
+
+// Runs f on another thread while this one keeps serving its events (the running
+// instance's socket lives on this thread, as on the user-interface thread).
+template <class F>
+auto WhileServing(F f) {
+  auto future = std::async(std::launch::async, std::move(f));
+  while (future.wait_for(5ms) != std::future_status::ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return future.get();
+}
+
+// A later start, made the way the program block makes it.
+bool StartAnother(const QString &folder, int maxInstances, const QString &command = QStringLiteral("WAKEUP")) {
+  return WhileServing([&] {
+    TSingleTrayApplicationInstance other(folder);
+    return other.CanRun(AppID, command, maxInstances);
+  });
+}
+
+struct Receiver {
+  QStringList texts;
+  TApplicationInstanceReceiver callback() {
+    return [this](const QString &text) {
+      texts.append(text);
+      return 2006;
+    };
+  }
+};
+
+class ApplicationInstance : public ::testing::Test {
+ protected:
+  zelqo_test::TempDir dir;
+  QString folder = QString::fromStdString(dir.path());
+
+  static std::pair<std::uint64_t, std::int32_t> Block(const TCustomApplicationInstance &instance) {
+    std::uint64_t handle = 0;
+    std::int32_t count = 0;
+    EXPECT_TRUE(instance.ReadBlock(handle, count));
+    return {handle, count};
+  }
+};
+
+TEST_F(ApplicationInstance, OneInstanceAtATimeAndTheSecondStartWakesTheFirst) {
+  Receiver receiver;
+  {
+    TSingleTrayApplicationInstance first(folder);
+    ASSERT_TRUE(first.CanRun(AppID, QStringLiteral("WAKEUP"), 1)) << first.LastError().toStdString();
+    EXPECT_TRUE(first.LastError().isEmpty());
+    EXPECT_EQ(Block(first), std::make_pair(std::uint64_t(0), 1));
+
+    // Still starting: no receiver published yet, so the hand-over reaches nobody.
+    EXPECT_FALSE(StartAnother(folder, 1));
+    EXPECT_TRUE(receiver.texts.isEmpty());
+
+    ASSERT_TRUE(first.SetAppHandle(receiver.callback())) << first.LastError().toStdString();
+    EXPECT_NE(Block(first).first, 0u);
+    EXPECT_FALSE(StartAnother(folder, 1));
+    EXPECT_EQ(receiver.texts, QStringList{QStringLiteral("WAKEUP")});
+
+    // An empty command text sends nothing, and the start is still refused.
+    EXPECT_FALSE(StartAnother(folder, 1, QString()));
+    EXPECT_EQ(receiver.texts.size(), 1);
+  }
+  // Every instance has ended: the next start runs as the first.
+  TSingleTrayApplicationInstance next(folder);
+  EXPECT_TRUE(next.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  EXPECT_EQ(Block(next), std::make_pair(std::uint64_t(0), 1));
+}
+
+TEST_F(ApplicationInstance, WithTwoAllowedTheThirdStartWakesWhoeverPublishedLast) {
+  Receiver firstReceiver, secondReceiver;
+  TSingleTrayApplicationInstance first(folder), second(folder);
+  ASSERT_TRUE(first.CanRun(AppID, QStringLiteral("WAKEUP"), 2));
+  ASSERT_TRUE(first.SetAppHandle(firstReceiver.callback()));
+
+  ASSERT_TRUE(second.CanRun(AppID, QStringLiteral("WAKEUP"), 2));
+  EXPECT_EQ(Block(second), std::make_pair(std::uint64_t(0), 2));  // the stored receiver is cleared
+
+  EXPECT_FALSE(StartAnother(folder, 2));  // hands over to 0: nobody
+  ASSERT_TRUE(second.SetAppHandle(secondReceiver.callback()));
+  EXPECT_FALSE(StartAnother(folder, 2));
+  EXPECT_TRUE(firstReceiver.texts.isEmpty());
+  EXPECT_EQ(secondReceiver.texts, QStringList{QStringLiteral("WAKEUP")});
+  EXPECT_EQ(Block(first).second, 2);  // refused starts do not count
+}
+
+TEST_F(ApplicationInstance, NoRuntimeFolderStillLetsTheProgramRun) {
+  TSingleTrayApplicationInstance instance(folder + QStringLiteral("/missing"));
+  EXPECT_TRUE(instance.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  EXPECT_FALSE(instance.HasBlock());
+  EXPECT_FALSE(instance.LastError().isEmpty());
+  EXPECT_FALSE(instance.SetAppHandle(nullptr));
+}
+
+TEST_F(ApplicationInstance, FilesAndSocketBelongToTheUserAlone) {
+  TSingleTrayApplicationInstance first(folder);
+  ASSERT_TRUE(first.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  ASSERT_TRUE(first.SetAppHandle(nullptr));
+  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::WriteOther | QFile::ExeOther;
+  for (const QString &name : {folder + "/" + AppID + ".instance", folder + "/" + AppID + ".lock",
+                              first.SocketName(Block(first).first)}) {
+    const QFileInfo info(name);
+    ASSERT_TRUE(info.exists()) << name.toStdString();
+    EXPECT_EQ(info.permissions() & others, QFile::Permissions()) << name.toStdString();
+  }
+}
+
+// The running instance reads exactly the record's length, whatever a peer sends.
+TEST_F(ApplicationInstance, HandOverIsReadByItsLength) {
+  Receiver receiver;
+  TSingleTrayApplicationInstance first(folder);
+  ASSERT_TRUE(first.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  first.SetSendTimeout(2s);
+  ASSERT_TRUE(first.SetAppHandle(receiver.callback()));
+  const QString socketName = first.SocketName(Block(first).first);
+
+  auto record = [](const QByteArray &utf16, quint32 cbData) {
+    QByteArray r(12, '\0');
+    qToLittleEndian<quint32>(cbData, r.data() + 8);
+    return r + utf16;
+  };
+  auto utf16 = [](const QString &text) {
+    QByteArray bytes;
+    for (QChar c : text) {
+      char unit[2];
+      qToLittleEndian<quint16>(c.unicode(), unit);
+      bytes.append(unit, 2);
+    }
+    return bytes;
+  };
+  const QByteArray wakeup = utf16(QStringLiteral("WAKEUP"));
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+    bool answered;
+    QString received;
+  } cases[] = {
+      {"terminated, as the program sends it", record(wakeup + QByteArray(2, '\0'), 14), true, "WAKEUP"},
+      {"no terminator", record(wakeup, 12), true, "WAKEUP"},
+      {"length stops before the trailing bytes", record(wakeup + utf16("XYZ"), 12), true, "WAKEUP"},
+      {"a 0 inside the length ends the text", record(utf16("WAKE") + QByteArray(2, '\0') + utf16("UP"), 14), true,
+       "WAKE"},
+      {"odd last byte is no character", record(wakeup + "X", 13), true, "WAKEUP"},
+      {"other text is passed on unchanged", record(utf16(QStringLiteral("wakeup \u00e9")), 16), true,
+       QStringLiteral("wakeup \u00e9")},
+      {"a length beyond the limit is refused", record(wakeup, 0x7fffffff), false, QString()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    receiver.texts.clear();
+    const bool answered = WhileServing([&] {
+      QLocalSocket socket;
+      socket.connectToServer(socketName);
+      if (!socket.waitForConnected(2000)) return false;
+      socket.write(c.bytes);
+      socket.waitForBytesWritten(2000);
+      while (socket.bytesAvailable() < 4)
+        if (!socket.waitForReadyRead(2000)) return false;
+      return qFromLittleEndian<qint32>(socket.read(4).constData()) == 2006;
+    });
+    EXPECT_EQ(answered, c.answered);
+    EXPECT_EQ(receiver.texts, c.answered ? QStringList{c.received} : QStringList{});
+  }
+
+  // A peer that never finishes its record neither blocks the next hand-over.
+  QLocalSocket idle;
+  idle.connectToServer(socketName);
+  ASSERT_TRUE(idle.waitForConnected(2000));
+  idle.write(QByteArray(5, '\0'));
+  idle.flush();
+  receiver.texts.clear();
+  EXPECT_FALSE(StartAnother(folder, 1));
+  EXPECT_EQ(receiver.texts, QStringList{QStringLiteral("WAKEUP")});
+}
+
+// ---------------------------------------------------------------- other processes
+
+// Body of the child process started by the tests below (disabled, so it runs only
+// when asked for by name): one start of the program, reported on stdout; with the
+// hold variable set, an admitted start then lives until it is killed.
+TEST(ApplicationInstanceChild, DISABLED_Start) {
+  const char *folder = std::getenv(ChildFolderVariable);
+  if (!folder) GTEST_SKIP();
+  TSingleTrayApplicationInstance instance(QString::fromLocal8Bit(folder));
+  const bool ran = instance.CanRun(AppID, QStringLiteral("WAKEUP"), 1);
+  std::printf("zyq-instance-ran=%d\n", ran ? 1 : 0);
+  std::fflush(stdout);
+  if (ran && std::getenv(ChildHoldVariable))
+    for (;;) std::this_thread::sleep_for(1s);
+}
+
+class ChildStart {
+ public:
+  ChildStart(const QString &folder, bool hold) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ChildFolderVariable), folder);
+    if (hold) env.insert(QString::fromLatin1(ChildHoldVariable), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_also_run_disabled_tests"),
+                   QStringLiteral("--gtest_filter=ApplicationInstanceChild.DISABLED_Start")});
+  }
+  ~ChildStart() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+  }
+  // The child's answer; -1 when it gave none within the time. Serves this thread's
+  // events meanwhile, since the child may be handing over to us.
+  int Answer() {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      process.waitForReadyRead(5);
+      output += process.readAllStandardOutput();
+      const int at = output.indexOf("zyq-instance-ran=");
+      if (at >= 0 && output.size() > at + 17) return output.at(at + 17) - '0';
+      if (process.state() == QProcess::NotRunning && process.bytesAvailable() == 0) return -1;
+    }
+    return -1;
+  }
+  QProcess process;
+  QByteArray output;
+};
+
+TEST_F(ApplicationInstance, SecondProgramHandsOverAndEnds) {
+  Receiver receiver;
+  TSingleTrayApplicationInstance first(folder);
+  ASSERT_TRUE(first.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  ASSERT_TRUE(first.SetAppHandle(receiver.callback()));
+
+  ChildStart second(folder, /*hold=*/true);
+  EXPECT_EQ(second.Answer(), 0);
+  EXPECT_TRUE(second.process.waitForFinished(60000));  // it does not wait to be killed
+  EXPECT_EQ(second.process.exitCode(), 0);
+  EXPECT_EQ(receiver.texts, QStringList{QStringLiteral("WAKEUP")});
+}
+
+TEST_F(ApplicationInstance, AKilledInstanceLeavesNothingThatStopsTheNextStart) {
+  ChildStart holder(folder, /*hold=*/true);
+  ASSERT_EQ(holder.Answer(), 1);
+  {
+    TSingleTrayApplicationInstance refused(folder);
+    EXPECT_FALSE(refused.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  }
+  holder.process.kill();  // SIGKILL: no clean-up of its own
+  ASSERT_TRUE(holder.process.waitForFinished(10000));
+
+  TSingleTrayApplicationInstance next(folder);
+  EXPECT_TRUE(next.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  EXPECT_EQ(Block(next), std::make_pair(std::uint64_t(0), 1));
+}
+
+}  // namespace
