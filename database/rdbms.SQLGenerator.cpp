@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -211,19 +212,26 @@ std::string PadDecimals(std::string aText, int aMinDecimals) {
 
 // Fixed notation with the fewest digits that read back as the same value; a
 // value that fits a single-precision float exactly is written with the digits
-// of that float (1.1f is 1.1, not 1.100000023841858).
+// of that float (1.1f is 1.1, not 1.100000023841858). Values that would need more
+// than 18 digits in fixed notation (1e+300, 1e-30) are written with an exponent:
+// Firebird reads longer fixed literals as exact numbers and overflows.
 QString FloatLiteral(TrdbmsRDBMSKind aKind, double aValue, int aMinDecimals, bool aSingle) {
   if (std::isnan(aValue)) return QuoteString(aKind, QStringLiteral("NaN"));
   if (std::isinf(aValue)) return QuoteString(aKind, aValue > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
-  char buffer[512];
-  std::to_chars_result result;
   const auto single = static_cast<float>(aValue);
-  if (aSingle && static_cast<double>(single) == aValue)
-    result = std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::fixed);
-  else
-    result = std::to_chars(buffer, buffer + sizeof buffer, aValue, std::chars_format::fixed);
-  if (result.ec != std::errc()) throw dbc::Exception("A floating-point value cannot be written as text");
-  return QString::fromStdString(PadDecimals(std::string(buffer, result.ptr), aMinDecimals));
+  const bool asSingle = aSingle && static_cast<double>(single) == aValue;
+  auto shortest = [&](std::chars_format aFormat) {
+    char buffer[512];
+    const std::to_chars_result result =
+        asSingle ? std::to_chars(buffer, buffer + sizeof buffer, single, aFormat)
+                 : std::to_chars(buffer, buffer + sizeof buffer, aValue, aFormat);
+    if (result.ec != std::errc()) throw dbc::Exception("A floating-point value cannot be written as text");
+    return std::string(buffer, result.ptr);
+  };
+  const std::string fixed = PadDecimals(shortest(std::chars_format::fixed), aMinDecimals);
+  const auto digits = std::count_if(fixed.begin(), fixed.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits > 18) return QString::fromStdString(shortest(std::chars_format::scientific));
+  return QString::fromStdString(fixed);
 }
 
 bool IsDecimalText(std::string_view aText) {
@@ -495,7 +503,8 @@ void TRDBMSSQLGenerator::AppendItems(const ListItems &aList, const QString &aSep
   }
 }
 
-TRDBMSSQLGenerator::ListItems TRDBMSSQLGenerator::ColumnItems(const QStringList &aColumns) const {
+TRDBMSSQLGenerator::ListItems TRDBMSSQLGenerator::ColumnItems(const QStringList &aColumns,
+                                                               const TRDBMSTable *aTable) const {
   // A parameter marker takes letters, digits and "_" only; columns whose names
   // differ only in other characters (or letter case) still get distinct markers.
   ListItems items;
@@ -513,7 +522,9 @@ TRDBMSSQLGenerator::ListItems TRDBMSSQLGenerator::ColumnItems(const QStringList 
       taken.insert(AsciiLowerCase(param));
       byColumn.insert(column, param);
     }
-    items.append({QuoteIdentifier(column), param});
+    // An index entry that is no column of the table is an expression: written as it is.
+    const bool expression = aTable && !aTable->HasColumn(column);
+    items.append({expression ? column : QuoteIdentifier(column), param});
   }
   return items;
 }
@@ -557,10 +568,16 @@ bool TRDBMSSQLGenerator::BuildSelectClause(const QString &aSchemaName, const QSt
 bool TRDBMSSQLGenerator::GenerateSQL_SelectClause(const QString &aSchemaName, const QString &aTableName,
                                                   int aLeftOffset, const QStringList *aFieldList,
                                                   const QStringList *aIndexFields, QStringList &aScript) {
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, aFieldList, aIndexFields, nullptr, aScript);
+}
+
+bool TRDBMSSQLGenerator::SelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                      const QStringList *aFieldList, const QStringList *aIndexFields,
+                                      const TRDBMSTable *aTable, QStringList &aScript) {
   QStringList all;
   if (aFieldList) all += *aFieldList;
   if (aIndexFields) all += *aIndexFields;
-  const ListItems allItems = ColumnItems(all);
+  const ListItems allItems = ColumnItems(all, aTable);
   const qsizetype fieldCount = aFieldList ? aFieldList->size() : 0;
   const ListItems fields = allItems.mid(0, fieldCount);
   const ListItems keys = allItems.mid(fieldCount);
@@ -599,7 +616,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereKey(const QString &aSch
   QStringList columns, keys;
   fMetaData->SchemaGetTable_Fields(table, columns);
   if (!fMetaData->SchemaGetTable_PrimaryKey(table, keys)) return false;
-  return GenerateSQL_SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, aScript);
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, table, aScript);
 }
 
 bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereAllFields(const QString &aSchemaName,
@@ -608,7 +625,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereAllFields(const QString
   TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
   QStringList columns;
   fMetaData->SchemaGetTable_Fields(table, columns);
-  return GenerateSQL_SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &columns, aScript);
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &columns, table, aScript);
 }
 
 bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereIndex(const QString &aSchemaName, const QString &aTableName,
@@ -618,7 +635,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereIndex(const QString &aS
   QStringList columns, keys;
   fMetaData->SchemaGetTable_Fields(table, columns);
   if (!fMetaData->SchemaGetTable_IndexFields(table, aIndexName, keys)) return false;
-  return GenerateSQL_SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, aScript);
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, table, aScript);
 }
 
 bool TRDBMSSQLGenerator::GenerateSQL_Insert(const QString &aSchemaName, const QString &aTablename, int aLeftOffset,
@@ -667,7 +684,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_UpdateWhereKey(const QString &aSchemaName, 
   QStringList columns, keys;
   fMetaData->SchemaGetTable_Fields(table, columns);
   if (!fMetaData->SchemaGetTable_PrimaryKey(table, keys)) return false;
-  const ListItems all = ColumnItems(columns + keys);
+  const ListItems all = ColumnItems(columns + keys, table);
   const ListItems setItems = all.mid(0, columns.size());
   const ListItems keyItems = all.mid(columns.size());
   const QString margin = Blanks(aLeftOffset);
@@ -693,7 +710,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKey(const QString &aSchemaName, 
   fSB += margin + QStringLiteral("delete") + kCRLF;
   fSB += margin + QStringLiteral("  from") + u' ' + QuotePart(aTableName) + kCRLF;
   fSB += margin + QStringLiteral(" where");
-  AppendItems(ColumnItems(keys), QStringLiteral("and"), aLeftOffset, 6, TRDBMSListLayout::llPaddedAssignments, fSB);
+  AppendItems(ColumnItems(keys, table), QStringLiteral("and"), aLeftOffset, 6, TRDBMSListLayout::llPaddedAssignments, fSB);
   fSB += u';' + kCRLF;
   aScript.append(fSB);
   return true;
@@ -732,8 +749,11 @@ bool TRDBMSSQLGenerator::GenerateSQL_AlterTableAddPrimaryKey(const QString &, co
     return true;
   }
   fSB.clear();
-  fSB += QStringLiteral("alter table %1 add constraint %2 primary key (").arg(QuotePart(aTableName),
-                                                                              QuotePart(aIndexName));
+  if (Kind() == rdbmsKind::MySQL && AsciiSameText(aIndexName, QStringLiteral("PRIMARY")))
+    fSB += QStringLiteral("alter table %1 add primary key (").arg(QuotePart(aTableName));
+  else
+    fSB += QStringLiteral("alter table %1 add constraint %2 primary key (").arg(QuotePart(aTableName),
+                                                                                QuotePart(aIndexName));
   QStringList columns;
   for (const QString &column : aColumnList) columns.append(QuotePart(column));
   AppendList(columns, QStringLiteral(","), 0, 0, false, false, TRDBMSListLayout::llInline, fSB);
@@ -891,7 +911,13 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     statement += QStringLiteral(");");
     deliver(P::tpCreateTable, statement);
   }
-  if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key) {
+  if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && kind == rdbmsKind::MySQL &&
+      AsciiSameText(key->ObjectName(), QStringLiteral("PRIMARY"))) {
+    // MySQL names every primary key PRIMARY and refuses that name in a constraint clause.
+    deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
+                                       QStringLiteral("        add primary key ( ") + columnText(*key) +
+                                       QStringLiteral(" );"));
+  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key) {
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
                                     QStringLiteral("        add constraint ") + QuotePart(key->ObjectName()) + kCRLF +
                                     QStringLiteral("           primary key ( ") + columnText(*key) +
@@ -1028,7 +1054,11 @@ bool TRDBMSSQLGenerator::GenerateSQL_InsertFromDataset(dbc::Dataset &aDataset, c
     head += QStringLiteral(" )") + kCRLF + RightAligned(QStringLiteral(" values("), w) + u' ';
     DoNotifyProgress(TrdbmsExecutionProgressPhase::psStarting, 0);
     // Fewer than one row per statement cannot be: such a count means one.
-    const std::int64_t perStatement = aCommitRows < 1 ? 1 : aCommitRows;
+    std::int64_t perStatement = aCommitRows < 1 ? 1 : aCommitRows;
+    const TrdbmsRDBMSKind kind = Kind();
+    // Firebird and Oracle take one row per VALUES clause, SQL Server at most 1000.
+    if (IsFirebirdKind(kind) || kind == rdbmsKind::Oracle) perStatement = 1;
+    if (kind == rdbmsKind::MSSQL && perStatement > 1000) perStatement = 1000;
     std::int64_t inStatement = 0;
     for (; !aDataset.Eof(); aDataset.Next()) {
       ++rows;

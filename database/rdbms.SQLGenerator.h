@@ -231,7 +231,11 @@ private:
                           TRDBMSListLayout aLayout, QString &aBuilder);
   // Column names quoted as needed, with parameter names that are valid markers
   // and distinct per column.
-  ListItems ColumnItems(const QStringList &aColumns) const;
+  // Entries that are no column of aTable (index expressions) are not quoted.
+  ListItems ColumnItems(const QStringList &aColumns, const TRDBMSTable *aTable = nullptr) const;
+  bool SelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                    const QStringList *aFieldList, const QStringList *aIndexFields, const TRDBMSTable *aTable,
+                    QStringList &aScript);
   TRDBMSTable *LookupTable(const QString &aSchemaName, const QString &aTableName);
   bool BuildSelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
                          const ListItems *aFieldList, const ListItems *aIndexFields, QStringList &aScript);

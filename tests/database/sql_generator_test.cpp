@@ -205,7 +205,7 @@ TEST_F(FieldLiterals, NumbersKeepEveryDigitAndAtLeastThePartsDecimals) {
       {"f", 0, "1.000"},
       {"f", 1, "3.14159"},  // the Part's three decimals would give 3.142
       {"f", 2, "-0.500"},
-      {"f", 3, "100000000000000000000.000"},
+      {"f", 3, "1e+20"},  // more than 18 digits in fixed notation
       {"f", 4, "'NaN'"},
       {"s1", 0, "1.100"},  // not 1.100000023841858
       {"s1", 1, "0.100"},
@@ -422,6 +422,8 @@ TEST(SQLGeneratorDDL, SingleStatementsByDialect) {
        {"alter table t drop primary key;"}},
       {kMy, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableDropConstraint("s", "t", 0, "chk", o); },
        {"alter table t drop constraint `chk`;"}},
+      {kMy, [&](auto &g, auto &o) { return g.GenerateSQL_AlterTableAddPrimaryKey("s", "t", 0, false, "PRIMARY", ab, o); },
+       {"alter table t add primary key ( a, b );"}},
   };
   for (const Case &c : cases) {
     Generator g(c.kind);
@@ -521,6 +523,7 @@ TEST(SQLGeneratorDDL, NamingConventionsAndEngineForms) {
       {kFB, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes, {"drop index ix;", "drop index ix2;"}},
       {kNx, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes, {"drop index s.t.ix;", "drop index s.t.ix2;"}},
       {kMy, TrdbmsNamingConvention::ncTableName, P::tpDropPrimaryKey, {"alter table t\r\n drop primary key;"}},
+      {kFB, TrdbmsNamingConvention::ncTableName, P::tpDropPrimaryKey, {"alter table t\r\n drop constraint pk;"}},
       {kMy, TrdbmsNamingConvention::ncTableName, P::tpCreateTable,
        {"create table t( \r\n       id INTEGER default 0 not null,\r\n       name varchar(40),\r\n"
         "       ratio float8,\r\n       amount numeric(12,4) not null);"}},
@@ -539,6 +542,17 @@ TEST(SQLGeneratorDDL, NamingConventionsAndEngineForms) {
     }
     EXPECT_EQ(texts, c.expected) << c.kind << " part " << static_cast<int>(c.part);
   }
+}
+
+TEST(SQLGeneratorDDL, MySQLPrimaryKeyHasNoConstraintName) {
+  Generator g(kMy);
+  TRDBMSTable *table = g.Table("", "t", {"id"});
+  auto key = std::make_unique<TRDBMSIndexObject>("PRIMARY");
+  key->AddColumn("id");
+  table->PrimaryKey().Add(std::move(key));
+  const std::vector<Statement> got = Script(*g.gen, *table, {P::tpCreatePrimaryKey});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "alter table t\r\n        add primary key ( id );");
 }
 
 TEST(SQLGeneratorDDL, TableWithoutKeyOrColumns) {
@@ -671,6 +685,11 @@ TEST(SQLGeneratorRows, InsertGroupsRowsAndReportsProgress) {
 
   ds.First();
   dbc::Dataset three = ds.copy_rows({0, 1, 2});
+  // Firebird takes one row per VALUES clause.
+  EXPECT_EQ(RunRows(RowOp::Insert, three, "", 1000, kFB).text,
+            "insert into t( id )\r\n       values( 1 );\r\n\r\ninsert into t( id )\r\n       values( 2 );\r\n\r\n"
+            "insert into t( id )\r\n       values( 3 );\r\n\r\n");
+  three.First();
   EXPECT_EQ(RunRows(RowOp::Insert, three, "", 0).text.count("insert into"), 3);  // below one: one row each
 }
 
