@@ -15,37 +15,34 @@
 #include "rdbms.connection.NexusDB.h"
 #include "rdbms.connection.fireDac.h"
 #include "rdbms.connection.h"
+#include "rdbms.metadata.firedac.h"
+#include "rdbms.metadata.h"
 #include "rdbms.schema.h"
 
 using namespace sqlmsg;
 
-// What the worker's generator reads: the dialect and database of the worker's
-// connection, its default schema, and the worker's own schema model.
+// The worker's metadata binder, bound to the worker's connection and its own
+// schema model; the generator reads the model through it.
 class TrdbmsSQLWorkerMetaData : public TRDBMSSQLGeneratorMetaData {
  public:
-  TrdbmsSQLWorkerMetaData(TrdbmsConnection *aConnection, TRDBMSSchema *aSchema)
-      : fConnection(aConnection), fSchema(aSchema) {
-    fDefaultSchema = aConnection->Database().MetaDefSchema;
-    fKind = dbc::rdbms_kind_of(aConnection->Database().DriverID.toStdString());
-    if (aConnection->Database().EngineType == TrdbmsEngineType::etNexusDB) fKind = rdbmsKind::NexusDB;
-  }
+  explicit TrdbmsSQLWorkerMetaData(TrdbmsConnection *aConnection) : fConnection(aConnection) {}
 
-  TrdbmsRDBMSKind GetRDBMSKind() const override { return fKind; }
-  QString DefaultSchema() const override { return fDefaultSchema; }
+  TrdbmsMetaData &Binder() { return fBinder; }
+
+  TrdbmsRDBMSKind GetRDBMSKind() const override { return fBinder.Reader() ? fBinder.Reader()->GetRDBMSKind() : 0; }
+  QString DefaultSchema() const override { return fBinder.DefaultSchema(); }
   QString DatabaseName() const override { return fConnection->Database().Name; }
   TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
                               TRDBMSScopeKind aScopeKind) override {
-    return fSchema->Use(aSchemaName)->getScope(aScopeKind)->Tables()->Use(aTableName);
+    return fBinder.SchemaGetTable(aSchemaName, aScopeKind, aTableName);
   }
-  void UpdateTable(const QString &, const QString &, TRDBMSScopeKind) override {}
-
-  void SetDefaultSchema(const QString &aSchema) { fDefaultSchema = aSchema; }
+  void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) override {
+    fBinder.UpdateTable(aSchemaName, aObjectName, aScopeKind);
+  }
 
  private:
   TrdbmsConnection *fConnection;  // the worker's
-  TRDBMSSchema *fSchema;          // the worker's
-  TrdbmsRDBMSKind fKind = 0;
-  QString fDefaultSchema;
+  TrdbmsMetaData fBinder;
 };
 
 namespace {
@@ -326,9 +323,16 @@ void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) 
   try {
     fSchema = std::make_unique<TRDBMSSchema>();
     fParser = std::make_unique<TRDBMSSQLParser>();
-    auto metaData = std::make_unique<TrdbmsSQLWorkerMetaData>(fConnection.get(), fSchema.get());
+    auto metaData = std::make_unique<TrdbmsSQLWorkerMetaData>(fConnection.get());
     fMetaData = metaData.get();
     fSQLGenerator = std::make_unique<TRDBMSSQLGenerator>(std::move(metaData));
+    // The worker's own model, not the shared cache: nothing else reads or
+    // clears it while a request runs.
+    TrdbmsMetaData &binder = fMetaData->Binder();
+    binder.BindConnection(fConnection.get());
+    binder.BindSchema(fSchema.get());
+    binder.SetDefaultSchema(fConnection->Database().MetaDefSchema);
+    binder.UpdateSchemas();
     fParser->SetOnTableFound([this](TRDBMSSQLParser *, const QString &aCatalogName, const QString &aSchemaName,
                                     const QString &aTableName, const QString &aCorrelationName) {
       auto table = std::make_unique<TrdbmsSQLIPCCompletionTable>();
@@ -382,20 +386,169 @@ void TrdbmsSQLWorker::DoProcessIPC_ScriptExecution(TrdbmsSQLIPCScriptExecution &
 
 void TrdbmsSQLWorker::DoProcessIPC_IntelliSenseObjects(TrdbmsSQLIPCIntelliSenseObjects &aRequest) {
   if (!RequireModel(aRequest)) return;
-  aRequest.ErrorMessage = QStringLiteral("Internal error attempting to get intellisense objects\r\n%1\r\n%2")
-                              .arg(QString(), QStringLiteral("The metadata reader is not available yet"));
+  using Kind = TrdbmsSQLIPCIntelliSenseObjects::TIntellisenseObjectTypes;
+  TrdbmsMetaData &binder = fMetaData->Binder();
+  const QString schema = DefaultSchema();
+  const TRDBMSScopeKind scope = TRDBMSScopeKind::skMy;
+  try {
+    TRDBMSTaggedStrings objects;
+    binder.UpdateTables(schema, scope);
+    binder.SchemaGetTables(schema, scope, &objects);
+    for (const TRDBMSTaggedString &name : objects) aRequest.AddObject(Kind::iotTable, name.Text);
+
+    objects.clear();
+    binder.UpdateViews(schema, scope);
+    binder.SchemaGetViews(schema, scope, &objects);
+    for (const TRDBMSTaggedString &name : objects) aRequest.AddObject(Kind::iotView, name.Text);
+
+    QStringList routines;
+    binder.UpdateProcedures(schema, scope);
+    binder.SchemaGetProcedures(schema, scope, routines);
+    for (const QString &name : routines) aRequest.AddObject(Kind::iotProcedure, name);
+
+    routines.clear();
+    binder.UpdateFunctions(schema, scope);
+    binder.SchemaGetFunctions(schema, scope, routines);
+    for (const QString &name : routines) aRequest.AddObject(Kind::iotFunction, name);
+    aRequest.Success = true;
+  } catch (const std::exception &e) {
+    // The names found so far stay with the answer.
+    aRequest.ErrorMessage = QStringLiteral("Internal error attempting to get intellisense objects\r\n%1\r\n%2")
+                                .arg(QString(), ErrorText(e));
+  }
 }
 
 // ------------------------------------------------------------ completion
 
-void TrdbmsSQLWorker::DoProcessIPC_AutoCompletion(TrdbmsSQLIPCAutoCompletion &aRequest) {
-  if (!RequireModel(aRequest)) return;
-  aRequest.ErrorMessage = QStringLiteral("The metadata reader is not available yet");
+namespace {
+
+// Reloads from the server what the completion lists need and the model does not
+// hold yet.
+TRDBMSObjects *CompletionObjects(TrdbmsMetaData &aBinder, const QString &aSchema) {
+  TRDBMSObjects *objects = aBinder.UseSchema(aSchema);
+  if (objects->My()->Tables()->Count() == 0) aBinder.UpdateTables(aSchema, TRDBMSScopeKind::skMy);
+  if (objects->My()->Views()->Count() == 0) aBinder.UpdateViews(aSchema, TRDBMSScopeKind::skMy);
+  if (objects->System()->Views()->Count() == 0) aBinder.UpdateViews(aSchema, TRDBMSScopeKind::skSystem);
+  return objects;
 }
 
-void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableList(TrdbmsSQLIPCAutoCompletion &, const QString &) {}
+}  // namespace
 
-void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableColumns(TrdbmsSQLIPCAutoCompletion &, const QString &) {}
+void TrdbmsSQLWorker::DoProcessIPC_AutoCompletion(TrdbmsSQLIPCAutoCompletion &aRequest) {
+  if (!RequireModel(aRequest)) return;
+  try {
+    fParsedTables.clear();
+    fParser->ParseSQL(aRequest.Script);
+
+    QString text = QString::fromUtf8(aRequest.Script);
+    const qsizetype caret = std::clamp<qsizetype>(aRequest.CaretIndex, 0, text.size());
+    text.truncate(caret);
+
+    QString objectName;
+    TRDBMSSQLParserObjectType objectType = TRDBMSSQLParserObjectType::orUndefined;
+    fParser->AnalyseExpression(text, objectName, objectType);
+    switch (objectType) {
+      case TRDBMSSQLParserObjectType::otTableList:
+        DoProcessIPC_AutoCompletionTableList(aRequest, objectName);
+        break;
+      case TRDBMSSQLParserObjectType::otColumnList:
+        DoProcessIPC_AutoCompletionTableColumns(aRequest, objectName);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception &e) {
+    aRequest.Success = false;
+    aRequest.ErrorMessage = ErrorText(e);
+  }
+}
+
+void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableList(TrdbmsSQLIPCAutoCompletion &aRequest,
+                                                           const QString &aObjectName) {
+  QString schema = aRequest.CurrentSchema.isEmpty() ? DefaultSchema() : aRequest.CurrentSchema;
+  // A schema name and a dot before the caret: that schema's tables are wanted.
+  if (!aObjectName.isEmpty() && fSchema->IsSchema(aObjectName)) schema = aObjectName;
+  aRequest.CompletionType = TrdbmsSQLIPCCompletionType::ctSchemaTableList;
+  aRequest.Success = false;
+  if (schema.isEmpty()) {
+    aRequest.ErrorMessage = QStringLiteral("Unassigned schema");
+    return;
+  }
+  TRDBMSObjects *objects = CompletionObjects(fMetaData->Binder(), schema);
+  const auto offer = [&aRequest](const TRDBMSTables &aList, TSQLObjectType aType) {
+    aList.GetList([&](TRDBMSTable *aTable) {
+      auto entry = std::make_unique<TrdbmsSQLIPCCompletionTable>();
+      entry->SchemaName = aTable->SchemaName();
+      entry->TableName = aTable->ObjectName();
+      entry->ObjectType = aType;
+      aRequest.CompletionTableList.push_back(std::move(entry));
+    });
+  };
+  offer(*objects->My()->Tables(), TSQLObjectType::otUserTable);
+  offer(*objects->My()->Views(), TSQLObjectType::otUserView);
+  offer(*objects->System()->Views(), TSQLObjectType::otSystemView);
+  aRequest.Success = true;
+}
+
+void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableColumns(TrdbmsSQLIPCAutoCompletion &aRequest,
+                                                              const QString &aObjectName) {
+  const QString schema = aRequest.CurrentSchema.isEmpty() ? DefaultSchema() : aRequest.CurrentSchema;
+  QString tableName = aObjectName;
+  aRequest.CompletionType = TrdbmsSQLIPCCompletionType::ctTableColumnList;
+  aRequest.Success = false;
+  if (schema.isEmpty()) {
+    aRequest.ErrorMessage = QStringLiteral("Unassigned schema");
+    return;
+  }
+  TrdbmsMetaData &binder = fMetaData->Binder();
+  TRDBMSObjects *objects = CompletionObjects(binder, schema);
+
+  // An alias stands for its table.
+  for (const auto &parsed : fParsedTables) {
+    if (parsed->CorrelationName == tableName) {
+      tableName = parsed->TableName;
+      break;
+    }
+  }
+  if (tableName.isEmpty()) {
+    aRequest.ErrorMessage = QStringLiteral("Unassigned tablename");
+    return;
+  }
+  aRequest.CompletionObjectName = tableName;
+
+  TRDBMSTable *object = nullptr;
+  if (objects->My()->Tables()->Exists(tableName)) {
+    object = objects->My()->Tables()->Use(tableName);
+    if (object->Columns().IsEmpty()) binder.UpdateTable(schema, tableName, TRDBMSScopeKind::skMy);
+  } else if (objects->My()->Views()->Exists(tableName)) {
+    object = objects->My()->Views()->Use(tableName);
+    if (object->Columns().IsEmpty()) binder.UpdateView(schema, tableName, TRDBMSScopeKind::skMy);
+  } else if (objects->System()->Views()->Exists(tableName)) {
+    object = objects->System()->Views()->Use(tableName);
+    if (object->Columns().IsEmpty()) binder.UpdateView(schema, tableName, TRDBMSScopeKind::skSystem);
+  }
+  if (!object) {
+    aRequest.ErrorMessage = QStringLiteral("Table not found: ") + tableName;
+    return;
+  }
+
+  auto star = std::make_unique<TrdbmsSQLIPCCompletionField>();
+  star->FieldName = QStringLiteral("*");
+  star->FieldPosition = -1;
+  aRequest.CompletionFieldList.push_back(std::move(star));
+  std::int32_t position = 0;
+  for (const TRDBMSColumn *column : object->Columns()) {
+    const TRDBMSColumnProperties &properties = column->Properties();
+    auto field = std::make_unique<TrdbmsSQLIPCCompletionField>();
+    field->FieldName = column->ObjectName();
+    field->FieldPosition = position++;
+    field->FieldDataType = properties.Typename + properties.FmtColumnSize;
+    field->FieldIsPK = properties.InPrimaryKey;
+    field->FieldRequired = properties.Attr_NotNull;
+    aRequest.CompletionFieldList.push_back(std::move(field));
+  }
+  aRequest.Success = true;
+}
 
 // ------------------------------------------------------------ database and schema lists
 
@@ -477,8 +630,41 @@ void TrdbmsSQLWorker::DoProcessIPC_DatasetCodeGen(TrdbmsSQLIPCDatasetCodeGen &aR
 void TrdbmsSQLWorker::DoProcessIPC_ObjectCode(TrdbmsSQLIPCObjectCode &aRequest) {
   aRequest.Success = false;
   if (!RequireModel(aRequest)) return;
-  aRequest.ErrorMessage = QStringLiteral("Internal error attempting to get object %1 code: %2 ")
-                              .arg(aRequest.ObjectName, QStringLiteral("The metadata reader is not available yet"));
+  TrdbmsMetaData &binder = fMetaData->Binder();
+  const QString &schema = aRequest.SchemaName;
+  const QString &name = aRequest.ObjectName;
+  QStringList &code = aRequest.ObjectCode;
+  try {
+    switch (aRequest.ObjectType) {
+      case TSQLObjectType::otTrigger:
+        aRequest.Success = binder.SchemaGetCode_Trigger(schema, name, code);
+        break;
+      case TSQLObjectType::otProcedure:
+        aRequest.Success = binder.SchemaGetCode_Procedure(schema, name, code);
+        break;
+      case TSQLObjectType::otFunction:
+        aRequest.Success = binder.SchemaGetCode_Function(schema, name, code);
+        break;
+      case TSQLObjectType::otPackage:
+        aRequest.Success = binder.SchemaGetCode_Package(schema, name, code);
+        break;
+      case TSQLObjectType::otSequence:
+        aRequest.Success = binder.SchemaGetCode_Sequence(schema, name, code);
+        break;
+      case TSQLObjectType::otUserView:
+      case TSQLObjectType::otSystemView:
+        // A view's query, where the engine's reader keeps one.
+        if (auto *reader = dynamic_cast<TSQLConnectionMetadataFiredac *>(binder.Reader().get()))
+          aRequest.Success = reader->SchemaGetCode_View(schema, name, code);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception &e) {
+    aRequest.Success = false;
+    aRequest.ErrorMessage =
+        QStringLiteral("Internal error attempting to get object %1 code: %2 ").arg(name, ErrorText(e));
+  }
 }
 
 // ------------------------------------------------------------ batch move
