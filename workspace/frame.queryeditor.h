@@ -1,0 +1,337 @@
+#pragma once
+// The query editor: an SQL text area with its own SQL worker, that runs its text as a
+// query, a batch or a script, cancels, and shows every result set in a grid of its
+// own beside the messages pane. All database work goes to the worker as requests in
+// thread messages and comes back as window messages to the frame's window.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include "SQL.Tasks.DataTransporter.classes.h"
+#include "SQL.Types.h"
+#include "classes.FrameRequest.h"
+#include "dbc.dataset.h"
+#include "msg.h"
+#include "msg.qt.h"
+#include "rdbms.SQL.IPC.Classes.h"
+#include "rdbms.connection.classes.h"
+#include "rdbms.schema.h"
+
+class QLabel;
+class QMenu;
+class QAction;
+class QStatusBar;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+class TfrmFindReplace;
+class TframeQueryEditor;
+
+// Messages of the main window and of the editor to itself.
+namespace qemsg {
+inline constexpr std::uint32_t WM_MAIN_NEW_QUERY_EDITOR = msg::WM_USER + 0x001;  // 0x401
+inline constexpr std::uint32_t WM_MAIN_STATUSBAR = msg::WM_USER + 0x050;         // 0x450
+inline constexpr std::uint32_t WM_MAIN_TAB_IMAGE = msg::WM_USER + 0x051;         // 0x451
+inline constexpr std::uint32_t WM_QUERYEDITOR_BESTFIT = msg::WM_USER + 0x060;    // 0x460
+}  // namespace qemsg
+
+enum TQueryEditorStatusBarPanel : std::uint8_t {
+  sbpStatus, sbpModified, sbpElapsedTime, sbpRecordCount, sbpServer, sbpDatabase, sbpUser, spbWorkerThread
+};
+enum TQueryEditorContent : std::uint8_t { ecFilename, ecNodeObject };
+
+// The data behind one result grid.
+class TgrdResultViewData {
+ public:
+  bool BestFitApplied = false;
+  std::unique_ptr<dbc::Dataset> Dataset;
+  std::int64_t RecordCount = 0;  // -1: none
+  std::uint64_t ElapsedTime = 0;
+  bool Success = false;
+  QString Message;
+};
+
+// A read-only table over a result dataset: every cell is read from the dataset
+// when the view asks for it, so a result of any size costs no copy.
+class TResultDatasetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  TResultDatasetModel(const dbc::Dataset *aDataset, QObject *aParent);
+  int rowCount(const QModelIndex &aParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex &aParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex &aIndex, int aRole = Qt::DisplayRole) const override;
+  QVariant headerData(int aSection, Qt::Orientation aOrientation, int aRole = Qt::DisplayRole) const override;
+  const dbc::Dataset *Dataset() const { return fDataset; }
+  static bool IsBlobField(const dbc::FieldDef &aField);
+
+ private:
+  const dbc::Dataset *fDataset;
+};
+
+// The SQL colouring with the worker's table and function names.
+class TSQLHighlighter : public QsciLexerSQL {
+  Q_OBJECT
+ public:
+  explicit TSQLHighlighter(QObject *aParent = nullptr);
+  const char *keywords(int aSet) const override;
+  QStringList TableNames;
+  QStringList FunctionNames;
+  // Sends the name lists to the editor and colours its text again.
+  void ApplyNames(QsciScintilla *aEditor);
+
+ private:
+  mutable QByteArray fTables, fFunctions;
+};
+
+// The text area: hands dropped files, the context menu and keys to its frame.
+class TQueryTextEditor : public QsciScintilla {
+  Q_OBJECT
+ public:
+  explicit TQueryTextEditor(TframeQueryEditor *aFrame);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent *aEvent) override;
+  void dragEnterEvent(QDragEnterEvent *aEvent) override;
+  void dragMoveEvent(QDragMoveEvent *aEvent) override;
+  void dropEvent(QDropEvent *aEvent) override;
+  void keyPressEvent(QKeyEvent *aEvent) override;
+
+ private:
+  TframeQueryEditor *fFrame;
+};
+
+// What the user desktop keeps of one editor.
+struct TQueryEditorDesktopData {
+  std::unique_ptr<TrdbmsConnectionParams_Server> Server;
+  std::unique_ptr<TrdbmsConnectionParams_Database> Database;
+  QString UserFileName;
+  QString LinkedTo;
+  bool Floating = false;
+  int Left = -1, Top = -1, Width = -1, Height = -1;
+  bool Modified = false;
+  QByteArray Data;  // the text, UTF-8
+};
+
+// How a query file was encoded, so that saving keeps it.
+enum class TQueryFileEncoding : std::uint8_t { Utf8, Utf8Bom, Utf16LE, Utf16BE };
+
+class TframeQueryEditor : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TframeQueryEditor(QWidget *aParent = nullptr);
+  ~TframeQueryEditor() override;
+
+  msg::WindowHandle Handle() const { return fWindow->handle(); }
+
+  // --- worker link
+  void BindData(const TrdbmsConnectionParams_Server &aServer, const TrdbmsConnectionParams_Database &aDatabase);
+  void RequestWorkerThread();
+  void SendConnectRequest();
+  void RequestObjectNames();
+  void LoadPendingContent();
+  void RequestObjectCode();
+  msg::ThreadId SQLWorkerID() const { return fSQLWorkerID; }
+  bool Connected() const { return bool(fConnectionAbortToken); }
+
+  // --- running
+  void ExecuteQuery(TrdbmsQueryExecutionMode aMode);
+  void ExecuteScript();
+  QString GetTextToRun() const;
+  void AbortQuery();
+  void UpdateRunButtons();
+  bool Running() const { return fRunning; }
+  static QString FormatElapsedTime(std::uint64_t aMS);
+  static QString FormatRecordCount(std::int64_t aCount);
+  void UpdateStatusBar(const std::vector<std::pair<TQueryEditorStatusBarPanel, QString>> &aParts);
+  QString StatusPanelText(int aPanel) const;
+  // The last status number sent as tab image (1 done, 2 running, 3 failed), 0 before.
+  int StatusImage() const { return fStatusImage; }
+  bool ModifiedMarkShown() const { return fModifiedMark; }
+
+  // --- results and messages
+  void ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest);
+  void AddErrorMessage(const QString &aText);
+  void AddInfoMessage(const QString &aText);
+  void AddMessage(bool aIsInfo, const QString &aText);
+  void AddMessageLine(const QString &aText, const QColor &aColor, bool aBold, bool aItalic);
+  QString MessagesText() const;
+  void ClearMessages();
+  void ApplyBestFitOnce();
+  int ResultCount() const;
+  QTableView *ResultView(int aIndex) const;
+  TgrdResultViewData *ResultViewData(int aIndex) const;
+  void grdResultsActiveTabChanged(int aIndex);
+
+  // --- result-row commands (on the active result view)
+  void mniToClipboard_AsCSVClick();
+  void mniToClipboard_AsCSVwithFieldsClick();
+  void mniToClipboard_AsWhereConditionClick();
+  void mniToEditor_AsSQLInsertClick();
+  void mniToEditor_AsSQLUpdateWhereFieldsClick();
+  void mniToEditor_AsSQLDeleteWhereFieldsClick();
+  void mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick();
+  void mniViewselectedcellasBLOBClick();
+  void RequestDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
+                          const QString &aTableName, const QStringList *aColumns);
+  std::unique_ptr<dbc::Dataset> CopySelectedRowsToDataset() const;
+  // The selected rows and columns of the active view, each in the grid's order.
+  bool SelectedCells(std::vector<std::int64_t> &aRows, std::vector<int> &aColumns) const;
+
+  // Texts of the copy commands over rows x columns of a dataset.
+  static QString VariantToSQLText(const dbc::Dataset &aDataset, std::int64_t aRow, int aColumn, bool aQuote);
+  static QString CSVText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
+                         const std::vector<int> &aColumns, bool aWithFields);
+  static QString WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
+                                    const std::vector<int> &aColumns);
+  static int LimitColumnWidth(int aWidth) { return aWidth > 400 ? 400 : aWidth; }
+
+  // --- find and replace
+  void ShowFindReplace(const QString &aWord, int aMode);
+  void RepositionFindReplaceForm();
+  void ShowFindReplaceForm();
+  void HideFindReplaceForm();
+  TfrmFindReplace *FindReplace() const { return fFindReplace; }
+
+  // --- text, files, menus, desktop
+  const QString &FullEditorFileName() const { return fFullEditorFileName; }
+  void SetFullEditorFileName(const QString &aValue);
+  const QString &EditorFileName() const { return fEditorFileName; }
+  const QString &EditorFilePath() const { return fEditorFilePath; }
+  bool LoadFile(const QString &aFilename);
+  void NewFile();
+  bool SaveFile(const QString &aFilename);
+  TQueryFileEncoding FileEncoding() const { return fFileEncoding; }
+  void LoadObjectCode(const QString &aObjectSchemaName, const QString &aObjectName,
+                      TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType);
+  void InsertGeneratedSQLAtCursorPos(const QString &aGeneratedSQL);
+  void InsertGeneratedSQLAtCursorPos(const QStringList &aGeneratedSQL);
+  void UpdateSQLEplorerStatusBar();
+  void GetDesktopInfo(TQueryEditorDesktopData &aDesktopData) const;
+  void RestoreDesktopFromStream(const QByteArray &aDataStream, bool isModified, const QString &aUserFileName);
+  void SetModifiedFlag(int aValue);
+  // The text that dropped files insert (sorted, each under its banner).
+  static QString DroppedFilesText(const QStringList &aFileNames);
+  void edtEditorDropFiles(const QStringList &aFileNames);
+  void pmEditorPopup();
+  void UpdateOpenMenuItems();
+  // Tags 111 to 114.
+  void mniEditor_Export_ToFile_Click(int aTag);
+  void ExportToFile(TSQLTaskDataTransporterFormat aFormat, const QString &aFileName,
+                    const TSQLTaskDataTransporterDataDefinition *aDataDefinition, const QString &aTableName);
+  void OpenSelection(int aKind);  // 0 tab, 1 floating, 2 linked floating
+  void btnToggleSpecialCharsClick();
+  void btnQueryNewClick() { NewFile(); }
+  void btnQueryLoadClick();
+  void btnQuerySaveClick();
+  // True when the frame sits on a page of a tab control; its page index there.
+  bool InTab(int *aIndex = nullptr) const;
+
+  // Editor keys; true when the key was eaten.
+  bool HandleEditorKey(int aKey, Qt::KeyboardModifiers aModifiers);
+
+  // --- replaceable links, for the program and for tests
+  // The main window's handle, which gets tab images, status reports and new-editor requests.
+  static void SetMainWindowHandle(msg::WindowHandle aHandle);
+  static msg::WindowHandle MainWindowHandle();
+  // Asks the SQL manager for a worker for a window; false when there is none to ask.
+  using TWorkerRequester = std::function<bool(msg::WindowHandle)>;
+  static TWorkerRequester SetWorkerRequester(TWorkerRequester aRequester);
+  // Takes a finished transfer request; the default frees it.
+  using TTransferSubmitter = std::function<void(std::unique_ptr<TSQLTaskDataTransporterRequest>)>;
+  static TTransferSubmitter SetTransferSubmitter(TTransferSubmitter aSubmitter);
+  // Opens the BLOB viewer at a screen point with a value; the default does nothing.
+  using TBlobViewerOpener = std::function<void(const QPoint &, const QVariant &)>;
+  static TBlobViewerOpener SetBlobViewerOpener(TBlobViewerOpener aOpener);
+  // Asks for a query file to open (aSave false) or save; empty when cancelled.
+  using TFileDialog = std::function<QString(QWidget *, bool aSave)>;
+  static TFileDialog SetFileDialog(TFileDialog aDialog);
+
+  // Components.
+  TQueryTextEditor *edtEditor;
+  TSQLHighlighter *SQLHighlight;
+  QTabWidget *pgQueryEditor;
+  QWidget *tsResult;
+  QTabWidget *grdResults;
+  QWidget *tsMessages;
+  QTextEdit *mmMessages;
+  QSplitter *cxSplitter1;
+  QStatusBar *stsQueryEditor;
+  QLabel *fPanels[7];
+  QTimer *tmElapsedTime;
+  QToolButton *btnQueryNew, *btnQueryLoad, *btnQuerySave, *btnFindReplace, *btnRunQuery, *btnQueryRunBatch,
+      *btnScriptRun, *btnStopQuery, *btnBestFit, *btnToggleSpecialChars, *btnIntelisense;
+  QMenu *pmEditor;
+  QMenu *pmResults;
+  QAction *mniOpenNew_Window, *mniOpenNew_LinkedWindow, *mniOpenNew_TAB;
+
+  // Set by the frame factory.
+  QString LinkData;
+  int TabIndex = 0;
+
+ private:
+  void HandleMessage(msg::Message &m);
+  void OnWorkerStarted(std::int64_t aWorker);
+  void OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
+  void OnIntelliSense(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest);
+  void OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest);
+  void OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest);
+  void OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest);
+  void OnObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRequest);
+  void OnWorkerState(std::uint64_t aMessage, std::int64_t aBusy);
+  // Posts a request to the worker. A refused post (no worker yet, or it has gone)
+  // writes an error line and returns false; the request is freed.
+  bool PostToWorker(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest);
+  void SendQueryRequest(TrdbmsQueryExecutionMode aMode, const QString &aSQL);
+  void SendScriptRequest(const QString &aSQL);
+  void ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest);
+  void ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest);
+  void RemoveResults();
+  void SetupEditor();
+  void SetupMenus();
+  void ElapsedTimerTick();
+  void PostMain(std::uint32_t aMessage, std::uint64_t aWParam, std::int64_t aLParam,
+                std::unique_ptr<msg::Payload> aObject = nullptr) const;
+  void CopyToClipboard(const QString &aText);
+  QTableView *ActiveView() const;
+  TgrdResultViewData *ActiveViewData() const;
+  void AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
+                      const QString &aCaption, const QString &aNameLabel, const QString &aColumnsLabel);
+  void SetEditorText(const QString &aText);
+
+  std::unique_ptr<msg::QtWindow> fWindow;
+  std::unique_ptr<TrdbmsConnectionParams_Server> fServer;
+  std::unique_ptr<TrdbmsConnectionParams_Database> fDatabase;
+  msg::ThreadId fSQLWorkerID = 0;
+  std::vector<std::unique_ptr<TgrdResultViewData>> fViewDataList;
+  QString fFullEditorFileName, fEditorFileName, fEditorFilePath;
+  int fDefaultFileNumber = 0;
+  TQueryFileEncoding fFileEncoding = TQueryFileEncoding::Utf8;
+  bool fRunning = false;
+  // Shared with the worker's connection; aborting through it after the worker has
+  // dropped the connection does nothing.
+  std::shared_ptr<dbc::CancelToken> fConnectionAbortToken;
+  TfrmFindReplace *fFindReplace;
+  TQueryEditorContent fContentToLoad = ecFilename;
+  QString fObjectSchemaName, fObjectName;
+  TRDBMSScopeKind fObjectScopeKind = TRDBMSScopeKind::skUnknown;
+  TSQLObjectType fObjectType = TSQLObjectType::otNotApplicable;
+  std::uint64_t fElapsedTag = 0;
+  int fStatusImage = 0;
+  bool fModifiedMark = false;
+};
