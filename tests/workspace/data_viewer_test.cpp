@@ -1,0 +1,122 @@
+#include "frame.dataviewer.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "dm.Images.h"
+
+namespace {
+
+TEST(DataViewer, SelectTextFromTableAndFilter) {
+  struct Case {
+    const char *table, *filter, *expected;
+  };
+  const Case cases[] = {
+      {"sales.orders", "", "select * from sales.orders "},
+      {"sales.orders", "  ", "select * from sales.orders "},
+      {"sales.orders", " id > 5 ", "select * from sales.orders where id > 5"},
+      {"orders", "name = '%1'", "select * from orders where name = '%1'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(TframeDataViewer::BuildSelectText(QString::fromUtf8(c.table), QString::fromUtf8(c.filter)),
+              QString::fromUtf8(c.expected));
+  }
+}
+
+TEST(DataViewer, StartsEmptyAndReadyAndRunningShowsTheRunState) {
+  TdmImages images;
+  TframeDataViewer viewer;
+  viewer.fObjectSchemaName = QStringLiteral("sales");
+  viewer.fObjectName = QStringLiteral("orders");
+  EXPECT_EQ(viewer.StatusPanelText(2), QStringLiteral("Ready"));
+  EXPECT_EQ(viewer.grdDataViewerDBTableView->model()->rowCount(), 0);
+  EXPECT_EQ(viewer.btnEditMode->toolTip(), QStringLiteral("Enter edit mode"));
+  EXPECT_EQ(viewer.btnBestFit->toolTip(), QStringLiteral("Apply column best fit"));
+  EXPECT_FALSE(viewer.btnEditMode->icon().isNull());
+
+  viewer.btnFilterDataClick();
+  EXPECT_EQ(viewer.StatusPanelText(2), QStringLiteral("Running"));
+  EXPECT_EQ(viewer.StatusPanelText(3), QStringLiteral(" --- "));
+  EXPECT_EQ(viewer.grdDataViewerDBTableView->model()->rowCount(), 0);
+}
+
+TEST(DataViewer, EditModeFollowsTheButton) {
+  TframeDataViewer viewer;
+  viewer.show();
+  EXPECT_FALSE(viewer.srcDataViewer.AutoEdit);
+  EXPECT_FALSE(viewer.fNavigator->isVisible());
+  viewer.btnEditMode->click();
+  EXPECT_TRUE(viewer.srcDataViewer.AutoEdit);
+  EXPECT_TRUE(viewer.fNavigator->isVisible());
+  viewer.btnEditMode->click();
+  EXPECT_FALSE(viewer.srcDataViewer.AutoEdit);
+  EXPECT_FALSE(viewer.fNavigator->isVisible());
+}
+
+TEST(DataViewer, DesktopRecordKeepsSettingsObjectAndLayout) {
+  TrdbmsConnectionParams_Server server;
+  server.Address = QStringLiteral("db.example");
+  server.Databases.Add(std::make_unique<TrdbmsConnectionParams_Database>());
+  TrdbmsConnectionParams_Database database;
+  database.Name = QStringLiteral("shop");
+
+  TframeDataViewer viewer;
+  viewer.BindData(server, database);
+  viewer.fObjectSchemaName = QStringLiteral("sales");
+  viewer.fObjectName = QStringLiteral("orders");
+  viewer.fObjectScopeKind = TRDBMSScopeKind::skMy;
+  viewer.fObjectType = TSQLObjectType::otUserView;
+  // The frame keeps copies with the same identifiers, without the server's databases.
+  EXPECT_EQ(viewer.Server().ID, server.ID);
+  EXPECT_EQ(viewer.Server().Databases.Count(), 0);
+  EXPECT_EQ(viewer.Database().DBID, database.DBID);
+  EXPECT_EQ(viewer.Database().Name, QStringLiteral("shop"));
+
+  viewer.SetFilterText(QStringLiteral("berlin"));
+  TDataViewerDesktopData record;
+  viewer.GetDesktopInfo(record);
+  ASSERT_TRUE(record.Server && record.Database);
+  EXPECT_EQ(record.Server->Address, QStringLiteral("db.example"));
+  EXPECT_EQ(record.Database->DBID, database.DBID);
+  EXPECT_EQ(record.ObjectSchemaName, QStringLiteral("sales"));
+  EXPECT_EQ(record.ObjectName, QStringLiteral("orders"));
+  EXPECT_EQ(record.ObjectScopeKind, TRDBMSScopeKind::skMy);
+  EXPECT_EQ(record.ObjectType, TSQLObjectType::otUserView);
+  EXPECT_FALSE(record.Data.isEmpty());
+
+  // A restored viewer keeps the layout without applying it; applying it brings the
+  // filter back.
+  TframeDataViewer restored;
+  restored.RestoreDesktopFilterFromStream(record.Data);
+  EXPECT_EQ(restored.RestoredFilter(), record.Data);
+  EXPECT_EQ(restored.FilterText(), QString());
+  EXPECT_TRUE(restored.LoadFilterFromStream(restored.RestoredFilter()));
+  EXPECT_EQ(restored.FilterText(), QStringLiteral("berlin"));
+}
+
+TEST(DataViewer, ForeignOrDamagedLayoutChangesNothing) {
+  TframeDataViewer viewer;
+  viewer.SetFilterText(QStringLiteral("keep"));
+  const QByteArray whole = viewer.SaveLayout();
+  for (const QByteArray &blob : {QByteArray(), QByteArray("not a layout"), whole.left(whole.size() - 3)}) {
+    EXPECT_FALSE(viewer.LoadFilterFromStream(blob));
+    EXPECT_EQ(viewer.FilterText(), QStringLiteral("keep"));
+  }
+}
+
+TEST(DataViewer, BestFitWidensColumnsToTheirContent) {
+  TframeDataViewer viewer;
+  auto *model = viewer.srcDataViewer.DataSet;
+  model->setColumnCount(1);
+  model->appendRow(new QStandardItem(QString(80, 'W')));
+  viewer.grdDataViewerDBTableView->setColumnWidth(0, 10);
+  viewer.btnBestFit->click();
+  EXPECT_GT(viewer.grdDataViewerDBTableView->columnWidth(0), 100);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "frame.dataviewer.h"
+
+#include <algorithm>
+
+#include <QDataStream>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIODevice>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "dm.Images.h"
+
+namespace {
+
+// The layout blob: our own, read only by this program. A version word lets a later
+// layout add fields without misreading old desktops.
+constexpr quint32 kLayoutMagic = 0x5A44564C;  // "ZDVL"
+constexpr quint16 kLayoutVersion = 1;
+
+QToolButton *ToolButton(QWidget *aParent, const char *aName, const QString &aHint, int aImage) {
+  auto *button = new QToolButton(aParent);
+  button->setObjectName(QString::fromLatin1(aName));
+  button->setAutoRaise(true);
+  button->setToolTip(aHint);
+  if (dmImages) button->setIcon(dmImages->imgToolbarDataViewer.Icon(aImage));
+  return button;
+}
+
+}  // namespace
+
+TframeDataViewer::TframeDataViewer(QWidget *aParent)
+    : QWidget(aParent),
+      fServer(std::make_unique<TrdbmsConnectionParams_Server>()),
+      fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()) {
+  setObjectName(QStringLiteral("frameDataViewer"));
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  auto *tools = new QHBoxLayout(Panel1);
+  tools->setContentsMargins(2, 2, 2, 2);
+  btnEditMode = ToolButton(Panel1, "btnEditMode", QStringLiteral("Enter edit mode"), viEditMode);
+  btnEditMode->setCheckable(true);
+  btnBestFit = ToolButton(Panel1, "btnBestFit", QStringLiteral("Apply column best fit"), viBestFit);
+  tools->addWidget(btnEditMode);
+  tools->addWidget(btnBestFit);
+  tools->addStretch();
+  layout->addWidget(Panel1);
+
+  srcDataViewer.DataSet = new QStandardItemModel(this);
+  fFilterModel = new QSortFilterProxyModel(this);
+  fFilterModel->setSourceModel(srcDataViewer.DataSet);
+  fFilterModel->setFilterKeyColumn(-1);
+  fFilterModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+  grdDataViewerDBTableView = new QTableView(this);
+  grdDataViewerDBTableView->setObjectName(QStringLiteral("grdDataViewerDBTableView"));
+  grdDataViewerDBTableView->setModel(fFilterModel);
+  grdDataViewerDBTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grdDataViewerDBTableView->setSortingEnabled(true);
+  grdDataViewerDBTableView->horizontalHeader()->setSectionsMovable(true);
+  grdDataViewerDBTableView->setStyleSheet(
+      QStringLiteral("QTableView { gridline-color: palette(button); }"));
+  layout->addWidget(grdDataViewerDBTableView, 1);
+
+  // The navigator shows only in edit mode; with no rows read it has nothing to post.
+  fNavigator = new QWidget(this);
+  fNavigator->setObjectName(QStringLiteral("grdDataViewerNavigator"));
+  auto *navigator = new QHBoxLayout(fNavigator);
+  navigator->setContentsMargins(2, 0, 2, 0);
+  const struct {
+    const char *text;
+    int step;
+  } moves[] = {{"|<", -2}, {"<", -1}, {">", 1}, {">|", 2}};
+  for (const auto &move : moves) {
+    auto *button = new QToolButton(fNavigator);
+    button->setText(QString::fromLatin1(move.text));
+    button->setAutoRaise(true);
+    const int step = move.step;
+    connect(button, &QToolButton::clicked, this, [this, step] {
+      const int rows = fFilterModel->rowCount();
+      if (rows == 0) return;
+      const int current = grdDataViewerDBTableView->currentIndex().row();
+      int row = step == -2 ? 0 : step == 2 ? rows - 1 : current + step;
+      row = std::clamp(row, 0, rows - 1);
+      grdDataViewerDBTableView->setCurrentIndex(fFilterModel->index(row, 0));
+    });
+    navigator->addWidget(button);
+  }
+  navigator->addStretch();
+  fNavigator->setVisible(false);
+  layout->addWidget(fNavigator);
+
+  // The filter box is always there; its text filters every column.
+  fFilterBox = new QLineEdit(this);
+  fFilterBox->setObjectName(QStringLiteral("grdDataViewerFilterBox"));
+  fFilterBox->setClearButtonEnabled(true);
+  fFilterBox->setPlaceholderText(QStringLiteral("Filter"));
+  connect(fFilterBox, &QLineEdit::textChanged, fFilterModel, &QSortFilterProxyModel::setFilterFixedString);
+  layout->addWidget(fFilterBox);
+
+  stsDataViewer = new QStatusBar(this);
+  stsDataViewer->setObjectName(QStringLiteral("stsDataViewer"));
+  stsDataViewer->setSizeGripEnabled(false);
+  for (int i = 0; i < 7; ++i) {
+    fPanels[i] = new QLabel(stsDataViewer);
+    stsDataViewer->addWidget(fPanels[i], i >= 4 ? 1 : 0);
+  }
+  fPanels[0]->setMinimumWidth(200);
+  fPanels[1]->setMinimumWidth(150);
+  fPanels[2]->setAlignment(Qt::AlignCenter);
+  fPanels[2]->setText(QStringLiteral("Ready"));
+  fPanels[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(stsDataViewer);
+
+  connect(btnEditMode, &QToolButton::clicked, this, [this] { btnEditModeClick(); });
+  connect(btnBestFit, &QToolButton::clicked, this, [this] { btnBestFitClick(); });
+}
+
+TframeDataViewer::~TframeDataViewer() = default;
+
+void TframeDataViewer::BindData(const TrdbmsConnectionParams_Server &aServer,
+                                const TrdbmsConnectionParams_Database &aDatabase) {
+  fServer = aServer.Clone();
+  fDatabase = aDatabase.Clone();
+}
+
+void TframeDataViewer::btnBestFitClick() { grdDataViewerDBTableView->resizeColumnsToContents(); }
+
+void TframeDataViewer::btnEditModeClick() {
+  srcDataViewer.AutoEdit = btnEditMode->isChecked();
+  grdDataViewerDBTableView->setEditTriggers(srcDataViewer.AutoEdit ? QAbstractItemView::AllEditTriggers
+                                                                   : QAbstractItemView::NoEditTriggers);
+  fNavigator->setVisible(srcDataViewer.AutoEdit);
+}
+
+QByteArray TframeDataViewer::SaveLayout() const {
+  QByteArray blob;
+  QDataStream out(&blob, QIODevice::WriteOnly);
+  out.setVersion(QDataStream::Qt_6_4);
+  out << kLayoutMagic << kLayoutVersion << grdDataViewerDBTableView->horizontalHeader()->saveState()
+      << fFilterBox->text();
+  return blob;
+}
+
+void TframeDataViewer::GetDesktopInfo(TDataViewerDesktopData &aDesktopData) const {
+  aDesktopData.Server = fServer->Clone();
+  aDesktopData.Database = fDatabase->Clone();
+  aDesktopData.ObjectSchemaName = fObjectSchemaName;
+  aDesktopData.ObjectName = fObjectName;
+  aDesktopData.ObjectScopeKind = fObjectScopeKind;
+  aDesktopData.ObjectType = fObjectType;
+  aDesktopData.Data = SaveLayout();
+}
+
+void TframeDataViewer::RestoreDesktopFilterFromStream(const QByteArray &aStream) { fRestoredFilter = aStream; }
+
+bool TframeDataViewer::LoadFilterFromStream(const QByteArray &aStream) {
+  QDataStream in(aStream);
+  in.setVersion(QDataStream::Qt_6_4);
+  quint32 magic = 0;
+  quint16 version = 0;
+  QByteArray headerState;
+  QString filter;
+  in >> magic >> version;
+  if (in.status() != QDataStream::Ok || magic != kLayoutMagic || version < 1) return false;
+  in >> headerState >> filter;
+  if (in.status() != QDataStream::Ok) return false;
+  grdDataViewerDBTableView->setUpdatesEnabled(false);
+  if (!headerState.isEmpty()) grdDataViewerDBTableView->horizontalHeader()->restoreState(headerState);
+  fFilterBox->setText(filter);
+  grdDataViewerDBTableView->setUpdatesEnabled(true);
+  return true;
+}
+
+QString TframeDataViewer::BuildSelectText(const QString &aTable, const QString &aFilter) {
+  const QString filter = aFilter.trimmed();
+  const QString where = filter.isEmpty() ? QString() : QStringLiteral("where ") + filter;
+  return QStringLiteral("select * from %1 %2").arg(aTable, where);
+}
+
+void TframeDataViewer::RunQuery(const QString &aFilter) {
+  const QString table = fObjectSchemaName.isEmpty() ? fObjectName : fObjectSchemaName + '.' + fObjectName;
+  const QString sql = BuildSelectText(table, aFilter);
+  if (sql.isEmpty()) return;
+  fPanels[2]->setText(QStringLiteral("Running"));
+  fPanels[3]->setText(QStringLiteral(" --- "));
+  ExecuteSelect(sql);
+}
+
+// Reading the object's rows is not part of this program: the grid stays empty.
+void TframeDataViewer::ExecuteSelect(const QString &) {}
+
+QString TframeDataViewer::StatusPanelText(int aPanel) const {
+  return aPanel >= 0 && aPanel < 7 ? fPanels[aPanel]->text() : QString();
+}
+
+QString TframeDataViewer::FilterText() const { return fFilterBox->text(); }
+
+void TframeDataViewer::SetFilterText(const QString &aText) { fFilterBox->setText(aText); }

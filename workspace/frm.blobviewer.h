@@ -1,0 +1,52 @@
+#pragma once
+// The BLOB viewer: one cell value as text, as a hexadecimal dump and as a picture.
+// It is a tool window of its own that frees itself when the user closes it, so any
+// number may be open beside the grids they came from.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QTabWidget;
+
+class TfrmBlobViewer : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmBlobViewer(QWidget *aParent = nullptr);
+  ~TfrmBlobViewer() override;
+
+  void LoadData(const QVariant &aValue);
+
+  // The bytes a value stands for: a byte array's bytes, a text's UTF-8 encoding,
+  // nothing for any other value (also null).
+  static QByteArray ValueBytes(const QVariant &aValue);
+  // The dump lines of aValue: per 16 bytes the decimal offset, two hexadecimal groups
+  // of eight bytes joined by "-", and the two character groups.
+  static QStringList BuildHexDump(const QVariant &aValue);
+
+  // Components.
+  QTabWidget *pgBlobViewer;
+  QWidget *tbsAsText;
+  QPlainTextEdit *edtAsText;
+  QCheckBox *edtWordWrap;
+  QWidget *tbaAsHex;
+  QPlainTextEdit *edtAsHex;
+  QWidget *tbsAsImage;
+  QScrollArea *fImageScroller;
+  QLabel *edtAsImage;
+
+  void edtWordWrapPropertiesChange();
+
+ protected:
+  void showEvent(QShowEvent *aEvent) override;
+};
+
+// Opens a new viewer at a screen point with aValue, not modal. The caption is
+// "BLOB viewer", followed by " - " and the suffix when one is given. The window
+// frees itself when it is closed.
+TfrmBlobViewer *ShowBlobViewer(int aLeft, int aTop, const QString &aCaptionSuffix, const QVariant &aValue);
