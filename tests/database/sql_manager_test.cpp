@@ -166,6 +166,22 @@ TEST_F(Manager, ABatchMoveTaskGoesToAWorkerOfItsOwnAndIsAnsweredByNotices) {
   EXPECT_FALSE(watcher.next(m, 200ms)) << "a batch-move task is not sent back";
 }
 
+TEST(SQLManagerService, StartRequestAndStop) {
+  msg::QueueWindow main, editor;
+  EXPECT_FALSE(RequestSQLWorker(editor.handle())) << "no manager yet";
+  const msg::ThreadId manager = StartSQLManager(main.handle());
+  EXPECT_EQ(SQLManager, manager);
+  ASSERT_TRUE(RequestSQLWorker(editor.handle()));
+  msg::Message m;
+  ASSERT_TRUE(editor.next(m, 10s));
+  EXPECT_EQ(m.msg, WM_SQLMANAGER_WORKER_STARTED);
+  const auto worker = static_cast<msg::ThreadId>(m.lParam);
+  StopSQLManager();
+  EXPECT_TRUE(FakeManager::waitGone(worker));
+  EXPECT_TRUE(FakeManager::waitGone(manager));
+  SQLManager = 0;
+}
+
 // ------------------------------------------------------------ worker protocol
 
 // A request whose handler the test scripts, counting how many are freed.

@@ -101,6 +101,19 @@ TEST_P(WorkerMetadata, CompletionOfTablesAndOfAnAliasColumns) {
   EXPECT_TRUE(table);
   EXPECT_TRUE(view);
 
+  // A schema typed before the dot wins over the editor's schema.
+  const QString schema = GetParam().engine == Engine::PG ? QStringLiteral("public")
+                                                         : QString::fromStdString(Config().database);
+  auto request = std::make_unique<TrdbmsSQLIPCAutoCompletion>();
+  request->Script = (tables + schema + QStringLiteral(".")).toUtf8();
+  request->CaretIndex = static_cast<int>(request->Script.size());
+  request->CurrentSchema = QStringLiteral("zq_no_such_schema");
+  auto qualified = Call(window_, worker_, WM_SQLIPC_AUTOCOMPLETION, std::move(request));
+  ASSERT_TRUE(qualified && qualified->Success) << (qualified ? qualified->ErrorMessage.toStdString() : "");
+  bool found = false;
+  for (const auto &entry : qualified->CompletionTableList) found = found || entry->TableName == model_->table;
+  EXPECT_TRUE(found);
+
   // "t." with t an alias of the table, the caret right after the dot.
   const QString aliased = QStringLiteral("select t. from %1 t where t.id = 1").arg(model_->table);
   auto columns = Complete(aliased, 9);
