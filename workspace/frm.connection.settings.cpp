@@ -270,7 +270,8 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<
       {edtDriverID, edtUseOSAuthentication, edtServerPort, edtVendorLib, edtProtocol, edtCS_Firebird_Rolename,
        edtCharset, edtUsername, edtPassword, edtCS_Oracle_AuthMode, edtDatabase, edtDefaultMetaSchema},
       {1000, 1001, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013});
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { UpdateHelp(now); });
+  fFocusConnection =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { UpdateHelp(now); });
 
   // Entering the database field (its own box or the line edit inside it).
   edtDatabase->installEventFilter(this);
@@ -314,6 +315,10 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<
 }
 
 TfrmConnectionSettings::~TfrmConnectionSettings() {
+  // The base classes still move focus and destroy the controls after this body: none
+  // of that may reach the handlers of a dialog that is half gone.
+  disconnect(fFocusConnection);
+  for (QObject *child : findChildren<QObject *>()) child->blockSignals(true);
   if (fIsBusy) QApplication::restoreOverrideCursor();
   // The worker holds a connection made for this dialog; nobody else will use it.
   if (fSQLWorkerID != 0) fWorker->EndWorker(fSQLWorkerID);

@@ -181,6 +181,7 @@ class TfrmConnectionSettings : public QDialog {
   std::unique_ptr<ISQLWorkerChannel> fWorker;
   msg::QtWindow *fWindow = nullptr;
   QFormLayout *fForm = nullptr;
+  QMetaObject::Connection fFocusConnection;
 
   std::unique_ptr<TrdbmsConnectionParams_Server> fServer;
   std::unique_ptr<TrdbmsConnectionParams_Database> fDatabase;
