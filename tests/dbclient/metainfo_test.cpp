@@ -1,0 +1,303 @@
+// Catalog (meta-info) queries: statement texts for every engine, and every kind run
+// against PostgreSQL, MariaDB and embedded Firebird.
+#include <gtest/gtest.h>
+
+#include "dbc.connection.h"
+#include "dbc.metainfo.h"
+#include "firebird_fixture.h"
+#include "test_servers.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+
+namespace {
+
+using dbc::MetaInfoKind;
+using MK = dbc::MetaInfoKind;
+
+const MK kAllKinds[] = {MK::mkSchemas,   MK::mkTables,           MK::mkTableFields, MK::mkIndexes,
+                        MK::mkIndexFields, MK::mkPrimaryKey,     MK::mkPrimaryKeyFields,
+                        MK::mkGenerators, MK::mkPackages,        MK::mkProcs};
+
+TEST(MetaInfoText, NamesAreBoundNeverSplicedOnEveryEngine) {
+  const std::string hostile = "x'; drop table y; --\"`]";
+  for (int engine : {1, 2, 4, 9, 11}) {
+    for (MK kind : kAllKinds) {
+      for (dbc::ObjectScopes scopes : {dbc::ObjectScopes{}, dbc::ObjectScopes{dbc::ObjectScope::osMy},
+                                       dbc::ObjectScopes{dbc::ObjectScope::osSystem}}) {
+        dbc::MetaInfoRequest r;
+        r.kind = kind;
+        r.scopes = scopes;
+        r.schema = hostile + "s";
+        r.base_object = hostile + "t";
+        r.object = hostile + "o";
+        const dbc::CatalogStatement st = dbc::meta_info_statement(engine, r);
+        SCOPED_TRACE("engine " + std::to_string(engine) + " kind " + std::to_string(int(kind)));
+        EXPECT_EQ(st.sql.find("drop table y"), std::string::npos);
+        for (const auto &[name, value] : st.params) {
+          EXPECT_NE(st.sql.find(":" + name), std::string::npos) << name;
+          EXPECT_EQ(value.substr(0, hostile.size()), hostile);
+        }
+        if (!st.sql.empty() && (kind == MK::mkIndexFields || kind == MK::mkPrimaryKeyFields)) {
+          bool table_bound = false;
+          for (const auto &p : st.params) table_bound |= p.second == hostile + "t";
+          EXPECT_TRUE(table_bound) << "the base object names the table";
+        }
+      }
+    }
+  }
+  // Engines without schemas or packages answer without a round trip.
+  dbc::MetaInfoRequest schemas;
+  schemas.kind = MK::mkSchemas;
+  EXPECT_TRUE(dbc::meta_info_statement(4, schemas).sql.empty());
+  EXPECT_TRUE(dbc::meta_info_statement(9, schemas).sql.empty());
+  EXPECT_FALSE(dbc::meta_info_statement(11, schemas).sql.empty());
+  EXPECT_THROW(dbc::meta_info_statement(12, schemas), dbc::NotSupported);
+}
+
+TEST(MetaInfoText, SourceStatementsBindTheirNames) {
+  const std::string hostile = "p'; drop table y; --";
+  for (int engine : {1, 2, 4, 9, 11})
+    for (dbc::SourceKind kind : {dbc::SourceKind::View, dbc::SourceKind::Procedure, dbc::SourceKind::Function}) {
+      const dbc::CatalogStatement st = dbc::source_statement(engine, kind, "s", hostile);
+      EXPECT_EQ(st.sql.find("drop table y"), std::string::npos) << engine;
+      bool bound = false;
+      for (const auto &p : st.params) bound |= p.first == "Name" && p.second == hostile;
+      EXPECT_TRUE(bound) << engine;
+    }
+  EXPECT_NE(dbc::source_statement(9, dbc::SourceKind::Function, "", "F").sql.find("rdb$functions"),
+            std::string::npos)
+      << "a Firebird function's source lives with the functions";
+  EXPECT_NE(dbc::source_statement(2, dbc::SourceKind::Procedure, "dbo", "p").sql.find("QUOTENAME(:Name)"),
+            std::string::npos)
+      << "SQL Server resolves the object in the given schema";
+  EXPECT_THROW(dbc::source_statement(12, dbc::SourceKind::View, "", "v"), dbc::NotSupported);
+}
+
+TEST(MetaInfoText, TypeNamesMapToDataTypes) {
+  using D = dbc::DataType;
+  struct Case {
+    int engine;
+    const char *type;
+    int length;
+    const char *full;
+    D expected;
+  } cases[] = {
+      {11, "int4", 0, "", D::dtInt32},          {11, "varchar", 50, "", D::dtWideString},
+      {11, "varchar", 0, "", D::dtWideMemo},    {11, "float8", 0, "", D::dtDouble},
+      {11, "numeric", 0, "", D::dtFmtBCD},      {11, "bytea", 0, "", D::dtBlob},
+      {11, "_int4", 0, "", D::dtUnknown},       {4, "tinyint", 0, "tinyint(1)", D::dtBoolean},
+      {4, "int", 0, "int(10) unsigned", D::dtUInt32}, {4, "enum('a','b')", 1, "enum('a','b')", D::dtWideString},
+      {4, "double", 0, "double", D::dtDouble},  {4, "longtext", 0, "", D::dtWideMemo},
+      {4, "varbinary", 16, "", D::dtByteString}, {9, "DOUBLE PRECISION", 0, "", D::dtDouble},
+      {9, "BLOB SUB_TYPE TEXT", 0, "", D::dtWideMemo}, {9, "VARCHAR", 20, "", D::dtWideString},
+      {2, "nvarchar", 0, "", D::dtWideMemo},    {2, "varchar", 10, "", D::dtAnsiString},
+      {2, "money", 0, "", D::dtCurrency},       {1, "NUMBER", 0, "", D::dtFmtBCD},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(dbc::data_type_of(c.engine, c.type, c.length, 0, 0, c.full), c.expected) << c.engine << " " << c.type;
+  EXPECT_EQ(dbc::data_type_of(1, "NUMBER", 0, 9, 0), D::dtInt32);
+}
+
+std::vector<dbc::FieldDef> Defs(std::initializer_list<std::pair<const char *, dbc::FieldType>> aFields) {
+  std::vector<dbc::FieldDef> defs;
+  for (const auto &[name, type] : aFields) {
+    dbc::FieldDef d;
+    d.name = name;
+    d.data_type = type;
+    defs.push_back(d);
+  }
+  return defs;
+}
+
+TEST(MetaInfoShape, FieldRowsGetTypeCodesAttributesAndRowNumbers) {
+  dbc::Dataset raw(Defs({{"TABLE_NAME", dbc::FieldType::ftWideString}, {"COLUMN_NAME", dbc::FieldType::ftWideString},
+                         {"COLUMN_POSITION", dbc::FieldType::ftInteger}, {"COLUMN_TYPENAME", dbc::FieldType::ftWideString},
+                         {"COLUMN_LENGTH", dbc::FieldType::ftInteger}, {"IS_NULLABLE", dbc::FieldType::ftInteger},
+                         {"HAS_DEFAULT", dbc::FieldType::ftInteger}, {"IS_AUTOINC", dbc::FieldType::ftInteger}}));
+  const auto row = [&](const char *col, const char *type, int len, int nullable, int def, int inc) {
+    raw.append_text(0, "t");
+    raw.append_text(1, col);
+    raw.append_int(2, 1);
+    raw.append_text(3, type);
+    raw.append_int(4, len);
+    raw.append_int(5, nullable);
+    raw.append_int(6, def);
+    raw.append_int(7, inc);
+    raw.commit_row();
+  };
+  row("id", "int4", 0, 0, 1, 1);
+  row("doc", "text", 0, 1, 0, 0);
+  const dbc::Dataset out = dbc::shape_meta_info(11, MK::mkTableFields, raw);
+  ASSERT_EQ(out.row_count(), 2);
+  std::vector<std::string> names;
+  for (const auto &f : out.fields()) names.push_back(f.name);
+  EXPECT_EQ(names, dbc::meta_info_columns(MK::mkTableFields));
+  EXPECT_EQ(out.as_int64(1, 0), 2) << "RECNO";
+  EXPECT_TRUE(out.is_null(0, out.field_index("SCHEMA_NAME")));
+  const int attrs = out.field_index("COLUMN_ATTRIBUTES");
+  using A = dbc::ColumnAttribute;
+  EXPECT_EQ(out.as_int64(0, attrs), dbc::attribute_bit(A::caSearchable) | dbc::attribute_bit(A::caAutoInc) |
+                                        dbc::attribute_bit(A::caDefault));
+  EXPECT_EQ(out.as_int64(1, attrs), dbc::attribute_bit(A::caAllowNull) | dbc::attribute_bit(A::caBlobData));
+  EXPECT_EQ(out.as_int64(1, out.field_index("COLUMN_DATATYPE")), int(dbc::DataType::dtWideMemo));
+}
+
+TEST(MetaInfoShape, RowsSortByIndexFieldNames) {
+  dbc::Dataset ds(Defs({{"S", dbc::FieldType::ftWideString}, {"N", dbc::FieldType::ftInteger}}));
+  const auto row = [&](const char *s, std::optional<int> n) {
+    s ? ds.append_text(0, s) : ds.append_null(0);
+    n ? ds.append_int(1, *n) : ds.append_null(1);
+    ds.commit_row();
+  };
+  row("b", 10), row("a", 9), row("b", 2), row(nullptr, 1), row("B", 3);
+  dbc::sort_rows(ds, "S;N");
+  std::vector<std::string> order;
+  for (std::int64_t r = 0; r < ds.row_count(); ++r) order.push_back(ds.as_string(r, 0) + ds.as_string(r, 1));
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "B3", "a9", "b2", "b10"}));
+  EXPECT_THROW(dbc::sort_rows(ds, "S;MISSING"), dbc::Exception);
+}
+
+// ---------------------------------------------------------------- live
+
+dbc::Params ServerParams(const char *driver, const zelqo_test::ServerConfig &c) {
+  dbc::Params p;
+  p.set("DriverID", driver);
+  p.set("Server", c.host);
+  p.set("Port", std::to_string(c.port));
+  p.set("Database", c.database);
+  p.set("User_Name", c.user);
+  p.set("Password", c.password);
+  p.set("LoginTimeout", "5");
+  return p;
+}
+
+std::set<std::string> Column(const dbc::Dataset &ds, const char *field) {
+  std::set<std::string> values;
+  const int c = ds.field_index(field);
+  for (std::int64_t r = 0; r < ds.row_count(); ++r) values.insert(ds.as_string(r, c));
+  return values;
+}
+
+class MetaInfoLive : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    tag_ = std::to_string(getpid()) + "_" + std::to_string(++counter);
+    const std::string engine = GetParam();
+    if (engine == "FB") {
+      conn_ = std::make_unique<dbc::Connection>(zelqo_test::EmbeddedFirebirdParams(dir_.file("m.fdb")));
+    } else {
+      conn_ = std::make_unique<dbc::Connection>(engine == "PG" ? ServerParams("PG", zelqo_test::PostgresServer())
+                                                               : ServerParams("MySQL", zelqo_test::MariaServer()));
+    }
+    try {
+      conn_->open();
+    } catch (const dbc::Exception &e) {
+      reachable_ = false;
+      why_ = e.what();
+    }
+  }
+  void TearDown() override {
+    for (const std::string &sql : drops_) {
+      try {
+        Exec(sql);
+      } catch (const std::exception &) {
+      }
+    }
+  }
+  void Exec(const std::string &sql) {
+    dbc::Query q(*conn_);
+    q.set_sql(sql);
+    q.execute();
+  }
+  dbc::Dataset Meta(MK kind, const std::string &object = {}, const std::string &base = {},
+                    dbc::TableKinds kinds = {}) {
+    dbc::MetaInfoRequest r;
+    r.kind = kind;
+    r.schema = schema_;
+    r.object = object;
+    r.base_object = base;
+    r.table_kinds = kinds;
+    dbc::Dataset ds = dbc::meta_info(*conn_, r);
+    std::vector<std::string> names;
+    for (const auto &f : ds.fields()) names.push_back(f.name);
+    EXPECT_EQ(names, dbc::meta_info_columns(kind));
+    return ds;
+  }
+
+  zelqo_test::TempDir dir_;
+  std::unique_ptr<dbc::Connection> conn_;
+  bool reachable_ = true;
+  std::string why_, tag_, schema_;
+  std::vector<std::string> drops_;
+};
+
+TEST_P(MetaInfoLive, EveryKindAnswersInItsLayoutWithQuotedNamesBound) {
+  if (!reachable_) ZELQO_SERVER_UNREACHABLE(GetParam(), why_);
+  const std::string engine = GetParam();
+  // A table whose name holds a quote and a blank, so that only binding can find it.
+  std::string table, quoted;
+  if (engine == "PG") {
+    schema_ = "zq_mi_" + tag_;
+    drops_ = {"drop schema if exists " + schema_ + " cascade"};
+    Exec("create schema " + schema_);
+    table = "it's Mixed";
+    quoted = schema_ + ".\"it's Mixed\"";
+  } else if (engine == "MySQL") {
+    table = "zq_mi_" + tag_ + " it's";
+    quoted = "`" + table + "`";
+    drops_ = {"drop table if exists " + quoted};
+  } else {
+    table = "it's Mixed";
+    quoted = "\"it's Mixed\"";
+  }
+  Exec("create table " + quoted + " (a integer not null, b varchar(10), c integer not null, primary key (a, c))");
+  Exec("create unique index ux_b on " + quoted + " (b)");
+
+  const dbc::Dataset tables = Meta(MK::mkTables, table, {}, {dbc::TableKind::tkTable});
+  ASSERT_EQ(tables.row_count(), 1);
+  EXPECT_EQ(tables.as_string(0, 3), table);
+  EXPECT_EQ(tables.as_int64(0, tables.field_index("TABLE_TYPE")), 1);
+  EXPECT_EQ(Meta(MK::mkTables, table, {}, {dbc::TableKind::tkView}).row_count(), 0);
+
+  const dbc::Dataset fields = Meta(MK::mkTableFields, table);
+  const std::set<std::string> expected =
+      engine == "FB" ? std::set<std::string>{"A", "B", "C"} : std::set<std::string>{"a", "b", "c"};
+  EXPECT_EQ(Column(fields, "COLUMN_NAME"), expected);
+  EXPECT_EQ(fields.as_int64(1, fields.field_index("COLUMN_LENGTH")), 10);
+
+  const dbc::Dataset indexes = Meta(MK::mkIndexes, table);
+  ASSERT_EQ(indexes.row_count(), 2);
+  std::set<std::int64_t> kinds;
+  for (std::int64_t r = 0; r < 2; ++r) kinds.insert(indexes.as_int64(r, indexes.field_index("INDEX_TYPE")));
+  EXPECT_EQ(kinds, (std::set<std::int64_t>{1, 2}));
+  const dbc::Dataset pk = Meta(MK::mkPrimaryKey, table);
+  ASSERT_EQ(pk.row_count(), 1);
+  const std::string pk_index = pk.as_string(0, pk.field_index("INDEX_NAME"));
+  const dbc::Dataset pk_fields = Meta(MK::mkPrimaryKeyFields, {}, table);
+  ASSERT_EQ(pk_fields.row_count(), 2);
+  EXPECT_EQ(pk_fields.as_int64(1, pk_fields.field_index("COLUMN_POSITION")), 2);
+  const dbc::Dataset ix_fields = Meta(MK::mkIndexFields, engine == "FB" ? "UX_B" : "ux_b", table);
+  ASSERT_EQ(ix_fields.row_count(), 1);
+  EXPECT_EQ(ix_fields.as_string(0, ix_fields.field_index("SORT_ORDER")), "A");
+  EXPECT_EQ(Meta(MK::mkIndexFields, pk_index, table).row_count(), 2);
+
+  // Kinds the fixture has none of still answer in their layout.
+  Meta(MK::mkGenerators);
+  Meta(MK::mkPackages);
+  Meta(MK::mkProcs);
+  const dbc::Dataset schemas = Meta(MK::mkSchemas);
+  if (engine == "PG") {
+    EXPECT_TRUE(Column(schemas, "SCHEMA_NAME").count(schema_));
+  } else {
+    EXPECT_EQ(schemas.row_count(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MetaInfoLive, ::testing::Values("PG", "MySQL", "FB"),
+                         [](const auto &info) { return info.param; });
+
+}  // namespace
