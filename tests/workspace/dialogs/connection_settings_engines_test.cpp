@@ -1,0 +1,172 @@
+// The connection-settings dialog against the real engines, through the program's own
+// SQL manager and workers: a database added through the dialog connects, is saved,
+// and connects again from the reloaded connection list.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../../dbclient/firebird_fixture.h"
+#include "dialog_test_support.h"
+#include "frm.connection.settings.h"
+#include "frm.connection.settings.schemas.h"
+#include "rdbms.SQL.manager.h"
+#include "threads.h"
+
+namespace {
+
+using namespace dialogs_test;
+
+struct EngineCase {
+  const char *driver;
+  const char *name;
+};
+
+class ConnectionSettingsEngines : public ::testing::TestWithParam<EngineCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQLManager, 0u) << "another SQL manager is running";
+    StartSQLManager(main_.handle());
+  }
+  void TearDown() override {
+    const msg::ThreadId manager = SQLManager;
+    StopSQLManager();
+    for (int i = 0; i < 5000 && TzyqThread::IsAlive(manager); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(TzyqThread::IsAlive(manager)) << "the SQL manager did not end";
+    SQLManager = 0;
+  }
+
+  bool IsFirebird() const { return QLatin1String(GetParam().driver) == QLatin1String("FB"); }
+
+  // Opens a dialog on the real workers and waits until its worker has come.
+  std::unique_ptr<TfrmConnectionSettings> OpenDialog(const TrdbmsConnectionParams_Server &aServer,
+                                                     const TrdbmsConnectionParams_Database &aDatabase) {
+    auto dialog = std::make_unique<TfrmConnectionSettings>();
+    dialog->BindConnection(aServer, aDatabase, true, true);
+    dialog->show();
+    EXPECT_TRUE(PumpUntil([&] { return dialog->SQLWorkerID() != 0; })) << "no worker came";
+    Pump();
+    return dialog;
+  }
+
+  // Presses Test and waits for the end of the run; the text shown.
+  static QString RunTest(TfrmConnectionSettings &aDialog) {
+    aDialog.btnTestConnectionClick();
+    PumpUntil([&] { return !aDialog.IsBusy(); }, 60000);
+    Pump();
+    return aDialog.lblMessage->text();
+  }
+
+  msg::QueueWindow main_;
+};
+
+TEST_P(ConnectionSettingsEngines, ADatabaseAddedThroughTheDialogConnectsIsSavedAndReloads) {
+  TempConnectionList list;
+  MessageBoxes boxes;
+  zelqo_test::TempDir dir;
+  zelqo_test::ServerConfig config;
+  QString address, databaseName;
+  if (IsFirebird()) {
+    const std::string file = dir.file("dialog.fdb");
+    dbc::Connection creator(zelqo_test::EmbeddedFirebirdParams(file, "Create"));
+    creator.open();
+    creator.close();
+    databaseName = QString::fromStdString(file);
+  } else {
+    config = QLatin1String(GetParam().driver) == QLatin1String("PG") ? zelqo_test::PostgresServer()
+                                                                      : zelqo_test::MariaServer();
+    address = QString::fromStdString(config.host);
+    databaseName = QString::fromStdString(config.database);
+  }
+  TrdbmsConnectionParams_Server *server = list.AddServer(address, QStringLiteral("Engines"));
+  ConnectionParams.SaveToFile();
+
+  TrdbmsConnectionParams_Database fresh;
+  std::unique_ptr<TfrmConnectionSettings> dialog = OpenDialog(*server, fresh);
+  const int driver = dialog->edtDriverID->findData(QString::fromLatin1(GetParam().driver));
+  ASSERT_GE(driver, 0);
+  dialog->edtDriverID->setCurrentIndex(driver);
+  if (IsFirebird()) {
+    dialog->edtUsername->setText(QStringLiteral("SYSDBA"));
+  } else {
+    dialog->edtServerPort->setValue(config.port);
+    dialog->edtUsername->setText(QString::fromStdString(config.user));
+    dialog->edtPassword->setText(QString::fromStdString(config.password));
+  }
+
+  if (!IsFirebird()) {
+    // The server's databases, fetched when the field is entered. PostgreSQL needs a
+    // database to connect to even for the list; without one libpq takes the user's name.
+    dialog->edtDatabase->setCurrentText(databaseName);
+    dialog->edtDatabaseEnter();
+    PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
+    Pump();
+    if (dialog->ConnectionError()) ZELQO_SERVER_UNREACHABLE(GetParam().name, dialog->lblMessage->text().toStdString());
+    QStringList names;
+    for (int i = 0; i < dialog->edtDatabase->count(); ++i) names.append(dialog->edtDatabase->itemText(i));
+    EXPECT_TRUE(names.contains(databaseName)) << names.join(QLatin1Char(',')).toStdString();
+  }
+  dialog->edtDatabase->setCurrentText(databaseName);
+
+  const QString result = RunTest(*dialog);
+  if (!IsFirebird() && dialog->ConnectionError()) ZELQO_SERVER_UNREACHABLE(GetParam().name, result.toStdString());
+  ASSERT_EQ(result, QStringLiteral("Connected successfully"));
+  EXPECT_TRUE(dialog->btnApply->isEnabled());
+
+  if (QLatin1String(GetParam().driver) == QLatin1String("PG")) {
+    // The schemas of the database, through the worker, into the schemas dialog.
+    ModalForms forms([](QDialog &form) {
+      auto &choose = static_cast<TfrmConnectionSettingsSchemas &>(form);
+      const auto found = choose.edtSchemaList->findItems(QStringLiteral("public"), Qt::MatchExactly);
+      EXPECT_EQ(found.size(), 1);
+      if (found.isEmpty()) return int(QDialog::Rejected);
+      choose.edtSchemaList->setCurrentItem(found[0]);
+      choose.btnSetAsDefaultSchemaClick();
+      choose.btnApplyClick();
+      return choose.result();
+    });
+    dialog->edtDefaultMetaSchemaButtonClick();
+    PumpUntil([&] { return forms.count > 0 && !dialog->IsBusy(); }, 60000);
+    EXPECT_EQ(dialog->edtDefaultMetaSchema->text(), QStringLiteral("public")) << dialog->lblMessage->text().toStdString();
+  }
+
+  dialog->btnApplyClick();
+  ASSERT_EQ(dialog->result(), QDialog::Accepted) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+  const QString dbid = dialog->Database().DBID;
+  dialog.reset();
+
+  // A restart: the list read back from its file, and the database tested from it.
+  TrdbmsConnectionParams reloaded;
+  reloaded.LoadFromFile(list.file);
+  TrdbmsConnectionParams_Database *saved = nullptr;
+  ASSERT_TRUE(reloaded.FindDatabaseByID(server->ID, dbid, saved));
+  EXPECT_EQ(saved->Name, databaseName);
+  EXPECT_EQ(saved->DriverID, QString::fromLatin1(GetParam().driver));
+  EXPECT_EQ(saved->FriendlyName, QStringLiteral("%1 [%2]").arg(databaseName, QLatin1String(GetParam().driver)));
+  EXPECT_EQ(saved->EngineType, TrdbmsEngineType::etFireDAC);
+  if (!IsFirebird()) {
+    EXPECT_EQ(saved->Password, QString::fromStdString(config.password));
+    EXPECT_EQ(saved->Port, config.port);
+  }
+  if (QLatin1String(GetParam().driver) == QLatin1String("PG")) {
+    EXPECT_EQ(saved->MetaSchemaList, QStringList{QStringLiteral("public")});
+  }
+
+  std::unique_ptr<TfrmConnectionSettings> again =
+      OpenDialog(*reloaded.FindServerByID(server->ID), *saved);
+  EXPECT_EQ(RunTest(*again), QStringLiteral("Connected successfully"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConnectionSettingsEngines,
+                         ::testing::Values(EngineCase{"PG", "PostgreSQL"}, EngineCase{"MySQL", "MariaDB"},
+                                           EngineCase{"FB", "Firebird"}),
+                         [](const auto &info) { return std::string(info.param.driver); });
+
+}  // namespace
