@@ -443,6 +443,7 @@ TframeQueryEditor::~TframeQueryEditor() {
   // by the messaging layer. The worker served only this editor, so it ends too.
   fWindow.reset();
   tmElapsedTime->stop();
+  disconnect(grdResults, nullptr, this, nullptr);
   if (fSQLWorkerID) msg::post_thread(fSQLWorkerID, msg::WM_QUIT);
   RemoveResults();
 }
@@ -1493,7 +1494,8 @@ void TframeQueryEditor::btnQuerySaveClick() {
 
 void TframeQueryEditor::SetModifiedFlag(int aValue) {
   UpdateStatusBar({{sbpModified, QString::number(aValue)}});
-  if (aValue == 0) edtEditor->setModified(false);
+  // Scintilla reports every save point, also one that changes nothing.
+  if (aValue == 0 && edtEditor->isModified()) edtEditor->setModified(false);
 }
 
 void TframeQueryEditor::LoadObjectCode(const QString &aObjectSchemaName, const QString &aObjectName,

@@ -137,7 +137,7 @@ class TframeQueryEditor : public QWidget {
   explicit TframeQueryEditor(QWidget *aParent = nullptr);
   ~TframeQueryEditor() override;
 
-  msg::WindowHandle Handle() const { return fWindow->handle(); }
+  msg::WindowHandle Handle() const { return fWindow ? fWindow->handle() : 0; }
 
   // --- worker link
   void BindData(const TrdbmsConnectionParams_Server &aServer, const TrdbmsConnectionParams_Database &aDatabase);

@@ -1,0 +1,89 @@
+#pragma once
+// A query editor wired to a fake SQL worker: a thread queue of the test's own that
+// receives the editor's requests, and answers the test posts back to the editor.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "dbc.connection.h"
+#include "frame.queryeditor.h"
+#include "msg.h"
+#include "rdbms.SQL.manager.messages.h"
+
+namespace qe_test {
+
+// A key press and release sent straight to a widget.
+inline void KeyClick(QWidget *aWidget, int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier) {
+  const QString text = aKey == Qt::Key_Space ? QStringLiteral(" ") : QString();
+  QKeyEvent press(QEvent::KeyPress, aKey, aModifiers, text);
+  QCoreApplication::sendEvent(aWidget, &press);
+  QKeyEvent release(QEvent::KeyRelease, aKey, aModifiers, text);
+  QCoreApplication::sendEvent(aWidget, &release);
+}
+
+inline void Pump() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+class FakeWorker {
+ public:
+  FakeWorker() : queue_(std::make_shared<msg::MessageQueue>()), id_(msg::register_thread(queue_)) {}
+  ~FakeWorker() { msg::unregister_thread(id_); }
+  msg::ThreadId id() const { return id_; }
+  // The next request of the given number, skipping others; null when none is queued.
+  template <class T>
+  std::unique_ptr<T> Next(std::uint32_t aMessage) {
+    msg::Message m;
+    while (queue_->pop(m))
+      if (m.msg == aMessage) return m.take<T>();
+    return nullptr;
+  }
+  std::size_t Pending() const { return queue_->size(); }
+  void Drain() {
+    msg::Message m;
+    while (queue_->pop(m)) {
+    }
+  }
+
+ private:
+  std::shared_ptr<msg::MessageQueue> queue_;
+  msg::ThreadId id_;
+};
+
+// Posts an answer to the editor and lets it arrive.
+template <class T>
+void Answer(TframeQueryEditor &aEditor, std::uint32_t aMessage, std::unique_ptr<T> aRequest) {
+  msg::post_window(aEditor.Handle(), aMessage, 0, 0, std::move(aRequest));
+  Pump();
+}
+
+// An editor whose worker is known and connected, inside a tab.
+struct ConnectedEditor {
+  QTabWidget tabs;
+  TframeQueryEditor *editor;
+  FakeWorker worker;
+  std::shared_ptr<dbc::CancelToken> token = std::make_shared<dbc::CancelToken>();
+
+  explicit ConnectedEditor(bool aConnect = true) {
+    TframeQueryEditor::SetWorkerRequester([](msg::WindowHandle) { return true; });
+    editor = new TframeQueryEditor;
+    tabs.addTab(editor, QStringLiteral("editor"));
+    msg::post_window(editor->Handle(), sqlmsg::WM_SQLMANAGER_WORKER_STARTED, 0, worker.id());
+    Pump();
+    auto connect = worker.Next<TrdbmsSQLIPCConnection>(sqlmsg::WM_SQLIPC_CONNECTION);
+    if (aConnect && connect) {
+      connect->Success = true;
+      connect->AbortToken = token;
+      Answer(*editor, sqlmsg::WM_SQLIPC_CONNECTION, std::move(connect));
+    }
+    worker.Drain();
+  }
+  ~ConnectedEditor() { TframeQueryEditor::SetWorkerRequester(nullptr); }
+};
+
+}  // namespace qe_test
