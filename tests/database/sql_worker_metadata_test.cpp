@@ -144,6 +144,21 @@ TEST_P(WorkerMetadata, CompletionOfTablesAndOfAnAliasColumns) {
   ASSERT_TRUE(viewColumns && viewColumns->Success) << (viewColumns ? viewColumns->ErrorMessage.toStdString() : "");
   EXPECT_EQ(viewColumns->CompletionFieldList.size(), 3u);
 
+  // A system view's columns, loaded on first use.
+  if (GetParam().engine == Engine::PG) {
+    auto system = std::make_unique<TrdbmsSQLIPCAutoCompletion>();
+    system->Script = QByteArrayLiteral("select s. from pg_tables s");
+    system->CaretIndex = 9;
+    system->CurrentSchema = QStringLiteral("pg_catalog");
+    auto systemColumns = Call(window_, worker_, WM_SQLIPC_AUTOCOMPLETION, std::move(system));
+    ASSERT_TRUE(systemColumns);
+    EXPECT_TRUE(systemColumns->Success) << systemColumns->ErrorMessage.toStdString();
+    bool tablename = false;
+    for (const auto &field : systemColumns->CompletionFieldList)
+      tablename = tablename || field->FieldName == QStringLiteral("tablename");
+    EXPECT_TRUE(tablename);
+  }
+
   // Unknown names and texts that ask for nothing.
   auto unknown = Complete(QStringLiteral("select x. from zq_nowhere x"), 9);
   ASSERT_TRUE(unknown);
