@@ -9,8 +9,11 @@
 #include <cmath>
 #include <string>
 
+#include "ObjectBrowser.Schema.h"
 #include "dbc.dataset.h"
 #include "dbc.errors.h"
+#include "rdbms.connection.h"
+#include "rdbms.metadata.h"
 #include "utils.strings.h"
 
 namespace {
@@ -138,6 +141,19 @@ bool IsReservedWord(TrdbmsRDBMSKind aKind, const QString &aName) {
 bool IsPlaceholder(const QString &aName) {
   return aName.size() > 2 && aName.front() == u'{' && aName.back() == u'}' &&
          aName.indexOf(u'{', 1) < 0 && aName.indexOf(u'}') == aName.size() - 1;
+}
+
+// Whether an unquoted name would be folded to another letter case: PostgreSQL
+// folds to lower case, Firebird, InterBase and Oracle to upper case. A name as
+// the catalog spells it must then be quoted to mean itself ("Qty" on PostgreSQL).
+bool FoldsCase(TrdbmsRDBMSKind aKind, const QString &aName) {
+  const bool toLower = aKind == rdbmsKind::PostgreSQL;
+  const bool toUpper = IsFirebirdKind(aKind) || aKind == rdbmsKind::Oracle;
+  for (QChar c : aName) {
+    if (toLower && c >= u'A' && c <= u'Z') return true;
+    if (toUpper && c >= u'a' && c <= u'z') return true;
+  }
+  return false;
 }
 
 bool NeedsQuoting(TrdbmsRDBMSKind aKind, const QString &aName) {
@@ -366,6 +382,9 @@ QString TemporalLiteral(TrdbmsRDBMSKind aKind, TValueClass aClass, const QString
   }
 }
 
+// "*" is the one schema of an engine without schemas: no schema to write.
+QString SchemaPart(const QString &aSchemaName) { return aSchemaName == u"*" ? QString() : aSchemaName; }
+
 QString FieldNameOf(const dbc::Field &aField) { return QString::fromStdString(aField.FieldName()); }
 
 }  // namespace
@@ -413,11 +432,50 @@ void TRDBMSModelMetaData::UpdateTable(const QString &aSchemaName, const QString 
   if (OnUpdateTable) OnUpdateTable(aSchemaName, aObjectName, aScopeKind);
 }
 
+TRDBMSBinderMetaData::TRDBMSBinderMetaData(TrdbmsConnection *aConnection)
+    : fConnection(aConnection), fBinder(std::make_unique<TrdbmsMetaData>()) {}
+
+TRDBMSBinderMetaData::~TRDBMSBinderMetaData() = default;
+
+TrdbmsRDBMSKind TRDBMSBinderMetaData::GetRDBMSKind() const {
+  return fBinder->Reader() ? fBinder->Reader()->GetRDBMSKind() : 0;
+}
+
+QString TRDBMSBinderMetaData::DefaultSchema() const { return fBinder->DefaultSchema(); }
+
+QString TRDBMSBinderMetaData::DatabaseName() const {
+  return fConnection ? fConnection->Database().Name : QString();
+}
+
+TRDBMSTable *TRDBMSBinderMetaData::SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
+                                                  TRDBMSScopeKind aScopeKind) {
+  return fBinder->SchemaGetTable(aSchemaName, aScopeKind, aTableName);
+}
+
+void TRDBMSBinderMetaData::UpdateTable(const QString &aSchemaName, const QString &aObjectName,
+                                       TRDBMSScopeKind aScopeKind) {
+  fBinder->UpdateTable(aSchemaName, aObjectName, aScopeKind);
+}
+
 // ---------------------------------------------------------------- generator core
+
+TRDBMSSQLGenerator::TRDBMSSQLGenerator(TrdbmsConnection *aConnection) : fConnection(aConnection) {
+  if (!aConnection) throw dbc::Exception("An SQL generator needs a connection");
+  auto metaData = std::make_unique<TRDBMSBinderMetaData>(aConnection);
+  TrdbmsMetaData &binder = metaData->Binder();
+  fMetaData = std::move(metaData);
+  binder.BindConnection(aConnection);
+  binder.BindSchema(ObjectBrowserSchema().UseSchema(aConnection->ConnectionName()));
+}
 
 TRDBMSSQLGenerator::TRDBMSSQLGenerator(std::unique_ptr<TRDBMSSQLGeneratorMetaData> aMetaData)
     : fMetaData(std::move(aMetaData)) {
   if (!fMetaData) throw dbc::Exception("An SQL generator needs a metadata binding");
+}
+
+TrdbmsMetaData *TRDBMSSQLGenerator::Binder() const {
+  auto *binding = dynamic_cast<TRDBMSBinderMetaData *>(fMetaData.get());
+  return binding ? &binding->Binder() : nullptr;
 }
 
 TRDBMSSQLGenerator::~TRDBMSSQLGenerator() = default;
@@ -427,9 +485,17 @@ void TRDBMSSQLGenerator::DoNotifyProgress(TrdbmsExecutionProgressPhase aPhase, s
 }
 
 QString TRDBMSSQLGenerator::QuoteIdentifier(TrdbmsRDBMSKind aKind, const QString &aName) {
+  if (aName.isEmpty() || IsPlaceholder(aName)) return aName;
+  if (!NeedsQuoting(aKind, aName) && !FoldsCase(aKind, aName)) return aName;
+  return QuoteAlways(aKind, aName);
+}
+
+QString TRDBMSSQLGenerator::QuoteTypedIdentifier(TrdbmsRDBMSKind aKind, const QString &aName) {
   if (aName.isEmpty() || IsPlaceholder(aName) || !NeedsQuoting(aKind, aName)) return aName;
   return QuoteAlways(aKind, aName);
 }
+
+QString TRDBMSSQLGenerator::QuoteTyped(const QString &aName) const { return QuoteTypedIdentifier(Kind(), aName); }
 
 QString TRDBMSSQLGenerator::QuoteIdentifier(const QString &aName) const { return QuoteIdentifier(Kind(), aName); }
 
@@ -554,8 +620,8 @@ bool TRDBMSSQLGenerator::BuildSelectClause(const QString &aSchemaName, const QSt
   }
   fSB += QStringLiteral(" from ");
   // An empty schema name is the default one; writing ".t" would not parse.
-  if (!aSchemaName.isEmpty() && !AsciiSameText(aSchemaName, fMetaData->DefaultSchema()))
-    fSB += QuotePart(aSchemaName) + u'.';
+  const QString schema = SchemaPart(aSchemaName);
+  if (!schema.isEmpty() && !AsciiSameText(schema, fMetaData->DefaultSchema())) fSB += QuotePart(schema) + u'.';
   fSB += QuotePart(aTableName);
   if (aIndexFields) {
     fSB += kCRLF + margin + QStringLiteral(" where");
@@ -727,7 +793,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_AltertableAddColumn(const QString &, const 
   const bool keyword = kind == rdbmsKind::PostgreSQL || kind == rdbmsKind::MySQL;
   aScript.append(QStringLiteral("alter table %1 add %2%3 %4;")
                      .arg(QuotePart(aTableName), keyword ? QStringLiteral("column ") : QString(),
-                          QuotePart(aColumnName), aDataType));
+                          QuoteTyped(aColumnName), aDataType));
   return true;
 }
 
@@ -753,7 +819,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_AlterTableAddPrimaryKey(const QString &, co
     fSB += QStringLiteral("alter table %1 add primary key (").arg(QuotePart(aTableName));
   else
     fSB += QStringLiteral("alter table %1 add constraint %2 primary key (").arg(QuotePart(aTableName),
-                                                                                QuotePart(aIndexName));
+                                                                                QuoteTyped(aIndexName));
   QStringList columns;
   for (const QString &column : aColumnList) columns.append(QuotePart(column));
   AppendList(columns, QStringLiteral(","), 0, 0, false, false, TRDBMSListLayout::llInline, fSB);
@@ -771,7 +837,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateIndex(const QString &, const QString 
   }
   fSB.clear();
   fSB += QStringLiteral("create %1index %2 on %3 ( ")
-             .arg(aUnique ? QStringLiteral("unique ") : QString(), QuotePart(aIndexName), QuotePart(aTableName));
+             .arg(aUnique ? QStringLiteral("unique ") : QString(), QuoteTyped(aIndexName), QuotePart(aTableName));
   QStringList columns;
   for (const QString &column : aColumnList) columns.append(QuotePart(column));
   AppendList(columns, QStringLiteral(","), 0, 0, false, false, TRDBMSListLayout::llInline, fSB);
@@ -818,7 +884,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_AlterTableDropConstraint(const QString &, c
   return true;
 }
 
-QString TRDBMSSQLGenerator::ColumnTypeText(const TRDBMSColumnProperties &aProperties) {
+QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties) {
   const QString &type = aProperties.Typename;
   if (type.contains(u'(')) return type;  // the type name carries its size already (enum('a','b'))
   switch (aProperties.DataType) {
@@ -826,8 +892,12 @@ QString TRDBMSSQLGenerator::ColumnTypeText(const TRDBMSColumnProperties &aProper
     case 11:  // double
     case 12:  // extended
     case 13:  // currency
-      // Floating-point types take no (p,s): PostgreSQL and Firebird reject it,
-      // MySQL would round every value to s decimals.
+      // Floating-point types take no (p,s) on most engines. MySQL takes one, but
+      // its catalog reports a precision for every float: only a size declared
+      // with decimals (double(15,2)) is the column's own, and (22,0) would round
+      // every value to an integer.
+      if (aKind == rdbmsKind::MySQL && aProperties.Precision > 0 && aProperties.Scale > 0)
+        return type + QStringLiteral("(%1,%2)").arg(aProperties.Precision).arg(aProperties.Scale);
       return type;
     case 14:  // BCD
     case 15:  // FmtBCD
@@ -844,8 +914,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
                                                  const TProcedure_RDBMSCreateTableParts &aProc) {
   const TrdbmsRDBMSKind kind = Kind();
   const QString fqName = aTable.FQName();
-  const QString catalog = QuotePart(fMetaData->DatabaseName());
-  const QString schema = QuotePart(aTable.SchemaName());
+  const QString catalog = QuoteTyped(fMetaData->DatabaseName());
+  const QString schema = QuotePart(SchemaPart(aTable.SchemaName()));
   const QString name = GetQualifiedTableName(catalog, schema, QuotePart(aTable.ObjectName()));
   const TRDBMSIndexObject *key = aTable.PrimaryKey().First();
   using P = TrdbmsCreateTablePart;
@@ -902,7 +972,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       const TRDBMSColumnProperties &properties = column->Properties();
       if (!first) statement += u',' + kCRLF;
       first = false;
-      statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnTypeText(properties);
+      statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnTypeText(kind, properties);
       // An empty default would leave "default  not null", which no engine takes.
       if (properties.Attr_Default && !properties.DefaultValue.trimmed().isEmpty())
         statement += QStringLiteral(" default ") + properties.DefaultValue;

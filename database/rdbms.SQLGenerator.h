@@ -14,7 +14,8 @@
 // data, the engine's valid form is written instead:
 //   - names are quoted in the dialect's way only when they need it (characters
 //     outside letters, digits and "_" / "$" / "#" as the dialect allows them, a
-//     leading digit, or a reserved word); ordinary names stay bare;
+//     leading digit, a reserved word, or a catalog name in the letter case the
+//     engine does not fold to); ordinary names stay bare;
 //   - string literals double the dialect's escape characters (MySQL also
 //     backslashes), binary values use the dialect's binary literal, numbers keep
 //     every digit they have, temporal values keep their fractional seconds;
@@ -42,6 +43,8 @@ namespace dbc {
 class Dataset;
 class Field;
 }  // namespace dbc
+class TrdbmsConnection;
+class TrdbmsMetaData;
 
 enum class TrdbmsNamingConvention : int {
   ncTableName = 0,
@@ -108,6 +111,30 @@ private:
   QString fDatabaseName;
 };
 
+// A binding through a metadata binder of its own, joined to a live connection:
+// the dialect is the bound reader's, the tables are the bound model's and
+// UpdateTable reads them from the server. The connection is not owned.
+class TRDBMSBinderMetaData : public TRDBMSSQLGeneratorMetaData {
+public:
+  explicit TRDBMSBinderMetaData(TrdbmsConnection *aConnection);
+  ~TRDBMSBinderMetaData() override;
+
+  // The binder, for owners that bind it again (another model, a fresh reader).
+  TrdbmsMetaData &Binder() { return *fBinder; }
+
+  // 0 while no reader is bound.
+  TrdbmsRDBMSKind GetRDBMSKind() const override;
+  QString DefaultSchema() const override;
+  QString DatabaseName() const override;
+  TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
+                              TRDBMSScopeKind aScopeKind) override;
+  void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) override;
+
+private:
+  TrdbmsConnection *fConnection;
+  std::unique_ptr<TrdbmsMetaData> fBinder;
+};
+
 class TRDBMSSQLGenerator;
 
 using TRDBMSSQLGeneratorProgressEvent =
@@ -123,12 +150,20 @@ enum class TRDBMSListLayout : int {
 
 class TRDBMSSQLGenerator {
 public:
+  // Binds a binder of its own to aConnection (not owned) and to the cached schema
+  // model of the connection's name; the binder's default schema is the database
+  // settings' default schema.
+  explicit TRDBMSSQLGenerator(TrdbmsConnection *aConnection);
   explicit TRDBMSSQLGenerator(std::unique_ptr<TRDBMSSQLGeneratorMetaData> aMetaData);
   ~TRDBMSSQLGenerator();
   TRDBMSSQLGenerator(const TRDBMSSQLGenerator &) = delete;
   TRDBMSSQLGenerator &operator=(const TRDBMSSQLGenerator &) = delete;
 
   TRDBMSSQLGeneratorMetaData &MetaData() const { return *fMetaData; }
+  // The binder behind MetaData when the generator was made for a connection;
+  // nullptr for any other binding.
+  TrdbmsMetaData *Binder() const;
+  TrdbmsConnection *Connection() const { return fConnection; }
   TrdbmsNamingConvention NamingConvention() const { return fNamingConvention; }
   void SetNamingConvention(TrdbmsNamingConvention aValue) { fNamingConvention = aValue; }
   const TRDBMSSQLGeneratorProgressEvent &OnNotifyProgress() const { return fOnNotifyProgress; }
@@ -211,12 +246,16 @@ public:
   // aName, or schema.aName, or catalog.schema.aName by NamingConvention; empty
   // parts drop out with their point. The parts are taken as given.
   QString GetQualifiedTableName(const QString &aCatalog, const QString &aSchema, const QString &aName) const;
-  // aName in the bound dialect's identifier quotes when it needs them.
+  // A name as the catalog spells it, in the bound dialect's identifier quotes
+  // when it needs them: for its characters, a leading digit, a reserved word, or
+  // letters the engine would fold to the other case ("Qty" on PostgreSQL).
   QString QuoteIdentifier(const QString &aName) const;
   static QString QuoteIdentifier(TrdbmsRDBMSKind aKind, const QString &aName);
-  // The data type of a column for a CREATE TABLE statement: its type name and
-  // the size it takes.
-  static QString ColumnTypeText(const TRDBMSColumnProperties &aProperties);
+  // A name the user typed for a new object: letter case is left to the engine.
+  static QString QuoteTypedIdentifier(TrdbmsRDBMSKind aKind, const QString &aName);
+  // The data type of a column for a CREATE TABLE statement in a dialect: its
+  // type name and the size it takes.
+  static QString ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties);
 
 private:
   struct ListItem {
@@ -240,6 +279,7 @@ private:
   bool BuildSelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
                          const ListItems *aFieldList, const ListItems *aIndexFields, QStringList &aScript);
   QString QuotePart(const QString &aName) const;
+  QString QuoteTyped(const QString &aName) const;
 
   QString RowValues(const dbc::Dataset &aDataset) const;
   QString KeyCondition(const dbc::Dataset &aDataset, const QStringList &aKeys, bool aStacked) const;
@@ -248,6 +288,7 @@ private:
   void WriteBuffer(QIODevice &aOutputStream);
 
   std::unique_ptr<TRDBMSSQLGeneratorMetaData> fMetaData;
+  TrdbmsConnection *fConnection = nullptr;
   TrdbmsNamingConvention fNamingConvention = TrdbmsNamingConvention::ncSchemaName;
   TRDBMSSQLGeneratorProgressEvent fOnNotifyProgress;
   QString fSB;

@@ -18,8 +18,15 @@
 
 #include "dbc.connection.h"
 #include "dbc.dataset.h"
+#include "metadata_fixture.h"
 #include "rdbms.SQLGenerator.h"
+#include "rdbms.metadata.h"
 #include "test_servers.h"
+
+// Readable failures: texts with their CR LF shown.
+static void PrintTo(const QString &aText, std::ostream *aOut) {
+  *aOut << ::testing::PrintToString(aText.toStdString());
+}
 
 namespace {
 
@@ -636,11 +643,14 @@ TEST_P(GeneratorOnEngine, ModelStatementsRunWithQuotedNamesAndParameters) {
   script.clear();
   gen->GenerateSQL_AltertableAddColumn(engine_.schema, name, 0, "added col", "integer", script);
   gen->GenerateSQL_AltertableDropColumn(engine_.schema, name, 0, "added col", script);
-  gen->GenerateSQL_CreateIndex(engine_.schema, name, 0, true, "ux new", {"big", "code"}, script);
+  // Column names as the model holds them (the object browser's column list).
+  const QString id = table->Columns()[0]->ObjectName(), line = table->Columns()[1]->ObjectName();
+  const QString code = table->Columns()[2]->ObjectName(), big = table->Columns()[3]->ObjectName();
+  gen->GenerateSQL_CreateIndex(engine_.schema, name, 0, true, "ux new", {big, code}, script);
   gen->GenerateSQL_DropIndex(engine_.schema, name, 0, "ux new", script);
   gen->GenerateSQL_AlterTableDropConstraint(engine_.schema, name, 0, table->PrimaryKey().First()->ObjectName(),
                                             script);
-  gen->GenerateSQL_AlterTableAddPrimaryKey(engine_.schema, name, 0, false, "pk new", {"id", "line"}, script);
+  gen->GenerateSQL_AlterTableAddPrimaryKey(engine_.schema, name, 0, false, "pk new", {id, line}, script);
   for (const QString &s : script) {
     SCOPED_TRACE(s.toStdString());
     Exec(*connection_, s.toStdString());
@@ -768,5 +778,62 @@ TEST(GeneratorOnMaria, FloatAndDecimalSizesKeepTheValues) {
   EXPECT_EQ(ours.as_string(0, 1), "1.2345");
   for (const std::string &t : {partTable, ourTable}) Exec(c, "drop table if exists " + t);
 }
+
+// A generator made for a live connection reads the table through the metadata
+// reader of that connection; its script rebuilds the key, the indexes and the
+// columns the reader reported. (The reader reports no default texts on these
+// engines and no sort order of index columns, so neither can be rebuilt.)
+class GeneratorWithReader : public ::testing::TestWithParam<std::string> {};
+
+QStringList Describe(const TRDBMSTable &aTable) {
+  QStringList lines;
+  for (const TRDBMSColumn *column : aTable.Columns()) {
+    const TRDBMSColumnProperties &p = column->Properties();
+    lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                     .arg(column->ObjectName(), p.Typename, p.FmtColumnSize)
+                     .arg(p.DataType)
+                     .arg(p.Precision)
+                     .arg(p.Scale)
+                     .arg(p.Length)
+                     .arg(p.Attr_NotNull));
+  }
+  SignIndexes(aTable, lines);
+  return lines;
+}
+
+TEST_P(GeneratorWithReader, TableScriptFromTheReaderRebuildsTheTable) {
+  ZELQO_METADATA_FIXTURE(f, GetParam());
+  const bool pg = f->engine == "PG";
+  // The object browser names the one schema of an engine without schemas "".
+  const QString schema = pg ? f->schemaA : QString();
+  f->Exec(pg ? "drop view " + f->schemaA.toStdString() + "." + f->view.toStdString()
+             : f->engine == "MySQL" ? "drop view `" + f->view.toStdString() + "`"
+                                    : "drop view " + f->view.toStdString());
+  TRDBMSSQLGenerator gen(f->connection.get());
+  ASSERT_NE(gen.Binder(), nullptr);
+  EXPECT_EQ(gen.MetaData().GetRDBMSKind(), pg ? rdbmsKind::PostgreSQL
+                                             : f->engine == "MySQL" ? rdbmsKind::MySQL : rdbmsKind::Firebird);
+  TrdbmsMetaData &binder = *gen.Binder();
+  binder.UpdateTables(schema, TRDBMSScopeKind::skMy);
+  for (const QString &name : {f->customers, f->orderLines}) {
+    SCOPED_TRACE(name.toStdString());
+    binder.UpdateTable(schema, name, TRDBMSScopeKind::skMy);
+    TRDBMSTable *table = binder.SchemaGetTable(schema, TRDBMSScopeKind::skMy, name);
+    const QStringList before = Describe(*table);
+    ASSERT_FALSE(table->Columns().IsEmpty());
+    QStringList statements;
+    gen.GenerateSQL_CreateTable(*table, {P::tpDropTable, P::tpCreateTable, P::tpCreatePrimaryKey, P::tpCreateIndexes},
+                                [&](const QString &, P, const QString &aStatement) { statements.append(aStatement); });
+    for (const QString &statement : statements) {
+      SCOPED_TRACE(statement.toStdString());
+      Exec(f->Client(), statement.toStdString());
+    }
+    binder.UpdateTable(schema, name, TRDBMSScopeKind::skMy);
+    EXPECT_EQ(Describe(*binder.SchemaGetTable(schema, TRDBMSScopeKind::skMy, name)), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GeneratorWithReader, ::testing::Values("PG", "MySQL", "FB"),
+                         [](const ::testing::TestParamInfo<std::string> &aInfo) { return aInfo.param; });
 
 }  // namespace

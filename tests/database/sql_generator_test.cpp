@@ -118,7 +118,12 @@ TEST(SQLGeneratorCore, IdentifiersAreQuotedOnlyWhenNeeded) {
     QString name, expected;
   } cases[] = {
       {kPG, "id", "id"},
-      {kPG, "Orders_2$", "Orders_2$"},
+      {kPG, "orders_2$", "orders_2$"},
+      {kPG, "Qty", "\"Qty\""},  // unquoted it would mean qty
+      {kFB, "Qty", "\"Qty\""},
+      {kFB, "QTY_2", "QTY_2"},
+      {kMy, "Qty", "Qty"},
+      {kMS, "Qty", "Qty"},
       {kPG, "order", "\"order\""},
       {kPG, "my col", "\"my col\""},
       {kPG, "1st", "\"1st\""},
@@ -135,7 +140,7 @@ TEST(SQLGeneratorCore, IdentifiersAreQuotedOnlyWhenNeeded) {
       {kMS, "a#b", "a#b"},
       {kFB, "VALUE", "\"VALUE\""},
       {kFB, "ID", "ID"},
-      {kOra, "a#b", "a#b"},
+      {kOra, "A#B", "A#B"},
       {kNx, "select", "\"select\""},
       {kPG, "{NewColumn}", "{NewColumn}"},
       {kPG, "", ""},
@@ -143,6 +148,13 @@ TEST(SQLGeneratorCore, IdentifiersAreQuotedOnlyWhenNeeded) {
   for (const Case &c : cases)
     EXPECT_EQ(TRDBMSSQLGenerator::QuoteIdentifier(c.kind, c.name), c.expected)
         << c.kind << " " << c.name.toStdString();
+  // A name the user types for a new object keeps the engine's case folding.
+  EXPECT_EQ(TRDBMSSQLGenerator::QuoteTypedIdentifier(kFB, "ix_ORDERS_00"), "ix_ORDERS_00");
+  EXPECT_EQ(TRDBMSSQLGenerator::QuoteTypedIdentifier(kPG, "Ix 1"), "\"Ix 1\"");
+  Generator fb(kFB);
+  QStringList script;
+  fb.gen->GenerateSQL_CreateIndex("", "ORDERS", 0, false, "ix_ORDERS_00", {"ID", "Qty"}, script);
+  EXPECT_EQ(script, QStringList{"create index ix_ORDERS_00 on ORDERS (  ID, \"Qty\" );"});
 }
 
 // One row of every kind of value, read through FieldValueToSQL by dialect.
@@ -464,7 +476,7 @@ TRDBMSTable *FixtureTable(Generator &g) {
   };
   column("id", "INTEGER", 4, 0, 0, "", "0", true, true);
   column("name", "varchar", 24, 0, 0, "(40)", "", true, false);  // a default the reader could not read
-  column("ratio", "float8", 11, 15, 2, "(15,2)", "", false, false);
+  column("ratio", "float8", 11, 53, 0, "(53,0)", "", false, false);
   column("amount", "numeric", 15, 12, 4, "", "", false, true);
   auto key = std::make_unique<TRDBMSIndexObject>("pk");
   key->SetIndexKind(TRDBMSIndexKind::xkPrimaryKey);
@@ -520,10 +532,11 @@ TEST(SQLGeneratorDDL, NamingConventionsAndEngineForms) {
       {kPG, TrdbmsNamingConvention::ncFullQualifiedName, P::tpDropIndexes, {"drop index d.s.ix;", "drop index d.s.ix2;"}},
       {kMy, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes,
        {"alter table s.t drop index ix;", "alter table s.t drop index ix2;"}},
-      {kFB, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes, {"drop index ix;", "drop index ix2;"}},
+      // Lower-case catalog names on Firebird were created quoted and are named so.
+      {kFB, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes, {"drop index \"ix\";", "drop index \"ix2\";"}},
       {kNx, TrdbmsNamingConvention::ncSchemaName, P::tpDropIndexes, {"drop index s.t.ix;", "drop index s.t.ix2;"}},
       {kMy, TrdbmsNamingConvention::ncTableName, P::tpDropPrimaryKey, {"alter table t\r\n drop primary key;"}},
-      {kFB, TrdbmsNamingConvention::ncTableName, P::tpDropPrimaryKey, {"alter table t\r\n drop constraint pk;"}},
+      {kFB, TrdbmsNamingConvention::ncTableName, P::tpDropPrimaryKey, {"alter table \"t\"\r\n drop constraint \"pk\";"}},
       {kMy, TrdbmsNamingConvention::ncTableName, P::tpCreateTable,
        {"create table t( \r\n       id INTEGER default 0 not null,\r\n       name varchar(40),\r\n"
         "       ratio float8,\r\n       amount numeric(12,4) not null);"}},
@@ -555,6 +568,17 @@ TEST(SQLGeneratorDDL, MySQLPrimaryKeyHasNoConstraintName) {
   EXPECT_EQ(got[0].text, "alter table t\r\n        add primary key ( id );");
 }
 
+TEST(SQLGeneratorDDL, TheSchemaOfEnginesWithoutSchemasIsNoPrefix) {
+  Generator g(kFB, "");
+  const TRDBMSTable *table = g.Table("*", "T", {"ID"});
+  const std::vector<Statement> got = Script(*g.gen, *table, {P::tpDropTable});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "drop table T;");
+  QStringList script;
+  g.gen->GenerateSQL_SelectAsterix("*", "T", 0, nullptr, script);
+  EXPECT_EQ(One(script), "select * from T");
+}
+
 TEST(SQLGeneratorDDL, TableWithoutKeyOrColumns) {
   Generator g(kPG);
   const TRDBMSTable *table = g.Table("s", "empty", {});
@@ -566,21 +590,24 @@ TEST(SQLGeneratorDDL, TableWithoutKeyOrColumns) {
 
 TEST(SQLGeneratorDDL, ColumnTypes) {
   struct Case {
+    TrdbmsRDBMSKind kind;
     const char *type;
     int dataType, precision, scale;
     const char *size;
     QString expected;
   } cases[] = {
-      {"INTEGER", 4, 0, 0, "", "INTEGER"},
-      {"varchar", 24, 0, 0, "(50)", "varchar(50)"},
-      {"DOUBLE PRECISION", 11, 15, 2, "(15,2)", "DOUBLE PRECISION"},
-      {"double", 11, 22, 0, "(22,0)", "double"},
-      {"real", 10, 24, 0, "", "real"},
-      {"money", 13, 19, 2, "(19,2)", "money"},
-      {"decimal", 15, 12, 4, "", "decimal(12,4)"},
-      {"NUMERIC", 14, 18, 0, "", "NUMERIC(18,0)"},
-      {"numeric", 15, 0, 0, "", "numeric"},
-      {"enum('a','b')", 24, 0, 0, "(1)", "enum('a','b')"},
+      {kFB, "INTEGER", 4, 0, 0, "", "INTEGER"},
+      {kPG, "varchar", 24, 0, 0, "(50)", "varchar(50)"},
+      {kFB, "DOUBLE PRECISION", 11, 15, 2, "(15,2)", "DOUBLE PRECISION"},  // rejected with the size
+      {kPG, "float8", 11, 53, 0, "(53,0)", "float8"},
+      {kMy, "double", 11, 22, 0, "(22,0)", "double"},  // double(22,0) keeps no decimals
+      {kMy, "double", 11, 15, 2, "(15,2)", "double(15,2)"},
+      {kPG, "real", 10, 24, 0, "", "real"},
+      {kPG, "money", 13, 19, 2, "(19,2)", "money"},
+      {kMy, "decimal", 15, 12, 4, "", "decimal(12,4)"},  // decimal alone is decimal(10,0)
+      {kFB, "NUMERIC", 14, 18, 0, "", "NUMERIC(18,0)"},
+      {kPG, "numeric", 15, 0, 0, "", "numeric"},
+      {kMy, "enum('a','b')", 24, 0, 0, "(1)", "enum('a','b')"},
   };
   for (const Case &c : cases) {
     TRDBMSColumnProperties p;
@@ -589,7 +616,7 @@ TEST(SQLGeneratorDDL, ColumnTypes) {
     p.Precision = c.precision;
     p.Scale = c.scale;
     p.FmtColumnSize = c.size;
-    EXPECT_EQ(TRDBMSSQLGenerator::ColumnTypeText(p), c.expected);
+    EXPECT_EQ(TRDBMSSQLGenerator::ColumnTypeText(c.kind, p), c.expected);
   }
 }
 
@@ -686,10 +713,14 @@ TEST(SQLGeneratorRows, InsertGroupsRowsAndReportsProgress) {
   ds.First();
   dbc::Dataset three = ds.copy_rows({0, 1, 2});
   // Firebird takes one row per VALUES clause.
-  EXPECT_EQ(RunRows(RowOp::Insert, three, "", 1000, kFB).text,
-            "insert into t( id )\r\n       values( 1 );\r\n\r\ninsert into t( id )\r\n       values( 2 );\r\n\r\n"
-            "insert into t( id )\r\n       values( 3 );\r\n\r\n");
-  three.First();
+  dbc::Dataset upper({Def("ID", FieldType::ftInteger)});
+  for (int i = 1; i <= 3; ++i) {
+    upper.append_int(0, i);
+    upper.commit_row();
+  }
+  EXPECT_EQ(RunRows(RowOp::Insert, upper, "", 1000, kFB).text,
+            "insert into t( ID )\r\n       values( 1 );\r\n\r\ninsert into t( ID )\r\n       values( 2 );\r\n\r\n"
+            "insert into t( ID )\r\n       values( 3 );\r\n\r\n");
   EXPECT_EQ(RunRows(RowOp::Insert, three, "", 0).text.count("insert into"), 3);  // below one: one row each
 }
 
