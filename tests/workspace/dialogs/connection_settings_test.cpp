@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,6 +221,8 @@ TEST_F(ConnectionSettings, EnteringTheDatabaseFieldListsTheServersDatabases) {
   Open(QStringLiteral("MSSQL"));
   dialog->btnTestConnectionClick();
   Answer<TrdbmsSQLIPCConnection>(*dialog, *log, true);
+  EXPECT_EQ(Message(), QStringLiteral("Connected successfully"));
+  EXPECT_FALSE(dialog->btnApply->isEnabled()) << "a successful test enabled Apply without a database name";
 
   // Over the connection already made: only the list request.
   dialog->edtDatabaseEnter();
@@ -511,6 +515,31 @@ TEST_F(ConnectionSettings, TheDescriptionFollowsTheFocusedFieldAndTheEngine) {
   dialog->edtDriverID->setCurrentIndex(-1);
   EXPECT_EQ(focus(dialog->edtPassword), QStringLiteral("Select the SQL Engine first!"));
   EXPECT_TRUE(focus(dialog->btnTestConnection).isEmpty());
+}
+
+TEST_F(ConnectionSettings, TheVendorLibraryButtonStartsAtTheFieldsFileOrFolder) {
+  zelqo_test::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path());
+  QStringList starts;
+  QString pick;
+  const auto previous = TfrmConnectionSettings::SetVendorLibChooser([&](QWidget *, const QString &start) {
+    starts.append(start);
+    return pick;
+  });
+  Open(QStringLiteral("MySQL"), QStringLiteral("shop"));
+  EXPECT_TRUE(dialog->edtVendorLib->isEnabled()) << "the vendor library cannot be edited where it is shown";
+
+  dialog->edtVendorLib->setText(folder + QStringLiteral("/libmariadb.so.3"));  // no such file, but its folder
+  dialog->edtVendorLibButtonClick();
+  QFile file(folder + QStringLiteral("/libmysqlclient.so"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  dialog->edtVendorLib->setText(file.fileName());
+  pick = folder + QStringLiteral("/../") + QFileInfo(folder).fileName() + QStringLiteral("/libmysqlclient.so");
+  dialog->edtVendorLibButtonClick();
+  EXPECT_EQ(starts, (QStringList{folder, file.fileName()}));
+  EXPECT_EQ(dialog->edtVendorLib->text(), file.fileName()) << "the chosen file is stored by its full name";
+  TfrmConnectionSettings::SetVendorLibChooser(previous);
 }
 
 TEST(SchemasDialog, ApplyChecksDefaultAndTicksInOrder) {
