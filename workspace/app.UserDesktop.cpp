@@ -1,0 +1,326 @@
+#include "app.UserDesktop.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "cryptography.h"
+#include "json.writer.h"
+#include "rdbms.connection.parameters.helpers.h"
+#include "winapi.specialfolders.h"
+
+namespace {
+
+[[noreturn]] void Raise(const QString &aText) { throw EAppUserDesktopError(aText.toStdString()); }
+
+// The whole of aData into aFileName, replacing it only once everything is written.
+void WriteFileAtomically(const QString &aFileName, const QByteArray &aData) {
+  QSaveFile file(aFileName);
+  if (!file.open(QIODevice::WriteOnly)) Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, file.errorString()));
+  for (qint64 at = 0; at < aData.size(); at += TAppUserDesktop::CopyBufferSize) {
+    const qint64 size = std::min<qint64>(TAppUserDesktop::CopyBufferSize, aData.size() - at);
+    if (file.write(aData.constData() + at, size) != size) {
+      const QString why = file.errorString();
+      file.cancelWriting();
+      Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, why));
+    }
+  }
+  if (!file.commit()) Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, file.errorString()));
+}
+
+bool ReadWholeFile(const QString &aFileName, QByteArray &aData, QString &aWhy) {
+  QFile file(aFileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    aWhy = file.errorString();
+    return false;
+  }
+  aData.clear();
+  QByteArray buffer(TAppUserDesktop::CopyBufferSize, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = file.read(buffer.data(), buffer.size());
+    if (n < 0) {
+      aWhy = file.errorString();
+      return false;
+    }
+    if (n == 0) return true;
+    aData.append(buffer.constData(), n);
+  }
+}
+
+bool RemoveFile(const QString &aFileName) { return !QFileInfo::exists(aFileName) || QFile::remove(aFileName); }
+
+// Values of a desktop entry: a key of another type counts as absent.
+bool ReadInt(const QJsonObject &aObject, const char *aKey, std::int32_t &aValue) {
+  const QJsonValue v = aObject.value(QLatin1String(aKey));
+  if (!v.isDouble()) return false;
+  const double d = v.toDouble();
+  if (d != std::floor(d) || d < std::numeric_limits<std::int32_t>::min() ||
+      d > std::numeric_limits<std::int32_t>::max())
+    return false;
+  aValue = static_cast<std::int32_t>(d);
+  return true;
+}
+
+void ReadBool(const QJsonObject &aObject, const char *aKey, bool &aValue) {
+  const QJsonValue v = aObject.value(QLatin1String(aKey));
+  if (v.isBool()) aValue = v.toBool();
+}
+
+bool ReadString(const QJsonObject &aObject, const char *aKey, QString &aValue) {
+  const QJsonValue v = aObject.value(QLatin1String(aKey));
+  if (!v.isString()) return false;
+  aValue = v.toString();
+  return true;
+}
+
+// An ordinal outside the enumeration keeps the default.
+template <class Enum>
+void ReadOrdinal(const QJsonObject &aObject, const char *aKey, int aCount, Enum &aValue) {
+  std::int32_t ordinal = 0;
+  if (ReadInt(aObject, aKey, ordinal) && ordinal >= 0 && ordinal < aCount) aValue = static_cast<Enum>(ordinal);
+}
+
+zyq::JsonValue ToJson(const TAppDesktopData &aData, TzyqCryptography &aCrypt) {
+  zyq::JsonValue o = zyq::JsonValue::Object();
+  o.Set(QStringLiteral("windowtype"), static_cast<std::int32_t>(aData.fWindowType));
+  o.Set(QStringLiteral("server"), SaveToJSON(*aData.fServer, aCrypt));
+  o.Set(QStringLiteral("database"), SaveToJSON(*aData.fDatabase, aCrypt));
+  o.Set(QStringLiteral("objectschemaname"), aData.fObjectSchemaName);
+  o.Set(QStringLiteral("objectname"), aData.fObjectName);
+  o.Set(QStringLiteral("objectscopekind"), static_cast<int>(aData.fObjectScopeKind));
+  o.Set(QStringLiteral("objecttype"), static_cast<int>(aData.fObjectType));
+  o.Set(QStringLiteral("isfloating"), aData.fIsFloating);
+  o.Set(QStringLiteral("floatingtop"), aData.fFloatingTop);
+  o.Set(QStringLiteral("floatingheight"), aData.fFloatingHeight);
+  o.Set(QStringLiteral("floatingleft"), aData.fFloatingLeft);
+  o.Set(QStringLiteral("floatingwidth"), aData.fFloatingWidth);
+  o.Set(QStringLiteral("linkedto"), aData.fLinkedTo);
+  o.Set(QStringLiteral("userfilename"), aData.fUserFilename);
+  o.Set(QStringLiteral("streammodified"), aData.fStreamModified);
+  o.Set(QStringLiteral("desktopfile"), aData.fDesktopFile);
+  return o;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TAppDesktopData
+
+TAppDesktopData::TAppDesktopData()
+    : fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()),
+      fServer(std::make_unique<TrdbmsConnectionParams_Server>()) {
+  Clear();
+}
+
+TAppDesktopData::~TAppDesktopData() = default;
+
+void TAppDesktopData::Clear() {
+  fWindowType = TAppDesktopDataWindowtype::wtQueryWindow;
+  fDesktopFile.clear();
+  fUserFilename.clear();
+  fLinkedTo.clear();
+  fStreamModified = false;
+  fIsFloating = false;
+  fDataStream.clear();
+}
+
+// ---------------------------------------------------------------- TAppUserDesktop
+
+TAppUserDesktop::TAppUserDesktop(const QString &aDesktopPath, std::unique_ptr<TzyqCryptography> aCrypt)
+    : fDesktopPath(aDesktopPath.isEmpty() ? GetUserAppDataFolder(QStringLiteral("Zelqo")) : aDesktopPath),
+      fDesktopFileName(QStringLiteral("desktop.json")),
+      fzyqCrypt(aCrypt ? std::move(aCrypt) : std::make_unique<TzyqCryptography>()) {
+  while (fDesktopPath.size() > 1 && fDesktopPath.endsWith(QLatin1Char('/'))) fDesktopPath.chop(1);
+  fDesktopFullPath = fDesktopPath + QLatin1Char('/') + fDesktopFileName;
+  if (!QDir().mkpath(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
+}
+
+TAppUserDesktop::~TAppUserDesktop() = default;
+
+void TAppUserDesktop::AddDesktopData(std::unique_ptr<TAppDesktopData> aDesktopData) {
+  aDesktopData->fDesktopFile =
+      fDesktopPath + QLatin1Char('/') + QStringLiteral("dskdata_%1.tmp").arg(static_cast<qulonglong>(fList.size()));
+  fList.push_back(std::move(aDesktopData));
+}
+
+void TAppUserDesktop::Clear() { fList.clear(); }
+
+void TAppUserDesktop::DesktopDeleteFile() {
+  if (!RemoveFile(fDesktopFullPath)) Raise(QStringLiteral("Cannot delete %1").arg(fDesktopFullPath));
+}
+
+bool TAppUserDesktop::IsDesktopDataFile(const QString &aFileName) const {
+  static const QRegularExpression dataFileName(QStringLiteral("^dskdata_[0-9]{1,9}\\.tmp$"));
+  const QFileInfo info(aFileName);
+  if (!info.isAbsolute() || !dataFileName.match(info.fileName()).hasMatch() || info.isSymLink()) return false;
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return !folder.isEmpty() && folder == QFileInfo(fDesktopPath).canonicalFilePath();
+}
+
+void TAppUserDesktop::DesktopSave() {
+  // An interrupted save then leaves no list at all rather than one that names data
+  // files of two different saves.
+  DesktopDeleteFile();
+  zyq::JsonValue desktop = zyq::JsonValue::Array();
+  for (const auto &data : fList) {
+    desktop.Append(ToJson(*data, *fzyqCrypt));
+    WriteFileAtomically(data->fDesktopFile, data->fDataStream);
+  }
+  if (desktop.size() > 0) WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
+}
+
+QString TAppUserDesktop::KeepUnrestored(const QString &aDataFile, int aIndex, const QString &aStamp) {
+  const QString base = QStringLiteral("%1/unrestored-%2-%3").arg(fDesktopPath, aStamp).arg(aIndex);
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    const QString name = base + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + QStringLiteral(".sql");
+    if (QFileInfo::exists(name)) continue;
+    return QFile::rename(aDataFile, name) ? name : QString();
+  }
+  return QString();
+}
+
+QStringList TAppUserDesktop::KeepEverything(const QString &aWhy) {
+  QStringList report;
+  const QString aside = fDesktopFullPath + QStringLiteral(".bad");
+  RemoveFile(aside);
+  report << (QFile::rename(fDesktopFullPath, aside)
+                 ? QStringLiteral("%1; it was kept as %2").arg(aWhy, aside)
+                 : QStringLiteral("%1; it could not be moved aside").arg(aWhy));
+  // Which data file belongs to what is unknown now, so every one is kept.
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QStringList names =
+      QDir(fDesktopPath).entryList({QStringLiteral("dskdata_*.tmp")}, QDir::Files | QDir::System, QDir::Name);
+  int index = 0;
+  for (const QString &name : names) {
+    const QString file = fDesktopPath + QLatin1Char('/') + name;
+    if (!IsDesktopDataFile(file) || QFileInfo(file).size() == 0) continue;
+    const QString kept = KeepUnrestored(file, index++, stamp);
+    if (!kept.isEmpty()) report << QStringLiteral("A saved window's text is kept in %1").arg(kept);
+  }
+  return report;
+}
+
+QStringList TAppUserDesktop::DesktopLoad() {
+  QStringList report;
+  if (!QFileInfo::exists(fDesktopFullPath)) return report;
+  Clear();
+
+  QByteArray text;
+  QString why;
+  if (!ReadWholeFile(fDesktopFullPath, text, why)) {
+    // Left in place: nothing is lost, and a later start may read it.
+    report << QStringLiteral("Cannot read the saved desktop %1: %2").arg(fDesktopFullPath, why);
+    return report;
+  }
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+  if (error.error != QJsonParseError::NoError || !document.isArray())
+    return KeepEverything(QStringLiteral("The saved desktop %1 cannot be read (%2)")
+                              .arg(fDesktopFullPath, error.error != QJsonParseError::NoError
+                                                         ? error.errorString()
+                                                         : QStringLiteral("not a list of windows")));
+
+  // Data files of entries that give nothing back, whose text must stay.
+  struct Unrestored {
+    int position;
+    QString dataFile;
+    bool keepText;
+    QString why;
+  };
+  std::vector<Unrestored> unrestored;
+  std::set<QString> dataFiles;  // every desktop data file the list names
+  std::vector<int> positions;   // of fList's records in the list
+
+  const QJsonArray elements = document.array();
+  for (qsizetype i = 0; i < elements.size(); ++i) {
+    const int position = static_cast<int>(i) + 1;
+    const QJsonObject element = elements.at(i).toObject();
+    QString dataFile;
+    if (ReadString(element, "desktopfile", dataFile) && IsDesktopDataFile(dataFile))
+      dataFiles.insert(dataFile);
+    else
+      dataFile.clear();
+
+    std::int32_t windowType = -1;
+    if (!ReadInt(element, "windowtype", windowType) || windowType < 0 || windowType > 1) {
+      unrestored.push_back({position, dataFile, true, QStringLiteral("no known window type")});
+      continue;
+    }
+    auto data = std::make_unique<TAppDesktopData>();
+    data->fWindowType = static_cast<TAppDesktopDataWindowtype>(windowType);
+    const bool isViewer = data->fWindowType == TAppDesktopDataWindowtype::wtDataViewer;
+    try {
+      const QJsonValue server = element.value(QLatin1String("server"));
+      if (server.isObject()) LoadFromJSON(*data->fServer, *fzyqCrypt, server);
+      const QJsonValue database = element.value(QLatin1String("database"));
+      if (database.isObject()) LoadFromJSON(*data->fDatabase, *fzyqCrypt, database);
+    } catch (const std::exception &e) {
+      // Most likely a password saved under another key: this entry only.
+      unrestored.push_back({position, dataFile, !isViewer, QString::fromStdString(e.what())});
+      continue;
+    }
+    ReadString(element, "objectschemaname", data->fObjectSchemaName);
+    ReadString(element, "objectname", data->fObjectName);
+    ReadOrdinal(element, "objectscopekind", 4, data->fObjectScopeKind);
+    ReadOrdinal(element, "objecttype", SQLObjectTypeCount, data->fObjectType);
+    ReadBool(element, "isfloating", data->fIsFloating);
+    ReadInt(element, "floatingtop", data->fFloatingTop);
+    ReadInt(element, "floatingheight", data->fFloatingHeight);
+    ReadInt(element, "floatingleft", data->fFloatingLeft);
+    ReadInt(element, "floatingwidth", data->fFloatingWidth);
+    ReadString(element, "linkedto", data->fLinkedTo);
+    ReadString(element, "userfilename", data->fUserFilename);
+    ReadBool(element, "streammodified", data->fStreamModified);
+    data->fDesktopFile = dataFile;
+    if (!dataFile.isEmpty() && QFileInfo(dataFile).isFile() && !ReadWholeFile(dataFile, data->fDataStream, why)) {
+      unrestored.push_back({position, dataFile, !isViewer, QStringLiteral("cannot read %1: %2").arg(dataFile, why)});
+      continue;
+    }
+    fList.push_back(std::move(data));
+    positions.push_back(position);
+  }
+
+  for (std::size_t i = 0; i < fList.size(); ++i) {
+    if (!fOnRestoreDesktop) continue;
+    TAppDesktopData &data = *fList[i];
+    QString failure;
+    try {
+      if (!fOnRestoreDesktop(this, data)) failure = QStringLiteral("the window could not be re-created");
+    } catch (const std::exception &e) {
+      failure = QString::fromStdString(e.what());
+    } catch (...) {
+      failure = QStringLiteral("the window could not be re-created");
+    }
+    if (!failure.isEmpty())
+      unrestored.push_back({positions[i], data.fDesktopFile,
+                            data.fWindowType != TAppDesktopDataWindowtype::wtDataViewer, failure});
+  }
+
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (const Unrestored &u : unrestored) {
+    QString kept;
+    if (u.keepText && !u.dataFile.isEmpty() && QFileInfo(u.dataFile).size() > 0) {
+      kept = KeepUnrestored(u.dataFile, u.position, stamp);
+      if (kept.isEmpty()) dataFiles.erase(u.dataFile);  // better left for later than lost
+    }
+    report << (kept.isEmpty()
+                   ? QStringLiteral("Saved window %1 was not restored: %2").arg(u.position).arg(u.why)
+                   : QStringLiteral("Saved window %1 was not restored: %2; its text is kept in %3")
+                         .arg(u.position)
+                         .arg(u.why, kept));
+  }
+  for (const QString &dataFile : dataFiles)
+    if (!RemoveFile(dataFile)) report << QStringLiteral("Cannot delete %1").arg(dataFile);
+  Clear();
+  if (!RemoveFile(fDesktopFullPath)) report << QStringLiteral("Cannot delete %1").arg(fDesktopFullPath);
+  return report;
+}
