@@ -379,20 +379,20 @@ void TfrmConnectionSettings::LoadDriverList() {
   lines.append(QStringLiteral("NexusDB;NexusDB;12"));
   std::sort(lines.begin(), lines.end(),
             [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-  const QSignalBlocker block(edtDriverID);
-  edtDriverID->clear();
-  for (const QString &line : lines) {
-    const QStringList parts = line.split(QLatin1Char(';'));
-    edtDriverID->addItem(parts.value(0));
-    const int index = edtDriverID->count() - 1;
-    edtDriverID->setItemData(index, parts.value(1), kDriverValueRole);
-    edtDriverID->setItemData(index, parts.value(2).toInt(), kDriverTagRole);
+  {
+    const QSignalBlocker block(edtDriverID);
+    edtDriverID->clear();
+    for (const QString &line : lines) {
+      const QStringList parts = line.split(QLatin1Char(';'));
+      edtDriverID->addItem(parts.value(0));
+      const int index = edtDriverID->count() - 1;
+      edtDriverID->setItemData(index, parts.value(1), kDriverValueRole);
+      edtDriverID->setItemData(index, parts.value(2).toInt(), kDriverTagRole);
+    }
+    edtDriverID->setCurrentIndex(-1);
   }
-  edtDriverID->setCurrentIndex(-1);
-  if (edtDriverID->count() > 0) {
-    edtDriverID->blockSignals(false);
-    edtDriverID->setCurrentIndex(0);
-  }
+  // Selecting the first driver applies its layout.
+  if (edtDriverID->count() > 0) edtDriverID->setCurrentIndex(0);
 }
 
 void TfrmConnectionSettings::SelectDriver(const QString &aDriverID) {

@@ -187,7 +187,6 @@ class TfrmConnectionSettings : public QDialog {
   std::unique_ptr<TrdbmsConnectionParams_Database> fDatabase;
   bool fConnectionError = false;
   bool fIsEditableDriver = false;
-  bool fIsEditableServer = false;
   bool fIsEditableDatabase = false;
   msg::ThreadId fSQLWorkerID = 0;
   bool fConnectionAssigned = false;
