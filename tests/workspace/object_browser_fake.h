@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -165,6 +166,7 @@ class FakeConnection : public TrdbmsConnection {
 
   bool DoConnect(QString &aErrorMsg) override {
     fLog->append(QStringLiteral("connect %1").arg(Database().Name));
+    if (OnConnect) OnConnect();
     if (FailConnect) {
       aErrorMsg = QStringLiteral("Error connecting (0x100): password authentication failed for user \"zq\"");
       return false;
@@ -179,6 +181,7 @@ class FakeConnection : public TrdbmsConnection {
   }
 
   bool FailConnect = false;
+  std::function<void()> OnConnect;  // runs while the connect is under way
 
  private:
   EventLog fLog;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include "dm.Images.h"
 #include "object_browser_fake.h"
 #include "rdbms.connection.parameters.h"
 #include "test_servers.h"
@@ -104,7 +105,10 @@ class ObjectBrowser : public ::testing::Test {
 };
 
 TEST_F(ObjectBrowser, ServerAndDatabaseNodesBeforeAnythingIsOpened) {
+  TdmImages images;
   TObjectBrowserTreeNode *db = AddDatabase(QStringLiteral("shop"), {});
+  EXPECT_FALSE(db->data(0, Qt::DecorationRole).value<QIcon>().isNull()) << "the tree shows the image of the node";
+  EXPECT_TRUE(db->child(0)->data(0, Qt::DecorationRole).value<QIcon>().isNull()) << "the placeholder has none";
   EXPECT_EQ(server_node_->text(0), QStringLiteral("Fake server"));
   EXPECT_EQ(ImageOf(server_node_), 0);
   EXPECT_EQ(db->text(0), QStringLiteral("shop (friendly)"));
@@ -309,7 +313,11 @@ TEST_F(ObjectBrowser, FilterHidesUserObjectsWhoseCaptionLacksTheText) {
 TEST_F(ObjectBrowser, AFailedConnectShowsTheErrorAndCanBeTriedAgain) {
   TObjectBrowserTreeNode *db = AddDatabase(QStringLiteral("locked"), {QStringLiteral("public")});
   last_connection_->FailConnect = true;
+  QString statusWhileConnecting;
+  last_connection_->OnConnect = [&] { statusWhileConnecting = frame_->StatusText(0); };
   db->setExpanded(true);
+  EXPECT_EQ(statusWhileConnecting, QStringLiteral("Connecting ..."));
+  EXPECT_EQ(frame_->StatusText(0), QString());
   ASSERT_EQ(dialogs_.Texts.size(), 1);
   EXPECT_TRUE(dialogs_.Texts[0].contains(QStringLiteral("password authentication failed")));
   EXPECT_EQ(catalog_->Total(), 0) << "nothing is read without a connection";
