@@ -167,6 +167,8 @@ bool TAppUserDesktop::IsDesktopDataFile(const QString &aFileName) const {
 }
 
 void TAppUserDesktop::DesktopSave() {
+  // The folder may have been removed while the program ran; the windows still count.
+  if (!QDir().mkpath(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
   // An interrupted save then leaves no list at all rather than one that names data
   // files of two different saves.
   DesktopDeleteFile();

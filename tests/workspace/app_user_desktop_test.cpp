@@ -198,10 +198,15 @@ TEST_F(UserDesktop, AnEmptyDesktopLeavesNoListAndRemovesAnOldOne) {
   EXPECT_TRUE(Load(*desktop).empty());
 }
 
-TEST_F(UserDesktop, AFailedSaveRaisesAndLeavesNoList) {
+TEST_F(UserDesktop, SavingRemakesItsFolderAndRaisesOnAFileError) {
   auto desktop = NewDesktop();
   AddThreeWindows(*desktop);
   desktop->DesktopSave();
+  // A folder removed while the program runs is made again.
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  desktop->DesktopSave();
+  EXPECT_TRUE(QFileInfo::exists(desktop->DesktopFullPath()));
+
   ASSERT_TRUE(QFile::remove(folder + "/dskdata_1.tmp"));
   ASSERT_TRUE(QDir().mkpath(folder + "/dskdata_1.tmp"));  // cannot become a file
   EXPECT_THROW(desktop->DesktopSave(), EAppUserDesktopError);
