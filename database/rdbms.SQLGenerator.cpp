@@ -382,6 +382,13 @@ QString TemporalLiteral(TrdbmsRDBMSKind aKind, TValueClass aClass, const QString
   }
 }
 
+// The binder keeps a key's constraint name as its description where the engine
+// names the constraint apart from its index (Firebird's INTEG_n behind
+// RDB$PRIMARYn): dropping the key needs the constraint's name.
+QString KeyConstraintName(const TRDBMSIndexObject &aKey) {
+  return aKey.ObjectDescription().isEmpty() ? aKey.ObjectName() : aKey.ObjectDescription();
+}
+
 // "*" is the one schema of an engine without schemas: no schema to write.
 QString SchemaPart(const QString &aSchemaName) { return aSchemaName == u"*" ? QString() : aSchemaName; }
 
@@ -939,7 +946,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       deliver(P::tpDropPrimaryKey, QStringLiteral("alter table ") + name + kCRLF + QStringLiteral(" drop primary key;"));
     else
       deliver(P::tpDropPrimaryKey, QStringLiteral("alter table ") + name + kCRLF + QStringLiteral(" drop constraint ") +
-                                    QuotePart(key->ObjectName()) + u';');
+                                    QuotePart(KeyConstraintName(*key)) + u';');
   }
   if (aCreateParts.Contains(P::tpDropIndexes)) {
     for (const TRDBMSIndexObject *index : aTable.Indexes()) {

@@ -381,7 +381,8 @@ Engine Postgres() {
       "'12:00:00', '2024-02-29 23:59:59.5', decode(repeat('ab', 500), 'hex'), null)"};
   e.updateSource = "select id, 'upd ''q''' as name, 77 as \"order\" from {copy} where id in (1, 3)";
   e.rejected = {"create table {p1} (a integer default  not null)", "create table {p2} (a float8(53,0))",
-                "insert into {data} (id, data) values (90, X'01AB')", "drop index {schema}.fx.fx_ix"};
+                "insert into {data} (id, data) values (90, X'01AB')", "drop index {schema}.fx.fx_ix",
+                "select order, my col from {fx}"};
   e.read = ReadPostgres;
   return e;
 }
@@ -435,7 +436,8 @@ Engine Maria() {
   e.updateSource = "select id, 'upd ''q''' as name, 77 as `order` from {copy} where id in (1, 3)";
   e.rejected = {"insert into {data} (id, name) values (90, 'x\\')", "drop index {fx}.fx_ix",
                 "alter table {fx}\r\n drop constraint \"PRIMARY\"",
-                "create table {p1} (a integer default  not null)"};
+                "create table {p1} (a integer default  not null)", "select order, my col from {fx}",
+                "alter table {fx} drop constraint \"fx_ix\""};
   e.read = ReadMaria;
   return e;
 }
@@ -490,7 +492,8 @@ Engine Firebird() {
   e.updateSource = "select id, 'upd ''q''' as name, 77 as \"order\" from {copy} where id in (1, 3)";
   e.rejected = {"alter table {fx} add column c integer", "alter table {fx} drop column code",
                 "create table {p1} (a integer default  not null)", "create table {p2} (a double precision(15,2))",
-                "drop index fx.fx_ix"};
+                "drop index fx.fx_ix", "select order, my col from {fx}", "select ORDER from {fx}",
+                "insert into {copy} (id) values (91), (92)"};
   e.read = ReadFirebird;
   return e;
 }
@@ -706,6 +709,9 @@ TEST_P(GeneratorOnEngine, RowStatementsReproduceAndHitExactlyTheirRows) {
 
   // DELETE by a key that is NULL in one row ("note=null" would miss it), then one
   // single-condition statement for the rest but row 1.
+  // The Part's "note=null" matches nothing.
+  Run("delete from {copy} where id=2 and note=null");
+  EXPECT_EQ(Select(*connection_, Sql("select id from {copy} where id = 2")).row_count(), 1);
   dbc::Dataset doomed = Select(*connection_, Sql("select id, note from {copy} where id in (2, 4)"));
   QByteArray twoKeys = "id\r\nnote\r\n";
   QBuffer twoKeyStream(&twoKeys);
@@ -821,6 +827,27 @@ TEST_P(GeneratorWithReader, TableScriptFromTheReaderRebuildsTheTable) {
     TRDBMSTable *table = binder.SchemaGetTable(schema, TRDBMSScopeKind::skMy, name);
     const QStringList before = Describe(*table);
     ASSERT_FALSE(table->Columns().IsEmpty());
+    ASSERT_EQ(table->PrimaryKey().Count(), 1);
+    // Key and indexes drop by the names the engine wants (Firebird: the key's
+    // constraint, not its index).
+    QStringList drops;
+    gen.GenerateSQL_CreateTable(*table, {P::tpDropPrimaryKey, P::tpDropIndexes},
+                                [&](const QString &, P, const QString &aStatement) { drops.append(aStatement); });
+    for (const QString &statement : drops) {
+      SCOPED_TRACE(statement.toStdString());
+      Exec(f->Client(), statement.toStdString());
+    }
+    TRDBMSSchema scratch;
+    TrdbmsMetaData probe;
+    probe.BindConnection(f->connection.get());
+    probe.BindSchema(&scratch);
+    probe.UpdateTables(schema, TRDBMSScopeKind::skMy);
+    probe.UpdateTable(schema, name, TRDBMSScopeKind::skMy);
+    const TRDBMSTable *stripped = probe.SchemaGetTable(schema, TRDBMSScopeKind::skMy, name);
+    EXPECT_EQ(stripped->PrimaryKey().Count(), 0);
+    EXPECT_EQ(stripped->Indexes().Count(), 0);
+    EXPECT_EQ(stripped->Columns().Count(), table->Columns().Count());
+
     QStringList statements;
     gen.GenerateSQL_CreateTable(*table, {P::tpDropTable, P::tpCreateTable, P::tpCreatePrimaryKey, P::tpCreateIndexes},
                                 [&](const QString &, P, const QString &aStatement) { statements.append(aStatement); });

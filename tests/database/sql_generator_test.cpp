@@ -579,6 +579,15 @@ TEST(SQLGeneratorDDL, TheSchemaOfEnginesWithoutSchemasIsNoPrefix) {
   EXPECT_EQ(One(script), "select * from T");
 }
 
+TEST(SQLGeneratorDDL, KeyDropsByItsConstraintName) {
+  Generator g(kFB, "");
+  TRDBMSTable *table = g.Table("", "T", {"ID"}, {"ID"});
+  table->PrimaryKey().First()->SetObjectDescription("INTEG_7");  // the binder's constraint name
+  const std::vector<Statement> got = Script(*g.gen, *table, {P::tpDropPrimaryKey});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "alter table T\r\n drop constraint INTEG_7;");
+}
+
 TEST(SQLGeneratorDDL, TableWithoutKeyOrColumns) {
   Generator g(kPG);
   const TRDBMSTable *table = g.Table("s", "empty", {});
@@ -722,6 +731,9 @@ TEST(SQLGeneratorRows, InsertGroupsRowsAndReportsProgress) {
             "insert into t( ID )\r\n       values( 1 );\r\n\r\ninsert into t( ID )\r\n       values( 2 );\r\n\r\n"
             "insert into t( ID )\r\n       values( 3 );\r\n\r\n");
   EXPECT_EQ(RunRows(RowOp::Insert, three, "", 0).text.count("insert into"), 3);  // below one: one row each
+  ds.First();
+  dbc::Dataset many = ds.copy_rows(std::vector<std::int64_t>(1001, 0));
+  EXPECT_EQ(RunRows(RowOp::Insert, many, "", 5000, kMS).text.count("insert into"), 2);  // SQL Server: 1000 at most
 }
 
 TEST(SQLGeneratorRows, UpdateAndDeleteTexts) {
