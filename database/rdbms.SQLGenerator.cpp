@@ -184,7 +184,11 @@ QString QuoteAlways(TrdbmsRDBMSKind aKind, const QString &aName) {
 
 QString QuoteString(TrdbmsRDBMSKind aKind, const QString &aText) {
   QString out;
-  out.reserve(aText.size() + 2);
+  out.reserve(aText.size() + 3);
+  // SQL Server converts a plain literal to the database's code page; N'...' keeps
+  // every character.
+  if (aKind == rdbmsKind::MSSQL && std::any_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() > 127; }))
+    out += u'N';
   out += u'\'';
   for (QChar c : aText) {
     if (c == u'\'')

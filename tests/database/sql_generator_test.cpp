@@ -273,6 +273,8 @@ TEST_F(FieldLiterals, TextTemporalAndBinaryByDialect) {
       {kMy, "blob", 1, "X''"},
       {kMy, "memo", 2, "X'C3A9'"},
       {kPG, "memo", 2, "'\u00e9'"},
+      {kMS, "str", 2, "N'\u00e9'"},  // kept whatever the database's code page
+      {kMS, "str", 0, "'O''Brien'"},
       {kMS, "b", 0, "1"},
       {kMy, "b", 0, "True"},
   };
