@@ -25,7 +25,10 @@ TBracketMatch TQueryEditorUtils::FindBlockMatch(QsciScintilla *aEditor) {
     pos = caret - 1;
   else
     return result;
-  // Brackets inside strings and comments are text, not structure.
+  // Brackets inside strings and comments are text, not structure. Text is styled
+  // when it is painted, which may not have happened yet up to the caret.
+  const long styled = aEditor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+  if (styled <= pos) aEditor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, styled, pos + 1);
   if (aEditor->lexer() &&
       aEditor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos) != QsciLexerSQL::Operator)
     return result;

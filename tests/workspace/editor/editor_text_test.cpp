@@ -1,0 +1,270 @@
+// The editor's text outside running it: files, the modified mark, dropped files,
+// brackets, the pop-up menu's requests, exports and the desktop record.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+#include "SQL.Tasks.dialogs.h"
+#include "application.dialogs.h"
+#include "app.settings.datadefinitions.h"
+#include "frm.parameters.h"
+#include "query_editor_fixture.h"
+#include "QueryEditor.Utils.h"
+#include "test_servers.h"
+
+using namespace qe_test;
+
+namespace {
+
+QByteArray ReadAll(const std::string &aName) {
+  QFile f(QString::fromStdString(aName));
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void Write(const std::string &aName, const QByteArray &aBytes) {
+  QFile f(QString::fromStdString(aName));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(aBytes);
+}
+
+TEST(EditorText, FileNameSetter) {
+  TframeQueryEditor editor;
+  EXPECT_TRUE(editor.FullEditorFileName().isEmpty());
+  EXPECT_TRUE(editor.EditorFileName().startsWith(QStringLiteral("SQLQuery")));
+  editor.SetFullEditorFileName(QStringLiteral("/tmp/q/Report.sql"));
+  EXPECT_EQ(editor.EditorFileName(), QStringLiteral("Report.sql"));
+  EXPECT_EQ(editor.EditorFilePath(), QStringLiteral("/tmp/q/"));
+  editor.SetFullEditorFileName(QStringLiteral("/TMP/Q/REPORT.SQL"));
+  EXPECT_EQ(editor.FullEditorFileName(), QStringLiteral("/tmp/q/Report.sql"));
+}
+
+TEST(EditorText, SaveAndReloadKeepTextAndEncoding) {
+  zelqo_test::TempDir dir;
+  const QString text = QStringLiteral("select 'Grüße' from t; -- \U0001F600\r\nselect 2\r\n");
+  const struct {
+    const char *name;
+    QByteArray bom;
+    TQueryFileEncoding encoding;
+  } cases[] = {{"plain.sql", QByteArray(), TQueryFileEncoding::Utf8},
+               {"bom.sql", QByteArray("\xEF\xBB\xBF"), TQueryFileEncoding::Utf8Bom},
+               {"wide.sql", QByteArray("\xFF\xFE"), TQueryFileEncoding::Utf16LE}};
+  for (const auto &c : cases) {
+    const std::string name = dir.file(c.name);
+    QByteArray bytes = c.bom;
+    if (c.encoding == TQueryFileEncoding::Utf16LE)
+      bytes += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    else
+      bytes += text.toUtf8();
+    Write(name, bytes);
+    TframeQueryEditor editor;
+    ASSERT_TRUE(editor.LoadFile(QString::fromStdString(name)));
+    EXPECT_EQ(editor.edtEditor->text(), text);
+    EXPECT_EQ(editor.FileEncoding(), c.encoding);
+    editor.edtEditor->append(QStringLiteral("-- more\r\n"));
+    EXPECT_TRUE(editor.ModifiedMarkShown());
+    ASSERT_TRUE(editor.SaveFile(QString::fromStdString(name)));
+    EXPECT_FALSE(editor.ModifiedMarkShown());
+    EXPECT_FALSE(editor.edtEditor->isModified());
+    EXPECT_EQ(ReadAll(name).left(c.bom.size()), c.bom);
+    TframeQueryEditor again;
+    ASSERT_TRUE(again.LoadFile(QString::fromStdString(name)));
+    EXPECT_EQ(again.edtEditor->text(), text + QStringLiteral("-- more\r\n")) << c.name;
+    // Typing marks it again.
+    again.edtEditor->insert(QStringLiteral("x"));
+    EXPECT_TRUE(again.ModifiedMarkShown());
+  }
+}
+
+TEST(EditorText, LoadingAMissingFileGivesANewEditorAndAFailedSaveChangesNothing) {
+  zelqo_test::TempDir dir;
+  int errors = 0;
+  auto previous = SetMessageDialogRunner([&](QMessageBox &) {
+    ++errors;
+    return int(mrOk);
+  });
+  TframeQueryEditor editor;
+  editor.edtEditor->setText(QStringLiteral("keep"));
+  EXPECT_FALSE(editor.LoadFile(QString::fromStdString(dir.file("missing.sql"))));
+  EXPECT_TRUE(editor.edtEditor->text().isEmpty());
+  EXPECT_TRUE(editor.FullEditorFileName().isEmpty());
+  EXPECT_EQ(errors, 0);
+
+  editor.edtEditor->setText(QStringLiteral("typed"));
+  EXPECT_FALSE(editor.SaveFile(QString::fromStdString(dir.file("no/such/folder/x.sql"))));
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(editor.FullEditorFileName().isEmpty());
+  EXPECT_TRUE(editor.ModifiedMarkShown());
+  SetMessageDialogRunner(previous);
+}
+
+TEST(EditorText, DroppedFilesAreInsertedSortedUnderBanners) {
+  zelqo_test::TempDir dir;
+  Write(dir.file("b.sql"), "select b;\n");
+  Write(dir.file("A.sql"), "select a1;\r\nselect a2;");
+  TframeQueryEditor editor;
+  editor.edtEditorDropFiles({QString::fromStdString(dir.file("b.sql")), QString::fromStdString(dir.file("A.sql"))});
+  const QString bannerA = QStringLiteral("/* -- %1 -- */").arg(QStringLiteral("A.sql"), 68);
+  const QString bannerB = QStringLiteral("/* -- %1 -- */").arg(QStringLiteral("b.sql"), 68);
+  EXPECT_EQ(bannerA.size(), 6 + 68 + 6);
+  EXPECT_EQ(editor.edtEditor->text(),
+            bannerA + "\nselect a1;\nselect a2;\n\n" + bannerB + "\nselect b;\n\n");
+}
+
+TEST(EditorText, InsertReplacesTheSelection) {
+  TframeQueryEditor editor;
+  editor.edtEditor->setText(QStringLiteral("select X from t"));
+  editor.edtEditor->setSelection(0, 7, 0, 8);
+  editor.InsertGeneratedSQLAtCursorPos(QStringLiteral("a, b"));
+  EXPECT_EQ(editor.edtEditor->text(), QStringLiteral("select a, b from t"));
+  editor.edtEditor->setCursorPosition(0, 0);
+  editor.InsertGeneratedSQLAtCursorPos(QStringList{QStringLiteral("-- 1"), QStringLiteral("-- 2")});
+  EXPECT_EQ(editor.edtEditor->text(), QStringLiteral("-- 1\n-- 2\nselect a, b from t"));
+}
+
+TEST(EditorText, BracketMatchingSkipsStringsAndComments) {
+  TframeQueryEditor editor;
+  editor.edtEditor->setText(QStringLiteral("select (a + (b)) from t where x = '(y'"));
+  const struct {
+    int index;
+    long bracket, partner;
+  } cases[] = {{16, 15, 7}, {7, 7, 15}, {13, 12, 14}, {14, 14, 12}, {3, -1, -1}, {36, -1, -1}};
+  for (const auto &c : cases) {
+    editor.edtEditor->setCursorPosition(0, c.index);
+    const TBracketMatch m = TQueryEditorUtils::FindBlockMatch(editor.edtEditor);
+    EXPECT_EQ(m.Bracket, c.bracket) << c.index;
+    EXPECT_EQ(m.Partner, c.partner) << c.index;
+  }
+}
+
+TEST(EditorText, OpenItemsPostNewEditorRequestsAndHideWhenFloating) {
+  msg::QueueWindow main;
+  TframeQueryEditor::SetMainWindowHandle(main.handle());
+  ConnectedEditor e;
+  TrdbmsConnectionParams_Server server;
+  TrdbmsConnectionParams_Database database;
+  database.Name = QStringLiteral("sales");
+  e.editor->BindData(server, database);
+  e.editor->LinkData = QStringLiteral("tab_one");
+  e.editor->UpdateOpenMenuItems();
+  EXPECT_TRUE(e.editor->mniOpenNew_TAB->isVisible());
+  {
+    msg::Message m;
+    while (main.queue().pop(m)) {
+    }
+  }
+  e.editor->mniOpenNew_TAB->trigger();
+  e.editor->edtEditor->setText(QStringLiteral("select 1; select 2"));
+  e.editor->edtEditor->setSelection(0, 0, 0, 9);
+  e.editor->mniOpenNew_LinkedWindow->trigger();
+  msg::Message m;
+  std::vector<std::unique_ptr<TQueryEditorRequest>> requests;
+  std::vector<std::int64_t> kinds;
+  while (main.queue().pop(m)) {
+    if (m.msg != qemsg::WM_MAIN_NEW_QUERY_EDITOR) continue;
+    kinds.push_back(m.lParam);
+    requests.push_back(m.take<TQueryEditorRequest>());
+  }
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(kinds, (std::vector<std::int64_t>{0, 1}));
+  EXPECT_EQ(requests[0]->ContentType, TQueryEditorRequestContentType::ctScript);
+  EXPECT_TRUE(requests[0]->Content.isEmpty());
+  EXPECT_EQ(requests[0]->Database->Name, QStringLiteral("sales"));
+  EXPECT_EQ(requests[0]->Database->DBID, database.DBID);
+  EXPECT_EQ(requests[1]->Content, QStringLiteral("select 1;"));
+  EXPECT_EQ(requests[1]->LinkedTo, QStringLiteral("tab_one"));
+  EXPECT_EQ(requests[1]->FloatingLeft, -1);
+  EXPECT_EQ(requests[1]->FloatingHeight, -1);
+
+  QWidget floating;
+  TframeQueryEditor *loose = new TframeQueryEditor(&floating);
+  loose->UpdateOpenMenuItems();
+  EXPECT_FALSE(loose->mniOpenNew_TAB->isVisible());
+  EXPECT_FALSE(loose->mniOpenNew_Window->isVisible());
+  TframeQueryEditor::SetMainWindowHandle(0);
+}
+
+TEST(EditorText, ExportBuildsATransferRequestAndHandsItOver) {
+  TframeQueryEditor editor;
+  TrdbmsConnectionParams_Server server;
+  server.Address = QStringLiteral("db.example");
+  TrdbmsConnectionParams_Database database;
+  database.Name = QStringLiteral("sales");
+  editor.BindData(server, database);
+  editor.edtEditor->setText(QStringLiteral("  select * from t  "));
+  auto definition = std::make_unique<TSQLTaskDataTransporterDataDefinition>();
+  definition->DefinitionName = QStringLiteral("Semicolons");
+  const TSQLTaskDataTransporterDataDefinition *stored = definition.get();
+  DataDefinitions.Clear();
+  DataDefinitions.DataDefinitionAdd(std::move(definition));
+  SetParametersDialogRunner([](TfrmParameters &dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export to file"));
+    EXPECT_EQ(dialog.liObjectname->text(), QStringLiteral("Insert into tablename"));
+    EXPECT_EQ(dialog.liComboBox->text(), QStringLiteral("Data definition"));
+    dialog.edtObjectname->setText(QStringLiteral("target"));
+    dialog.edtFilename->setText(QStringLiteral("/tmp/out.sql"));
+    dialog.edtComboBox->setCurrentIndex(0);
+    return int(QDialog::Accepted);
+  });
+  std::unique_ptr<TSQLTaskDataTransporterRequest> submitted;
+  TframeQueryEditor::SetTransferSubmitter(
+      [&](std::unique_ptr<TSQLTaskDataTransporterRequest> r) { submitted = std::move(r); });
+  editor.mniEditor_Export_ToFile_Click(112);
+  SetParametersDialogRunner(nullptr);
+  TframeQueryEditor::SetTransferSubmitter(nullptr);
+  ASSERT_TRUE(submitted);
+  EXPECT_EQ(submitted->RequestHandler, editor.Handle());
+  EXPECT_EQ(submitted->Source->TransporterType, TSQLTaskDataTransporterType::ttRawSQL);
+  EXPECT_EQ(submitted->Source->SQL, QStringLiteral("select * from t"));
+  EXPECT_EQ(submitted->Source->Server->Address, QStringLiteral("db.example"));
+  EXPECT_EQ(submitted->Source->Database->DBID, database.DBID);
+  EXPECT_EQ(submitted->Target->TransporterType, TSQLTaskDataTransporterType::ttFile);
+  EXPECT_EQ(submitted->Target->Format, TSQLTaskDataTransporterFormat::tfSQLInsert);
+  EXPECT_EQ(submitted->Target->Filename, QStringLiteral("/tmp/out.sql"));
+  EXPECT_EQ(submitted->Target->Tablename, QStringLiteral("target"));
+  EXPECT_EQ(submitted->Target->DataDefinition, stored);
+  submitted.reset();
+  DataDefinitions.Clear();
+  // Without a submitter the request is simply freed (the sanitizer sees no leak).
+  editor.mniEditor_Export_ToFile_Click(114);
+}
+
+TEST(EditorText, DesktopRecordRoundTrip) {
+  TframeQueryEditor *docked;
+  QTabWidget tabs;
+  docked = new TframeQueryEditor;
+  tabs.addTab(docked, QStringLiteral("t"));
+  docked->LinkData = QStringLiteral("tab_zedera_X");
+  docked->edtEditor->setText(QStringLiteral("select 'ä'"));
+  TQueryEditorDesktopData data;
+  docked->GetDesktopInfo(data);
+  EXPECT_FALSE(data.Floating);
+  EXPECT_EQ(data.Left, -1);
+  EXPECT_EQ(data.Height, -1);
+  EXPECT_EQ(data.LinkedTo, QStringLiteral("tab_zedera_X"));
+  EXPECT_TRUE(data.Modified);
+  EXPECT_EQ(data.Data, QStringLiteral("select 'ä'").toUtf8());
+
+  TframeQueryEditor restored;
+  restored.RestoreDesktopFromStream(data.Data, true, QStringLiteral("/tmp/a.sql"));
+  EXPECT_EQ(restored.edtEditor->text(), QStringLiteral("select 'ä'"));
+  EXPECT_TRUE(restored.edtEditor->isModified());
+  EXPECT_TRUE(restored.ModifiedMarkShown());
+  EXPECT_EQ(restored.FullEditorFileName(), QStringLiteral("/tmp/a.sql"));
+
+  QWidget window;
+  window.setGeometry(10, 20, 300, 200);
+  TframeQueryEditor *floating = new TframeQueryEditor(&window);
+  TQueryEditorDesktopData loose;
+  floating->GetDesktopInfo(loose);
+  EXPECT_TRUE(loose.Floating);
+  EXPECT_EQ(loose.Width, 300);
+  EXPECT_EQ(loose.Height, 200);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The result-row commands: copy texts, SQL for rows through the worker, the BLOB cell.
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "frm.parameters.h"
+#include "query_editor_fixture.h"
+
+using namespace qe_test;
+
+namespace {
+
+std::int64_t Micros(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return std::int64_t(dbc::days_from_civil(y, unsigned(mo), unsigned(d))) * 86400000000LL +
+         ((h * 60 + mi) * 60 + s) * 1000000LL;
+}
+
+// A, B as in the examples of the copy commands, with a few more kinds of value.
+std::unique_ptr<dbc::Dataset> Fixture() {
+  auto ds = std::make_unique<dbc::Dataset>(std::vector<dbc::FieldDef>{
+      {"A", dbc::FieldType::ftAutoInc, 0, 0, 0, true, "serial"},
+      {"B", dbc::FieldType::ftWideString, 20, 0, 0, false, "varchar"},
+      {"D", dbc::FieldType::ftTimeStamp, 0, 0, 0, false, "timestamp"},
+      {"N", dbc::FieldType::ftFMTBcd, 0, 10, 2, false, "numeric"},
+      {"F", dbc::FieldType::ftFloat, 0, 0, 0, false, "float8"}});
+  ds->append_int(0, 1);
+  ds->append_text(1, "x");
+  ds->append_timestamp(2, Micros(2024, 7, 28));
+  ds->append_text(3, "12.50");
+  ds->append_double(4, 0.1);
+  ds->commit_row();
+  ds->append_int(0, 2);
+  ds->append_text(1, "y");
+  ds->append_timestamp(2, Micros(2024, 7, 28, 13, 5, 9));
+  ds->append_null(3);
+  ds->append_double(4, -2.5);
+  ds->commit_row();
+  ds->append_int(0, 3);
+  ds->append_text(1, "O'Brien");
+  ds->append_null(2);
+  ds->append_text(3, "-1");
+  ds->append_double(4, 1e300);
+  ds->commit_row();
+  return ds;
+}
+
+TEST(ResultRows, ValuesAsSQLText) {
+  auto ds = Fixture();
+  const struct {
+    std::int64_t row;
+    int column;
+    const char *text;
+  } cases[] = {{0, 0, "1"},          {0, 1, "'x'"},        {0, 2, "'2024-07-28'"}, {1, 2, "'2024-07-28 13:05:09'"},
+               {2, 2, "null"},       {2, 1, "'O''Brien'"}, {0, 3, "12.50"},        {1, 3, "null"},
+               {0, 4, "0.1"},        {2, 4, "1e+300"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(TframeQueryEditor::VariantToSQLText(*ds, c.row, c.column, true), QString::fromLatin1(c.text))
+        << c.row << "," << c.column;
+  EXPECT_EQ(TframeQueryEditor::VariantToSQLText(*ds, 2, 1, false), QStringLiteral("O'Brien"));
+}
+
+TEST(ResultRows, CSVAndWhereTexts) {
+  auto ds = Fixture();
+  EXPECT_EQ(TframeQueryEditor::CSVText(*ds, {0, 2}, {0, 1}, false), QStringLiteral("1;'x'\r\n3;'O''Brien'\r\n"));
+  EXPECT_EQ(TframeQueryEditor::CSVText(*ds, {0}, {1, 0}, true), QStringLiteral("B;A\r\n'x';1\r\n"));
+  EXPECT_EQ(TframeQueryEditor::WhereConditionText(*ds, {0}, {0, 1}), QStringLiteral("(A = 1) and (B = 'x')"));
+  EXPECT_EQ(TframeQueryEditor::WhereConditionText(*ds, {0, 1}, {0, 1}),
+            QStringLiteral("((A = 1) and (B = 'x')) or \r\n((A = 2) and (B = 'y'))"));
+  EXPECT_EQ(TframeQueryEditor::WhereConditionText(*ds, {1}, {3}), QStringLiteral("(N = null)"));
+}
+
+struct ResultEditor : ConnectedEditor {
+  QTableView *view = nullptr;
+  msg::QueueWindow main;
+  ResultEditor() {
+    TframeQueryEditor::SetMainWindowHandle(main.handle());
+    editor->edtEditor->setText(QStringLiteral("select * from t"));
+    editor->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
+    auto request = worker.Next<TrdbmsSQLIPCQueryExecution>(sqlmsg::WM_SQLIPC_QUERY_EXECUTION);
+    request->Success = true;
+    request->Execution->AddInfo(Fixture(), true, 3, 1, QString());
+    Answer(*editor, sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(request));
+    view = editor->ResultView(0);
+    msg::Message m;
+    while (main.queue().pop(m)) {
+    }
+  }
+  ~ResultEditor() { TframeQueryEditor::SetMainWindowHandle(0); }
+  void Select(int aTop, int aLeft, int aBottom, int aRight) {
+    view->selectionModel()->select(QItemSelection(view->model()->index(aTop, aLeft), view->model()->index(aBottom, aRight)),
+                                   QItemSelectionModel::Select);
+  }
+  bool Blinked() {
+    msg::Message m;
+    while (main.queue().pop(m))
+      if (m.msg == qemsg::WM_MAIN_STATUSBAR && m.wParam == 3 && m.lParam == 1) return true;
+    return false;
+  }
+};
+
+TEST(ResultRows, CopyCommandsWorkOnTheSelectedCellsInGridOrder) {
+  ResultEditor e;
+  ASSERT_TRUE(e.view);
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  e.editor->mniToClipboard_AsCSVClick();  // nothing selected
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_FALSE(e.Blinked());
+
+  e.Select(0, 0, 1, 1);
+  e.view->horizontalHeader()->moveSection(1, 0);  // B is shown first now
+  e.editor->mniToClipboard_AsCSVwithFieldsClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("B;A\r\n'x';1\r\n'y';2\r\n"));
+  EXPECT_TRUE(e.Blinked());
+  e.view->horizontalHeader()->moveSection(0, 1);
+  e.editor->mniToClipboard_AsWhereConditionClick();
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            QStringLiteral("((A = 1) and (B = 'x')) or \r\n((A = 2) and (B = 'y'))"));
+  e.editor->mniToClipboard_AsCSVClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1;'x'\r\n2;'y'\r\n"));
+}
+
+TEST(ResultRows, SQLForRowsGoesThroughTheWorkerWithACopyOfTheSelectedRows) {
+  ResultEditor e;
+  e.Select(2, 1, 2, 1);
+  e.Select(0, 1, 0, 1);
+  QStringList shownColumns;
+  SetParametersDialogRunner([&](TfrmParameters &dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Generate SQL Update"));
+    EXPECT_EQ(dialog.edtObjectname->text(), QStringLiteral("#data"));
+    EXPECT_EQ(dialog.liObjectname->text(), QStringLiteral("Update tablename:"));
+    EXPECT_EQ(dialog.liCheckListBox->text(), QStringLiteral("Key fields"));
+    for (int i = 0; i < dialog.edtCheckListBox->count(); ++i) shownColumns << dialog.edtCheckListBox->item(i)->text();
+    dialog.edtObjectname->setText(QStringLiteral("people"));
+    dialog.edtCheckListBox->item(0)->setCheckState(Qt::Checked);
+    return int(QDialog::Accepted);
+  });
+  e.editor->mniToEditor_AsSQLUpdateWhereFieldsClick();
+  SetParametersDialogRunner(nullptr);
+  EXPECT_EQ(shownColumns, (QStringList{"A", "B", "D", "N", "F"}));
+  auto request = e.worker.Next<TrdbmsSQLIPCDatasetCodeGen>(sqlmsg::WM_SQLIPC_DATASET_CODEGEN);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->TableName, QStringLiteral("people"));
+  EXPECT_EQ(request->GenType, TrdbmsSQLIPCDatasetCodeGenType::gtSQLUpdate);
+  EXPECT_EQ(request->GenSubType, TrdbmsSQLIPCDatasetCodeGenSubType::stSingleCondition);
+  EXPECT_EQ(request->Columns, QStringList{QStringLiteral("A")});
+  ASSERT_TRUE(request->Dataset);
+  // Both rows, in grid order, with every column; the auto-increment field is plain.
+  ASSERT_EQ(request->Dataset->row_count(), 2);
+  EXPECT_EQ(request->Dataset->as_int64(0, 0), 1);
+  EXPECT_EQ(request->Dataset->as_string(1, 1), "O'Brien");
+  EXPECT_EQ(request->Dataset->field(0).data_type, dbc::FieldType::ftLongWord);
+  EXPECT_TRUE(request->Dataset->field(0).required);
+
+  // A failed answer says why and leaves the clipboard alone; a good one fills it.
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  request->Success = false;
+  request->ErrorMessage = QStringLiteral("no table");
+  Answer(*e.editor, sqlmsg::WM_SQLIPC_DATASET_CODEGEN, std::move(request));
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_TRUE(e.editor->MessagesText().contains(QStringLiteral("no table")));
+  EXPECT_FALSE(e.Blinked());
+  auto good = std::make_unique<TrdbmsSQLIPCDatasetCodeGen>();
+  good->Success = true;
+  good->Output = QStringLiteral("UPDATE people SET ...");
+  Answer(*e.editor, sqlmsg::WM_SQLIPC_DATASET_CODEGEN, std::move(good));
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("UPDATE people SET ..."));
+  EXPECT_TRUE(e.Blinked());
+}
+
+TEST(ResultRows, CancelledDialogSendsNothingInsertSendsNoColumns) {
+  ResultEditor e;
+  e.Select(0, 0, 0, 0);
+  SetParametersDialogRunner([](TfrmParameters &) { return int(QDialog::Rejected); });
+  e.editor->mniToEditor_AsSQLDeleteWhereFieldsClick();
+  EXPECT_EQ(e.worker.Pending(), 0u);
+  SetParametersDialogRunner([](TfrmParameters &dialog) {
+    EXPECT_EQ(dialog.liObjectname->text(), QStringLiteral("Insert into table:"));
+    EXPECT_FALSE(dialog.edtCheckListBox->isVisibleTo(&dialog));
+    return int(QDialog::Accepted);
+  });
+  e.editor->mniToEditor_AsSQLInsertClick();
+  SetParametersDialogRunner(nullptr);
+  auto request = e.worker.Next<TrdbmsSQLIPCDatasetCodeGen>(sqlmsg::WM_SQLIPC_DATASET_CODEGEN);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->TableName, QStringLiteral("#data"));
+  EXPECT_EQ(request->GenType, TrdbmsSQLIPCDatasetCodeGenType::gtSQLInsert);
+  EXPECT_TRUE(request->Columns.isEmpty());
+}
+
+TEST(ResultRows, ViewCellAsBlobHandsTheFocusedValueOn) {
+  ResultEditor e;
+  QVariant seen;
+  int calls = 0;
+  TframeQueryEditor::SetBlobViewerOpener([&](const QPoint &, const QVariant &v) {
+    seen = v;
+    ++calls;
+  });
+  e.view->setCurrentIndex(QModelIndex());
+  e.editor->mniViewselectedcellasBLOBClick();
+  EXPECT_EQ(calls, 0);
+  e.view->setCurrentIndex(e.view->model()->index(2, 1));
+  e.editor->mniViewselectedcellasBLOBClick();
+  TframeQueryEditor::SetBlobViewerOpener(nullptr);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen.toString(), QStringLiteral("O'Brien"));
+}
+
+TEST(ResultRows, ModelReadsTheDatasetWithoutCopying) {
+  dbc::Dataset big({{"id", dbc::FieldType::ftLargeint, 0, 0, 0, false, "int8"}});
+  big.reserve(1000000);
+  for (int i = 0; i < 1000000; ++i) {
+    big.append_int(0, i);
+    big.commit_row();
+  }
+  const std::size_t before = big.memory_bytes();
+  TResultDatasetModel model(&big, nullptr);
+  QTableView view;
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.setModel(&model);
+  view.resize(400, 300);
+  view.show();
+  view.scrollToBottom();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(model.rowCount(), 1000000);
+  EXPECT_EQ(model.data(model.index(999999, 0)).toString(), QStringLiteral("999999"));
+  EXPECT_EQ(big.memory_bytes(), before);
+}
+
+}  // namespace
