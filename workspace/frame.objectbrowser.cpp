@@ -22,13 +22,11 @@ using NT = TObjectBrowserNodetype;
 // Holds back the tree's painting while a level changes, so that it is repainted once.
 class TframeObjectBrowser::UpdateGuard {
  public:
-  explicit UpdateGuard(TframeObjectBrowser *aFrame) : fFrame(aFrame) {
-    if (fFrame->fUpdateDepth++ == 0) fFrame->tlObjectBrowser->setUpdatesEnabled(false);
-  }
+  explicit UpdateGuard(TframeObjectBrowser *aFrame) : fFrame(aFrame) { fFrame->BeginUpdate(); }
   ~UpdateGuard() { Release(); }
   void Release() {
     if (!fFrame) return;
-    if (--fFrame->fUpdateDepth == 0) fFrame->tlObjectBrowser->setUpdatesEnabled(true);
+    fFrame->EndUpdate();
     fFrame = nullptr;
   }
 
@@ -450,6 +448,14 @@ void TframeObjectBrowser::ConnectionStatusChanged(TObjectBrowserSchema *aSender,
   fStatusPanels[0]->setText(text);
   // Painted at once, without running the event loop inside the connection work.
   if (fStatusPanels[0]->isVisible()) fStatusPanels[0]->repaint();
+}
+
+void TframeObjectBrowser::BeginUpdate() {
+  if (fUpdateDepth++ == 0) tlObjectBrowser->setUpdatesEnabled(false);
+}
+
+void TframeObjectBrowser::EndUpdate() {
+  if (fUpdateDepth > 0 && --fUpdateDepth == 0) tlObjectBrowser->setUpdatesEnabled(true);
 }
 
 QString TframeObjectBrowser::StatusText(int aPanel) const {

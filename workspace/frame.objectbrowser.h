@@ -109,6 +109,11 @@ class TframeObjectBrowser : public QWidget {
   // The text of a status-bar panel (0 or 1).
   QString StatusText(int aPanel) const;
 
+  // Holds back painting of the tree while several changes are made (calls nest);
+  // never hold it across a modal dialog.
+  void BeginUpdate();
+  void EndUpdate();
+
  private:
   class UpdateGuard;
   friend class UpdateGuard;

@@ -495,6 +495,25 @@ TEST(ObjectBrowserFrame, BuildsOneNodePerSavedServerAndDatabase) {
   ConnectionParams.ServerList().clear();
 }
 
+TEST(ObjectBrowserFrame, AnUnreadableListIsReportedAndKept) {
+  zelqo_test::TempDir dir;
+  DialogRecorder dialogs;
+  ConnectionParams.ServerList().clear();
+  const QString file = QString::fromStdString(dir.file("broken.cnn.cfg"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("[1, 2]");
+  }
+  TframeObjectBrowser frame(nullptr, file);
+  EXPECT_EQ(dialogs.Texts.size(), 1);
+  EXPECT_EQ(frame.tlObjectBrowser->topLevelItemCount(), 0);
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), QByteArray("[1, 2]")) << "the file is left as it was";
+  ConnectionParams.ServerList().clear();
+}
+
 TEST(ObjectBrowserNodes, PlaceholderAndCaptionTable) {
   TObjectBrowserNodeData placeholder;
   EXPECT_FALSE(placeholder.IsFolder());
