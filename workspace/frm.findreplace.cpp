@@ -249,7 +249,9 @@ void TfrmFindReplace::UpdateLayout() {
   pnlReplaceWith->setVisible(fFindReplaceParameters->FindReplaceMode == moReplace);
 }
 
-void TfrmFindReplace::ToggleSearchMode() { SetSearchMode(fModeTag == 0 ? moReplace : moFind, false); }
+// Forced, so that the button always switches the layout it shows, also after F3
+// recorded find mode while the replace row was up.
+void TfrmFindReplace::ToggleSearchMode() { SetSearchMode(fModeTag == 0 ? moReplace : moFind, true); }
 void TfrmFindReplace::btnSearchModeClick() { ToggleSearchMode(); }
 
 void TfrmFindReplace::UpdateWord() { edtFindWhat->setEditText(fFindReplaceParameters->CurrentWord); }

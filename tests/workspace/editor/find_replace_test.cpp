@@ -1,0 +1,158 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "frm.findreplace.h"
+#include "query_editor_fixture.h"
+
+using namespace qe_test;
+
+namespace {
+
+struct Panel {
+  TframeQueryEditor editor;
+  TfrmFindReplace &panel = *editor.FindReplace();
+  QsciScintilla &text = *editor.edtEditor;
+  explicit Panel(const QString &aText) {
+    text.setText(aText);
+    text.setCursorPosition(0, 0);
+  }
+  QString Selected() const { return text.selectedText(); }
+  int SelStart() const { return int(text.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)); }
+  int Find(const QString &aWhat, TFindReplaceDirection aDirection = rdForward) {
+    panel.edtFindWhat->setEditText(aWhat);
+    return panel.Execute(moFind, aDirection);
+  }
+};
+
+TEST(FindReplace, NewPanelStartsInFindModeWithTogglesUp) {
+  TframeQueryEditor editor;
+  TfrmFindReplace *panel = editor.FindReplace();
+  EXPECT_EQ(panel->Params().FindReplaceMode, moFind);
+  EXPECT_TRUE(panel->pnlReplaceWith->isHidden());
+  EXPECT_FALSE(panel->btnMatchWholeWord->isChecked());
+  EXPECT_FALSE(panel->btnMatchCase->isChecked());
+  EXPECT_FALSE(panel->btnWrapAround->isChecked());
+  EXPECT_FALSE(panel->IsDisplayed());
+  // F3 before the panel was ever opened searches for nothing.
+  editor.edtEditor->setText(QStringLiteral("abc"));
+  KeyClick(editor.edtEditor, Qt::Key_F3);
+  EXPECT_FALSE(editor.edtEditor->hasSelectedText());
+}
+
+TEST(FindReplace, ForwardBackwardWholeWordAndCase) {
+  Panel p(QStringLiteral("Select sel, SELECTED from selection; sel"));
+  EXPECT_EQ(p.Find(QStringLiteral("sel")), 1);
+  EXPECT_EQ(p.SelStart(), 0);  // case-insensitive: "Sel" of Select
+  EXPECT_EQ(p.Find(QStringLiteral("sel")), 1);
+  EXPECT_EQ(p.SelStart(), 7);
+  // Backwards from a hit finds the one before it, not the same again.
+  EXPECT_EQ(p.Find(QStringLiteral("sel"), rdBackward), 1);
+  EXPECT_EQ(p.SelStart(), 0);
+
+  p.panel.btnMatchWholeWord->click();
+  p.text.setCursorPosition(0, 0);
+  EXPECT_EQ(p.Find(QStringLiteral("sel")), 1);
+  EXPECT_EQ(p.SelStart(), 7);
+  EXPECT_EQ(p.Find(QStringLiteral("sel")), 1);
+  EXPECT_EQ(p.SelStart(), 37);
+  EXPECT_EQ(p.Find(QStringLiteral("sel")), 0);  // no wrap: nothing after the last
+  p.panel.btnMatchWholeWord->click();
+
+  p.panel.btnMatchCase->click();
+  p.text.setCursorPosition(0, 0);
+  EXPECT_EQ(p.Find(QStringLiteral("SEL")), 1);
+  EXPECT_EQ(p.SelStart(), 12);
+  EXPECT_EQ(p.Find(QStringLiteral("SEL")), 0);
+  // Wrap around goes on from the start.
+  p.panel.btnWrapAround->click();
+  EXPECT_EQ(p.Find(QStringLiteral("SEL")), 1);
+  EXPECT_EQ(p.SelStart(), 12);
+}
+
+TEST(FindReplace, NonAsciiTextFindsTheRightCharacters) {
+  Panel p(QStringLiteral("-- Grüße\nselect 'Grüße'"));
+  EXPECT_EQ(p.Find(QStringLiteral("grüße")), 1);
+  EXPECT_EQ(p.Find(QStringLiteral("grüße")), 1);
+  EXPECT_EQ(p.Selected(), QStringLiteral("Grüße"));
+  int line = 0, index = 0;
+  p.text.getCursorPosition(&line, &index);
+  EXPECT_EQ(line, 1);
+}
+
+TEST(FindReplace, ReplaceAndReplaceAll) {
+  Panel p(QStringLiteral("a a a"));
+  p.panel.edtFindWhat->setEditText(QStringLiteral("a"));
+  p.panel.edtReplaceWith->setEditText(QStringLiteral("b"));
+  p.panel.btnReplaceNextClick();
+  EXPECT_EQ(p.text.text(), QStringLiteral("b a a"));
+  p.panel.btnReplaceNextClick();
+  EXPECT_EQ(p.text.text(), QStringLiteral("b b a"));
+  EXPECT_EQ(p.panel.Params().FindReplaceMode, moReplace);
+
+  // With the replace-all flag every hit goes; a replacement that holds the searched
+  // text still ends.
+  Panel q(QStringLiteral("x = x + x"));
+  q.panel.ToggleReplaceAllFlag();
+  EXPECT_TRUE(q.panel.ReplaceAllFlag());
+  q.panel.edtFindWhat->setEditText(QStringLiteral("x"));
+  q.panel.edtReplaceWith->setEditText(QStringLiteral("(x)"));
+  q.panel.btnWrapAround->click();
+  q.panel.btnReplaceNextClick();
+  EXPECT_EQ(q.text.text(), QStringLiteral("(x) = (x) + (x)"));
+  EXPECT_EQ(q.panel.Params().FindReplaceMode, moReplaceAll);
+  // One undo takes the whole replace-all back.
+  q.text.undo();
+  EXPECT_EQ(q.text.text(), QStringLiteral("x = x + x"));
+  // Switched off again: only the next hit.
+  q.panel.ToggleReplaceAllFlag();
+  q.text.setCursorPosition(0, 0);
+  q.panel.btnReplaceNextClick();
+  EXPECT_EQ(q.text.text(), QStringLiteral("(x) = x + x"));
+}
+
+TEST(FindReplace, ModesAndKeysOfThePanel) {
+  TframeQueryEditor editor;
+  TfrmFindReplace *panel = editor.FindReplace();
+  editor.edtEditor->setText(QStringLiteral("select   \n word"));
+  editor.edtEditor->setSelection(0, 6, 0, 9);  // only blanks
+  KeyClick(editor.edtEditor, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(panel->IsDisplayed());
+  EXPECT_EQ(panel->Params().FindReplaceMode, moReplace);
+  EXPECT_FALSE(panel->pnlReplaceWith->isHidden());
+  EXPECT_TRUE(panel->edtFindWhat->currentText().isEmpty());
+  // Enter in the find box does nothing in replace mode.
+  panel->edtFindWhat->setEditText(QStringLiteral("word"));
+  editor.edtEditor->setCursorPosition(0, 0);
+  KeyClick(panel->edtFindWhat->lineEdit(), Qt::Key_Return);
+  EXPECT_FALSE(editor.edtEditor->hasSelectedText());
+  // F3 records find mode but keeps the replace row.
+  KeyClick(editor.edtEditor, Qt::Key_F3);
+  EXPECT_EQ(editor.edtEditor->selectedText(), QStringLiteral("word"));
+  EXPECT_EQ(panel->Params().FindReplaceMode, moFind);
+  EXPECT_FALSE(panel->pnlReplaceWith->isHidden());
+  KeyClick(editor.edtEditor, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_FALSE(panel->pnlReplaceWith->isHidden());
+  // The mode button switches; Enter in find mode searches.
+  panel->btnSearchModeClick();
+  EXPECT_TRUE(panel->pnlReplaceWith->isHidden());
+  panel->btnSearchModeClick();
+  EXPECT_FALSE(panel->pnlReplaceWith->isHidden());
+  panel->btnSearchModeClick();
+  EXPECT_TRUE(panel->pnlReplaceWith->isHidden());
+  editor.edtEditor->setCursorPosition(0, 0);
+  KeyClick(panel->edtFindWhat->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(editor.edtEditor->selectedText(), QStringLiteral("word"));
+  // A selected word becomes the find text.
+  editor.edtEditor->setSelection(0, 0, 0, 6);
+  KeyClick(editor.edtEditor, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(panel->edtFindWhat->currentText(), QStringLiteral("select"));
+  // Hidden by a tab change it stays displayed; closed it does not.
+  editor.HideFindReplaceForm();
+  EXPECT_TRUE(panel->IsDisplayed());
+  panel->btnCloseFormClick();
+  EXPECT_FALSE(panel->IsDisplayed());
+}
+
+}  // namespace
