@@ -409,6 +409,7 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
 
   SetupEditor();
   SetupMenus();
+  SetupCompletion();
 
   connect(btnQueryNew, &QToolButton::clicked, this, &TframeQueryEditor::btnQueryNewClick);
   connect(btnQueryLoad, &QToolButton::clicked, this, &TframeQueryEditor::btnQueryLoadClick);
@@ -731,6 +732,7 @@ void TframeQueryEditor::HandleMessage(msg::Message &m) {
     case sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS: OnIntelliSense(m.take<TrdbmsSQLIPCIntelliSenseObjects>()); break;
     case sqlmsg::WM_SQLIPC_DATASET_CODEGEN: OnDatasetCode(m.take<TrdbmsSQLIPCDatasetCodeGen>()); break;
     case sqlmsg::WM_SQLIPC_OBJECT_CODE: OnObjectCode(m.take<TrdbmsSQLIPCObjectCode>()); break;
+    case sqlmsg::WM_SQLIPC_AUTOCOMPLETION: OnAutoCompletion(m.take<TrdbmsSQLIPCAutoCompletion>()); break;
     case qemsg::WM_QUERYEDITOR_BESTFIT: ApplyBestFitOnce(); break;
     default: break;
   }
@@ -1370,9 +1372,13 @@ bool TframeQueryEditor::HandleEditorKey(int aKey, Qt::KeyboardModifiers aModifie
   const bool none = mods == Qt::NoModifier;
   const bool ctrl = mods == Qt::ControlModifier;
   const bool shift = mods == Qt::ShiftModifier;
-  // Completion (Ctrl+Space and the period) belongs to the completion pop-up; the
-  // key is eaten here so that no blank is typed.
-  if (aKey == Qt::Key_Space && ctrl) return true;
+  // Any key cancels a pending period completion: it is only for a pause after ".".
+  ftimerAutoCompleteProposal->stop();
+  if (aKey == Qt::Key_Space && ctrl) {
+    RequestAutoCompletion();  // the key is eaten, so no blank is typed
+    return true;
+  }
+  if (aKey == Qt::Key_Period && none) ftimerAutoCompleteProposal->start();  // and "." is typed
   if (aKey == Qt::Key_F && ctrl) {
     ShowFindReplace(TrimControls(edtEditor->selectedText()), moFind);
     return true;

@@ -42,6 +42,7 @@ class QTimer;
 class QToolButton;
 class TfrmFindReplace;
 class TframeQueryEditor;
+class TQueryEditorCompletion;
 
 // Messages of the main window and of the editor to itself.
 namespace qemsg {
@@ -201,6 +202,15 @@ class TframeQueryEditor : public QWidget {
                                     const std::vector<int> &aColumns);
   static int LimitColumnWidth(int aWidth) { return aWidth > 400 ? 400 : aWidth; }
 
+  // --- completion
+  // Asks the worker which tables or columns fit at the caret; the answer opens the
+  // pop-up, unless the user has moved on by then.
+  void RequestAutoCompletion();
+  // Puts the chosen name in place of the word the request was made for.
+  void InsertCompletion(QObject *aSender, const QString &aSelection, int aStart, int aLength);
+  // Started by a period; a request goes out when no key follows within 200 ms.
+  QTimer *ftimerAutoCompleteProposal = nullptr;
+
   // --- find and replace
   void ShowFindReplace(const QString &aWord, int aMode);
   void RepositionFindReplaceForm();
@@ -293,6 +303,8 @@ class TframeQueryEditor : public QWidget {
   void OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest);
   void OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest);
   void OnObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRequest);
+  void OnAutoCompletion(std::unique_ptr<TrdbmsSQLIPCAutoCompletion> aRequest);
+  void SetupCompletion();
   void OnWorkerState(std::uint64_t aMessage, std::int64_t aBusy);
   // Posts a request to the worker. A refused post (no worker yet, or it has gone)
   // writes an error line and returns false; the request is freed.
@@ -327,6 +339,7 @@ class TframeQueryEditor : public QWidget {
   // dropped the connection does nothing.
   std::shared_ptr<dbc::CancelToken> fConnectionAbortToken;
   TfrmFindReplace *fFindReplace;
+  TQueryEditorCompletion *fCompletion = nullptr;  // a child object
   TQueryEditorContent fContentToLoad = ecFilename;
   QString fObjectSchemaName, fObjectName;
   TRDBMSScopeKind fObjectScopeKind = TRDBMSScopeKind::skUnknown;

@@ -10,6 +10,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dm.EditRepository.h"
+#include "frame.queryeditor.h"
+
 namespace {
 
 QFont MemoFont() {
@@ -166,4 +169,12 @@ TfrmBlobViewer *ShowBlobViewer(int aLeft, int aTop, const QString &aCaptionSuffi
   form->LoadData(aValue);
   form->show();
   return form;
+}
+
+void InstallBlobViewer(TdmEditRepository &aRepository) {
+  aRepository.ShowBlobViewer = [](int aLeft, int aTop, const QString &aCaptionSuffix, const QVariant &aValue) {
+    ShowBlobViewer(aLeft, aTop, aCaptionSuffix, aValue);
+  };
+  TframeQueryEditor::SetBlobViewerOpener(
+      [](const QPoint &aAt, const QVariant &aValue) { ShowBlobViewer(aAt.x(), aAt.y(), QString(), aValue); });
 }

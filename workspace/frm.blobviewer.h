@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class TdmEditRepository;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -50,3 +51,7 @@ class TfrmBlobViewer : public QWidget {
 // "BLOB viewer", followed by " - " and the suffix when one is given. The window
 // frees itself when it is closed.
 TfrmBlobViewer *ShowBlobViewer(int aLeft, int aTop, const QString &aCaptionSuffix, const QVariant &aValue);
+
+// Makes the BLOB editor of result grids and the query editor's "View selected cell as
+// BLOB" open this viewer.
+void InstallBlobViewer(TdmEditRepository &aRepository);

@@ -9,6 +9,7 @@
 #include "dm.Images.h"
 #include "dm.LookAndFeel.h"
 #include "dm.SkinController.h"
+#include "frm.blobviewer.h"
 #include "msg.h"
 
 int main(int argc, char **argv) {
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   TdmImages images;
   TdmLookAndFeel looks;
   TdmEditRepository editors;
+  InstallBlobViewer(editors);
 
   QMainWindow window;
   window.setObjectName(QStringLiteral("frmMain"));
