@@ -245,14 +245,18 @@ CatalogStatement my_statement(const MetaInfoRequest &r) {
           " case when c.COLUMN_DEFAULT is null or c.COLUMN_DEFAULT = 'NULL' then 0 else 1 end as HAS_DEFAULT,"
           " case when c.EXTRA like '%auto_increment%' then 1 else 0 end as IS_AUTOINC,"
           " case when c.DATA_TYPE in ('char', 'binary') then 1 else 0 end as IS_FIXED"
-          " from information_schema.COLUMNS c join information_schema.TABLES t"
-          " on t.TABLE_SCHEMA = c.TABLE_SCHEMA and t.TABLE_NAME = c.TABLE_NAME"
-          " where c.TABLE_SCHEMA = " + schema + " and t.TABLE_TYPE in (" + my_table_types(r.table_kinds) + ")";
+          " from information_schema.COLUMNS c where c.TABLE_SCHEMA = " + schema;
+      // A semi-join: joining TABLES row by row makes the server open every table once
+      // per row (seconds for a few thousand tables).
+      std::string kinds = " and (c.TABLE_SCHEMA, c.TABLE_NAME) in (select t.TABLE_SCHEMA, t.TABLE_NAME"
+                          " from information_schema.TABLES t where t.TABLE_SCHEMA = " + schema +
+                          " and t.TABLE_TYPE in (" + my_table_types(r.table_kinds) + ")";
       if (!r.object.empty()) {
         sql += " and c.TABLE_NAME = :OBJECT";
+        kinds += " and t.TABLE_NAME = :OBJECT";
         params.emplace_back("OBJECT", r.object);
       }
-      return with(sql + " order by c.TABLE_NAME, c.ORDINAL_POSITION", params);
+      return with(sql + kinds + ") order by c.TABLE_NAME, c.ORDINAL_POSITION", params);
     }
     case MetaInfoKind::mkIndexes:
     case MetaInfoKind::mkPrimaryKey: {

@@ -1,0 +1,188 @@
+// Loading the catalog of a 5,000-table schema: every table name, every column of
+// every table, and the binder's expansion of the schema, on PostgreSQL and MariaDB.
+//
+// The schema is made when the benchmark starts and dropped when it ends. Server
+// addresses come from the same variables as the tests (ZELQO_PG_*, ZELQO_MY_*); an
+// engine that cannot be reached is left out.
+//
+//   bench_metadata [--tables=N] [benchmark options]
+#include "dbc.connection.h"
+#include "dbc.metainfo.h"
+#include "rdbms.metadata.firedac.h"
+#include "rdbms.metadata.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Env(const char *name, const char *fallback) {
+  const char *v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+dbc::Params ServerParams(const char *driver, const char *prefix, const char *port) {
+  const auto env = [prefix](const char *key, const char *fallback) {
+    return Env((std::string(prefix) + key).c_str(), fallback);
+  };
+  dbc::Params p;
+  p.set("DriverID", driver);
+  p.set("Server", env("HOST", "127.0.0.1"));
+  p.set("Port", env("PORT", port));
+  p.set("Database", env("DATABASE", "zelqo_test"));
+  p.set("User_Name", env("USER", "zelqo"));
+  p.set("Password", env("PASSWORD", "zelqo-test-pw"));
+  p.set("LoginTimeout", "5");
+  return p;
+}
+
+struct Target {
+  std::string name;
+  std::unique_ptr<dbc::Connection> connection;
+  std::string schema;               // PostgreSQL: a schema of its own; MariaDB: the database ("*")
+  std::string prefix;               // MariaDB: the tables' prefix in the shared database
+  std::vector<std::string> drops;
+  long tables = 0;
+
+  void Exec(const std::string &sql) const {
+    dbc::Query q(*connection);
+    q.set_sql(sql);
+    q.execute();
+  }
+};
+
+std::vector<std::unique_ptr<Target>> &Targets() {
+  static std::vector<std::unique_ptr<Target>> targets;
+  return targets;
+}
+
+const char *const kColumns = "(id integer not null primary key, name varchar(60) not null, amount numeric(12,2),"
+                             " created date, note varchar(200), flag integer default 0)";
+
+std::unique_ptr<Target> MakePg(int tables) {
+  auto t = std::make_unique<Target>();
+  t->name = "PG";
+  t->connection = std::make_unique<dbc::Connection>(ServerParams("PG", "ZELQO_PG_", "55432"));
+  t->connection->open();
+  t->schema = "zq_bench_meta_" + std::to_string(getpid());
+  t->drops = {"drop schema if exists " + t->schema + " cascade"};
+  t->Exec("create schema " + t->schema);
+  t->Exec("do $$ begin for i in 1.." + std::to_string(tables) + " loop execute format('create table " + t->schema +
+          ".t%s " + kColumns + "', i); end loop; end $$");
+  t->tables = tables;
+  return t;
+}
+
+std::unique_ptr<Target> MakeMaria(int tables) {
+  auto t = std::make_unique<Target>();
+  t->name = "MariaDB";
+  t->connection = std::make_unique<dbc::Connection>(ServerParams("MySQL", "ZELQO_MY_", "53306"));
+  t->connection->open();
+  t->schema = "*";
+  t->prefix = "zq_bench_meta_" + std::to_string(getpid()) + "_t";
+  const std::string procedure = "zq_bench_make_" + std::to_string(getpid());
+  t->drops = {"drop procedure if exists " + procedure};
+  // Dropped in batches: one statement per table would take as long as making them.
+  for (int from = 1; from <= tables; from += 500) {
+    std::string drop = "drop table if exists ";
+    for (int i = from; i < from + 500 && i <= tables; ++i) drop += (i > from ? ", " : "") + t->prefix + std::to_string(i);
+    t->drops.push_back(drop);
+  }
+  t->Exec("create procedure " + procedure + "(n int) begin declare i int default 1; while i <= n do"
+          " execute immediate concat('create table " + t->prefix + "', i, ' " + kColumns + " engine=Aria');"
+          " set i = i + 1; end while; end");
+  t->Exec("call " + procedure + "(" + std::to_string(tables) + ")");
+  t->tables = tables;
+  return t;
+}
+
+dbc::MetaInfoRequest Request(const Target &t, dbc::MetaInfoKind kind) {
+  dbc::MetaInfoRequest r;
+  r.kind = kind;
+  r.table_kinds = {dbc::TableKind::tkTable};
+  r.scopes = {dbc::ObjectScope::osMy};
+  r.schema = t.schema;
+  return r;
+}
+
+void TableNames(benchmark::State &state, Target *t) {
+  std::int64_t rows = 0;
+  for (auto _ : state) rows = dbc::meta_info(*t->connection, Request(*t, dbc::MetaInfoKind::mkTables)).row_count();
+  state.counters["rows"] = static_cast<double>(rows);
+  if (rows < t->tables) state.SkipWithError("not every table was listed");
+}
+
+void AllColumns(benchmark::State &state, Target *t) {
+  std::int64_t rows = 0;
+  for (auto _ : state) rows = dbc::meta_info(*t->connection, Request(*t, dbc::MetaInfoKind::mkTableFields)).row_count();
+  state.counters["rows"] = static_cast<double>(rows);
+  if (rows < t->tables * 6) state.SkipWithError("not every column was listed");
+}
+
+// What expanding the schema costs in the explorer: the binder fills the model's
+// table list.
+void BinderUpdateTables(benchmark::State &state, Target *t) {
+  // The reader on a connection of its own to the same server.
+  auto reader = std::make_shared<TSQLConnectionMetadataFiredac>();
+  TRDBMSSchema model;
+  TrdbmsMetaData binder;
+  auto own = std::make_unique<dbc::Connection>(t->connection->params());
+  reader->BindConnection(std::move(own));
+  binder.BindReader(reader);
+  binder.BindSchema(&model);
+  const QString schema = QString::fromStdString(t->schema);
+  int count = 0;
+  for (auto _ : state) {
+    binder.UpdateTables(schema, TRDBMSScopeKind::skMy);
+    count = binder.UseSchema(schema)->My()->Tables()->Count();
+  }
+  state.counters["tables"] = count;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int tables = 5000;
+  std::vector<char *> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--tables=", 9) == 0) tables = std::atoi(argv[i] + 9);
+    else rest.push_back(argv[i]);
+  }
+  int rest_count = static_cast<int>(rest.size());
+  benchmark::Initialize(&rest_count, rest.data());
+
+  for (auto make : {&MakePg, &MakeMaria}) {
+    try {
+      Targets().push_back(make(tables));
+    } catch (const std::exception &e) {
+      std::cerr << "left out: " << e.what() << "\n";
+    }
+  }
+  for (const auto &t : Targets()) {
+    benchmark::RegisterBenchmark((t->name + "/TableNames").c_str(), TableNames, t.get())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((t->name + "/AllColumns").c_str(), AllColumns, t.get())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((t->name + "/BinderUpdateTables").c_str(), BinderUpdateTables, t.get())
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  for (const auto &t : Targets())
+    for (const std::string &sql : t->drops) {
+      try {
+        t->Exec(sql);
+      } catch (const std::exception &e) {
+        std::cerr << "cleanup: " << e.what() << "\n";
+      }
+    }
+  Targets().clear();
+  dbc::wait_for_background_work(2000);
+  return 0;
+}
