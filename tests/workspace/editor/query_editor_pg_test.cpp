@@ -1,0 +1,154 @@
+// The query editor on a real SQL manager and worker connected to the PostgreSQL test
+// server: results, affected rows, errors, Stop, and SQL made from result rows.
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTableView>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "frm.parameters.h"
+#include "query_editor_fixture.h"
+#include "rdbms.SQL.manager.h"
+#include "test_servers.h"
+#include "threads.h"
+
+using namespace qe_test;
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &aDone, int aMs = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!aDone()) {
+    if (timer.elapsed() > aMs) return false;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class QueryEditorPG : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQLManager, 0u) << "another SQL manager is running";
+    StartSQLManager(main_.handle());
+    editor_ = std::make_unique<TframeQueryEditor>();
+    const zelqo_test::ServerConfig config = zelqo_test::PostgresServer();
+    TrdbmsConnectionParams_Server server;
+    server.Address = QString::fromStdString(config.host);
+    TrdbmsConnectionParams_Database db;
+    db.EngineType = TrdbmsEngineType::etFireDAC;
+    db.DriverID = QStringLiteral("PG");
+    db.Port = static_cast<std::uint16_t>(config.port);
+    db.Name = QString::fromStdString(config.database);
+    db.Username = QString::fromStdString(config.user);
+    db.Password = QString::fromStdString(config.password);
+    db.MetaDefSchema = QStringLiteral("public");
+    editor_->BindData(server, db);
+    editor_->RequestWorkerThread();
+    ASSERT_TRUE(WaitFor([&] { return editor_->Connected() || !editor_->MessagesText().isEmpty(); }))
+        << "no connect answer";
+    if (!editor_->Connected()) ZELQO_SERVER_UNREACHABLE("PostgreSQL", editor_->MessagesText().toStdString());
+  }
+
+  void TearDown() override {
+    editor_.reset();  // ends its worker
+    const msg::ThreadId manager = SQLManager;
+    StopSQLManager();
+    for (int i = 0; i < 5000 && TzyqThread::IsAlive(manager); ++i) QThread::msleep(2);
+    EXPECT_FALSE(TzyqThread::IsAlive(manager)) << "the SQL manager did not end";
+    SQLManager = 0;
+  }
+
+  // Runs a text as a query and waits for the answer.
+  void Run(const QString &aSQL, TrdbmsQueryExecutionMode aMode = TrdbmsQueryExecutionMode::qemQuery) {
+    editor_->edtEditor->setText(aSQL);
+    editor_->ExecuteQuery(aMode);
+    ASSERT_TRUE(editor_->Running());
+    ASSERT_TRUE(WaitFor([&] { return !editor_->Running(); })) << aSQL.toStdString();
+  }
+
+  msg::QueueWindow main_;
+  std::unique_ptr<TframeQueryEditor> editor_;
+};
+
+TEST_F(QueryEditorPG, ResultsAffectedRowsAndErrors) {
+  Run(QStringLiteral("select 1; select 2"));
+  ASSERT_EQ(editor_->ResultCount(), 2);
+  EXPECT_EQ(editor_->grdResults->tabText(0), QStringLiteral("Query 1"));
+  EXPECT_EQ(editor_->grdResults->tabText(1), QStringLiteral("Query 2"));
+  EXPECT_EQ(editor_->ResultView(1)->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+  EXPECT_EQ(editor_->StatusImage(), 1);
+
+  Run(QStringLiteral("create temp table qe_rows(a int); insert into qe_rows values (1), (2), (3); "
+                     "update qe_rows set a = a + 1"));
+  EXPECT_EQ(editor_->ResultCount(), 0);
+  EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("Executed Successfully. Affected rows = 3")))
+      << editor_->MessagesText().toStdString();
+
+  Run(QStringLiteral("select * from qe_no_such_table"));
+  EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("qe_no_such_table")))
+      << editor_->MessagesText().toStdString();
+  EXPECT_EQ(editor_->StatusImage(), 3);
+}
+
+TEST_F(QueryEditorPG, StopEndsALongQuery) {
+  editor_->edtEditor->setText(QStringLiteral("select pg_sleep(30); select 'after'"));
+  editor_->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
+  ASSERT_TRUE(WaitFor([&] { return editor_->StatusPanelText(5) == QLatin1String("Executing query ..."); }));
+  QThread::msleep(300);
+  editor_->btnStopQuery->click();
+  EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("Attempting to abort. Please wait...")));
+  ASSERT_TRUE(WaitFor([&] { return !editor_->Running(); }, 15000)) << "the query did not stop";
+  EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("Query aborted")))
+      << editor_->MessagesText().toStdString();
+  EXPECT_EQ(editor_->ResultCount(), 0);  // the piece after the abort did not run
+  EXPECT_FALSE(editor_->btnStopQuery->isEnabled());
+  EXPECT_TRUE(editor_->btnRunQuery->isEnabled());
+  // The editor is idle and its connection serves the next run.
+  Run(QStringLiteral("select 3"));
+  EXPECT_EQ(editor_->ResultCount(), 1);
+}
+
+TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
+  Run(QStringLiteral("create temp table qe_copy(a int, b text)"));
+  Run(QStringLiteral("select a, b from (values (1, 'x'), (2, 'O''Brien')) v(a, b)"));
+  QTableView *view = editor_->ResultView(0);
+  ASSERT_TRUE(view);
+  view->selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  SetParametersDialogRunner([](TfrmParameters &dialog) {
+    dialog.edtObjectname->setText(QStringLiteral("qe_copy"));
+    return int(QDialog::Accepted);
+  });
+  editor_->mniToEditor_AsSQLInsertClick();
+  SetParametersDialogRunner(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }));
+  const QString insert = QApplication::clipboard()->text();
+  EXPECT_TRUE(insert.contains(QStringLiteral("qe_copy"), Qt::CaseInsensitive)) << insert.toStdString();
+  // As a batch: in query mode the ";" that ends it would leave an empty piece.
+  Run(insert, TrdbmsQueryExecutionMode::qemBatch);
+  EXPECT_EQ(editor_->StatusImage(), 1) << editor_->MessagesText().toStdString();
+  Run(QStringLiteral("select count(*), max(b) from qe_copy"));
+  ASSERT_EQ(editor_->ResultCount(), 1);
+  EXPECT_EQ(editor_->ResultView(0)->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+  EXPECT_EQ(editor_->ResultView(0)->model()->index(0, 1).data().toString(), QStringLiteral("x"));
+
+  // The WHERE text of a row finds that row.
+  Run(QStringLiteral("select a, b from qe_copy where a = 2"));
+  editor_->ResultView(0)->selectAll();
+  editor_->mniToClipboard_AsWhereConditionClick();
+  const QString where = QApplication::clipboard()->text();
+  EXPECT_EQ(where, QStringLiteral("(a = 2) and (b = 'O''Brien')"));
+  Run(QStringLiteral("select count(*) from qe_copy where ") + where);
+  EXPECT_EQ(editor_->ResultView(0)->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+}
+
+}  // namespace
