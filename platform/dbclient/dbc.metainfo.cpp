@@ -58,7 +58,22 @@ const std::string &index_table(const MetaInfoRequest &r) {
 
 // ---------------------------------------------------------------- PostgreSQL
 
-const char *const kPgSchema = "coalesce(nullif(cast(:SCHEMA as text), ''), current_schema())";
+// The schema by its exact name; else the one schema whose name matches ignoring
+// case (the schema list reports names lower-cased, so "Sales" comes back as
+// "sales"); an empty name is the current schema.
+const char *const kPgSchema =
+    "coalesce((select cast(x.nspname as text) from pg_catalog.pg_namespace x where x.nspname = cast(:SCHEMA as text)),"
+    " (select min(cast(x.nspname as text)) from pg_catalog.pg_namespace x"
+    " where lower(x.nspname) = lower(cast(:SCHEMA as text)) having count(*) = 1),"
+    " case when cast(:SCHEMA as text) = '' then current_schema() end)";
+
+std::string pg_schema(const std::string &marker) {
+  std::string text = kPgSchema;
+  for (std::size_t at = text.find(":SCHEMA"); at != std::string::npos; at = text.find(":SCHEMA", at + marker.size()))
+    text.replace(at, 7, marker);
+  return text;
+}
+
 const char *const kPgSystem = "n.nspname in ('pg_catalog', 'information_schema')";
 
 std::string pg_relkinds(const TableKinds &kinds) {
@@ -1004,13 +1019,11 @@ CatalogStatement source_statement(int rdbms_kind, SourceKind kind, const std::st
         return with(
             "select pg_catalog.pg_get_viewdef(c.oid, true) from pg_catalog.pg_class c"
             " join pg_catalog.pg_namespace n on n.oid = c.relnamespace"
-            " where n.nspname = coalesce(nullif(cast(:SchemaName as text), ''), current_schema())"
-            " and c.relname = :Name and c.relkind in ('v', 'm')",
+            " where n.nspname = " + pg_schema(":SchemaName") + " and c.relname = :Name and c.relkind in ('v', 'm')",
             schema_and_name);
       return with(std::string("select pg_catalog.pg_get_functiondef(p.oid) from pg_catalog.pg_proc p"
                               " join pg_catalog.pg_namespace n on n.oid = p.pronamespace"
-                              " where n.nspname = coalesce(nullif(cast(:SchemaName as text), ''), current_schema())"
-                              " and p.proname = :Name and p.prokind = ") +
+                              " where n.nspname = " + pg_schema(":SchemaName") + " and p.proname = :Name and p.prokind = ") +
                       (kind == SourceKind::Function ? "'f'" : "'p'") + " order by p.oid",
                   schema_and_name);
     case kMySQL:

@@ -315,3 +315,31 @@ TEST(FiredacReader, UnboundReaderHasNoKindAndRefusesToRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The schema list reports PostgreSQL names lower-cased; a schema created with
+// capitals must still be found by that name.
+TEST(MetadataPostgres, MixedCaseSchemaIsReadByItsListedName) {
+  std::string why;
+  auto f = zelqo_test::MakeConnection("PG", why);
+  if (!f) ZELQO_SERVER_UNREACHABLE("PostgreSQL", why);
+  const std::string schema = "Zq_Md_" + zelqo_test::UniqueTag();
+  f->drops = {"drop schema if exists \"" + schema + "\" cascade"};
+  f->Exec("create schema \"" + schema + "\"");
+  f->Exec("create table \"" + schema + "\".t1 (id integer primary key)");
+  f->Exec("create view \"" + schema + "\".v1 as select id from \"" + schema + "\".t1");
+  Bound b(*f);
+  b.binder.UpdateSchemas();
+  const QString listed = AsciiLowerCase(QString::fromStdString(schema));
+  ASSERT_TRUE(b.binder.UseSchema(listed)->Schema() == listed);
+  b.binder.UpdateTables(listed, Kind::skMy);
+  EXPECT_EQ(TableNames(b.binder.UseSchema(listed)->My()->Tables()), QStringList{"t1"});
+  b.binder.UpdateTable(listed, "t1", Kind::skMy);
+  EXPECT_EQ(b.binder.UseSchema(listed)->My()->Tables()->Use("t1")->Columns().Count(), 1);
+  QStringList script;
+  ASSERT_TRUE(dynamic_cast<TSQLConnectionMetadataFiredac &>(*b.binder.Reader()).SchemaGetCode_View(listed, "v1", script));
+  EXPECT_FALSE(script.isEmpty());
+}
+
+}  // namespace
