@@ -302,6 +302,11 @@ void TQueryTextEditor::dropEvent(QDropEvent *aEvent) {
   QsciScintilla::dropEvent(aEvent);
 }
 
+void TQueryTextEditor::resizeEvent(QResizeEvent *aEvent) {
+  QsciScintilla::resizeEvent(aEvent);
+  fFrame->RepositionFindReplaceForm();
+}
+
 void TQueryTextEditor::keyPressEvent(QKeyEvent *aEvent) {
   if (fFrame->HandleEditorKey(aEvent->key(), aEvent->modifiers())) {
     aEvent->accept();
@@ -863,6 +868,8 @@ void TframeQueryEditor::AbortQuery() {
     AddErrorMessage(QStringLiteral("Cannot send abort command: Unassigned connection"));
     return;
   }
+  // A NexusDB session has no way to stop a running statement.
+  if (fDatabase->EngineType == TrdbmsEngineType::etNexusDB) return;
   QString step = QStringLiteral("Confirming connection");
   try {
     step = QStringLiteral("Calling abort job");

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -112,6 +113,7 @@ class TQueryTextEditor : public QsciScintilla {
   void dragMoveEvent(QDragMoveEvent *aEvent) override;
   void dropEvent(QDropEvent *aEvent) override;
   void keyPressEvent(QKeyEvent *aEvent) override;
+  void resizeEvent(QResizeEvent *aEvent) override;
 
  private:
   TframeQueryEditor *fFrame;

@@ -384,6 +384,17 @@ TEST(QueryEditor, StopAbortsThroughTheSharedToken) {
             QStringLiteral("Cannot send abort command - Calling abort job : the connection is closed "));
 }
 
+TEST(QueryEditor, StopOnNexusDBDoesNothingVisible) {
+  ConnectedEditor e;
+  TrdbmsConnectionParams_Server server;
+  TrdbmsConnectionParams_Database database;
+  database.EngineType = TrdbmsEngineType::etNexusDB;
+  e.editor->BindData(server, database);
+  e.editor->AbortQuery();
+  EXPECT_TRUE(e.editor->MessagesText().isEmpty());
+  EXPECT_FALSE(e.token->aborted());
+}
+
 TEST(QueryEditor, ObjectSourceIsLoadedAfterConnectingButNotAFile) {
   TframeQueryEditor editor;
   editor.LoadObjectCode(QStringLiteral("public"), QStringLiteral("calc"), TRDBMSScopeKind::skMy,
