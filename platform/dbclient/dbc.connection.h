@@ -25,6 +25,11 @@ namespace dbc {
 
 // ---------------------------------------------------------------- parameters
 
+// Seconds a driver waits for a server to answer a connect when the parameters do not
+// say ("LoginTimeout"): long enough for a slow network, short enough that a dead
+// server never holds a window for long.
+inline constexpr int kDefaultLoginTimeout = 5;
+
 // The name=value connection parameter list (Server, Port, Database, User_Name,
 // Password, OSAuthent, CharacterSet, RoleName, Protocol, DriverID, ...). Names are
 // compared ignoring ASCII case. Never print or log it: it holds the password.

@@ -324,7 +324,7 @@ class FbSession final : public Session {
     dpb.num(isc_dpb_sql_dialect, static_cast<int>(kDialect));
     // A local file is opened in this process; never hand it to a server by chance.
     if (server.empty()) dpb.str(isc_dpb_config, "Providers=Engine12");
-    else dpb.num(isc_dpb_connect_timeout, 15);
+    else dpb.num(isc_dpb_connect_timeout, params.int_value("LoginTimeout", kDefaultLoginTimeout));
 
     const std::string mode = params.value("OpenMode");
     bool create = iequals(mode, "Create");

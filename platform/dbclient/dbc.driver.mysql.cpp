@@ -438,7 +438,7 @@ class MyDriver final : public Driver {
 
     MYSQL *conn = mysql_init(nullptr);
     if (!conn) throw Error::make(kErrorConnect, "Out of memory", ErrorKind::Other);
-    unsigned int timeout = static_cast<unsigned int>(params.int_value("LoginTimeout", 15));
+    unsigned int timeout = static_cast<unsigned int>(params.int_value("LoginTimeout", kDefaultLoginTimeout));
     mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     my_bool no = 0;

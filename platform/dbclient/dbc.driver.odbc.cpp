@@ -82,7 +82,7 @@ struct CancelTarget {
 
 class OdbcSession final : public Session {
  public:
-  OdbcSession(std::string conn, const SessionContext &context)
+  OdbcSession(std::string conn, const SessionContext &context, int login_timeout = kDefaultLoginTimeout)
       : cancel_(std::make_shared<CancelTarget>()), notices_(context.notices) {
     if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
       env_ = SQL_NULL_HENV;
@@ -94,7 +94,8 @@ class OdbcSession final : public Session {
       cleanup();
       throw Error::make(kErrorConnect, "The ODBC driver manager could not make a connection handle");
     }
-    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(login_timeout)), 0);
     SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR *>(conn.data()),
                                     static_cast<SQLSMALLINT>(conn.size()), nullptr, 0, nullptr,
                                     SQL_DRIVER_NOPROMPT);
@@ -401,7 +402,8 @@ class MssqlDriver final : public Driver {
     return s;
   }
   std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const override {
-    return std::make_unique<OdbcSession>(build_(params), context);
+    return std::make_unique<OdbcSession>(build_(params), context,
+                                         params.int_value("LoginTimeout", kDefaultLoginTimeout));
   }
 
  private:

@@ -481,7 +481,7 @@ class PgDriver final : public Driver {
     if (!user.empty() && !os_auth) kv.emplace_back("user", user);
     const std::string password = params.value("Password");
     if (!password.empty() && !os_auth) kv.emplace_back("password", password);
-    kv.emplace_back("connect_timeout", std::to_string(params.int_value("LoginTimeout", 15)));
+    kv.emplace_back("connect_timeout", std::to_string(params.int_value("LoginTimeout", kDefaultLoginTimeout)));
     kv.emplace_back("client_encoding", "UTF8");
     const std::string app = params.value("ApplicationName");
     kv.emplace_back("application_name", app.empty() ? std::string("zyq Zelqo Explorer") : app);
