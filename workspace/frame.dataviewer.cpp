@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app.UserDesktop.h"
 #include "dm.Images.h"
 
 namespace {
@@ -152,14 +153,16 @@ QByteArray TframeDataViewer::SaveLayout() const {
   return blob;
 }
 
-void TframeDataViewer::GetDesktopInfo(TDataViewerDesktopData &aDesktopData) const {
-  aDesktopData.Server = fServer->Clone();
-  aDesktopData.Database = fDatabase->Clone();
-  aDesktopData.ObjectSchemaName = fObjectSchemaName;
-  aDesktopData.ObjectName = fObjectName;
-  aDesktopData.ObjectScopeKind = fObjectScopeKind;
-  aDesktopData.ObjectType = fObjectType;
-  aDesktopData.Data = SaveLayout();
+void TframeDataViewer::GetDesktopInfo(TAppDesktopData &aDesktopData) const {
+  aDesktopData.fWindowType = TAppDesktopDataWindowtype::wtDataViewer;
+  aDesktopData.fServer->Databases.Clear();
+  aDesktopData.fServer->Assign(*fServer, true, false);
+  aDesktopData.fDatabase->Assign(*fDatabase, true);
+  aDesktopData.fObjectSchemaName = fObjectSchemaName;
+  aDesktopData.fObjectName = fObjectName;
+  aDesktopData.fObjectScopeKind = fObjectScopeKind;
+  aDesktopData.fObjectType = fObjectType;
+  aDesktopData.fDataStream = SaveLayout();
 }
 
 void TframeDataViewer::RestoreDesktopFilterFromStream(const QByteArray &aStream) { fRestoredFilter = aStream; }

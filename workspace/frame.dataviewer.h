@@ -20,17 +20,7 @@ class QStandardItemModel;
 class QStatusBar;
 class QTableView;
 class QToolButton;
-
-// What the user desktop keeps of one data viewer.
-struct TDataViewerDesktopData {
-  std::unique_ptr<TrdbmsConnectionParams_Server> Server;
-  std::unique_ptr<TrdbmsConnectionParams_Database> Database;
-  QString ObjectSchemaName;
-  QString ObjectName;
-  TRDBMSScopeKind ObjectScopeKind = TRDBMSScopeKind::skUnknown;
-  TSQLObjectType ObjectType = TSQLObjectType::otNotApplicable;
-  QByteArray Data;  // the grid layout
-};
+class TAppDesktopData;
 
 // The grid's data source: the model the view shows and whether cells may be edited.
 class TDataViewerSource {
@@ -46,7 +36,9 @@ class TframeDataViewer : public QWidget {
   ~TframeDataViewer() override;
 
   void BindData(const TrdbmsConnectionParams_Server &aServer, const TrdbmsConnectionParams_Database &aDatabase);
-  void GetDesktopInfo(TDataViewerDesktopData &aDesktopData) const;
+  // Describes the viewer for the user desktop: its settings, its object and its
+  // grid layout as the record's data.
+  void GetDesktopInfo(TAppDesktopData &aDesktopData) const;
   // Keeps a layout received from a restored desktop; it is not applied.
   void RestoreDesktopFilterFromStream(const QByteArray &aStream);
   // Applies a layout written by GetDesktopInfo; false (and nothing changed) when

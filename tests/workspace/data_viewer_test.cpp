@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "app.UserDesktop.h"
 #include "dm.Images.h"
 
 namespace {
@@ -78,22 +79,25 @@ TEST(DataViewer, DesktopRecordKeepsSettingsObjectAndLayout) {
   EXPECT_EQ(viewer.Database().Name, QStringLiteral("shop"));
 
   viewer.SetFilterText(QStringLiteral("berlin"));
-  TDataViewerDesktopData record;
+  TAppDesktopData record;
   viewer.GetDesktopInfo(record);
-  ASSERT_TRUE(record.Server && record.Database);
-  EXPECT_EQ(record.Server->Address, QStringLiteral("db.example"));
-  EXPECT_EQ(record.Database->DBID, database.DBID);
-  EXPECT_EQ(record.ObjectSchemaName, QStringLiteral("sales"));
-  EXPECT_EQ(record.ObjectName, QStringLiteral("orders"));
-  EXPECT_EQ(record.ObjectScopeKind, TRDBMSScopeKind::skMy);
-  EXPECT_EQ(record.ObjectType, TSQLObjectType::otUserView);
-  EXPECT_FALSE(record.Data.isEmpty());
+  EXPECT_EQ(record.fWindowType, TAppDesktopDataWindowtype::wtDataViewer);
+  EXPECT_EQ(record.fServer->ID, server.ID);
+  EXPECT_EQ(record.fServer->Address, QStringLiteral("db.example"));
+  EXPECT_EQ(record.fServer->Databases.Count(), 0);
+  EXPECT_EQ(record.fDatabase->DBID, database.DBID);
+  EXPECT_EQ(record.fDatabase->Name, QStringLiteral("shop"));
+  EXPECT_EQ(record.fObjectSchemaName, QStringLiteral("sales"));
+  EXPECT_EQ(record.fObjectName, QStringLiteral("orders"));
+  EXPECT_EQ(record.fObjectScopeKind, TRDBMSScopeKind::skMy);
+  EXPECT_EQ(record.fObjectType, TSQLObjectType::otUserView);
+  EXPECT_FALSE(record.fDataStream.isEmpty());
 
   // A restored viewer keeps the layout without applying it; applying it brings the
   // filter back.
   TframeDataViewer restored;
-  restored.RestoreDesktopFilterFromStream(record.Data);
-  EXPECT_EQ(restored.RestoredFilter(), record.Data);
+  restored.RestoreDesktopFilterFromStream(record.fDataStream);
+  EXPECT_EQ(restored.RestoredFilter(), record.fDataStream);
   EXPECT_EQ(restored.FilterText(), QString());
   EXPECT_TRUE(restored.LoadFilterFromStream(restored.RestoredFilter()));
   EXPECT_EQ(restored.FilterText(), QStringLiteral("berlin"));
