@@ -234,6 +234,24 @@ TEST(EditorText, ExportBuildsATransferRequestAndHandsItOver) {
   editor.mniEditor_Export_ToFile_Click(114);
 }
 
+TEST(EditorText, CaretLineAndSelectionGoToTheMainStatusBar) {
+  msg::QueueWindow main;
+  TframeQueryEditor::SetMainWindowHandle(main.handle());
+  TframeQueryEditor editor;
+  editor.edtEditor->setText(QStringLiteral("select 1\nfrom t"));
+  editor.edtEditor->setSelection(1, 0, 1, 4);
+  msg::Message m;
+  while (main.queue().pop(m)) {
+  }
+  editor.UpdateSQLEplorerStatusBar();
+  std::vector<std::pair<std::uint64_t, std::int64_t>> seen;
+  while (main.queue().pop(m))
+    if (m.msg == qemsg::WM_MAIN_STATUSBAR) seen.emplace_back(m.wParam, m.lParam);
+  TframeQueryEditor::SetMainWindowHandle(0);
+  const std::vector<std::pair<std::uint64_t, std::int64_t>> expected{{0, 5}, {1, 2}, {2, 4}};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST(EditorText, DesktopRecordRoundTrip) {
   TframeQueryEditor *docked;
   QTabWidget tabs;
