@@ -38,6 +38,8 @@ QString SourceOf(dbc::Connection &aConnection, dbc::SourceKind aKind, const QStr
   QString text = run(aSchemaName, aObjectName);
   const QString upper = AsciiUpperCase(aObjectName);
   if (text.isEmpty() && upper != aObjectName) text = run(aSchemaName, upper);
+  const QString lower = AsciiLowerCase(aObjectName);
+  if (text.isEmpty() && lower != aObjectName) text = run(aSchemaName, lower);
   return text;
 }
 

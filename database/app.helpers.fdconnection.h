@@ -2,8 +2,10 @@
 // Source texts of stored routines and views, read on a native-client connection.
 // Names are always bound as parameters. On Oracle the names are sent upper-cased,
 // as the server stores unquoted names; elsewhere the name is sent as the catalog
-// spells it, and an upper-cased retry covers an unquoted name typed in lower case
-// on an engine that folds to upper case (Firebird).
+// spells it first, then (when nothing was found) upper-cased and lower-cased, for
+// an unquoted name typed in the other case on an engine that folds names
+// (Firebird to upper case, PostgreSQL to lower case). A quoted mixed-case name is
+// found by its own spelling, which blanket upper-casing would miss.
 #include <QString>
 #include <QStringList>
 

@@ -204,6 +204,9 @@ TEST_P(MetadataLive, SourceOfViewProcedureAndFunctionComesBack) {
   script.clear();
   ASSERT_TRUE(b.binder.SchemaGetCode_Function(f->schemaA, f->function.toLower(), script));
   EXPECT_TRUE(script.join('\n').contains("a * 2"));
+  script.clear();
+  ASSERT_TRUE(b.binder.SchemaGetCode_Function(f->schemaA, f->function.toUpper(), script));
+  EXPECT_TRUE(script.join('\n').contains("a * 2"));
   // Triggers, packages and sequences have no source here.
   script = {"kept"};
   EXPECT_FALSE(b.binder.SchemaGetCode_Trigger(f->schemaA, "x", script));
