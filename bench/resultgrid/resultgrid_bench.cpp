@@ -1,0 +1,87 @@
+// How the query editor's result grid copes with a large result: reading one screen of
+// cells at any place of a 1,000,000-row result, and scrolling a real table view page by
+// page over it (offscreen, painted into an image).
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "frame.queryeditor.h"
+
+namespace {
+
+constexpr std::int64_t kRows = 1000000;
+
+const dbc::Dataset &Result() {
+  static const dbc::Dataset dataset = [] {
+    dbc::Dataset ds({{"id", dbc::FieldType::ftLargeint, 0, 0, 0, true, "int8"},
+                     {"name", dbc::FieldType::ftWideString, 40, 0, 0, false, "varchar"},
+                     {"amount", dbc::FieldType::ftFMTBcd, 0, 12, 2, false, "numeric"},
+                     {"ratio", dbc::FieldType::ftFloat, 0, 0, 0, false, "float8"},
+                     {"created", dbc::FieldType::ftTimeStamp, 0, 0, 0, false, "timestamp"},
+                     {"active", dbc::FieldType::ftBoolean, 0, 0, 0, false, "bool"}});
+    ds.reserve(kRows);
+    for (std::int64_t i = 0; i < kRows; ++i) {
+      ds.append_int(0, i);
+      ds.append_text(1, "customer " + std::to_string(i));
+      ds.append_text(2, std::to_string(i % 100000) + ".25");
+      ds.append_double(3, double(i) / 7.0);
+      ds.append_timestamp(4, 1700000000000000LL + i * 1000000LL);
+      ds.append_bool(5, i % 2 == 0);
+      ds.commit_row();
+    }
+    return ds;
+  }();
+  return dataset;
+}
+
+void BM_ModelScreenOfCells(benchmark::State &state) {
+  TResultDatasetModel model(&Result(), nullptr);
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> top(0, int(kRows) - 50);
+  for (auto _ : state) {
+    const int first = top(random);
+    for (int r = first; r < first + 50; ++r)
+      for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+  }
+  state.SetItemsProcessed(state.iterations() * 50 * 6);
+}
+BENCHMARK(BM_ModelScreenOfCells);
+
+void BM_ViewScrollPage(benchmark::State &state) {
+  TResultDatasetModel model(&Result(), nullptr);
+  QTableView view;
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.setModel(&model);
+  view.resize(1000, 800);
+  view.show();
+  QImage image(view.size(), QImage::Format_ARGB32);
+  QScrollBar *bar = view.verticalScrollBar();
+  int value = 0;
+  for (auto _ : state) {
+    value = (value + bar->pageStep()) % std::max(1, bar->maximum());
+    bar->setValue(value);
+    QPainter painter(&image);
+    view.render(&painter);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ViewScrollPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  Result();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
