@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "../dbclient/firebird_fixture.h"
+#include "test_targets.h"
 #include "rdbms.connection.DatabaseObjects.firedac.h"
 #include "rdbms.connection.fireDac.h"
 #include "test_servers.h"
@@ -16,55 +16,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Engine { PG, MySQL, FB };
-
-struct EngineCase {
-  Engine engine;
-  const char *name;
-  const char *sleepSql;  // runs long enough to be stopped
-  const char *fromDual;  // what a one-row select needs after its columns
-};
-
-const EngineCase kEngines[] = {
-    {Engine::PG, "PG", "select pg_sleep(30)", ""},
-    {Engine::MySQL, "MySQL", "select sleep(30)", ""},
-    {Engine::FB, "FB",
-     "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d",
-     " from rdb$database"},
-};
+using zelqo_test::Engine;
+using zelqo_test::EngineCase;
 
 class Executor : public ::testing::TestWithParam<EngineCase> {
  protected:
   void SetUp() override {
     const EngineCase &e = GetParam();
-    server_.Address.clear();
-    database_.EngineType = TrdbmsEngineType::etFireDAC;
-    database_.DriverID = QString::fromLatin1(e.name);
-    zelqo_test::ServerConfig config;
-    switch (e.engine) {
-      case Engine::PG:
-        config = zelqo_test::PostgresServer();
-        break;
-      case Engine::MySQL:
-        config = zelqo_test::MariaServer();
-        break;
-      case Engine::FB: {
-        // The embedded engine creates the file once; the connection then opens it.
-        const std::string file = dir_.file("executor.fdb");
-        dbc::Connection creator(zelqo_test::EmbeddedFirebirdParams(file, "Create"));
-        creator.open();
-        database_.Name = QString::fromStdString(file);
-        database_.Username = QStringLiteral("SYSDBA");
-        break;
-      }
-    }
-    if (e.engine != Engine::FB) {
-      server_.Address = QString::fromStdString(config.host);
-      database_.Port = static_cast<std::uint16_t>(config.port);
-      database_.Name = QString::fromStdString(config.database);
-      database_.Username = QString::fromStdString(config.user);
-      database_.Password = QString::fromStdString(config.password);
-    }
+    zelqo_test::FillTestTarget(e.name, server_, database_, dir_.file("executor.fdb"));
     connection_ = std::make_unique<TrdbmsConnectionFireDac>(server_, &database_);
     QString error;
     if (!connection_->DoConnect(error)) {
@@ -226,7 +185,7 @@ TEST_P(Executor, ScriptsReportCommandsAndStopAtTheFirstError) {
   EXPECT_EQ(Cell(*count->Info[0]), "0") << "the script stopped at its first error";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Executor, ::testing::ValuesIn(kEngines),
+INSTANTIATE_TEST_SUITE_P(Engines, Executor, ::testing::ValuesIn(zelqo_test::kEngineCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ExecutorTexts, ErrorRecordsLeaveOutEmptyParts) {

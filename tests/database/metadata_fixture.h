@@ -20,6 +20,7 @@
 #include "dbc.connection.h"
 #include "rdbms.connection.fireDac.h"
 #include "test_servers.h"
+#include "test_targets.h"
 
 namespace zelqo_test {
 
@@ -82,33 +83,8 @@ struct MetadataFixture {
 inline std::unique_ptr<MetadataFixture> MakeConnection(const std::string &engine, std::string &why) {
   auto f = std::make_unique<MetadataFixture>();
   f->engine = engine;
-  f->database.EngineType = TrdbmsEngineType::etFireDAC;
-  f->database.DriverID = QString::fromStdString(engine);
-  if (engine == "PG" || engine == "MySQL") {
-    const ServerConfig c = engine == "PG" ? PostgresServer() : MariaServer();
-    f->server.Address = QString::fromStdString(c.host);
-    f->database.Port = static_cast<std::uint16_t>(c.port);
-    f->database.Name = QString::fromStdString(c.database);
-    f->database.Username = QString::fromStdString(c.user);
-    f->database.Password = QString::fromStdString(c.password);
-  } else {
-    // The embedded engine keeps its lock files in a folder of this process.
-    static const std::unique_ptr<TempDir> lock_dir = [] {
-      auto d = std::make_unique<TempDir>();
-      setenv("FIREBIRD_LOCK", d->path().c_str(), 0);
-      return d;
-    }();
-    f->dir = std::make_unique<TempDir>();
-    const std::string file = f->dir->file("meta.fdb");
-    dbc::Params p;
-    p.set("DriverID", "FB");
-    p.set("Database", file);
-    p.set("OpenMode", "Create");
-    dbc::Connection create(p);
-    create.open();
-    create.close();
-    f->database.Name = QString::fromStdString(file);
-  }
+  if (engine == "FB") f->dir = std::make_unique<TempDir>();
+  FillTestTarget(engine, f->server, f->database, f->dir ? f->dir->file("meta.fdb") : std::string());
   if (!f->Connect(why)) return nullptr;
   return f;
 }

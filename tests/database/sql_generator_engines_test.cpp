@@ -21,6 +21,7 @@
 #include "metadata_fixture.h"
 #include "rdbms.SQLGenerator.h"
 #include "rdbms.metadata.h"
+#include "test_engines.h"
 #include "test_servers.h"
 
 // Readable failures: texts with their CR LF shown.
@@ -336,14 +337,7 @@ Engine Postgres() {
   e.name = "PG";
   e.kind = rdbmsKind::PostgreSQL;
   e.params = [](dbc::Params &p, std::string &) {
-    const zelqo_test::ServerConfig c = zelqo_test::PostgresServer();
-    p.set("DriverID", "PG");
-    p.set("Server", c.host);
-    p.set("Port", std::to_string(c.port));
-    p.set("Database", c.database);
-    p.set("User_Name", c.user);
-    p.set("Password", c.password);
-    p.set("LoginTimeout", "5");
+    p = zelqo_test::PostgresParams();
     return true;
   };
   const std::string schema = "zq_gen_" + Pid();
@@ -392,14 +386,7 @@ Engine Maria() {
   e.name = "MariaDB";
   e.kind = rdbmsKind::MySQL;
   e.params = [](dbc::Params &p, std::string &) {
-    const zelqo_test::ServerConfig c = zelqo_test::MariaServer();
-    p.set("DriverID", "MySQL");
-    p.set("Server", c.host);
-    p.set("Port", std::to_string(c.port));
-    p.set("Database", c.database);
-    p.set("User_Name", c.user);
-    p.set("Password", c.password);
-    p.set("LoginTimeout", "5");
+    p = zelqo_test::MariaParams();
     return true;
   };
   for (const char *t : {"fx", "data", "copy", "p1", "p2"}) {

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "../dbclient/firebird_fixture.h"
+#include "test_targets.h"
 #include "rdbms.SQL.IPC.Classes.h"
 #include "rdbms.SQL.manager.h"
 #include "sql_worker_support.h"
@@ -16,21 +16,8 @@ namespace sqlworker_test {
 using namespace std::chrono_literals;
 using namespace sqlmsg;
 
-enum class Engine { PG, MySQL, FB };
-
-struct EngineCase {
-  Engine engine;
-  const char *name;
-  const char *sleepSql;  // runs long enough to be stopped
-  const char *fromDual;  // what a one-row select needs after its columns
-};
-
-const EngineCase kEngines[] = {
-    {Engine::PG, "PG", "select pg_sleep(30)", ""},
-    {Engine::MySQL, "MySQL", "select sleep(30)", ""},
-    {Engine::FB, "FB", "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d",
-     " from rdb$database"},
-};
+using zelqo_test::Engine;
+using zelqo_test::EngineCase;
 
 // A name of this process's own, so parallel test runs do not meet.
 inline QString Unique(const char *stem) {
@@ -42,11 +29,7 @@ class Worker : public ::testing::TestWithParam<EngineCase> {
   void SetUp() override {
     worker_ = TzyqThread::Create<TrdbmsSQLWorker>(manager_.id());
     ASSERT_EQ(manager_.awaitStarted(), worker_);
-    if (GetParam().engine == Engine::FB) {
-      fbFile_ = dir_.file("worker.fdb");
-      dbc::Connection creator(zelqo_test::EmbeddedFirebirdParams(fbFile_, "Create"));
-      creator.open();
-    }
+    if (GetParam().engine == Engine::FB) fbFile_ = dir_.file("worker.fdb");
     auto answer = Connect(GetParam().engine == Engine::FB ? QString() : QString::fromStdString(Config().password));
     ASSERT_TRUE(answer);
     if (!answer->Success) {
@@ -65,17 +48,8 @@ class Worker : public ::testing::TestWithParam<EngineCase> {
   std::unique_ptr<TrdbmsSQLIPCConnection> ConnectRequest(const QString &password) const {
     auto request = std::make_unique<TrdbmsSQLIPCConnection>();
     TrdbmsConnectionParams_Database &db = *request->Database;
-    db.EngineType = TrdbmsEngineType::etFireDAC;
-    db.DriverID = QString::fromLatin1(GetParam().name);
-    if (GetParam().engine == Engine::FB) {
-      db.Name = QString::fromStdString(fbFile_);
-      db.Username = QStringLiteral("SYSDBA");
-    } else {
-      const zelqo_test::ServerConfig config = Config();
-      request->Server->Address = QString::fromStdString(config.host);
-      db.Port = static_cast<std::uint16_t>(config.port);
-      db.Name = QString::fromStdString(config.database);
-      db.Username = QString::fromStdString(config.user);
+    zelqo_test::FillTestTarget(GetParam().name, *request->Server, db, fbFile_);
+    if (GetParam().engine != Engine::FB) {
       db.Password = password;
       db.MetaDefSchema = GetParam().engine == Engine::PG ? QStringLiteral("public") : db.Name;
     }

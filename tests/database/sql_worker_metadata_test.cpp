@@ -200,7 +200,7 @@ TEST_P(WorkerMetadata, ObjectSourceOfAViewAndAFunction) {
   EXPECT_TRUE(none->ObjectCode.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, WorkerMetadata, ::testing::ValuesIn(kEngines),
+INSTANTIATE_TEST_SUITE_P(Engines, WorkerMetadata, ::testing::ValuesIn(zelqo_test::kEngineCases),
                          [](const ::testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_P(Worker, SQLFromResultRows) {
   EXPECT_TRUE(empty->Output.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Worker, ::testing::ValuesIn(kEngines),
+INSTANTIATE_TEST_SUITE_P(Engines, Worker, ::testing::ValuesIn(zelqo_test::kEngineCases),
                          [](const ::testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.name); });
 
 // NexusDB has no executor: the connection opens, every executor request fails.

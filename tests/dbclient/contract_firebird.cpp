@@ -1,6 +1,6 @@
 // Firebird entry of the driver contract suite: the embedded engine on a file of its own.
 #include "contract_engines.h"
-#include "firebird_fixture.h"
+#include "test_engines.h"
 
 namespace zelqo_contract {
 namespace {

@@ -1,5 +1,6 @@
 // MariaDB / MySQL entry of the driver contract suite.
 #include "contract_engines.h"
+#include "test_engines.h"
 #include "test_servers.h"
 
 namespace zelqo_contract {
@@ -7,18 +8,7 @@ namespace {
 
 using dbc::FieldType;
 
-dbc::Params MyParams() {
-  const zelqo_test::ServerConfig c = zelqo_test::MariaServer();
-  dbc::Params p;
-  p.set("DriverID", "MySQL");
-  p.set("Server", c.host);
-  p.set("Port", std::to_string(c.port));
-  p.set("Database", c.database);
-  p.set("User_Name", c.user);
-  p.set("Password", c.password);
-  p.set("LoginTimeout", "5");
-  return p;
-}
+dbc::Params MyParams() { return zelqo_test::MariaParams(); }
 
 ZELQO_CONTRACT_ENGINE([] {
   EngineSpec e;

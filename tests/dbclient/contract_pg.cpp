@@ -1,5 +1,6 @@
 // PostgreSQL entry of the driver contract suite.
 #include "contract_engines.h"
+#include "test_engines.h"
 #include "test_servers.h"
 
 namespace zelqo_contract {
@@ -7,18 +8,7 @@ namespace {
 
 using dbc::FieldType;
 
-dbc::Params PgParams() {
-  const zelqo_test::ServerConfig c = zelqo_test::PostgresServer();
-  dbc::Params p;
-  p.set("DriverID", "PG");
-  p.set("Server", c.host);
-  p.set("Port", std::to_string(c.port));
-  p.set("Database", c.database);
-  p.set("User_Name", c.user);
-  p.set("Password", c.password);
-  p.set("LoginTimeout", "5");
-  return p;
-}
+dbc::Params PgParams() { return zelqo_test::PostgresParams(); }
 
 ZELQO_CONTRACT_ENGINE([] {
   EngineSpec e;

@@ -4,7 +4,7 @@
 #include "dbc.connection.h"
 #include "dbc.driver.fb.h"
 #include "dbc.script.h"
-#include "firebird_fixture.h"
+#include "test_engines.h"
 
 #include <firebird/Interface.h>
 #include <iberror.h>

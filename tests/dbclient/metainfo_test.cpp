@@ -4,7 +4,7 @@
 
 #include "dbc.connection.h"
 #include "dbc.metainfo.h"
-#include "firebird_fixture.h"
+#include "test_engines.h"
 #include "test_servers.h"
 
 #include <unistd.h>
@@ -162,18 +162,6 @@ TEST(MetaInfoShape, RowsSortByIndexFieldNames) {
 
 // ---------------------------------------------------------------- live
 
-dbc::Params ServerParams(const char *driver, const zelqo_test::ServerConfig &c) {
-  dbc::Params p;
-  p.set("DriverID", driver);
-  p.set("Server", c.host);
-  p.set("Port", std::to_string(c.port));
-  p.set("Database", c.database);
-  p.set("User_Name", c.user);
-  p.set("Password", c.password);
-  p.set("LoginTimeout", "5");
-  return p;
-}
-
 std::set<std::string> Column(const dbc::Dataset &ds, const char *field) {
   std::set<std::string> values;
   const int c = ds.field_index(field);
@@ -190,8 +178,8 @@ class MetaInfoLive : public ::testing::TestWithParam<std::string> {
     if (engine == "FB") {
       conn_ = std::make_unique<dbc::Connection>(zelqo_test::EmbeddedFirebirdParams(dir_.file("m.fdb")));
     } else {
-      conn_ = std::make_unique<dbc::Connection>(engine == "PG" ? ServerParams("PG", zelqo_test::PostgresServer())
-                                                               : ServerParams("MySQL", zelqo_test::MariaServer()));
+      conn_ = std::make_unique<dbc::Connection>(engine == "PG" ? zelqo_test::ServerParams("PG", zelqo_test::PostgresServer())
+                                                               : zelqo_test::ServerParams("MySQL", zelqo_test::MariaServer()));
     }
     try {
       conn_->open();

@@ -3,24 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "dbc.connection.h"
+#include "test_engines.h"
 #include "test_servers.h"
 
 namespace {
 
 class MyDriver : public ::testing::Test {
  protected:
-  static dbc::Params Params() {
-    const zelqo_test::ServerConfig c = zelqo_test::MariaServer();
-    dbc::Params p;
-    p.set("DriverID", "MySQL");
-    p.set("Server", c.host);
-    p.set("Port", std::to_string(c.port));
-    p.set("Database", c.database);
-    p.set("User_Name", c.user);
-    p.set("Password", c.password);
-    p.set("LoginTimeout", "5");
-    return p;
-  }
+  static dbc::Params Params() { return zelqo_test::MariaParams(); }
 
   void SetUp() override {
     conn_ = std::make_unique<dbc::Connection>(Params());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dbc.connection.h"
+#include "test_engines.h"
 #include "test_servers.h"
 
 namespace {
@@ -12,14 +13,7 @@ namespace {
 class PgDriver : public ::testing::Test {
  protected:
   void SetUp() override {
-    const zelqo_test::ServerConfig c = zelqo_test::PostgresServer();
-    params_.set("DriverID", "PG");
-    params_.set("Server", c.host);
-    params_.set("Port", std::to_string(c.port));
-    params_.set("Database", c.database);
-    params_.set("User_Name", c.user);
-    params_.set("Password", c.password);
-    params_.set("LoginTimeout", "5");
+    params_ = zelqo_test::PostgresParams();
     conn_ = std::make_unique<dbc::Connection>(params_);
     try {
       conn_->open();

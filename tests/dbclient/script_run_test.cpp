@@ -4,6 +4,7 @@
 
 #include "dbc.connection.h"
 #include "dbc.script.h"
+#include "test_engines.h"
 #include "test_servers.h"
 
 #include <unistd.h>
@@ -25,18 +26,6 @@ std::string Named(std::string text) {
   return text;
 }
 
-dbc::Params ServerParams(const char *driver, const zelqo_test::ServerConfig &c) {
-  dbc::Params p;
-  p.set("DriverID", driver);
-  p.set("Server", c.host);
-  p.set("Port", std::to_string(c.port));
-  p.set("Database", c.database);
-  p.set("User_Name", c.user);
-  p.set("Password", c.password);
-  p.set("LoginTimeout", "5");
-  return p;
-}
-
 struct EngineScript {
   const char *name;
   const char *driver;
@@ -52,7 +41,7 @@ class ScriptRun : public ::testing::TestWithParam<EngineScript> {
  protected:
   void SetUp() override {
     const EngineScript &e = GetParam();
-    conn_ = std::make_unique<dbc::Connection>(ServerParams(e.driver, e.server()));
+    conn_ = std::make_unique<dbc::Connection>(zelqo_test::ServerParams(e.driver, e.server()));
     try {
       conn_->open();
     } catch (const dbc::Error &err) {

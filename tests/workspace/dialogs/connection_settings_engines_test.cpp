@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../../dbclient/firebird_fixture.h"
+#include "test_engines.h"
 #include "dialog_test_support.h"
 #include "frm.connection.settings.h"
 #include "frm.connection.settings.schemas.h"

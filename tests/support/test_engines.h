@@ -1,5 +1,6 @@
 #pragma once
-// Embedded Firebird for tests: a private lock folder and parameters of a database file.
+// Native-client parameters of the test engines: the PostgreSQL and MariaDB test
+// servers, and embedded Firebird on a file of the test's own.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -8,6 +9,22 @@
 #include "test_servers.h"
 
 namespace zelqo_test {
+
+// The parameters a driver needs to reach a test server.
+inline dbc::Params ServerParams(const char *driver, const ServerConfig &c) {
+  dbc::Params p;
+  p.set("DriverID", driver);
+  p.set("Server", c.host);
+  p.set("Port", std::to_string(c.port));
+  p.set("Database", c.database);
+  p.set("User_Name", c.user);
+  p.set("Password", c.password);
+  p.set("LoginTimeout", "5");
+  return p;
+}
+
+inline dbc::Params PostgresParams() { return ServerParams("PG", PostgresServer()); }
+inline dbc::Params MariaParams() { return ServerParams("MySQL", MariaServer()); }
 
 // The embedded engine keeps its lock files in /tmp/firebird unless told otherwise; that
 // folder may belong to a server's user. One private folder for the whole process (the
