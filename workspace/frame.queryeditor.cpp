@@ -774,6 +774,10 @@ void TframeQueryEditor::ExecuteQuery(TrdbmsQueryExecutionMode aMode) {
   if (fRunning) return;
   const QString text = GetTextToRun();
   if (text.isEmpty()) return;
+  if (!fSQLWorkerID) {  // refused before anything of the last run is touched
+    AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
+    return;
+  }
   fElapsedTag = 0;
   tmElapsedTime->start();
   SendQueryRequest(aMode, text);
@@ -798,6 +802,10 @@ void TframeQueryEditor::ExecuteScript() {
   if (fRunning) return;
   const QString text = GetTextToRun();
   if (text.isEmpty()) return;
+  if (!fSQLWorkerID) {
+    AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
+    return;
+  }
   fElapsedTag = 0;
   tmElapsedTime->start();
   SendScriptRequest(text);
