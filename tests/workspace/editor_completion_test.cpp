@@ -369,6 +369,7 @@ class EditorCompletionOnPostgres : public ::testing::Test {
     StopSQLManager();
     const msg::ThreadId manager = SQLManager;
     PumpUntil([manager] { return !manager || !msg::thread_alive(manager); }, 20000ms);
+    SQLManager = 0;  // later suites start a manager of their own
     SQLManagerWindow.reset();
   }
 
