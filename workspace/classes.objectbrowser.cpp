@@ -148,15 +148,7 @@ TrdbmsConnection &CheckedConnection(const TObjectBrowserNodeData &aData) {
 class LevelBinder {
  public:
   explicit LevelBinder(const TObjectBrowserNodeData &aData) {
-    TrdbmsConnection &connection = CheckedConnection(aData);
-    if (ReaderFactory()) {
-      IrdbmsMetadataRef reader = ReaderFactory()(&connection);
-      reader->BindConnection(&connection);
-      fMetaData.BindReader(std::move(reader));
-    } else {
-      fMetaData.BindConnection(&connection);
-    }
-    fMetaData.BindSchema(ObjectBrowserSchema().UseSchema(connection.ConnectionName()));
+    TObjectBrowserNodeSet::BindMetadata(fMetaData, CheckedConnection(aData));
   }
   TrdbmsMetaData *operator->() { return &fMetaData; }
 
@@ -310,6 +302,18 @@ void AddSchemaObjectList(QTreeWidgetItem *aNode, NT aFolderKind, SK aFolderScope
 
 void TObjectBrowserNodeSet::SetMetadataReaderFactory(TMetadataReaderFactory aFactory) {
   ReaderFactory() = std::move(aFactory);
+}
+
+void TObjectBrowserNodeSet::BindMetadata(TrdbmsMetaData &aBinder, TrdbmsConnection &aConnection) {
+  if (ReaderFactory()) {
+    IrdbmsMetadataRef reader = ReaderFactory()(&aConnection);
+    reader->BindConnection(&aConnection);
+    aBinder.BindReader(std::move(reader));
+    aBinder.SetDefaultSchema(aConnection.Database().MetaDefSchema);
+  } else {
+    aBinder.BindConnection(&aConnection);
+  }
+  aBinder.BindSchema(ObjectBrowserSchema().UseSchema(aConnection.ConnectionName()));
 }
 
 TRDBMSSchema *TObjectBrowserNodeSet::UseSchema(const QString &aConnectionName) {

@@ -23,6 +23,7 @@
 #include "rdbms.schema.h"
 
 class TrdbmsConnection;
+class TrdbmsMetaData;
 
 // One caption per node kind, by ordinal. Folder captions of the builders come from
 // entries 3, 7, 9, 11, 16 and 20; the other entries are names of the kinds.
@@ -112,6 +113,9 @@ class TObjectBrowserNodeSet {
   // the connection's engine (tests); an empty factory restores the engine's reader.
   using TMetadataReaderFactory = std::function<IrdbmsMetadataRef(TrdbmsConnection *aConnection)>;
   static void SetMetadataReaderFactory(TMetadataReaderFactory aFactory);
+  // Binds aBinder to aConnection through the reader every level uses (the factory's,
+  // else the engine's) and to the cached model of the connection's name.
+  static void BindMetadata(TrdbmsMetaData &aBinder, TrdbmsConnection &aConnection);
 
   void Bind(QTreeWidgetItem *aRootNode) { fRootNode = aRootNode; }
   QTreeWidgetItem *RootNode() const { return fRootNode; }

@@ -18,18 +18,25 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "ObjectBrowser.Schema.h"
 #include "classes.FrameRequest.h"
 #include "classes.objectbrowser.h"
+#include "dm.Images.h"
 
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QStatusBar;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TRDBMSSQLGenerator;
+class TrdbmsConnectionParams_Database;
+class TrdbmsConnectionParams_Server;
 
 // Which image of a node a tree asks for.
 enum class TcxTreeListImageIndexType {
@@ -56,6 +63,114 @@ class TframeObjectBrowser : public QWidget {
   QAction *edtSearchObjectButton = nullptr;  // the filter box's glyph button (index 0)
   QTreeWidget *tlObjectBrowser = nullptr;
   QStatusBar *sbObjectBrowser = nullptr;
+
+  // Tool bar, left to right.
+  QToolButton *btnNewServer = nullptr;
+  QToolButton *btnNewDatabase = nullptr;
+  QToolButton *btnNewEditorWindow = nullptr;
+
+  // The tree's context menu. A submenu's item is its menu action; "N..." items are
+  // separators, which stay visible whatever node is focused.
+  QMenu *pmContextMenu = nullptr;
+  TImageList imContextMenu{QStringLiteral("imContextMenu"), 16};
+  QAction *mniBrowserData = nullptr;
+  QAction *mniSQLCode = nullptr;
+  QAction *mniNewSQLEditor = nullptr;
+  QAction *mniModify = nullptr;
+  QAction *N2 = nullptr;
+  QAction *mniNewServer = nullptr;
+  QAction *mniEditServer = nullptr;
+  QAction *mniRemoveServer = nullptr;
+  QAction *N9 = nullptr;
+  QAction *mniDisconnectDatabaseConnection = nullptr;
+  QAction *mniNewDatabaseConnection = nullptr;
+  QAction *mniEditDatabaseConnection = nullptr;
+  QAction *mniCloneDatabaseConnection = nullptr;
+  QAction *mniRemoveDatabaseConnection = nullptr;
+  QAction *N4 = nullptr;
+  QAction *mniImportData = nullptr;
+  QAction *N1 = nullptr;
+  QAction *mniRefreshData = nullptr;
+
+  // "SQL code" and the items below it.
+  QAction *mniSQLCode_Select = nullptr;
+  QAction *mniSQLCode_SelectAsterix = nullptr;
+  QAction *mniSQLCode_SelectCountAsterix = nullptr;
+  QAction *mniSQLCode_SelectSomeFields = nullptr;
+  QAction *mniSQLCode_SelectSomeFieldsWhereKey = nullptr;
+  QAction *mniSQLCode_SelectAllFields = nullptr;
+  QAction *mniSQLCode_Selectallfieldswherekey = nullptr;
+  QAction *mniSQLCode_selectAllFieldswhereAllFIelds = nullptr;
+  QAction *mniSQLCode_Insert = nullptr;
+  QAction *mniSQLCode_Insertintovalues = nullptr;
+  QAction *mniSQLCode_Insertintoselect = nullptr;
+  QAction *mniSQLCode_Update = nullptr;
+  QAction *mniSQLCode_UpdateWhereKey = nullptr;
+  QAction *mniSQLCode_Delete = nullptr;
+  QAction *mniSQLCode_DeleteWhereKey = nullptr;
+  QAction *mniSQLCode_Table = nullptr;
+  QAction *mniSQLCode_TableAddColumn = nullptr;
+  QAction *mniSQLCode_TableDropColumn = nullptr;
+  QAction *mniSQLCode_TableAddPrimaryKey = nullptr;
+  QAction *mniSQLCode_TableDropPrimaryKey = nullptr;
+  QAction *mniSQLCode_TableAddIndex = nullptr;
+  QAction *mniSQLCode_TableAddUniqueIndex = nullptr;
+  QAction *mniSQLCode_TableDropIndex = nullptr;
+
+  // The node kinds for which a menu item is visible (empty for items that are not
+  // registered: separators and the menu itself).
+  TObjectBrowserNodetypes MenuNodeTypes(QAction *aItem) const;
+  // Sets every registered item visible exactly when the focused node's kind is in its
+  // set; with no focused node (or one without data) visibility stays as it was.
+  void pmContextMenuPopup();
+
+  // Commands of the tool bar and the context menu. Each works on the focused node and
+  // does nothing without one. Errors of the dialogs, of the connection list and of
+  // the generator are not caught here: the menu and the buttons show them in an
+  // error box.
+  void btnNewServerClick();
+  void btnNewDatabaseClick();
+  void btnNewEditorWindowClick();
+  void mniBrowserDataClick();
+  void mniNewSQLEditorClick();
+  void mniModifyClick();
+  void mniEditServerClick();
+  void mniRemoveServerClick();
+  void mniDisconnectDatabaseConnectionClick();
+  void mniNewDatabaseConnectionClick();
+  void mniEditDatabaseConnectionClick();
+  void mniCloneDatabaseConnectionClick();
+  void mniRemoveDatabaseConnectionClick();
+
+  // "SQL code": each writes the text for the focused node through an SQL generator of
+  // its own and hands it on as OnSQLGenerated. Nothing is run.
+  void mniSQLCode_SelectAsterixClick();
+  void mniSQLCode_SelectCountAsterixClick();
+  void mniSQLCode_SelectSomeFieldsClick();
+  void mniSQLCode_SelectSomeFieldsWhereKeyClick();
+  void mniSQLCode_SelectAllFieldsClick();
+  void mniSQLCode_SelectallfieldswherekeyClick();
+  void mniSQLCode_selectAllFieldswhereAllFIeldsClick();
+  void mniSQLCode_InsertintovaluesClick();
+  void mniSQLCode_InsertintoselectClick();
+  void mniSQLCode_UpdateWhereKeyClick();
+  void mniSQLCode_DeleteWhereKeyClick();
+  void mniSQLCode_TableAddColumnClick();
+  void mniSQLCode_TableDropColumnClick();
+  void mniSQLCode_TableAddPrimaryKeyClick();
+  void mniSQLCode_TableDropPrimaryKeyClick();
+  void mniSQLCode_TableAddIndexClick();
+  void mniSQLCode_TableAddUniqueIndexClick();
+  void mniSQLCode_TableDropIndexClick();
+  void GenerateIndexSQL(bool aUnique);
+
+  // A new database of the server at or above aNode, entered in the connection-settings
+  // dialog; on OK it is in the saved list and gets its node under the server's.
+  void AddNewDatabaseConnection(QTreeWidgetItem *aNode);
+  // The connection-settings dialog on a saved database; true when it closed with OK
+  // (the list and its file then hold the new settings).
+  bool EditDatabaseConnection(const TrdbmsConnectionParams_Server &aServer,
+                              const TrdbmsConnectionParams_Database &aDatabase);
 
   TObjectBrowserNodeSet &RowSet() { return fRowSet; }
 
@@ -120,10 +235,33 @@ class TframeObjectBrowser : public QWidget {
 
   // Opens the connection of aNode's data; shows the error and gives false on failure.
   bool ConnectNode(QTreeWidgetItem *aNode);
+  void CreateToolBar();
+  void CreateContextMenu();
+  QAction *AddMenuItem(QMenu *aMenu, const char *aName, const QString &aCaption, int aImage,
+                       void (TframeObjectBrowser::*aHandler)());
+  QAction *AddSubmenu(QMenu *aMenu, const char *aName, const QString &aCaption, QMenu *&aSubmenu);
+  QAction *AddSeparator(QMenu *aMenu, const char *aName);
+  // Runs a command from the user interface: an error is shown, never thrown on.
+  void RunCommand(void (TframeObjectBrowser::*aHandler)());
+  void RegisterMenuNodeTypes();
+  void AddMenuNodeTypes(QAction *aItem, TObjectBrowserNodetypes aKinds);
+  // A database connection that keeps its own copy of the server's database list as
+  // it stands now (the list a clone counts).
+  std::unique_ptr<TrdbmsConnection> NewDatabaseConnection(const TrdbmsConnectionParams_Server &aServer,
+                                                          const TrdbmsConnectionParams_Database *aDatabase) const;
+  // An SQL generator for the connection, reading through the tree's own reader.
+  std::unique_ptr<TRDBMSSQLGenerator> NewSQLGenerator(TrdbmsConnection *aConnection) const;
+  // The focused node when it carries data, else nullptr.
+  QTreeWidgetItem *FocusedNode() const;
+  using TSimpleSQLOperation = bool (TRDBMSSQLGenerator::*)(const QString &, const QString &, int,
+                                                           const QStringList *, QStringList &);
+  void GenerateSimpleSQL(TSimpleSQLOperation aOperation, bool aBindAgain = false);
   std::unique_ptr<TQueryEditorRequest> NewRequest(const TObjectBrowserNodeData &aData) const;
   void FireRequest(const TNotifyQueryEditorRequest &aEvent, std::unique_ptr<TQueryEditorRequest> aRequest);
 
   QLabel *fStatusPanels[2] = {nullptr, nullptr};
+  std::map<QAction *, TObjectBrowserNodetypes> FMenuNodeDict;
+  std::map<QAction *, QAction *> fParentItem;  // an item's submenu item (none at the top)
   TObjectBrowserNodeSet fRowSet;
   TNotifyNodeData fOnNotifyBrowseData;
   TNotifyQueryEditorRequest fOnExtractObjectCode;
