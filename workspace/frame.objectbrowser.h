@@ -12,6 +12,12 @@
 // Errors of connecting or of reading a level are shown in an error box and leave the
 // tree usable: a database that could not connect stays closed with its expand button,
 // so opening it again tries again.
+//
+// The tool bar and the tree's context menu offer the commands on servers and
+// databases (each change is written to the connection-list file before the command
+// returns), open editors and data viewers through the frame's events, and write SQL
+// text for tables, columns, keys and indexes ("SQL code"). Which menu items show
+// depends on the kind of the focused node only.
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -120,6 +126,9 @@ class TframeObjectBrowser : public QWidget {
   // The node kinds for which a menu item is visible (empty for items that are not
   // registered: separators and the menu itself).
   TObjectBrowserNodetypes MenuNodeTypes(QAction *aItem) const;
+  // Makes aItem visible for aKinds as well, and every submenu item above it; for
+  // items added to the context menu later.
+  void AddMenuNodeTypes(QAction *aItem, TObjectBrowserNodetypes aKinds);
   // Sets every registered item visible exactly when the focused node's kind is in its
   // set; with no focused node (or one without data) visibility stays as it was.
   void pmContextMenuPopup();
@@ -244,7 +253,6 @@ class TframeObjectBrowser : public QWidget {
   // Runs a command from the user interface: an error is shown, never thrown on.
   void RunCommand(void (TframeObjectBrowser::*aHandler)());
   void RegisterMenuNodeTypes();
-  void AddMenuNodeTypes(QAction *aItem, TObjectBrowserNodetypes aKinds);
   // A database connection that keeps its own copy of the server's database list as
   // it stands now (the list a clone counts).
   std::unique_ptr<TrdbmsConnection> NewDatabaseConnection(const TrdbmsConnectionParams_Server &aServer,
