@@ -98,7 +98,7 @@ class Splitter {
   // kept as they stand, empty ones included, and client commands mean nothing here.
   std::vector<std::string> pieces() {
     pieces_ = true;
-    term_ = ";";
+    term_.assign(1, ';');  // not term_ = ";": GCC 12 reports a false overlap there
     while (pos_ < t_.size()) step();
     piece_out_.emplace_back(t_.substr(piece_start_));
     return std::move(piece_out_);
