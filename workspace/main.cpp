@@ -1,37 +1,133 @@
 // Program block of zyq Zelqo Explorer.
 #include <QApplication>
-#include <QMainWindow>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 
-#include "application.version.h"
+#include "app.FirstStart.h"
+#include "app.instance.h"
+#include "app.settings.h"
+#include "application.dialogs.h"
+#include "dbc.connection.h"
 #include "dm.EditRepository.h"
 #include "dm.Images.h"
 #include "dm.LookAndFeel.h"
 #include "dm.SkinController.h"
 #include "frm.blobviewer.h"
+#include "frm.main.h"
 #include "msg.h"
+#include "winapi.specialfolders.h"
+
+namespace {
+
+// A request to end (SIGTERM, SIGINT, SIGHUP) closes the main window as the user would,
+// so the desktop is saved and the threads end. The handler only writes to a socket;
+// the application reads it on its own thread. A second request ends the process at
+// once. The handlers are in place before any database client loads: the embedded
+// Firebird engine chains to a handler it finds, while on its own it would swallow the
+// request and leave the program running.
+int gSignalSocket[2] = {-1, -1};
+volatile std::sig_atomic_t gEndRequested = 0;
+
+extern "C" void RequestEnd(int aSignal) {
+  if (gEndRequested) {
+    std::signal(aSignal, SIG_DFL);
+    std::raise(aSignal);
+    return;
+  }
+  gEndRequested = 1;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(gSignalSocket[0], &byte, 1);
+}
+
+void InstallEndRequestHandlers() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSocket) != 0) return;
+  for (const int end : gSignalSocket) ::fcntl(end, F_SETFL, O_NONBLOCK);
+  struct sigaction action {};
+  action.sa_handler = RequestEnd;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// Every thread is told to quit and gets a few seconds to end: a thread still running
+// when the process's static objects are destroyed would crash the exit.
+void EndThreads() {
+  msg::quit_all_threads_and_wait(std::chrono::seconds(5));
+  dbc::wait_for_background_work(2000);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
+  // Widgets, pictures and local sockets need the application object, so it comes
+  // before everything else of the start-up.
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("zyq Zelqo Explorer"));
+  InstallEndRequestHandlers();
+  QPointer<QWidget> mainWindow;
+  std::unique_ptr<QSocketNotifier> endRequests;
+  if (gSignalSocket[1] >= 0) {
+    endRequests = std::make_unique<QSocketNotifier>(gSignalSocket[1], QSocketNotifier::Read);
+    QObject::connect(endRequests.get(), &QSocketNotifier::activated, [&mainWindow] {
+      char byte;
+      while (::read(gSignalSocket[1], &byte, 1) > 0) {
+      }
+      if (mainWindow)
+        mainWindow->close();
+      else
+        QCoreApplication::quit();
+    });
+  }
 
-  // The data modules come before any window, which refers to their images and looks;
-  // they are freed (in reverse order) before the application object.
-  TdmSkinController skin;
-  TdmImages images;
-  TdmLookAndFeel looks;
-  TdmEditRepository editors;
-  InstallBlobViewer(editors);
+  // The process-wide services of the other units are made as the program loads; the
+  // single-instance object is the workspace's own.
+  TSingleTrayApplicationInstance instance;
+  ApplicationInstance = &instance;
+  if (!instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1)) {
+    // Another instance runs and has been told to come to the front.
+    ApplicationInstance = nullptr;
+    EndThreads();
+    return 0;
+  }
 
-  QMainWindow window;
-  window.setObjectName(QStringLiteral("frmMain"));
-  window.setWindowTitle(QApplication::applicationName() + QStringLiteral(" v") + GetApplicationVersionText());
-  window.resize(1024, 700);
-  window.show();
-  const int result = app.exec();
+  QApplication::setApplicationName(ApplicationTitle);
 
-  // Background threads must be gone before static destructors run.
-  msg::quit_all_threads_and_wait(std::chrono::seconds(5));
+  int result = 0;
+  {
+    // The data modules come before any window, which refers to their images and looks;
+    // they are freed (in reverse order) after it.
+    TdmSkinController skin;
+    TdmImages images;
+    TdmLookAndFeel looks;
+    TdmEditRepository editors;
+    InstallBlobViewer(editors);  // grid cells and the query editor open the BLOB viewer
+
+    // A first start gets a connection list with a sample database on the embedded
+    // engine; an existing list is left as it is.
+    QString error;
+    if (!PrepareFirstStart(zyq::ProgramSideFileName(QStringLiteral(".cnn.cfg")), GetUserAppDataFolder(QStringLiteral("Zelqo")),
+                           error)) {
+      std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+      ShowError(error);
+    }
+
+    auto window = std::make_unique<TfrmMain>();
+    mainWindow = window.get();
+    if (!gEndRequested) {
+      window->show();
+      result = app.exec();
+    }
+    window.reset();
+    EndThreads();
+  }
+  ApplicationInstance = nullptr;
   return result;
 }

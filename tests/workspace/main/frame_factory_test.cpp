@@ -1,0 +1,211 @@
+// The frame factory on a tab control of its own: tab names, linked floating windows,
+// bounds, script numbering, closing a tab and restoring saved windows.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "app.UserDesktop.h"
+#include "classes.FrameFactory.h"
+#include "frame.queryeditor.h"
+#include "frm.floating.h"
+#include "main_window_fixture.h"
+
+using namespace mw_test;
+
+namespace {
+
+class FrameFactory : public ::testing::Test {
+ protected:
+  FrameFactory() {
+    factory.AssignContainer(&tabs);
+    factory.SetProgramFolder(QStringLiteral("/opt/zelqo/"));
+  }
+  ~FrameFactory() override {
+    for (TfrmFloating *form : factory.FloatingForms()) delete form;
+  }
+
+  static std::unique_ptr<TQueryEditorRequest> Request(const QString &aLinkedTo = QString()) {
+    auto request = std::make_unique<TQueryEditorRequest>();
+    request->Database->Name = QStringLiteral("shop");
+    request->LinkedTo = aLinkedTo;
+    request->FloatingLeft = request->FloatingTop = request->FloatingWidth = request->FloatingHeight = -1;
+    return request;
+  }
+  TframeQueryEditor *Docked() { return factory.CreateNewQueryEditor(*Request()); }
+  TfrmFloating *Floating(const QString &aLinkedTo) {
+    TframeQueryEditor *frame = factory.CreateNewQueryEditorFloating(*Request(aLinkedTo));
+    return qobject_cast<TfrmFloating *>(frame->window());
+  }
+
+  NoWorkers noWorkers;
+  MessageBoxes boxes;
+  QTabWidget tabs;
+  TFrameFactory factory;
+};
+
+TEST_F(FrameFactory, NewEditorsGetDistinctTabNamesOfTheGuidForm) {
+  const QRegularExpression form(QStringLiteral("^tab_zedera_[0-9A-F]{32}$"));
+  TframeQueryEditor *first = Docked();
+  TframeQueryEditor *second = Docked();
+  ASSERT_EQ(tabs.count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const QString name = tabs.widget(i)->objectName();
+    EXPECT_EQ(name.size(), 43);
+    EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+    EXPECT_TRUE(factory.HasLinkEntry(name));
+    EXPECT_EQ(tabs.tabBar()->tabData(i).toInt(), 1) << "a new tab shows the done image";
+  }
+  EXPECT_NE(first->LinkData, second->LinkData);
+  EXPECT_EQ(first->LinkData, tabs.widget(0)->objectName());
+  EXPECT_EQ(TFrameFactory::FrameOfPage(tabs.widget(1)), second);
+  EXPECT_EQ(tabs.currentIndex(), 1) << "the new tab is the active page";
+  EXPECT_EQ(second->TabIndex, 1);
+  EXPECT_EQ(tabs.tabText(1), second->EditorFileName() + QStringLiteral(" - shop"));
+}
+
+TEST_F(FrameFactory, ShowingATabShowsExactlyItsLinkedWindows) {
+  Docked();
+  Docked();
+  const QString a = tabs.widget(0)->objectName(), b = tabs.widget(1)->objectName();
+  TfrmFloating *a1 = Floating(a), *a2 = Floating(a), *b1 = Floating(b), *loose = Floating(QString());
+  TfrmFloating *stray = Floating(QStringLiteral("tab_zedera_GONE"));
+
+  EXPECT_TRUE(a1->windowTitle().endsWith(QStringLiteral(" - shop [Linked]")));
+  EXPECT_EQ(loose->windowTitle(), loose->Frame->EditorFileName() + QStringLiteral(" - shop"));
+  // A link to no tab would hide the window for good: it stands alone instead.
+  EXPECT_TRUE(stray->fLinkData.isEmpty());
+  EXPECT_FALSE(stray->windowTitle().endsWith(QStringLiteral("[Linked]")));
+
+  tabs.setCurrentIndex(0);
+  EXPECT_TRUE(a1->isVisible() && a2->isVisible());
+  EXPECT_FALSE(b1->isVisible());
+  tabs.setCurrentIndex(1);
+  EXPECT_FALSE(a1->isVisible() || a2->isVisible());
+  EXPECT_TRUE(b1->isVisible());
+  EXPECT_TRUE(loose->isVisible() && stray->isVisible()) << "unlinked windows are left alone";
+
+  // Names are keys that differ in letter case.
+  factory.ActivateLinkedForms(a.toLower());
+  EXPECT_FALSE(a1->isVisible() || b1->isVisible());
+  factory.ActivateLinkedForms(a);
+  EXPECT_TRUE(a1->isVisible());
+
+  factory.RemoveLink(a, a1);
+  factory.RemoveLink(QStringLiteral("no such tab"), a2);
+  EXPECT_EQ(factory.LinkedForms(a), (QList<TfrmFloating *>{a2}));
+}
+
+TEST_F(FrameFactory, FloatingBoundsOfMinusOneKeepTheDefaultAndZeroIsApplied) {
+  TfrmFloating *plain = Floating(QString());
+  EXPECT_EQ(plain->geometry().size(), QSize(624, 350));
+
+  auto request = Request();
+  request->FloatingLeft = 0;
+  request->FloatingTop = 0;
+  request->FloatingWidth = 300;
+  request->FloatingHeight = 200;
+  TfrmFloating *placed = qobject_cast<TfrmFloating *>(factory.CreateNewQueryEditorFloating(*request)->window());
+  // A window placed at 0 has its frame there (the platform adds the frame's margin).
+  EXPECT_EQ(placed->pos(), QPoint(0, 0));
+  EXPECT_EQ(placed->size(), QSize(300, 200));
+
+  request->FloatingLeft = 40;
+  request->FloatingTop = -1;
+  request->FloatingWidth = -1;
+  request->FloatingHeight = 120;
+  TfrmFloating *partly = qobject_cast<TfrmFloating *>(factory.CreateNewQueryEditorFloating(*request)->window());
+  EXPECT_EQ(partly->geometry().left(), 40);
+  EXPECT_EQ(partly->geometry().height(), 120);
+  EXPECT_EQ(partly->geometry().width(), 624);
+}
+
+TEST_F(FrameFactory, ScriptEditorsAreNumberedByThePagesOfTheTabControl) {
+  auto request = Request();
+  request->ContentType = TQueryEditorRequestContentType::ctScript;
+  request->Content = QStringLiteral("select 1");
+  TframeQueryEditor *first = factory.CreateNewQueryEditor(*request);
+  EXPECT_EQ(first->FullEditorFileName(), QStringLiteral("/opt/zelqo/SQLQuery1.sql")) << "its own tab counts";
+  EXPECT_EQ(first->edtEditor->text(), QStringLiteral("select 1"));
+  EXPECT_EQ(tabs.tabText(0), QStringLiteral("SQLQuery1.sql - shop"));
+
+  Docked();
+  TframeQueryEditor *floating = factory.CreateNewQueryEditorFloating(*request);
+  EXPECT_EQ(floating->FullEditorFileName(), QStringLiteral("/opt/zelqo/SQLQuery2.sql"));
+}
+
+TEST_F(FrameFactory, ClosingATabLetsItsLinkedWindowsStandAlone) {
+  TframeQueryEditor *editor = Docked();
+  const QString name = tabs.widget(0)->objectName();
+  TfrmFloating *linked = Floating(name);
+  Docked();  // another editor tab hides the linked window
+  ASSERT_FALSE(linked->isVisible());
+
+  tabs.setCurrentIndex(0);
+  editor->edtEditor->setText(QStringLiteral("unsaved work"));
+  ASSERT_TRUE(editor->edtEditor->isModified());
+  boxes.answer = mrNo;
+  EXPECT_FALSE(factory.ClosePage(0)) << "unsaved text is kept when the user says no";
+  EXPECT_EQ(tabs.count(), 2);
+  EXPECT_EQ(boxes.texts.size(), 1);
+
+  boxes.answer = mrYes;
+  EXPECT_TRUE(factory.ClosePage(0));
+  EXPECT_EQ(tabs.count(), 1);
+  EXPECT_FALSE(factory.HasLinkEntry(name));
+  EXPECT_TRUE(linked->fLinkData.isEmpty());
+  EXPECT_TRUE(linked->Frame->LinkData.isEmpty());
+  EXPECT_FALSE(linked->windowTitle().endsWith(QStringLiteral("[Linked]")));
+  factory.ActivateLinkedForms(tabs.widget(0)->objectName());
+  EXPECT_TRUE(linked->isVisible()) << "no window is left hidden for good";
+}
+
+TEST_F(FrameFactory, RestoredWindowsKeepTheirNamesTextsAndLinks) {
+  TAppDesktopData docked;
+  docked.fLinkedTo = QStringLiteral("tab_zedera_0123456789ABCDEF0123456789ABCDEF");
+  docked.fDataStream = QByteArrayLiteral("select * from orders");
+  docked.fStreamModified = true;
+  docked.fDatabase->Name = QStringLiteral("shop");
+  ASSERT_TRUE(factory.RestoreQueryWindow(docked));
+  ASSERT_EQ(tabs.count(), 1);
+  EXPECT_EQ(tabs.widget(0)->objectName(), docked.fLinkedTo);
+  auto *editor = qobject_cast<TframeQueryEditor *>(TFrameFactory::FrameOfPage(tabs.widget(0)));
+  EXPECT_EQ(editor->edtEditor->text(), QStringLiteral("select * from orders"));
+  EXPECT_TRUE(editor->edtEditor->isModified());
+
+  // The same name again (a desktop that names one tab twice) gets a fresh name.
+  ASSERT_TRUE(factory.RestoreQueryWindow(docked));
+  EXPECT_NE(tabs.widget(1)->objectName(), docked.fLinkedTo);
+
+  TAppDesktopData floating;
+  floating.fIsFloating = true;
+  floating.fLinkedTo = docked.fLinkedTo;
+  floating.fFloatingLeft = 10;
+  floating.fFloatingTop = 20;
+  floating.fFloatingWidth = 400;
+  floating.fFloatingHeight = 300;
+  floating.fDataStream = QByteArrayLiteral("-- notes");
+  ASSERT_TRUE(factory.RestoreQueryWindowFloating(floating));
+  TfrmFloating *form = factory.FloatingForms().last();
+  EXPECT_EQ(form->geometry(), QRect(10, 20, 400, 300));
+  EXPECT_EQ(factory.LinkedForms(docked.fLinkedTo), (QList<TfrmFloating *>{form}));
+  EXPECT_EQ(form->Frame->edtEditor->text(), QStringLiteral("-- notes"));
+
+  TAppDesktopData viewer;
+  viewer.fWindowType = TAppDesktopDataWindowtype::wtDataViewer;
+  viewer.fObjectName = QStringLiteral("orders");
+  ASSERT_TRUE(factory.RestoreDataViewer(viewer));
+  EXPECT_EQ(tabs.tabText(tabs.count() - 1), QStringLiteral("Browsing orders"));
+}
+
+TEST_F(FrameFactory, WithoutATabControlNothingIsMadeAndRestoringReportsIt) {
+  TFrameFactory bare;
+  EXPECT_THROW(bare.CreateNewQueryEditor(*Request()), std::logic_error);
+  TAppDesktopData docked;
+  EXPECT_FALSE(bare.RestoreQueryWindow(docked)) << "the desktop then keeps the window's text";
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// The main window and the frame factory under test: a connection list and a desktop
+// folder of the test's own, message boxes that never block, and editors whose worker
+// request goes nowhere unless a test runs the real SQL manager.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "application.dialogs.h"
+#include "frame.queryeditor.h"
+#include "frm.main.h"
+#include "rdbms.connection.parameters.h"
+#include "test_servers.h"
+
+namespace mw_test {
+
+inline void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+inline bool PumpUntil(const std::function<bool()> &aDone, int aTimeoutMs = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!aDone()) {
+    if (timer.elapsed() > aTimeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Every box is recorded and answered with `answer`.
+class MessageBoxes {
+ public:
+  MessageBoxes() {
+    previous_ = SetMessageDialogRunner([this](QMessageBox &aBox) {
+      texts.append(aBox.text());
+      return answer;
+    });
+  }
+  ~MessageBoxes() { SetMessageDialogRunner(std::move(previous_)); }
+  QStringList texts;
+  int answer = mrYes;
+
+ private:
+  TMessageDialogRunner previous_;
+};
+
+// Editors made while it lives ask no SQL manager for a worker.
+class NoWorkers {
+ public:
+  NoWorkers() { previous_ = TframeQueryEditor::SetWorkerRequester([](msg::WindowHandle) { return true; }); }
+  ~NoWorkers() { TframeQueryEditor::SetWorkerRequester(std::move(previous_)); }
+
+ private:
+  TframeQueryEditor::TWorkerRequester previous_;
+};
+
+// The folders of one run of the program: the connection list and the desktop.
+class ProgramFolders {
+ public:
+  ProgramFolders()
+      : listFile(QString::fromStdString(dir_.file("explorer.cnn.cfg"))),
+        desktopPath(QString::fromStdString(dir_.file("desktop"))),
+        previousListFile_(ConnectionParams.Filename()) {}
+  ~ProgramFolders() {
+    ConnectionParams.ServerList().clear();
+    ConnectionParams.SetFilename(previousListFile_);
+  }
+  std::string file(const std::string &aName) const { return dir_.file(aName); }
+
+  // A main window on these folders, shown and settled.
+  std::unique_ptr<TfrmMain> Start() const {
+    auto window = std::make_unique<TfrmMain>(listFile, desktopPath);
+    window->show();
+    Pump();
+    return window;
+  }
+
+ private:
+  zelqo_test::TempDir dir_;
+
+ public:
+  const QString listFile;
+  const QString desktopPath;
+
+ private:
+  QString previousListFile_;
+};
+
+// Numbers in the test's expectations are written the English way.
+class EnglishLocale {
+ public:
+  EnglishLocale() : previous_(QLocale()) { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+  ~EnglishLocale() { QLocale::setDefault(previous_); }
+
+ private:
+  QLocale previous_;
+};
+
+}  // namespace mw_test

@@ -1,0 +1,355 @@
+// The main window offscreen: status bar and tab messages, generated SQL, the user
+// desktop saved at close and restored at start, start-up that goes on after a failing
+// step, and a second start of the real program waking this window.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "app.UserDesktop.h"
+#include "app.instance.h"
+#include "classes.FrameFactory.h"
+#include "frame.dataviewer.h"
+#include "frame.objectbrowser.h"
+#include "frame.queryeditor.h"
+#include "frm.floating.h"
+#include "main_window_fixture.h"
+
+using namespace mw_test;
+
+namespace {
+
+std::unique_ptr<TQueryEditorRequest> Request(const QString &aLinkedTo = QString()) {
+  auto request = std::make_unique<TQueryEditorRequest>();
+  request->Database->Name = QStringLiteral("shop");
+  request->LinkedTo = aLinkedTo;
+  request->FloatingLeft = request->FloatingTop = request->FloatingWidth = request->FloatingHeight = -1;
+  return request;
+}
+
+QJsonArray SavedDesktop(const QString &aDesktopPath) {
+  QFile file(QDir(aDesktopPath).filePath(QStringLiteral("desktop.json")));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  NoWorkers noWorkers;
+  MessageBoxes boxes;
+  EnglishLocale english;
+  ProgramFolders folders;
+};
+
+TEST_F(MainWindow, StartsWithItsCaptionLayoutAndObjectBrowser) {
+  auto window = folders.Start();
+  EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("zyq Zelqo Explorer v")));
+  ASSERT_NE(window->ObjectBrowser(), nullptr);
+  EXPECT_EQ(window->ObjectBrowser()->parentWidget(), window->dpObjectNavigator);
+  EXPECT_EQ(window->cxSplitter1->handleWidth(), 10);
+  EXPECT_EQ(window->FrameFactory()->PageControl(), window->pcSQLExplorer);
+  EXPECT_EQ(TframeQueryEditor::MainWindowHandle(), window->Handle());
+  EXPECT_EQ(window->PanelText(4), QStringLiteral("INS"));
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainWindow, StatusBarAndTabImageMessages) {
+  auto window = folders.Start();
+  const struct {
+    std::uint64_t wParam;
+    std::int64_t lParam;
+    int panel;
+    const char *text;
+  } cases[] = {
+      {1, 12345, 1, "Lin: 12,345"},
+      {0, 7, 2, "Col: 7     "},
+      {2, 1234567, 3, "Sel: 1,234,567"},
+      {9, 5, 1, "Lin: 12,345"},  // an unknown panel changes nothing
+  };
+  for (const auto &c : cases) {
+    msg::post_window(window->Handle(), qemsg::WM_MAIN_STATUSBAR, c.wParam, c.lParam);
+    Pump();
+    EXPECT_EQ(window->PanelText(c.panel), QString::fromLatin1(c.text)) << c.wParam;
+  }
+
+  window->FrameFactory()->CreateNewQueryEditor(*Request());
+  msg::post_window(window->Handle(), qemsg::WM_MAIN_TAB_IMAGE, 0, 3);
+  // An index taken before its tab closed must not reach another tab or fail.
+  msg::post_window(window->Handle(), qemsg::WM_MAIN_TAB_IMAGE, 5, 2);
+  Pump();
+  EXPECT_EQ(window->TabImage(0), 3);
+  EXPECT_EQ(window->pcSQLExplorer->count(), 1);
+}
+
+TEST_F(MainWindow, ClipboardIconBlinksAndHints) {
+  auto window = folders.Start();
+  QGuiApplication::clipboard()->setText(QStringLiteral("   \t "));
+  window->UpdateClipboardIcon(false);
+  EXPECT_EQ(window->PanelImage(5), -1) << "blanks are no clipboard text";
+
+  const QString longText = QString(300, QLatin1Char('x'));
+  QGuiApplication::clipboard()->setText(QStringLiteral("  ") + longText);
+  msg::post_window(window->Handle(), qemsg::WM_MAIN_STATUSBAR, 3, 1);
+  Pump();
+  EXPECT_EQ(window->PanelImage(5), 6);
+  EXPECT_TRUE(window->tmTimerNotifyClipboard->isActive());
+  const int expected[6] = {-1, 6, -1, 6, -1, 6};
+  for (int tick = 0; tick < 6; ++tick) {
+    window->tmTimerNotifyClipboardTimer();
+    EXPECT_EQ(window->PanelImage(5), expected[tick]) << "tick " << tick + 1;
+  }
+  EXPECT_FALSE(window->tmTimerNotifyClipboard->isActive()) << "three blinks, then it rests";
+
+  window->sbSQLExplorerMouseMove(5);
+  EXPECT_EQ(window->HintArea(), TStatusBarArea::sbaClipboard);
+  EXPECT_EQ(window->StatusBarHint(), longText.left(255) + QStringLiteral(" ..."));
+  window->sbSQLExplorerMouseMove(2);
+  EXPECT_EQ(window->StatusBarHint(), QString());
+}
+
+TEST_F(MainWindow, GeneratedSQLGoesToTheActiveEditorOrANewTab) {
+  auto window = folders.Start();
+  auto generated = Request();
+  generated->Content = QStringLiteral("select * from orders");
+
+  window->InsertGeneratedSQL(nullptr, generated.get());
+  ASSERT_EQ(window->pcSQLExplorer->count(), 1) << "no tab: a new editor";
+  TframeQueryEditor *editor = window->GetActiveFrame();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->edtEditor->text(), QStringLiteral("select * from orders"));
+  EXPECT_EQ(generated->ContentType, TQueryEditorRequestContentType::ctFilename) << "the request stays the caller's";
+
+  editor->edtEditor->setText(QStringLiteral("-- "));
+  editor->edtEditor->setCursorPosition(0, 3);
+  generated->Content = QStringLiteral("customers");
+  window->InsertGeneratedSQL(nullptr, generated.get());
+  EXPECT_EQ(window->pcSQLExplorer->count(), 1);
+  EXPECT_EQ(editor->edtEditor->text(), QStringLiteral("-- customers"));
+
+  const TrdbmsConnectionParams_Server server;
+  const TrdbmsConnectionParams_Database database;
+  window->FrameFactory()->CreateNewDataViewer(server, database, QString(), QStringLiteral("orders"),
+                                              TRDBMSScopeKind::skUnknown, TSQLObjectType::otNotApplicable);
+  EXPECT_EQ(window->GetActiveFrame(), nullptr) << "a data viewer is no query editor";
+  window->InsertGeneratedSQL(nullptr, generated.get());
+  EXPECT_EQ(window->pcSQLExplorer->count(), 3);
+}
+
+TEST_F(MainWindow, EditorRequestsAndFloatingWindowsThroughMessages) {
+  auto window = folders.Start();
+  msg::post_window(window->Handle(), qemsg::WM_MAIN_NEW_QUERY_EDITOR, 0, 0, Request());
+  Pump();
+  ASSERT_EQ(window->pcSQLExplorer->count(), 1);
+  const QString tab = window->pcSQLExplorer->widget(0)->objectName();
+  msg::post_window(window->Handle(), qemsg::WM_MAIN_NEW_QUERY_EDITOR, 0, 1, Request(tab));
+  Pump();
+  ASSERT_EQ(window->FrameFactory()->FloatingForms().size(), 1);
+  TfrmFloating *form = window->FrameFactory()->FloatingForms().first();
+  EXPECT_EQ(window->FrameFactory()->LinkedForms(tab), (QList<TfrmFloating *>{form}));
+
+  // Closing the window tells the main window, which forgets it.
+  form->close();
+  Pump();
+  EXPECT_TRUE(window->FrameFactory()->FloatingForms().isEmpty());
+  EXPECT_TRUE(window->FrameFactory()->LinkedForms(tab).isEmpty());
+}
+
+// Two docked editors, a data viewer, a linked floating editor and an unlinked one.
+TEST_F(MainWindow, TheDesktopComesBackAsItWasLeft) {
+  QString names[2];
+  {
+    auto window = folders.Start();
+    TFrameFactory *factory = window->FrameFactory();
+    TframeQueryEditor *first = factory->CreateNewQueryEditor(*Request());
+    first->edtEditor->setText(QStringLiteral("select 1"));
+    first->edtEditor->setModified(false);
+    TframeQueryEditor *second = factory->CreateNewQueryEditor(*Request());
+    second->edtEditor->setText(QStringLiteral("select 2 -- not saved"));
+    const QString savedFile = QString::fromStdString(folders.file("report.sql"));
+    second->SetFullEditorFileName(savedFile);
+    const TrdbmsConnectionParams_Server server;
+    const TrdbmsConnectionParams_Database database;
+    factory->CreateNewDataViewer(server, database, QStringLiteral("public"), QStringLiteral("orders"),
+                                 TRDBMSScopeKind::skUnknown, TSQLObjectType::otNotApplicable);
+    names[0] = window->pcSQLExplorer->widget(0)->objectName();
+    names[1] = window->pcSQLExplorer->widget(1)->objectName();
+
+    auto linked = Request(names[0]);
+    linked->FloatingLeft = 30;
+    linked->FloatingTop = 40;
+    linked->FloatingWidth = 500;
+    linked->FloatingHeight = 260;
+    factory->CreateNewQueryEditorFloating(*linked)->edtEditor->setText(QStringLiteral("-- linked"));
+    factory->CreateNewQueryEditorFloating(*Request())->edtEditor->setText(QStringLiteral("-- alone"));
+    window->pcSQLExplorer->setCurrentIndex(0);
+
+    window->close();
+    Pump();
+    const QJsonArray saved = SavedDesktop(folders.desktopPath);
+    ASSERT_EQ(saved.size(), 5) << "the tabs in page order, then the floating windows";
+    EXPECT_EQ(saved[2].toObject().value(QStringLiteral("windowtype")).toInt(), 1);
+    EXPECT_TRUE(saved[3].toObject().value(QStringLiteral("isfloating")).toBool());
+  }
+
+  auto window = folders.Start();
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+  QTabWidget *tabs = window->pcSQLExplorer;
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->widget(0)->objectName(), names[0]);
+  EXPECT_EQ(tabs->widget(1)->objectName(), names[1]);
+  auto *first = qobject_cast<TframeQueryEditor *>(TFrameFactory::FrameOfPage(tabs->widget(0)));
+  auto *second = qobject_cast<TframeQueryEditor *>(TFrameFactory::FrameOfPage(tabs->widget(1)));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->edtEditor->text(), QStringLiteral("select 1"));
+  EXPECT_FALSE(first->edtEditor->isModified());
+  EXPECT_EQ(second->edtEditor->text(), QStringLiteral("select 2 -- not saved"));
+  EXPECT_TRUE(second->edtEditor->isModified());
+  EXPECT_EQ(second->EditorFileName(), QStringLiteral("report.sql"));
+  auto *viewer = qobject_cast<TframeDataViewer *>(TFrameFactory::FrameOfPage(tabs->widget(2)));
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->fObjectName, QStringLiteral("orders"));
+  EXPECT_EQ(viewer->fObjectSchemaName, QStringLiteral("public"));
+
+  const QList<TfrmFloating *> floating = window->FrameFactory()->FloatingForms();
+  ASSERT_EQ(floating.size(), 2);
+  EXPECT_EQ(floating[0]->Frame->edtEditor->text(), QStringLiteral("-- linked"));
+  EXPECT_EQ(floating[0]->fLinkData, names[0]);
+  EXPECT_EQ(floating[0]->geometry(), QRect(30, 40, 500, 260));
+  EXPECT_EQ(floating[1]->Frame->edtEditor->text(), QStringLiteral("-- alone"));
+  EXPECT_TRUE(floating[1]->fLinkData.isEmpty());
+
+  // The desktop is restored once; the window linked to the shown tab follows it.
+  EXPECT_FALSE(QFile::exists(QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json"))));
+  tabs->setCurrentIndex(1);
+  EXPECT_FALSE(floating[0]->isVisible());
+  tabs->setCurrentIndex(0);
+  EXPECT_TRUE(floating[0]->isVisible());
+}
+
+TEST_F(MainWindow, ADesktopNamingFilesOutsideItsFolderTouchesNothingThere) {
+  const QString outside = QString::fromStdString(folders.file("precious.txt"));
+  {
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+  }
+  QDir().mkpath(folders.desktopPath);
+  QJsonObject entry{{QStringLiteral("windowtype"), 0},
+                    {QStringLiteral("linkedto"), QStringLiteral("tab_zedera_00000000000000000000000000000001")},
+                    {QStringLiteral("desktopfile"), outside}};
+  QFile json(QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json")));
+  ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+  json.write(QJsonDocument(QJsonArray{entry}).toJson());
+  json.close();
+
+  auto window = folders.Start();
+  ASSERT_EQ(window->pcSQLExplorer->count(), 1) << "the window itself comes back";
+  auto *editor = qobject_cast<TframeQueryEditor *>(TFrameFactory::FrameOfPage(window->pcSQLExplorer->widget(0)));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->edtEditor->text().isEmpty()) << "a file outside the desktop folder is not read";
+  QFile kept(outside);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "nor deleted";
+  EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(MainWindow, ADamagedConnectionListIsReportedAndTheDesktopStillComesBack) {
+  {
+    auto window = folders.Start();
+    window->FrameFactory()->CreateNewQueryEditor(*Request())->edtEditor->setText(QStringLiteral("keep this"));
+    window->close();
+  }
+  {
+    QFile list(folders.listFile);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[1, 2, 3]");
+  }
+  auto window = folders.Start();
+  EXPECT_FALSE(boxes.texts.isEmpty()) << "the bad list is reported";
+  ASSERT_EQ(window->pcSQLExplorer->count(), 1);
+  EXPECT_EQ(window->GetActiveFrame()->edtEditor->text(), QStringLiteral("keep this"));
+}
+
+TEST_F(MainWindow, ADesktopThatCannotBeSavedIsReportedAndClosingGoesOn) {
+  auto window = folders.Start();
+  window->FrameFactory()->CreateNewQueryEditor(*Request());
+  // The desktop folder has turned into a file: nothing can be written there.
+  ASSERT_TRUE(QDir(folders.desktopPath).removeRecursively());
+  QFile blocker(folders.desktopPath);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(window->isHidden());
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Error saving the user desktop: ")));
+}
+
+TEST_F(MainWindow, AWindowNeverShownLeavesTheSavedDesktopAlone) {
+  {
+    auto window = folders.Start();
+    window->FrameFactory()->CreateNewQueryEditor(*Request());
+    window->close();
+  }
+  const QString saved = QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json"));
+  ASSERT_TRUE(QFile::exists(saved));
+  {
+    TfrmMain hidden(folders.listFile, folders.desktopPath);
+    hidden.close();
+  }
+  EXPECT_TRUE(QFile::exists(saved));
+}
+
+#ifdef ZELQO_EXPLORER_PROGRAM
+// A second start of the real program hands "WAKEUP" to this window and ends; the
+// minimised window comes back.
+TEST_F(MainWindow, ASecondStartWakesTheRunningWindowAndEnds) {
+  zelqo_test::TempDir runtime;
+  TSingleTrayApplicationInstance instance(QString::fromStdString(runtime.path()));
+  ASSERT_TRUE(instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1));
+  ApplicationInstance = &instance;
+  auto window = std::make_unique<TfrmMain>(folders.listFile, folders.desktopPath);
+  window->showMinimized();
+  Pump();
+  std::uint64_t handle = 0;
+  std::int32_t count = 0;
+  ASSERT_TRUE(instance.ReadBlock(handle, count));
+  ASSERT_NE(handle, 0u) << "the shown window publishes itself";
+  ASSERT_TRUE(window->windowState().testFlag(Qt::WindowMinimized));
+
+  zelqo_test::TempDir home;
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path()));
+  env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.file("data")));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  second.setProcessEnvironment(env);
+  second.setProcessChannelMode(QProcess::ForwardedChannels);
+  second.start(QStringLiteral(ZELQO_EXPLORER_PROGRAM), {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  // This thread answers the hand-over while the other process waits for it.
+  const bool ended = PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 60000);
+  if (!ended) second.kill();
+  ASSERT_TRUE(ended) << "the second start keeps running";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_FALSE(window->windowState().testFlag(Qt::WindowMinimized)) << "the running window comes back";
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.file("data")))) << "a second start writes nothing";
+
+  window.reset();
+  ApplicationInstance = nullptr;
+}
+#endif
+
+}  // namespace

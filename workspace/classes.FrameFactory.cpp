@@ -1,0 +1,360 @@
+#include "classes.FrameFactory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
+
+#include "app.UserDesktop.h"
+#include "classes.objectbrowser.h"
+#include "dm.Images.h"
+#include "frame.dataviewer.h"
+#include "frame.queryeditor.h"
+#include "frm.floating.h"
+#include "rdbms.connection.h"
+
+namespace {
+
+const QString LinkedSuffix = QStringLiteral(" [Linked]");
+
+// Holds back the tab control's painting while a tab is being made; released on every
+// way out.
+class DrawingLock {
+ public:
+  explicit DrawingLock(QWidget *aWidget) : fWidget(aWidget), fWasEnabled(aWidget && aWidget->updatesEnabled()) {
+    if (fWasEnabled) fWidget->setUpdatesEnabled(false);
+  }
+  ~DrawingLock() {
+    if (fWasEnabled && fWidget) fWidget->setUpdatesEnabled(true);
+  }
+  DrawingLock(const DrawingLock &) = delete;
+  DrawingLock &operator=(const DrawingLock &) = delete;
+
+ private:
+  QPointer<QWidget> fWidget;
+  bool fWasEnabled;
+};
+
+void FillWith(QWidget *aContainer, QWidget *aChild) {
+  auto *layout = new QVBoxLayout(aContainer);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(aChild);
+}
+
+QIcon TabImage(int aIndex) { return dmImages ? dmImages->imgStatusBar.Icon(aIndex) : QIcon(); }
+
+// A request for a saved query window: the saved settings with their identifiers.
+std::unique_ptr<TQueryEditorRequest> RequestFromDesktop(const TAppDesktopData &aData) {
+  auto request = std::make_unique<TQueryEditorRequest>();
+  request->Server->Assign(*aData.fServer, /*aAssignID=*/true, /*aIncludeDatabases=*/false);
+  request->Database->Assign(*aData.fDatabase, /*aAssignID=*/true);
+  request->ObjectSchemaName = aData.fObjectSchemaName;
+  request->ObjectName = aData.fObjectName;
+  request->ObjectScopeKind = aData.fObjectScopeKind;
+  request->ObjectType = aData.fObjectType;
+  request->ContentType = TQueryEditorRequestContentType::ctFilename;
+  request->Content.clear();
+  request->LinkedTo = aData.fLinkedTo;
+  return request;
+}
+
+}  // namespace
+
+TFrameTabSheet::TFrameTabSheet(QWidget *aParent) : QWidget(aParent) {}
+
+TFrameFactory::TFrameFactory(QObject *aParent) : QObject(aParent) {}
+
+// The windows belong to the tab control; only the lists go here.
+TFrameFactory::~TFrameFactory() = default;
+
+void TFrameFactory::AssignContainer(QTabWidget *aPageControl) {
+  if (fPageControl) disconnect(fPageControl, nullptr, this, nullptr);
+  fPageControl = aPageControl;
+  if (fPageControl)
+    connect(fPageControl, &QTabWidget::currentChanged, this, [this](int aIndex) { PageShown(aIndex); });
+}
+
+QString TFrameFactory::NewTabName() {
+  // The GUID's text without "{", "}" and "-": 32 upper-case hexadecimal digits.
+  return QStringLiteral("tab_zedera_") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+QString TFrameFactory::ProgramFolder() const {
+  if (!fProgramFolder.isEmpty()) return fProgramFolder;
+  return QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+}
+
+QWidget *TFrameFactory::FrameOfPage(QWidget *aPage) {
+  auto *sheet = qobject_cast<TFrameTabSheet *>(aPage);
+  return sheet ? sheet->Tag.data() : nullptr;
+}
+
+bool TFrameFactory::TabNameInUse(const QString &aName) const {
+  if (fLinkedFormList.contains(aName)) return true;
+  for (int i = 0; fPageControl && i < fPageControl->count(); ++i)
+    if (fPageControl->widget(i)->objectName() == aName) return true;
+  return false;
+}
+
+void TFrameFactory::PageShown(int aIndex) {
+  if (!fPageControl || aIndex < 0) return;
+  const QString name = fPageControl->widget(aIndex)->objectName();
+  // Only an editor tab of the factory has an entry; showing another page changes
+  // nothing about the floating windows.
+  if (fLinkedFormList.contains(name)) ActivateLinkedForms(name);
+}
+
+void TFrameFactory::LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) const {
+  switch (aRequest.ContentType) {
+    case TQueryEditorRequestContentType::ctFilename:
+      aFrame->LoadFile(aRequest.Content);
+      break;
+    case TQueryEditorRequestContentType::ctScript: {
+      const int pages = fPageControl ? fPageControl->count() : 0;
+      aFrame->SetFullEditorFileName(ProgramFolder() + QStringLiteral("SQLQuery%1.sql").arg(pages));
+      aFrame->InsertGeneratedSQLAtCursorPos(aRequest.Content);
+      break;
+    }
+    case TQueryEditorRequestContentType::ctObjectCode:
+      aFrame->LoadObjectCode(aRequest.ObjectSchemaName, aRequest.ObjectName, aRequest.ObjectScopeKind,
+                             aRequest.ObjectType);
+      break;
+  }
+}
+
+TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest &aRequestNewEditor) {
+  if (!fPageControl) throw std::logic_error("The frame factory has no tab control");
+  DrawingLock lock(fPageControl);
+
+  // A saved name comes back unless a live tab holds it already (a desktop that names
+  // one tab twice): two tabs under one name would share their floating windows.
+  QString tabName = aRequestNewEditor.LinkedTo;
+  if (tabName.isEmpty() || TabNameInUse(tabName)) tabName = NewTabName();
+
+  auto *sheet = new TFrameTabSheet;
+  sheet->setObjectName(tabName);
+  const int index = fPageControl->addTab(sheet, QString());
+
+  auto *frame = new TframeQueryEditor(sheet);
+  FillWith(sheet, frame);
+  frame->LinkData = tabName;
+  frame->BindData(*aRequestNewEditor.Server, *aRequestNewEditor.Database);
+  frame->RequestWorkerThread();
+  LoadContent(frame, aRequestNewEditor);
+
+  fPageControl->setTabIcon(index, TabImage(1));
+  fPageControl->tabBar()->setTabData(index, 1);
+  fPageControl->setTabText(index, frame->EditorFileName() + QStringLiteral(" - ") + aRequestNewEditor.Database->Name);
+
+  sheet->Tag = frame;
+  fLinkedFormList.insert(tabName, {});
+  fPageControl->setCurrentWidget(sheet);
+  frame->TabIndex = fPageControl->indexOf(sheet);
+  frame->edtEditor->setFocus();
+  ActivateLinkedForms(tabName);
+  return frame;
+}
+
+TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEditorRequest &aRequestNewEditor) {
+  auto *form = new TfrmFloating(fPageControl);
+  auto *frame = new TframeQueryEditor(form);
+  FillWith(form, frame);
+  // The saved or requested bounds hold even below the editor's preferred size.
+  form->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  form->Frame = frame;
+  fFloatingForms.append(form);
+  PruneClosedForms();
+
+  try {
+    // A link to a tab that is gone would leave the window hidden for good whenever
+    // another tab is shown: such a window stands alone instead.
+    QString link = aRequestNewEditor.LinkedTo;
+    if (!link.isEmpty() && !fLinkedFormList.contains(link)) link.clear();
+    frame->LinkData = link;
+    form->fLinkData = link;
+    if (!link.isEmpty()) fLinkedFormList[link].append(form);
+
+    frame->BindData(*aRequestNewEditor.Server, *aRequestNewEditor.Database);
+    frame->RequestWorkerThread();
+    LoadContent(frame, aRequestNewEditor);
+
+    QString caption = frame->EditorFileName() + QStringLiteral(" - ") + aRequestNewEditor.Database->Name;
+    if (!link.isEmpty()) caption += LinkedSuffix;
+    form->setWindowTitle(caption);
+
+    // Bounds of the client area, as the desktop saves them; -1 keeps the default.
+    QRect bounds = form->geometry();
+    if (aRequestNewEditor.FloatingLeft != -1) bounds.moveLeft(aRequestNewEditor.FloatingLeft);
+    if (aRequestNewEditor.FloatingTop != -1) bounds.moveTop(aRequestNewEditor.FloatingTop);
+    if (aRequestNewEditor.FloatingHeight != -1) bounds.setHeight(aRequestNewEditor.FloatingHeight);
+    if (aRequestNewEditor.FloatingWidth != -1) bounds.setWidth(aRequestNewEditor.FloatingWidth);
+    if (bounds != form->geometry()) form->setGeometry(bounds);
+  } catch (...) {
+    form->show();
+    frame->edtEditor->setFocus();
+    throw;
+  }
+  form->show();
+  frame->edtEditor->setFocus();
+  return frame;
+}
+
+TframeDataViewer *TFrameFactory::CreateNewDataViewer(const TrdbmsConnectionParams_Server &aServer,
+                                                     const TrdbmsConnectionParams_Database &aDatabase,
+                                                     const QString &aObjectSchemaName, const QString &aObjectName,
+                                                     TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType) {
+  if (!fPageControl) throw std::logic_error("The frame factory has no tab control");
+  DrawingLock lock(fPageControl);
+  auto *sheet = new TFrameTabSheet;
+  // Data-viewer tabs have no link entry; a name keeps every page findable.
+  sheet->setObjectName(NewTabName());
+  fPageControl->addTab(sheet, QStringLiteral("Browsing ") + aObjectName);
+  auto *viewer = new TframeDataViewer(sheet);
+  FillWith(sheet, viewer);
+  viewer->BindData(aServer, aDatabase);
+  viewer->fObjectSchemaName = aObjectSchemaName;
+  viewer->fObjectName = aObjectName;
+  viewer->fObjectScopeKind = aObjectScopeKind;
+  viewer->fObjectType = aObjectType;
+  sheet->Tag = viewer;
+  fPageControl->setCurrentWidget(sheet);
+  return viewer;
+}
+
+void TFrameFactory::ActivateLinkedForms(const QString &aTabName) {
+  PruneClosedForms();
+  for (auto entry = fLinkedFormList.cbegin(); entry != fLinkedFormList.cend(); ++entry) {
+    const bool show = entry.key() == aTabName;
+    for (const QPointer<TfrmFloating> &form : entry.value()) {
+      if (!form) continue;
+      if (show)
+        form->show();
+      else
+        form->hide();
+    }
+  }
+}
+
+void TFrameFactory::RemoveLink(const QString &aTabName, const void *aForm) {
+  auto entry = fLinkedFormList.find(aTabName);
+  if (entry != fLinkedFormList.end())
+    entry->removeIf([aForm](const QPointer<TfrmFloating> &f) { return !f || f.data() == aForm; });
+  fFloatingForms.removeIf([aForm](const QPointer<TfrmFloating> &f) { return !f || f.data() == aForm; });
+}
+
+void TFrameFactory::PruneClosedForms() {
+  for (auto &list : fLinkedFormList) list.removeIf([](const QPointer<TfrmFloating> &f) { return !f; });
+  fFloatingForms.removeIf([](const QPointer<TfrmFloating> &f) { return !f; });
+}
+
+void TFrameFactory::event_NotifyBrowseData(QObject *, TObjectBrowserNodeData *aNodeData) {
+  if (!aNodeData) return;
+  const TrdbmsConnectionParams_Server emptyServer;
+  const TrdbmsConnectionParams_Database emptyDatabase;
+  const TrdbmsConnection *connection = aNodeData->Connection();
+  CreateNewDataViewer(connection ? connection->Server() : emptyServer,
+                      connection ? connection->Database() : emptyDatabase, aNodeData->SchemaName(),
+                      aNodeData->ObjectName(), aNodeData->ScopeKind(), aNodeData->SQLObjectType());
+}
+
+void TFrameFactory::event_NotifyNewSQLEditor(QObject *, TQueryEditorRequest *aRequestNewEditor) {
+  if (!aRequestNewEditor) return;
+  CreateNewQueryEditor(*aRequestNewEditor)->UpdateSQLEplorerStatusBar();
+}
+
+void TFrameFactory::event_NotifyNewScriptEditor(QObject *, TQueryEditorRequest *aRequestNewEditor) {
+  if (!aRequestNewEditor) return;
+  CreateNewQueryEditor(*aRequestNewEditor)->UpdateSQLEplorerStatusBar();
+}
+
+void TFrameFactory::event_NotifyNewSQLEditorFloating(QObject *, TQueryEditorRequest *aRequestNewEditor) {
+  if (!aRequestNewEditor) return;
+  CreateNewQueryEditorFloating(*aRequestNewEditor)->UpdateSQLEplorerStatusBar();
+}
+
+bool TFrameFactory::RestoreQueryWindow(const TAppDesktopData &aDesktopData) {
+  try {
+    const auto request = RequestFromDesktop(aDesktopData);
+    TframeQueryEditor *frame = CreateNewQueryEditor(*request);
+    frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
+                                    aDesktopData.fUserFilename);
+    frame->UpdateSQLEplorerStatusBar();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TFrameFactory::RestoreQueryWindowFloating(const TAppDesktopData &aDesktopData) {
+  try {
+    const auto request = RequestFromDesktop(aDesktopData);
+    request->FloatingLeft = aDesktopData.fFloatingLeft;
+    request->FloatingTop = aDesktopData.fFloatingTop;
+    request->FloatingWidth = aDesktopData.fFloatingWidth;
+    request->FloatingHeight = aDesktopData.fFloatingHeight;
+    TframeQueryEditor *frame = CreateNewQueryEditorFloating(*request);
+    frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
+                                    aDesktopData.fUserFilename);
+    frame->UpdateSQLEplorerStatusBar();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TFrameFactory::RestoreDataViewer(const TAppDesktopData &aDesktopData) {
+  try {
+    TframeDataViewer *viewer =
+        CreateNewDataViewer(*aDesktopData.fServer, *aDesktopData.fDatabase, aDesktopData.fObjectSchemaName,
+                            aDesktopData.fObjectName, aDesktopData.fObjectScopeKind, aDesktopData.fObjectType);
+    viewer->RestoreDesktopFilterFromStream(aDesktopData.fDataStream);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TFrameFactory::ClosePage(int aIndex) {
+  if (!fPageControl || aIndex < 0 || aIndex >= fPageControl->count()) return false;
+  QWidget *page = fPageControl->widget(aIndex);
+  if (!TfrmFloating::ConfirmDiscard(qobject_cast<TframeQueryEditor *>(FrameOfPage(page)))) return false;
+
+  const QString name = page->objectName();
+  const auto entry = fLinkedFormList.find(name);
+  if (entry != fLinkedFormList.end()) {
+    const QList<QPointer<TfrmFloating>> orphans = entry.value();
+    fLinkedFormList.erase(entry);
+    for (const QPointer<TfrmFloating> &form : orphans) {
+      if (!form) continue;
+      form->fLinkData.clear();
+      if (form->Frame) form->Frame->LinkData.clear();
+      QString caption = form->windowTitle();
+      if (caption.endsWith(LinkedSuffix)) caption.chop(LinkedSuffix.size());
+      form->setWindowTitle(caption);
+      form->show();
+    }
+  }
+  fPageControl->removeTab(aIndex);
+  page->deleteLater();
+  return true;
+}
+
+QList<TfrmFloating *> TFrameFactory::FloatingForms() const {
+  QList<TfrmFloating *> forms;
+  for (const QPointer<TfrmFloating> &form : fFloatingForms)
+    if (form) forms.append(form);
+  return forms;
+}
+
+QList<TfrmFloating *> TFrameFactory::LinkedForms(const QString &aTabName) const {
+  QList<TfrmFloating *> forms;
+  for (const QPointer<TfrmFloating> &form : fLinkedFormList.value(aTabName))
+    if (form) forms.append(form);
+  return forms;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The frame factory: makes every query-editor window and data-viewer tab of the
+// workspace, from an editor request or from a saved desktop record. Docked editors
+// and data viewers become tabs of the main window's tab control; floating editors
+// get a window of their own, which may be linked to a tab and is then shown exactly
+// while that tab is the one shown among the editor tabs.
+//
+// Tab names are "tab_zedera_" and the 32 upper-case hexadecimal digits of a new GUID;
+// a restored tab takes its saved name back unless a live tab holds it already.
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "SQL.Types.h"
+#include "classes.FrameRequest.h"
+#include "rdbms.connection.classes.h"
+#include "rdbms.schema.h"
+
+class QTabWidget;
+class TAppDesktopData;
+class TObjectBrowserNodeData;
+class TframeDataViewer;
+class TframeQueryEditor;
+class TfrmFloating;
+
+// One page of the main tab control made by the factory: its name is the tab name and
+// its Tag the frame inside.
+class TFrameTabSheet : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrameTabSheet(QWidget *aParent = nullptr);
+  QPointer<QWidget> Tag;
+};
+
+class TFrameFactory : public QObject {
+  Q_OBJECT
+ public:
+  explicit TFrameFactory(QObject *aParent = nullptr);
+  ~TFrameFactory() override;
+
+  // The main window's tab control; set once, before any tab is made.
+  void AssignContainer(QTabWidget *aPageControl);
+  QTabWidget *PageControl() const { return fPageControl; }
+
+  // A new docked editor tab, made the active page. Raises when the editor cannot be
+  // made (whatever was made so far stays).
+  TframeQueryEditor *CreateNewQueryEditor(const TQueryEditorRequest &aRequestNewEditor);
+  // A new floating editor window, shown. A link to a tab that does not exist gives
+  // an unlinked window. When a step fails the window is still shown and the error
+  // raised.
+  TframeQueryEditor *CreateNewQueryEditorFloating(const TQueryEditorRequest &aRequestNewEditor);
+  TframeDataViewer *CreateNewDataViewer(const TrdbmsConnectionParams_Server &aServer,
+                                        const TrdbmsConnectionParams_Database &aDatabase,
+                                        const QString &aObjectSchemaName, const QString &aObjectName,
+                                        TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType);
+
+  // Shows the floating windows linked to aTabName and hides those linked to any other
+  // tab; unlinked windows are left alone. Names compare case-sensitively.
+  void ActivateLinkedForms(const QString &aTabName);
+  // Forgets one floating window of a tab's list. aForm is only compared, never used:
+  // the window may be gone already.
+  void RemoveLink(const QString &aTabName, const void *aForm);
+
+  // The object browser's events, and the main window's floating request.
+  void event_NotifyBrowseData(QObject *aSender, TObjectBrowserNodeData *aNodeData);
+  void event_NotifyNewSQLEditor(QObject *aSender, TQueryEditorRequest *aRequestNewEditor);
+  void event_NotifyNewScriptEditor(QObject *aSender, TQueryEditorRequest *aRequestNewEditor);
+  void event_NotifyNewSQLEditorFloating(QObject *aSender, TQueryEditorRequest *aRequestNewEditor);
+
+  // Re-create one saved window. Never raise: false when the window could not be made
+  // (the caller then keeps its text).
+  bool RestoreQueryWindow(const TAppDesktopData &aDesktopData);
+  bool RestoreQueryWindowFloating(const TAppDesktopData &aDesktopData);
+  bool RestoreDataViewer(const TAppDesktopData &aDesktopData);
+
+  // Closes a page of the tab control (its close button). A query editor with unsaved
+  // text asks first; false when the user keeps it. Floating windows linked to the tab
+  // become unlinked and are shown, so none is left hidden for good.
+  bool ClosePage(int aIndex);
+
+  // The frame a page holds (its Tag), or null.
+  static QWidget *FrameOfPage(QWidget *aPage);
+  // The floating windows that are still open, in the order they were made.
+  QList<TfrmFloating *> FloatingForms() const;
+  // The windows linked to a tab; empty when the tab has no entry.
+  QList<TfrmFloating *> LinkedForms(const QString &aTabName) const;
+  bool HasLinkEntry(const QString &aTabName) const { return fLinkedFormList.contains(aTabName); }
+
+  // A fresh tab name.
+  static QString NewTabName();
+
+  // The folder (with its trailing separator) in which new script editors are named;
+  // the program's folder unless set.
+  QString ProgramFolder() const;
+  void SetProgramFolder(const QString &aFolder) { fProgramFolder = aFolder; }
+
+ private:
+  void LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) const;
+  bool TabNameInUse(const QString &aName) const;
+  void PageShown(int aIndex);
+  void PruneClosedForms();
+
+  QTabWidget *fPageControl = nullptr;
+  QMap<QString, QList<QPointer<TfrmFloating>>> fLinkedFormList;
+  QList<QPointer<TfrmFloating>> fFloatingForms;
+  QString fProgramFolder;
+};

@@ -1,0 +1,36 @@
+#include "frm.floating.h"
+
+#include <QCloseEvent>
+
+#include <memory>
+
+#include "application.dialogs.h"
+#include "frame.queryeditor.h"
+
+TfrmFloating::TfrmFloating(QWidget *aOwner) : QWidget(aOwner, Qt::Window) {
+  setObjectName(QStringLiteral("frmFloating"));
+  setWindowTitle(QStringLiteral("Floating form"));
+  resize(624, 350);
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+TfrmFloating::~TfrmFloating() = default;
+
+bool TfrmFloating::ConfirmDiscard(TframeQueryEditor *aFrame) {
+  if (!aFrame || !aFrame->edtEditor->isModified()) return true;
+  return ShowConfirmation(QStringLiteral("The text of \"%1\" has not been saved. Close it anyway?")
+                              .arg(aFrame->EditorFileName()));
+}
+
+void TfrmFloating::closeEvent(QCloseEvent *aEvent) {
+  if (!ConfirmDiscard(Frame)) {
+    aEvent->ignore();
+    return;
+  }
+  aEvent->accept();
+  auto notice = std::make_unique<TFloatingClosedNotice>();
+  notice->LinkData = fLinkData;
+  notice->Form = this;
+  if (const msg::WindowHandle main = TframeQueryEditor::MainWindowHandle())
+    msg::post_window(main, qemsg::WM_MAIN_FLOATING_CLOSED, 0, 0, std::move(notice));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A query editor in a window of its own. It may be linked to a tab of the main window:
+// it is then shown while that tab is shown and hidden while another editor tab is.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "msg.h"
+
+class TframeQueryEditor;
+
+namespace qemsg {
+inline constexpr std::uint32_t WM_MAIN_FLOATING_CLOSED = msg::WM_USER + 0x003;  // 0x403
+}  // namespace qemsg
+
+// The notice a floating window sends to the main window as it closes. The window is
+// gone by the time the notice is read, so it names the window only as a key.
+class TFloatingClosedNotice : public msg::Payload {
+ public:
+  QString LinkData;
+  const void *Form = nullptr;
+};
+
+class TfrmFloating : public QWidget {
+  Q_OBJECT
+ public:
+  // aOwner: the main window's tab control, whose destruction takes the window along.
+  explicit TfrmFloating(QWidget *aOwner);
+  ~TfrmFloating() override;
+
+  // The tab the window belongs to; empty when unlinked.
+  QString fLinkData;
+  // The editor inside (the form's Tag).
+  QPointer<TframeQueryEditor> Frame;
+
+  // Asks before a modified text is thrown away (through the common confirmation
+  // box); true when there is nothing to lose or the user agrees.
+  static bool ConfirmDiscard(TframeQueryEditor *aFrame);
+
+ protected:
+  void closeEvent(QCloseEvent *aEvent) override;
+};

@@ -1,0 +1,521 @@
+#include "frm.main.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "app.UserDesktop.h"
+#include "app.instance.h"
+#include "app.settings.datadefinitions.h"
+#include "application.dialogs.h"
+#include "application.version.h"
+#include "classes.FrameFactory.h"
+#include "dm.Images.h"
+#include "frame.dataviewer.h"
+#include "frame.objectbrowser.h"
+#include "frame.queryeditor.h"
+#include "frm.floating.h"
+#include "rdbms.SQL.manager.h"
+#include "rdbms.connection.parameters.h"
+#include "shellapi.h"
+
+namespace {
+
+enum : int { pnlUpdate = 0, pnlLine = 1, pnlColumn = 2, pnlSelected = 3, pnlKeyboard = 4, pnlClipboard = 5 };
+constexpr int ClipboardImage = 6;
+
+QString ErrorText(const std::exception &aError) {
+  const QString text = QString::fromUtf8(aError.what());
+  return text.isEmpty() ? QStringLiteral("Unknown error") : text;
+}
+
+// Runs one step of a sequence that must go on when a step fails: the failure is
+// reported with what was being done.
+template <class F>
+void RunStep(const QString &aWhat, F &&aStep) {
+  try {
+    aStep();
+  } catch (const std::exception &e) {
+    ShowError(aWhat + QStringLiteral(": ") + ErrorText(e));
+  } catch (...) {
+    ShowError(aWhat + QStringLiteral(": unknown error"));
+  }
+}
+
+// Holds back a widget's painting until the end of a scope, also when it is left by
+// an exception.
+class DrawingLock {
+ public:
+  explicit DrawingLock(QWidget *aWidget) : fWidget(aWidget), fWasEnabled(aWidget->updatesEnabled()) {
+    if (fWasEnabled) fWidget->setUpdatesEnabled(false);
+  }
+  ~DrawingLock() {
+    if (fWasEnabled) fWidget->setUpdatesEnabled(true);
+  }
+  DrawingLock(const DrawingLock &) = delete;
+  DrawingLock &operator=(const DrawingLock &) = delete;
+
+ private:
+  QWidget *fWidget;
+  bool fWasEnabled;
+};
+
+std::unique_ptr<TAppDesktopData> QueryEditorRecord(const TframeQueryEditor &aFrame) {
+  TQueryEditorDesktopData info;
+  aFrame.GetDesktopInfo(info);
+  auto record = std::make_unique<TAppDesktopData>();
+  record->fWindowType = TAppDesktopDataWindowtype::wtQueryWindow;
+  if (info.Server) record->fServer->Assign(*info.Server, true, false);
+  if (info.Database) record->fDatabase->Assign(*info.Database, true);
+  record->fUserFilename = info.UserFileName;
+  record->fLinkedTo = info.LinkedTo;
+  record->fIsFloating = info.Floating;
+  record->fFloatingLeft = info.Left;
+  record->fFloatingTop = info.Top;
+  record->fFloatingWidth = info.Width;
+  record->fFloatingHeight = info.Height;
+  record->fStreamModified = info.Modified;
+  record->fDataStream = info.Data;
+  return record;
+}
+
+std::unique_ptr<TAppDesktopData> DataViewerRecord(const TframeDataViewer &aViewer) {
+  auto record = std::make_unique<TAppDesktopData>();
+  aViewer.GetDesktopInfo(*record);
+  return record;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPath, QWidget *aParent)
+    : QMainWindow(aParent), fConnectionListFile(aConnectionListFile) {
+  setObjectName(QStringLiteral("frmMain"));
+  fWindow = std::make_unique<msg::QtWindow>([this](msg::Message &m) { HandleMessage(m); });
+  TframeQueryEditor::SetMainWindowHandle(Handle());
+
+  cxSplitter1 = new QSplitter(Qt::Horizontal, this);
+  cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+  cxSplitter1->setHandleWidth(10);
+  cxSplitter1->setChildrenCollapsible(false);
+  setCentralWidget(cxSplitter1);
+
+  dpObjectNavigator = new QWidget(cxSplitter1);
+  dpObjectNavigator->setObjectName(QStringLiteral("dpObjectNavigator"));
+  auto *navigatorLayout = new QVBoxLayout(dpObjectNavigator);
+  navigatorLayout->setContentsMargins(0, 0, 0, 0);
+
+  pnlSQLExplorer = new QWidget(cxSplitter1);
+  pnlSQLExplorer->setObjectName(QStringLiteral("pnlSQLExplorer"));
+  auto *explorerLayout = new QVBoxLayout(pnlSQLExplorer);
+  explorerLayout->setContentsMargins(0, 0, 0, 0);
+  explorerLayout->setSpacing(0);
+  pcSQLExplorer = new QTabWidget(pnlSQLExplorer);
+  pcSQLExplorer->setObjectName(QStringLiteral("pcSQLExplorer"));
+  pcSQLExplorer->setTabsClosable(true);
+  pcSQLExplorer->setMovable(false);
+  pcSQLExplorer->setDocumentMode(true);
+  explorerLayout->addWidget(pcSQLExplorer, 1);
+
+  sbSQLExplorer = new QStatusBar(pnlSQLExplorer);
+  sbSQLExplorer->setObjectName(QStringLiteral("sbSQLExplorer"));
+  sbSQLExplorer->setFixedHeight(20);
+  sbSQLExplorer->setSizeGripEnabled(false);
+  const int widths[6] = {24, 65, 65, 65, 0, 24};
+  for (int i = 0; i < 6; ++i) {
+    fPanels[i] = new QLabel(sbSQLExplorer);
+    fPanels[i]->setObjectName(QStringLiteral("sbSQLExplorerPanel%1").arg(i));
+    if (widths[i] > 0) fPanels[i]->setFixedWidth(widths[i]);
+    fPanels[i]->installEventFilter(this);
+    sbSQLExplorer->addWidget(fPanels[i], i == pnlKeyboard ? 1 : 0);
+  }
+  fPanels[pnlUpdate]->setMinimumWidth(17);
+  fPanels[pnlKeyboard]->setText(QStringLiteral("INS"));
+  explorerLayout->addWidget(sbSQLExplorer);
+
+  cxSplitter1->setStretchFactor(0, 0);
+  cxSplitter1->setStretchFactor(1, 1);
+  cxSplitter1->setSizes({233, 1024 - 233 - 10});
+
+  tmTimerNotifyClipboard = new QTimer(this);
+  tmTimerNotifyClipboard->setObjectName(QStringLiteral("tmTimerNotifyClipboard"));
+  tmTimerNotifyClipboard->setInterval(500);
+  connect(tmTimerNotifyClipboard, &QTimer::timeout, this, [this] { tmTimerNotifyClipboardTimer(); });
+
+  // Creation, in order. The date and currency formats the original sets here are
+  // the grids' own already: dates are shown as yyyy-MM-dd everywhere.
+  fFrameFactory = new TFrameFactory(this);
+  setWindowTitle(ApplicationTitle + QStringLiteral(" v") + GetApplicationVersionText());
+  RunStep(QStringLiteral("Error loading the data definitions"), [] { DataDefinitions.Load(); });
+  RunStep(QStringLiteral("Error opening the user desktop"),
+          [&] { fAppDesktop = std::make_unique<TAppUserDesktop>(aDesktopPath); });
+  if (fAppDesktop)
+    fAppDesktop->fOnRestoreDesktop = [this](TAppUserDesktop *aSender, TAppDesktopData &aData) {
+      return RestoreDesktopWindow(aSender, aData);
+    };
+
+  connect(pcSQLExplorer, &QTabWidget::currentChanged, this, [this](int aIndex) { pcSQLExplorerChange(aIndex); });
+  connect(pcSQLExplorer, &QTabWidget::tabCloseRequested, this, [this](int aIndex) { fFrameFactory->ClosePage(aIndex); });
+  qApp->installEventFilter(this);
+
+  resize(1024, 569);
+  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    const QRect available = screen->availableGeometry();
+    move(available.center() - rect().center());
+  }
+}
+
+TfrmMain::~TfrmMain() {
+  qApp->removeEventFilter(this);
+  // No message may reach a window that is going.
+  if (TframeQueryEditor::MainWindowHandle() == Handle()) TframeQueryEditor::SetMainWindowHandle(0);
+  fWindow.reset();
+  StopThreads();
+  // The tabs, frames and floating windows go before the desktop and the factory they
+  // refer to; the object browser closes its connections as its tree goes.
+  disconnect(pcSQLExplorer, nullptr, this, nullptr);
+  while (pcSQLExplorer->count() > 0) {
+    QWidget *page = pcSQLExplorer->widget(0);
+    pcSQLExplorer->removeTab(0);
+    delete page;
+  }
+  for (TfrmFloating *form : fFrameFactory->FloatingForms()) delete form;
+  delete fFrameObjectBrowser;
+  fFrameObjectBrowser = nullptr;
+  fAppDesktop.reset();
+}
+
+void TfrmMain::StopThreads() {
+  // Only the manager this window started; a later window may have started its own.
+  if (fSQLManager != 0 && SQLManager == fSQLManager) {
+    StopSQLManager();
+    SQLManager = 0;
+  }
+  fSQLManager = 0;
+}
+
+// ------------------------------------------------------------------ showing
+
+void TfrmMain::showEvent(QShowEvent *aEvent) {
+  // Restoring from minimised shows the window again: the start-up runs only once.
+  if (!fShown) {
+    fShown = true;
+    DoShow();
+  }
+  QMainWindow::showEvent(aEvent);
+}
+
+void TfrmMain::DoShow() {
+  DrawingLock lock(this);
+  ClearStatusBar();
+  fFrameFactory->AssignContainer(pcSQLExplorer);
+  RunStep(QStringLiteral("Error starting the SQL manager"), [this] { fSQLManager = StartSQLManager(Handle()); });
+  RunStep(QStringLiteral("Error creating the object browser"), [this] { CreateObjectBrowser(); });
+  RunStep(QStringLiteral("Error restoring the user desktop"), [this] { RestoreUserDesktop(); });
+  if (ApplicationInstance && ApplicationInstance->HasBlock())
+    ApplicationInstance->SetAppHandle([this](const QString &aData) { return ReceiveHandOver(aData); });
+}
+
+void TfrmMain::CreateObjectBrowser() {
+  // The list is read afresh from its file for this window.
+  ConnectionParams.ServerList().clear();
+  fFrameObjectBrowser = new TframeObjectBrowser(dpObjectNavigator, fConnectionListFile);
+  dpObjectNavigator->layout()->addWidget(fFrameObjectBrowser);
+  TFrameFactory *factory = fFrameFactory;
+  fFrameObjectBrowser->SetOnBrowseData(
+      [factory](QObject *aSender, TObjectBrowserNodeData *aData) { factory->event_NotifyBrowseData(aSender, aData); });
+  fFrameObjectBrowser->SetOnNewSQLEditor([factory](QObject *aSender, TQueryEditorRequest *aRequest) {
+    factory->event_NotifyNewSQLEditor(aSender, aRequest);
+  });
+  fFrameObjectBrowser->SetOnExtractObjectCode([factory](QObject *aSender, TQueryEditorRequest *aRequest) {
+    factory->event_NotifyNewScriptEditor(aSender, aRequest);
+  });
+  fFrameObjectBrowser->SetOnSQLGenerated(
+      [this](QObject *aSender, TQueryEditorRequest *aRequest) { InsertGeneratedSQL(aSender, aRequest); });
+}
+
+void TfrmMain::RestoreUserDesktop() {
+  if (fAppDesktop) {
+    const QStringList problems = fAppDesktop->DesktopLoad();
+    if (!problems.isEmpty()) ShowError(problems.join(QLatin1Char('\n')));
+  }
+  if (QWidget *page = pcSQLExplorer->currentWidget()) fFrameFactory->ActivateLinkedForms(page->objectName());
+}
+
+bool TfrmMain::RestoreDesktopWindow(TAppUserDesktop *, TAppDesktopData &aDesktopData) {
+  switch (aDesktopData.fWindowType) {
+    case TAppDesktopDataWindowtype::wtQueryWindow:
+      return aDesktopData.fIsFloating ? fFrameFactory->RestoreQueryWindowFloating(aDesktopData)
+                                      : fFrameFactory->RestoreQueryWindow(aDesktopData);
+    case TAppDesktopDataWindowtype::wtDataViewer:
+      return fFrameFactory->RestoreDataViewer(aDesktopData);
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ closing
+
+void TfrmMain::closeEvent(QCloseEvent *aEvent) {
+  if (CloseQuery())
+    aEvent->accept();
+  else
+    aEvent->ignore();
+}
+
+bool TfrmMain::CloseQuery() {
+  if (fClosed) return true;
+  fClosed = true;
+  // A window that never got to restore the desktop must not save over it.
+  if (fShown) SaveUserDesktop();
+  StopThreads();
+  return true;
+}
+
+void TfrmMain::SaveUserDesktop() {
+  if (!fAppDesktop) return;
+  try {
+    fAppDesktop->Clear();
+    for (int i = 0; i < pcSQLExplorer->count(); ++i) {
+      QWidget *frame = TFrameFactory::FrameOfPage(pcSQLExplorer->widget(i));
+      if (const auto *editor = qobject_cast<const TframeQueryEditor *>(frame))
+        fAppDesktop->AddDesktopData(QueryEditorRecord(*editor));
+      else if (const auto *viewer = qobject_cast<const TframeDataViewer *>(frame))
+        fAppDesktop->AddDesktopData(DataViewerRecord(*viewer));
+    }
+    for (TfrmFloating *form : fFrameFactory->FloatingForms())
+      if (form->Frame) fAppDesktop->AddDesktopData(QueryEditorRecord(*form->Frame));
+    fAppDesktop->DesktopSave();
+  } catch (const std::exception &e) {
+    ShowError(QStringLiteral("Error saving the user desktop: ") + ErrorText(e));
+  }
+}
+
+// ------------------------------------------------------------------ editors
+
+TframeQueryEditor *TfrmMain::GetActiveFrame() const {
+  QWidget *page = pcSQLExplorer->currentWidget();
+  if (!page) return nullptr;
+  QWidget *frame = TFrameFactory::FrameOfPage(page);
+  if (!frame) {
+    // A page not made by the factory: its first child.
+    const QList<QWidget *> children = page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    frame = children.isEmpty() ? nullptr : children.first();
+  }
+  if (frame && frame->metaObject() == &TframeQueryEditor::staticMetaObject) return static_cast<TframeQueryEditor *>(frame);
+  return nullptr;
+}
+
+void TfrmMain::InsertGeneratedSQL(QObject *, TQueryEditorRequest *aRequest) {
+  if (!aRequest) return;
+  if (TframeQueryEditor *editor = GetActiveFrame()) {
+    editor->InsertGeneratedSQLAtCursorPos(aRequest->Content);
+    return;
+  }
+  const auto contentType = aRequest->ContentType;
+  aRequest->ContentType = TQueryEditorRequestContentType::ctScript;
+  try {
+    fFrameFactory->CreateNewQueryEditor(*aRequest);
+  } catch (...) {
+    aRequest->ContentType = contentType;
+    throw;
+  }
+  aRequest->ContentType = contentType;
+}
+
+void TfrmMain::pcSQLExplorerChange(int aIndex) {
+  // The page left behind hides its find box; the page shown brings its own back.
+  if (auto *old = qobject_cast<TframeQueryEditor *>(TFrameFactory::FrameOfPage(fLastPage)))
+    old->HideFindReplaceForm();
+  fLastPage = aIndex >= 0 ? pcSQLExplorer->widget(aIndex) : nullptr;
+  if (TframeQueryEditor *editor = GetActiveFrame()) {
+    editor->ShowFindReplaceForm();
+    editor->UpdateSQLEplorerStatusBar();
+  }
+}
+
+void TfrmMain::RepositionActiveFindReplace() {
+  if (TframeQueryEditor *editor = GetActiveFrame()) editor->RepositionFindReplaceForm();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *aEvent) {
+  QMainWindow::resizeEvent(aEvent);
+  RepositionActiveFindReplace();
+}
+
+void TfrmMain::moveEvent(QMoveEvent *aEvent) {
+  QMainWindow::moveEvent(aEvent);
+  RepositionActiveFindReplace();
+}
+
+// ------------------------------------------------------------------ messages
+
+void TfrmMain::HandleMessage(msg::Message &m) {
+  switch (m.msg) {
+    case qemsg::WM_MAIN_NEW_QUERY_EDITOR: {
+      const auto request = m.take<TQueryEditorRequest>();
+      if (!request) return;
+      RunStep(QStringLiteral("Error opening a query editor"), [&] {
+        if (m.lParam == 0)
+          fFrameFactory->event_NotifyNewSQLEditor(nullptr, request.get());
+        else
+          fFrameFactory->event_NotifyNewSQLEditorFloating(nullptr, request.get());
+      });
+      return;
+    }
+    case qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER: {
+      if (const auto request = m.take<TQueryEditorRequest>()) ShowFileInExplorer(request->Content);
+      return;
+    }
+    case qemsg::WM_MAIN_FLOATING_CLOSED: {
+      if (const auto notice = m.take<TFloatingClosedNotice>()) fFrameFactory->RemoveLink(notice->LinkData, notice->Form);
+      return;
+    }
+    case qemsg::WM_MAIN_STATUSBAR:
+      UpdateStatusBarPanel(m.wParam, m.lParam);
+      return;
+    case qemsg::WM_MAIN_TAB_IMAGE: {
+      // The index was taken when the editor sent it; the tab may have gone since.
+      if (m.wParam >= std::uint64_t(pcSQLExplorer->count())) return;
+      const int index = int(m.wParam);
+      pcSQLExplorer->setTabIcon(index, dmImages ? dmImages->imgStatusBar.Icon(int(m.lParam)) : QIcon());
+      pcSQLExplorer->tabBar()->setTabData(index, int(m.lParam));
+      return;
+    }
+    default:
+      return;  // the SQL manager's status notices, among others, change nothing here
+  }
+}
+
+std::int32_t TfrmMain::ReceiveHandOver(const QString &aData) {
+  if (aData == ApplicationWakeUpCommand) {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+  }
+  return ApplicationHandOverAnswer;
+}
+
+// ------------------------------------------------------------------ status bar
+
+void TfrmMain::ClearStatusBar() {
+  fPanels[pnlColumn]->clear();
+  fPanels[pnlLine]->clear();
+  fPanels[pnlSelected]->clear();
+  fClipboardHint.clear();
+  SetPanelImage(pnlUpdate, -1);
+}
+
+void TfrmMain::UpdateStatusBarPanel(std::uint64_t aPanel, std::int64_t aValue) {
+  try {
+    // "%-6.0n": grouped, no decimals, left-justified in six characters.
+    const auto number = [aValue] { return QLocale().toString(double(aValue), 'f', 0); };
+    switch (aPanel) {
+      case 0:
+        fPanels[pnlColumn]->setText(QStringLiteral("Col: %1").arg(number(), -6));
+        break;
+      case 1:
+        fPanels[pnlLine]->setText(QStringLiteral("Lin: %1").arg(number(), -6));
+        break;
+      case 2:
+        fPanels[pnlSelected]->setText(QStringLiteral("Sel: %1").arg(number(), -6));
+        break;
+      case 3:
+        UpdateClipboardIcon(aValue == 1);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception &e) {
+    ShowError(QStringLiteral("Error while refreshing status bar: ") + ErrorText(e));
+  }
+}
+
+void TfrmMain::SetPanelImage(int aPanel, int aImage) {
+  fPanelImages[aPanel] = aImage;
+  const QPixmap pixmap = aImage >= 0 && dmImages ? dmImages->imgStatusBar.Pixmap(aImage) : QPixmap();
+  if (pixmap.isNull())
+    fPanels[aPanel]->clear();
+  else
+    fPanels[aPanel]->setPixmap(pixmap);
+}
+
+void TfrmMain::UpdateClipboardIcon(bool aBlink) {
+  const QClipboard *clipboard = QGuiApplication::clipboard();
+  const bool hasText = clipboard && !clipboard->text().trimmed().isEmpty();
+  SetPanelImage(pnlClipboard, hasText ? ClipboardImage : -1);
+  if (aBlink && !tmTimerNotifyClipboard->isActive()) tmTimerNotifyClipboard->start();
+}
+
+void TfrmMain::tmTimerNotifyClipboardTimer() {
+  // Three blinks in three seconds, ending with the image shown.
+  SetPanelImage(pnlClipboard, fClipboardTicks % 2 == 1 ? ClipboardImage : -1);
+  if (++fClipboardTicks >= 6) {
+    tmTimerNotifyClipboard->stop();
+    fClipboardTicks = 0;
+  }
+}
+
+void TfrmMain::sbSQLExplorerMouseMove(int aPanel) {
+  fsbExplorerHintArea = TStatusBarArea::sbaNone;
+  if (aPanel == pnlClipboard) {
+    fsbExplorerHintArea = TStatusBarArea::sbaClipboard;
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    fClipboardHint = (clipboard ? clipboard->text().trimmed() : QString()).left(255) + QStringLiteral(" ...");
+  }
+}
+
+QString TfrmMain::StatusBarHint() const {
+  if (fsbExplorerHintArea == TStatusBarArea::sbaClipboard) return fClipboardHint;
+  return QString();
+}
+
+QString TfrmMain::PanelText(int aPanel) const { return fPanels[aPanel]->text(); }
+int TfrmMain::PanelImage(int aPanel) const { return fPanelImages[aPanel]; }
+
+int TfrmMain::TabImage(int aIndex) const {
+  if (aIndex < 0 || aIndex >= pcSQLExplorer->count()) return -1;
+  const QVariant data = pcSQLExplorer->tabBar()->tabData(aIndex);
+  return data.isValid() ? data.toInt() : -1;
+}
+
+bool TfrmMain::eventFilter(QObject *aWatched, QEvent *aEvent) {
+  // A key press travels up from the focus widget through its parents, and this filter
+  // sees every step: the insert key counts only where it starts.
+  if (aEvent->type() == QEvent::KeyPress && aWatched->isWidgetType()) {
+    const auto *key = static_cast<QKeyEvent *>(aEvent);
+    QWidget *focus = QApplication::focusWidget();
+    const bool first = focus ? aWatched == focus : static_cast<QWidget *>(aWatched)->isWindow();
+    if (first && key->key() == Qt::Key_Insert && !key->isAutoRepeat() && key->modifiers() == Qt::NoModifier) {
+      fInsertMode = !fInsertMode;
+      fPanels[pnlKeyboard]->setText(fInsertMode ? QStringLiteral("INS") : QStringLiteral("OVR"));
+    }
+  }
+  for (int i = 0; i < 6; ++i) {
+    if (aWatched != fPanels[i]) continue;
+    if (aEvent->type() == QEvent::Enter || aEvent->type() == QEvent::MouseMove) sbSQLExplorerMouseMove(i);
+    if (aEvent->type() == QEvent::ToolTip) {
+      sbSQLExplorerMouseMove(i);
+      const QString hint = StatusBarHint();
+      if (!hint.isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(aEvent)->globalPos(), hint, fPanels[i]);
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(aWatched, aEvent);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The main window: the object browser on the left, the tabs of query editors and data
+// viewers on the right with the status bar below them. It owns the frame factory and
+// the user desktop, starts the SQL manager when it is first shown and stops it when it
+// closes, and receives what editors, floating windows and a later start of the program
+// send it.
+//
+// Start-up steps that fail are reported and the later steps still run, so a damaged
+// connection list never costs the user the saved desktop, and the window always
+// publishes itself for a later start to wake.
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "classes.FrameRequest.h"
+#include "msg.h"
+#include "msg.qt.h"
+
+class QLabel;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class TAppDesktopData;
+class TAppUserDesktop;
+class TFrameFactory;
+class TframeObjectBrowser;
+class TframeQueryEditor;
+
+namespace qemsg {
+inline constexpr std::uint32_t WM_MAIN_SHOW_FILE_IN_FOLDER = msg::WM_USER + 0x002;  // 0x402
+}  // namespace qemsg
+
+// The application's title: the caption's prefix.
+inline const QString ApplicationTitle = QStringLiteral("zyq Zelqo Explorer");
+
+// The status-bar area under the mouse.
+enum class TStatusBarArea : std::uint8_t {
+  sbaNone, sbaApplicationUpdate, sbaEditorLine, sbaEditorColumn, sbaEditorSelectedChars, sbaClipboard
+};
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // aConnectionListFile: the connection list (empty: the one beside the program);
+  // aDesktopPath: the user-desktop folder (empty: the per-user folder).
+  explicit TfrmMain(const QString &aConnectionListFile = QString(), const QString &aDesktopPath = QString(),
+                    QWidget *aParent = nullptr);
+  ~TfrmMain() override;
+
+  msg::WindowHandle Handle() const { return fWindow ? fWindow->handle() : 0; }
+  TFrameFactory *FrameFactory() const { return fFrameFactory; }
+  TframeObjectBrowser *ObjectBrowser() const { return fFrameObjectBrowser; }
+  TAppUserDesktop *Desktop() const { return fAppDesktop.get(); }
+
+  // The query editor of the active tab (exactly that class), or null.
+  TframeQueryEditor *GetActiveFrame() const;
+  // Generated SQL goes to the active query editor at its cursor, or into a new editor
+  // tab when no query editor is active. The request stays the caller's.
+  void InsertGeneratedSQL(QObject *aSender, TQueryEditorRequest *aRequest);
+  // Re-creates one saved window; true when it was made.
+  bool RestoreDesktopWindow(TAppUserDesktop *aSender, TAppDesktopData &aDesktopData);
+  // Collects the tabs in page order, then the floating windows, and saves them. An
+  // error is reported; it never stops the window from closing.
+  void SaveUserDesktop();
+  void RestoreUserDesktop();
+
+  // The closing sequence; always true (nothing vetoes closing).
+  bool CloseQuery();
+
+  // Status bar.
+  void ClearStatusBar();
+  void UpdateClipboardIcon(bool aBlink);
+  void tmTimerNotifyClipboardTimer();
+  void sbSQLExplorerMouseMove(int aPanel);
+  QString PanelText(int aPanel) const;
+  // The image a panel shows; -1 for none.
+  int PanelImage(int aPanel) const;
+  // The hint the status bar gives over a panel (empty: the panel's own).
+  QString StatusBarHint() const;
+  TStatusBarArea HintArea() const { return fsbExplorerHintArea; }
+  // The image index of a tab (1 done, 2 running, 3 failed); -1 when there is none.
+  int TabImage(int aIndex) const;
+
+  // What a later start of the program hands over; the answer goes back to it.
+  std::int32_t ReceiveHandOver(const QString &aData);
+
+  // Components.
+  QSplitter *cxSplitter1;
+  QWidget *dpObjectNavigator;
+  QWidget *pnlSQLExplorer;
+  QTabWidget *pcSQLExplorer;
+  QStatusBar *sbSQLExplorer;
+  QLabel *fPanels[6];
+  QTimer *tmTimerNotifyClipboard;
+
+ protected:
+  void showEvent(QShowEvent *aEvent) override;
+  void closeEvent(QCloseEvent *aEvent) override;
+  void resizeEvent(QResizeEvent *aEvent) override;
+  void moveEvent(QMoveEvent *aEvent) override;
+  bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+
+ private:
+  void DoShow();
+  void CreateObjectBrowser();
+  void HandleMessage(msg::Message &m);
+  void UpdateStatusBarPanel(std::uint64_t aPanel, std::int64_t aValue);
+  void SetPanelImage(int aPanel, int aImage);
+  void pcSQLExplorerChange(int aIndex);
+  void RepositionActiveFindReplace();
+  void StopThreads();
+
+  std::unique_ptr<msg::QtWindow> fWindow;
+  TFrameFactory *fFrameFactory;
+  TframeObjectBrowser *fFrameObjectBrowser = nullptr;
+  std::unique_ptr<TAppUserDesktop> fAppDesktop;
+  QString fConnectionListFile;
+  QString fClipboardHint;
+  TStatusBarArea fsbExplorerHintArea = TStatusBarArea::sbaNone;
+  int fPanelImages[6] = {-1, -1, -1, -1, -1, -1};
+  int fClipboardTicks = 0;
+  bool fInsertMode = true;
+  QPointer<QWidget> fLastPage;
+  bool fShown = false;
+  bool fClosed = false;
+  msg::ThreadId fSQLManager = 0;
+};
