@@ -156,8 +156,8 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   tmTimerNotifyClipboard->setInterval(500);
   connect(tmTimerNotifyClipboard, &QTimer::timeout, this, [this] { tmTimerNotifyClipboardTimer(); });
 
-  // Creation, in order. The date and currency formats the original sets here are
-  // the grids' own already: dates are shown as yyyy-MM-dd everywhere.
+  // Creation, in order. The grids show dates as yyyy-MM-dd by themselves, so there is
+  // no process-wide date format to set first.
   fFrameFactory = new TFrameFactory(this);
   setWindowTitle(ApplicationTitle + QStringLiteral(" v") + GetApplicationVersionText());
   RunStep(QStringLiteral("Error loading the data definitions"), [] { DataDefinitions.Load(); });
@@ -235,17 +235,22 @@ void TfrmMain::CreateObjectBrowser() {
   ConnectionParams.ServerList().clear();
   fFrameObjectBrowser = new TframeObjectBrowser(dpObjectNavigator, fConnectionListFile);
   dpObjectNavigator->layout()->addWidget(fFrameObjectBrowser);
+  // A window that cannot be made is reported; the error never leaves through the tree.
   TFrameFactory *factory = fFrameFactory;
-  fFrameObjectBrowser->SetOnBrowseData(
-      [factory](QObject *aSender, TObjectBrowserNodeData *aData) { factory->event_NotifyBrowseData(aSender, aData); });
+  fFrameObjectBrowser->SetOnBrowseData([factory](QObject *aSender, TObjectBrowserNodeData *aData) {
+    RunStep(QStringLiteral("Error opening a data viewer"), [&] { factory->event_NotifyBrowseData(aSender, aData); });
+  });
   fFrameObjectBrowser->SetOnNewSQLEditor([factory](QObject *aSender, TQueryEditorRequest *aRequest) {
-    factory->event_NotifyNewSQLEditor(aSender, aRequest);
+    RunStep(QStringLiteral("Error opening a query editor"),
+            [&] { factory->event_NotifyNewSQLEditor(aSender, aRequest); });
   });
   fFrameObjectBrowser->SetOnExtractObjectCode([factory](QObject *aSender, TQueryEditorRequest *aRequest) {
-    factory->event_NotifyNewScriptEditor(aSender, aRequest);
+    RunStep(QStringLiteral("Error opening a query editor"),
+            [&] { factory->event_NotifyNewScriptEditor(aSender, aRequest); });
   });
-  fFrameObjectBrowser->SetOnSQLGenerated(
-      [this](QObject *aSender, TQueryEditorRequest *aRequest) { InsertGeneratedSQL(aSender, aRequest); });
+  fFrameObjectBrowser->SetOnSQLGenerated([this](QObject *aSender, TQueryEditorRequest *aRequest) {
+    RunStep(QStringLiteral("Error inserting the generated SQL"), [&] { InsertGeneratedSQL(aSender, aRequest); });
+  });
 }
 
 void TfrmMain::RestoreUserDesktop() {
