@@ -25,6 +25,7 @@
 #include "frame.queryeditor.h"
 #include "frm.floating.h"
 #include "main_window_fixture.h"
+#include "shellapi.h"
 
 using namespace mw_test;
 
@@ -163,6 +164,21 @@ TEST_F(MainWindow, EditorRequestsAndFloatingWindowsThroughMessages) {
   Pump();
   EXPECT_TRUE(window->FrameFactory()->FloatingForms().isEmpty());
   EXPECT_TRUE(window->FrameFactory()->LinkedForms(tab).isEmpty());
+
+  // "Show in folder" of an editor's file goes to the file manager.
+  QStringList shown;
+  const TShowInFileManager previous = SetShowInFileManager([&shown](const QString &aFile) {
+    shown << aFile;
+    return true;
+  });
+  const QString file = QString::fromStdString(folders.file("query.sql"));
+  QFile(file).open(QIODevice::WriteOnly);
+  auto request = Request();
+  request->Content = file;
+  msg::post_window(window->Handle(), qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER, 0, 0, std::move(request));
+  Pump();
+  SetShowInFileManager(previous);
+  EXPECT_EQ(shown, QStringList{file});
 }
 
 // Two docked editors, a data viewer, a linked floating editor and an unlinked one.
