@@ -63,6 +63,16 @@ TEST_F(MainWindow, StartsWithItsCaptionLayoutAndObjectBrowser) {
   EXPECT_EQ(TframeQueryEditor::MainWindowHandle(), window->Handle());
   EXPECT_EQ(window->PanelText(4), QStringLiteral("INS"));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+
+  // Every hand-over is answered; only the exact "WAKEUP" brings the window back.
+  TframeObjectBrowser *browser = window->ObjectBrowser();
+  window->showMinimized();
+  EXPECT_EQ(window->ReceiveHandOver(QStringLiteral("wakeup")), 2006);
+  EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMinimized));
+  EXPECT_EQ(window->ReceiveHandOver(QStringLiteral("WAKEUP")), 2006);
+  EXPECT_FALSE(window->windowState().testFlag(Qt::WindowMinimized));
+  Pump();
+  EXPECT_EQ(window->ObjectBrowser(), browser) << "showing it again runs no second start-up";
 }
 
 TEST_F(MainWindow, StatusBarAndTabImageMessages) {
