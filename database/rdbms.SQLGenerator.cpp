@@ -715,20 +715,27 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereIndex(const QString &aS
   return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, table, aScript);
 }
 
-bool TRDBMSSQLGenerator::GenerateSQL_Insert(const QString &aSchemaName, const QString &aTablename, int aLeftOffset,
-                                            const QStringList *, QStringList &aScript) {
+TRDBMSSQLGenerator::ListItems TRDBMSSQLGenerator::BeginInsertInto(const QString &aSchemaName,
+                                                                  const QString &aTablename, int aLeftOffset,
+                                                                  int &aWidth) {
   TRDBMSTable *table = LookupTable(aSchemaName, aTablename);
   QStringList columns;
   fMetaData->SchemaGetTable_Fields(table, columns);
-  const ListItems items = ColumnItems(columns);
-  const QString margin = Blanks(aLeftOffset);
+  ListItems items = ColumnItems(columns);
   const QString name = QuotePart(aTablename);
-  const int w = 13 + static_cast<int>(name.length());
+  aWidth = 13 + static_cast<int>(name.length());
   fSB.clear();
-  fSB += margin + QStringLiteral("insert into ") + name + u'(';
-  AppendItems(items, QStringLiteral(","), aLeftOffset, w, TRDBMSListLayout::llOnePerLine, fSB);
+  fSB += Blanks(aLeftOffset) + QStringLiteral("insert into ") + name + u'(';
+  AppendItems(items, QStringLiteral(","), aLeftOffset, aWidth, TRDBMSListLayout::llOnePerLine, fSB);
   fSB += QStringLiteral(" )") + kCRLF;
-  fSB += margin + RightAligned(QStringLiteral(" values("), w);
+  return items;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_Insert(const QString &aSchemaName, const QString &aTablename, int aLeftOffset,
+                                            const QStringList *, QStringList &aScript) {
+  int w = 0;
+  const ListItems items = BeginInsertInto(aSchemaName, aTablename, aLeftOffset, w);
+  fSB += Blanks(aLeftOffset) + RightAligned(QStringLiteral(" values("), w);
   AppendItems(items, QStringLiteral(","), aLeftOffset, w, TRDBMSListLayout::llParameters, fSB);
   fSB += QStringLiteral(" );") + kCRLF;
   aScript.append(fSB);
@@ -737,18 +744,9 @@ bool TRDBMSSQLGenerator::GenerateSQL_Insert(const QString &aSchemaName, const QS
 
 bool TRDBMSSQLGenerator::GenerateSQL_InsertSelect(const QString &aSchemaName, const QString &aTablename,
                                                   int aLeftOffset, const QStringList *, QStringList &aScript) {
-  TRDBMSTable *table = LookupTable(aSchemaName, aTablename);
-  QStringList columns;
-  fMetaData->SchemaGetTable_Fields(table, columns);
-  const ListItems items = ColumnItems(columns);
-  const QString margin = Blanks(aLeftOffset);
-  const QString name = QuotePart(aTablename);
-  const int w = 13 + static_cast<int>(name.length());
-  fSB.clear();
-  fSB += margin + QStringLiteral("insert into ") + name + u'(';
-  AppendItems(items, QStringLiteral(","), aLeftOffset, w, TRDBMSListLayout::llOnePerLine, fSB);
-  fSB += QStringLiteral(" )") + kCRLF;
-  fSB += margin + RightAligned(QStringLiteral(" Select"), w);
+  int w = 0;
+  const ListItems items = BeginInsertInto(aSchemaName, aTablename, aLeftOffset, w);
+  fSB += Blanks(aLeftOffset) + RightAligned(QStringLiteral(" Select"), w);
   AppendItems(items, QStringLiteral(","), aLeftOffset, w, TRDBMSListLayout::llOnePerLine, fSB);
   fSB += kCRLF + RightAligned(QStringLiteral("from "), aLeftOffset + w + 1);
   aScript.append(fSB);

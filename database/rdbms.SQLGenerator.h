@@ -280,6 +280,9 @@ private:
                          const ListItems *aFieldList, const ListItems *aIndexFields, QStringList &aScript);
   QString QuotePart(const QString &aName) const;
   QString QuoteTyped(const QString &aName) const;
+  // Starts fSB with "insert into name( columns )" for both insert forms; returns the
+  // column list and the width the next line aligns to.
+  ListItems BeginInsertInto(const QString &aSchemaName, const QString &aTablename, int aLeftOffset, int &aWidth);
 
   QString RowValues(const dbc::Dataset &aDataset) const;
   QString KeyCondition(const dbc::Dataset &aDataset, const QStringList &aKeys, bool aStacked) const;
