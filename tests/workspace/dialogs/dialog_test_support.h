@@ -21,43 +21,13 @@
 #include "rdbms.SQL.manager.messages.h"
 #include "rdbms.connection.parameters.h"
 #include "test_servers.h"
+#include "../workspace_test_support.h"
 
 namespace dialogs_test {
 
-// Delivers the window messages posted so far (and those they post in turn).
-inline void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
-
-// Pumps until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()> &aDone, int aTimeoutMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!aDone()) {
-    if (timer.elapsed() > aTimeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Every message box is recorded and answered with OK.
-class MessageBoxes {
- public:
-  MessageBoxes() {
-    previous_ = SetMessageDialogRunner([this](QMessageBox &box) {
-      texts.append(box.text());
-      return int(mrOk);
-    });
-  }
-  ~MessageBoxes() { SetMessageDialogRunner(std::move(previous_)); }
-  QStringList texts;
-
- private:
-  TMessageDialogRunner previous_;
-};
+using workspace_test::MessageBoxes;  // answered with OK
+using workspace_test::Pump;
+using workspace_test::PumpUntil;
 
 // Modal forms run this function instead of exec(); by default they are cancelled.
 class ModalForms {

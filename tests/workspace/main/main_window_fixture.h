@@ -18,41 +18,17 @@
 #include "frm.main.h"
 #include "rdbms.connection.parameters.h"
 #include "test_servers.h"
+#include "../workspace_test_support.h"
 
 namespace mw_test {
 
-inline void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-}
+using workspace_test::Pump;
+using workspace_test::PumpUntil;
 
-inline bool PumpUntil(const std::function<bool()> &aDone, int aTimeoutMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!aDone()) {
-    if (timer.elapsed() > aTimeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Every box is recorded and answered with `answer`.
-class MessageBoxes {
+// Every box is recorded and answered with Yes unless a test says otherwise.
+class MessageBoxes : public workspace_test::MessageBoxes {
  public:
-  MessageBoxes() {
-    previous_ = SetMessageDialogRunner([this](QMessageBox &aBox) {
-      texts.append(aBox.text());
-      return answer;
-    });
-  }
-  ~MessageBoxes() { SetMessageDialogRunner(std::move(previous_)); }
-  QStringList texts;
-  int answer = mrYes;
-
- private:
-  TMessageDialogRunner previous_;
+  MessageBoxes() : workspace_test::MessageBoxes(mrYes) {}
 };
 
 // Editors made while it lives ask no SQL manager for a worker.
