@@ -24,6 +24,7 @@
 #include "rdbms.SQL.manager.h"
 #include "rdbms.SQL.manager.messages.h"
 #include "test_servers.h"
+#include "workspace_test_support.h"
 
 namespace {
 
@@ -78,29 +79,7 @@ void ClosePopups() {
   Pump();
 }
 
-class FakeWorker {
- public:
-  FakeWorker() : queue_(std::make_shared<msg::MessageQueue>()), id_(msg::register_thread(queue_)) {}
-  ~FakeWorker() { msg::unregister_thread(id_); }
-  msg::ThreadId id() const { return id_; }
-  template <class T>
-  std::unique_ptr<T> Next(std::uint32_t aMessage) {
-    msg::Message m;
-    while (queue_->pop(m))
-      if (m.msg == aMessage) return m.take<T>();
-    return nullptr;
-  }
-  std::size_t Pending() const { return queue_->size(); }
-  void Drain() {
-    msg::Message m;
-    while (queue_->pop(m)) {
-    }
-  }
-
- private:
-  std::shared_ptr<msg::MessageQueue> queue_;
-  msg::ThreadId id_;
-};
+using workspace_test::FakeWorker;
 
 // An editor in a shown tab whose worker is a queue of the test.
 class EditorCompletion : public ::testing::Test {

@@ -6,9 +6,12 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "application.dialogs.h"
+#include "msg.h"
 
 namespace workspace_test {
 
@@ -49,6 +52,33 @@ class MessageBoxes {
 
  private:
   TMessageDialogRunner previous_;
+};
+
+// Stands in for a SQL worker: a registered thread queue that nobody serves, from
+// which a test takes the requests a window sent.
+class FakeWorker {
+ public:
+  FakeWorker() : queue_(std::make_shared<msg::MessageQueue>()), id_(msg::register_thread(queue_)) {}
+  ~FakeWorker() { msg::unregister_thread(id_); }
+  msg::ThreadId id() const { return id_; }
+  // The next request of the given number, skipping others; null when none is queued.
+  template <class T>
+  std::unique_ptr<T> Next(std::uint32_t aMessage) {
+    msg::Message m;
+    while (queue_->pop(m))
+      if (m.msg == aMessage) return m.take<T>();
+    return nullptr;
+  }
+  std::size_t Pending() const { return queue_->size(); }
+  void Drain() {
+    msg::Message m;
+    while (queue_->pop(m)) {
+    }
+  }
+
+ private:
+  std::shared_ptr<msg::MessageQueue> queue_;
+  msg::ThreadId id_;
 };
 
 }  // namespace workspace_test

@@ -11,6 +11,7 @@
 #include "frame.queryeditor.h"
 #include "msg.h"
 #include "rdbms.SQL.manager.messages.h"
+#include "../workspace_test_support.h"
 
 namespace qe_test {
 
@@ -30,30 +31,7 @@ inline void Pump() {
   }
 }
 
-class FakeWorker {
- public:
-  FakeWorker() : queue_(std::make_shared<msg::MessageQueue>()), id_(msg::register_thread(queue_)) {}
-  ~FakeWorker() { msg::unregister_thread(id_); }
-  msg::ThreadId id() const { return id_; }
-  // The next request of the given number, skipping others; null when none is queued.
-  template <class T>
-  std::unique_ptr<T> Next(std::uint32_t aMessage) {
-    msg::Message m;
-    while (queue_->pop(m))
-      if (m.msg == aMessage) return m.take<T>();
-    return nullptr;
-  }
-  std::size_t Pending() const { return queue_->size(); }
-  void Drain() {
-    msg::Message m;
-    while (queue_->pop(m)) {
-    }
-  }
-
- private:
-  std::shared_ptr<msg::MessageQueue> queue_;
-  msg::ThreadId id_;
-};
+using workspace_test::FakeWorker;
 
 // Posts an answer to the editor and lets it arrive.
 template <class T>
