@@ -1,4 +1,5 @@
 #include "dbc.connection.h"
+#include "dbc.ascii.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,17 +9,6 @@
 namespace dbc {
 
 namespace {
-
-bool ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A driver whose client library does not exist on this platform: listed, never connects.
 class UnavailableDriver final : public Driver {
@@ -78,12 +68,12 @@ Params Params::from_lines(const std::vector<std::string> &lines) {
 
 std::string Params::value(std::string_view name) const {
   for (const auto &[n, v] : items_)
-    if (ieq(n, name)) return v;
+    if (ascii_iequals(n, name)) return v;
   return {};
 }
 
 bool Params::has(std::string_view name) const {
-  return std::any_of(items_.begin(), items_.end(), [&](const auto &i) { return ieq(i.first, name); });
+  return std::any_of(items_.begin(), items_.end(), [&](const auto &i) { return ascii_iequals(i.first, name); });
 }
 
 int Params::int_value(std::string_view name, int fallback) const {
@@ -99,12 +89,12 @@ int Params::int_value(std::string_view name, int fallback) const {
 bool Params::bool_value(std::string_view name, bool fallback) const {
   const std::string v = value(name);
   if (v.empty()) return fallback;
-  return ieq(v, "yes") || ieq(v, "true") || v == "1" || ieq(v, "on");
+  return ascii_iequals(v, "yes") || ascii_iequals(v, "true") || v == "1" || ascii_iequals(v, "on");
 }
 
 void Params::set(std::string_view name, std::string value) {
   for (auto &item : items_) {
-    if (ieq(item.first, name)) {
+    if (ascii_iequals(item.first, name)) {
       item.second = std::move(value);
       return;
     }
@@ -113,7 +103,7 @@ void Params::set(std::string_view name, std::string value) {
 }
 
 void Params::erase(std::string_view name) {
-  items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto &i) { return ieq(i.first, name); }),
+  items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto &i) { return ascii_iequals(i.first, name); }),
                items_.end());
 }
 
@@ -197,7 +187,7 @@ DriverRegistry &DriverRegistry::instance() {
 void DriverRegistry::add(std::shared_ptr<const Driver> driver) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto &d : drivers_) {
-    if (ieq(d->id(), driver->id())) {
+    if (ascii_iequals(d->id(), driver->id())) {
       d = std::move(driver);
       return;
     }
@@ -208,7 +198,7 @@ void DriverRegistry::add(std::shared_ptr<const Driver> driver) {
 std::shared_ptr<const Driver> DriverRegistry::find(std::string_view id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto &d : drivers_)
-    if (ieq(d->id(), id)) return d;
+    if (ascii_iequals(d->id(), id)) return d;
   return nullptr;
 }
 
@@ -220,12 +210,12 @@ std::vector<std::string> DriverRegistry::ids() const {
 }
 
 int rdbms_kind_of(std::string_view id) {
-  if (ieq(id, "Ora")) return 1;
-  if (ieq(id, "MSSQL")) return 2;
-  if (ieq(id, "MySQL")) return 4;
-  if (ieq(id, "IB")) return 8;
-  if (ieq(id, "FB")) return 9;
-  if (ieq(id, "PG")) return 11;
+  if (ascii_iequals(id, "Ora")) return 1;
+  if (ascii_iequals(id, "MSSQL")) return 2;
+  if (ascii_iequals(id, "MySQL")) return 4;
+  if (ascii_iequals(id, "IB")) return 8;
+  if (ascii_iequals(id, "FB")) return 9;
+  if (ascii_iequals(id, "PG")) return 11;
   return 0;
 }
 
@@ -456,7 +446,7 @@ std::string rewrite_param_markers(std::string_view sql, const MarkerSyntax &syn,
       std::string name(sql.substr(i + 1, j - i - 1));
       if (syn.style == ParamStyle::Dollar) {
         std::size_t k = 0;
-        while (k < distinct.size() && !ieq(distinct[k], name)) ++k;
+        while (k < distinct.size() && !ascii_iequals(distinct[k], name)) ++k;
         if (k == distinct.size()) distinct.push_back(name);
         out += '$';
         out += std::to_string(k + 1);
@@ -502,13 +492,13 @@ void Query::prepare() {
   marker_params_.clear();
   for (const std::string &name : names) {
     std::size_t k = 0;
-    while (k < fresh.size() && !ieq(fresh[k].name, name)) ++k;
+    while (k < fresh.size() && !ascii_iequals(fresh[k].name, name)) ++k;
     if (k == fresh.size()) {
       Param p;
       p.name = name;
       // Keep a value that was set before the text was parsed.
       for (const Param &old : params_)
-        if (ieq(old.name, name)) p = old;
+        if (ascii_iequals(old.name, name)) p = old;
       fresh.push_back(std::move(p));
     }
     marker_params_.push_back(k);
@@ -534,7 +524,7 @@ Param &Query::param(std::size_t index) {
 Param &Query::param_by_name(std::string_view name) {
   prepare();
   for (Param &p : params_)
-    if (ieq(p.name, name)) return p;
+    if (ascii_iequals(p.name, name)) return p;
   throw Error::make(kErrorUsage, "Parameter '" + std::string(name) + "' not found", ErrorKind::InvalidParameters);
 }
 

@@ -1,4 +1,5 @@
 #include "dbc.dataset.h"
+#include "dbc.ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -29,17 +30,6 @@ constexpr std::array<const char *, 52> kFieldTypeNames = {
 
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
-
-bool ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
@@ -391,7 +381,7 @@ Dataset::Dataset(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
 
 int Dataset::field_index(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (ieq(fields_[i].name, name)) return static_cast<int>(i);
+    if (ascii_iequals(fields_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -710,9 +700,12 @@ void Dataset::append_from_text(int column, std::string_view text) {
     case StorageKind::Bool: {
       const std::string_view t = trim(text);
       bool v;
-      if (t == "t" || t == "1" || ieq(t, "true") || ieq(t, "y") || ieq(t, "yes") || ieq(t, "on"))
+      auto any_of = [t](std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(), [t](std::string_view w) { return ascii_iequals(t, w); });
+      };
+      if (any_of({"t", "1", "true", "y", "yes", "on"}))
         v = true;
-      else if (t == "f" || t == "0" || ieq(t, "false") || ieq(t, "n") || ieq(t, "no") || ieq(t, "off"))
+      else if (any_of({"f", "0", "false", "n", "no", "off"}))
         v = false;
       else
         fail();

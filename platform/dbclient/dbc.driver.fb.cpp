@@ -1,4 +1,5 @@
 #include "dbc.driver.fb.h"
+#include "dbc.ascii.h"
 
 #include <firebird/Interface.h>
 #include <iberror.h>
@@ -51,13 +52,6 @@ class Status {
   IStatus *status_;
   ThrowStatusWrapper wrapper_;
 };
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string rtrim_blanks(std::string_view s) {
   size_t e = s.size();
@@ -327,8 +321,8 @@ class FbSession final : public Session {
     else dpb.num(isc_dpb_connect_timeout, params.int_value("LoginTimeout", kDefaultLoginTimeout));
 
     const std::string mode = params.value("OpenMode");
-    bool create = iequals(mode, "Create");
-    bool open_or_create = iequals(mode, "OpenOrCreate");
+    bool create = ascii_iequals(mode, "Create");
+    bool open_or_create = ascii_iequals(mode, "OpenOrCreate");
 
     IProvider *provider = master()->getDispatcher();
     try {

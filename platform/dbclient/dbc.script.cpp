@@ -1,4 +1,5 @@
 #include "dbc.script.h"
+#include "dbc.ascii.h"
 
 #include "dbc.connection.h"
 
@@ -18,20 +19,11 @@ bool is_ident_char(char c) {
   return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 // True when `text` at `pos` starts with the keyword `word` (case ignored) followed by a
 // non-identifier character or the end.
 bool keyword_at(std::string_view text, size_t pos, std::string_view word) {
   if (pos + word.size() > text.size()) return false;
-  if (!iequals(text.substr(pos, word.size()), word)) return false;
+  if (!ascii_iequals(text.substr(pos, word.size()), word)) return false;
   size_t end = pos + word.size();
   return end == text.size() || !is_ident_char(text[end]);
 }
@@ -248,7 +240,7 @@ class Splitter {
     switch (c) {
       case '\'': {
         bool backslash = uses(ScriptDialect::MySQL) ||
-                         (uses(ScriptDialect::PG) && pos_ > 0 && lower(t_[pos_ - 1]) == 'e' &&
+                         (uses(ScriptDialect::PG) && pos_ > 0 && ascii_lower(t_[pos_ - 1]) == 'e' &&
                           (pos_ < 2 || !is_ident_char(t_[pos_ - 2])));
         quoted('\'', backslash);
         return;
@@ -347,11 +339,11 @@ class Splitter {
 }  // namespace
 
 ScriptDialect script_dialect_for_driver(std::string_view driver_id) {
-  if (iequals(driver_id, "PG")) return ScriptDialect::PG;
-  if (iequals(driver_id, "MySQL")) return ScriptDialect::MySQL;
-  if (iequals(driver_id, "FB")) return ScriptDialect::FB;
-  if (iequals(driver_id, "MSSQL")) return ScriptDialect::MSSQL;
-  if (iequals(driver_id, "Ora")) return ScriptDialect::Ora;
+  if (ascii_iequals(driver_id, "PG")) return ScriptDialect::PG;
+  if (ascii_iequals(driver_id, "MySQL")) return ScriptDialect::MySQL;
+  if (ascii_iequals(driver_id, "FB")) return ScriptDialect::FB;
+  if (ascii_iequals(driver_id, "MSSQL")) return ScriptDialect::MSSQL;
+  if (ascii_iequals(driver_id, "Ora")) return ScriptDialect::Ora;
   return ScriptDialect::Generic;
 }
 
