@@ -8,33 +8,11 @@
 
 namespace {
 
-class MyDriver : public ::testing::Test {
+class MyDriver : public zelqo_test::LiveConnectionTest {
  protected:
   static dbc::Params Params() { return zelqo_test::MariaParams(); }
 
-  void SetUp() override {
-    conn_ = std::make_unique<dbc::Connection>(Params());
-    try {
-      conn_->open();
-    } catch (const dbc::Error &e) {
-      ZELQO_SERVER_UNREACHABLE("MariaDB", e.message());
-    }
-  }
-
-  dbc::Dataset Select(const std::string &sql) {
-    dbc::Query q(*conn_);
-    q.set_sql(sql);
-    q.open();
-    return q.take_dataset();
-  }
-
-  void Run(const std::string &sql) {
-    dbc::Query q(*conn_);
-    q.set_sql(sql);
-    q.execute();
-  }
-
-  std::unique_ptr<dbc::Connection> conn_;
+  void SetUp() override { Open("MariaDB", Params()); }
 };
 
 TEST_F(MyDriver, ColumnTypesMapToTheirFieldTypes) {

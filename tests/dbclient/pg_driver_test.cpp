@@ -10,33 +10,9 @@
 
 namespace {
 
-class PgDriver : public ::testing::Test {
+class PgDriver : public zelqo_test::LiveConnectionTest {
  protected:
-  void SetUp() override {
-    params_ = zelqo_test::PostgresParams();
-    conn_ = std::make_unique<dbc::Connection>(params_);
-    try {
-      conn_->open();
-    } catch (const dbc::Error &e) {
-      ZELQO_SERVER_UNREACHABLE("PostgreSQL", e.message());
-    }
-  }
-
-  dbc::Dataset Select(const std::string &sql) {
-    dbc::Query q(*conn_);
-    q.set_sql(sql);
-    q.open();
-    return q.take_dataset();
-  }
-
-  void Run(const std::string &sql) {
-    dbc::Query q(*conn_);
-    q.set_sql(sql);
-    q.execute();
-  }
-
-  dbc::Params params_;
-  std::unique_ptr<dbc::Connection> conn_;
+  void SetUp() override { Open("PostgreSQL", zelqo_test::PostgresParams()); }
 };
 
 TEST_F(PgDriver, TimestampWithTimeZoneKeepsTheSessionOffset) {

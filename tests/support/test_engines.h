@@ -47,4 +47,35 @@ inline dbc::Params EmbeddedFirebirdParams(const std::string &file, const char *m
   return p;
 }
 
+// A test on one open connection to a test server. Open() skips the test (or fails it
+// when servers are required) when the server cannot be reached.
+class LiveConnectionTest : public ::testing::Test {
+ protected:
+  void Open(const char *server_name, dbc::Params params) {
+    params_ = std::move(params);
+    conn_ = std::make_unique<dbc::Connection>(params_);
+    try {
+      conn_->open();
+    } catch (const dbc::Error &e) {
+      ZELQO_SERVER_UNREACHABLE(server_name, e.message());
+    }
+  }
+
+  dbc::Dataset Select(const std::string &sql) {
+    dbc::Query q(*conn_);
+    q.set_sql(sql);
+    q.open();
+    return q.take_dataset();
+  }
+
+  void Run(const std::string &sql) {
+    dbc::Query q(*conn_);
+    q.set_sql(sql);
+    q.execute();
+  }
+
+  dbc::Params params_;
+  std::unique_ptr<dbc::Connection> conn_;
+};
+
 }  // namespace zelqo_test
