@@ -24,6 +24,7 @@
 #include "rdbms.SQL.manager.h"
 #include "rdbms.SQL.manager.messages.h"
 #include "test_servers.h"
+#include "test_targets.h"
 #include "workspace_test_support.h"
 
 namespace {
@@ -356,16 +357,9 @@ class EditorCompletionOnPostgres : public ::testing::Test {
   // skipped) when the server cannot be reached.
   TframeQueryEditor *Connect() {
     if (!SQLManager) StartSQLManager(SQLManagerWindow->handle());
-    const zelqo_test::ServerConfig config = zelqo_test::PostgresServer();
     TrdbmsConnectionParams_Server server;
-    server.Address = QString::fromStdString(config.host);
     TrdbmsConnectionParams_Database database;
-    database.EngineType = TrdbmsEngineType::etFireDAC;
-    database.DriverID = QStringLiteral("PG");
-    database.Port = static_cast<std::uint16_t>(config.port);
-    database.Name = QString::fromStdString(config.database);
-    database.Username = QString::fromStdString(config.user);
-    database.Password = QString::fromStdString(config.password);
+    zelqo_test::FillTestTarget("PG", server, database);
     database.MetaDefSchema = QStringLiteral("public");
 
     auto *editor = new TframeQueryEditor;

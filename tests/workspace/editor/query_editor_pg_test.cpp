@@ -16,6 +16,7 @@
 #include "query_editor_fixture.h"
 #include "rdbms.SQL.manager.h"
 #include "test_servers.h"
+#include "test_targets.h"
 #include "threads.h"
 
 using namespace qe_test;
@@ -40,16 +41,9 @@ class QueryEditorPG : public ::testing::Test {
     ASSERT_EQ(SQLManager, 0u) << "another SQL manager is running";
     StartSQLManager(main_.handle());
     editor_ = std::make_unique<TframeQueryEditor>();
-    const zelqo_test::ServerConfig config = zelqo_test::PostgresServer();
     TrdbmsConnectionParams_Server server;
-    server.Address = QString::fromStdString(config.host);
     TrdbmsConnectionParams_Database db;
-    db.EngineType = TrdbmsEngineType::etFireDAC;
-    db.DriverID = QStringLiteral("PG");
-    db.Port = static_cast<std::uint16_t>(config.port);
-    db.Name = QString::fromStdString(config.database);
-    db.Username = QString::fromStdString(config.user);
-    db.Password = QString::fromStdString(config.password);
+    zelqo_test::FillTestTarget("PG", server, db);
     db.MetaDefSchema = QStringLiteral("public");
     editor_->BindData(server, db);
     editor_->RequestWorkerThread();
