@@ -21,7 +21,7 @@
 #include "rdbms.SQL.manager.messages.h"
 #include "rdbms.connection.parameters.h"
 #include "test_servers.h"
-#include "../workspace_test_support.h"
+#include "workspace_test_support.h"
 
 namespace dialogs_test {
 

@@ -11,7 +11,7 @@
 #include "frame.queryeditor.h"
 #include "msg.h"
 #include "rdbms.SQL.manager.messages.h"
-#include "../workspace_test_support.h"
+#include "workspace_test_support.h"
 
 namespace qe_test {
 

@@ -18,7 +18,7 @@
 #include "frm.main.h"
 #include "rdbms.connection.parameters.h"
 #include "test_servers.h"
-#include "../workspace_test_support.h"
+#include "workspace_test_support.h"
 
 namespace mw_test {
 

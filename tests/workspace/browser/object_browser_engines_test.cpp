@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTreeWidget>
 
-#include "../database/metadata_fixture.h"
+#include "../../database/metadata/metadata_fixture.h"
 #include "object_browser_fake.h"
 #include "rdbms.connection.parameters.h"
 

@@ -8,7 +8,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "../database/metadata_fixture.h"
+#include "../../database/metadata/metadata_fixture.h"
 #include "dbc.connection.h"
 #include "dbc.dataset.h"
 #include "frm.parameters.h"
