@@ -47,6 +47,6 @@ function(zelqo_test target)
   target_include_directories(${target} PRIVATE ${include_dirs})
   target_link_libraries(${target} PRIVATE zelqo_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 endfunction()

@@ -9,19 +9,24 @@
 
 namespace {
 
+TFileManagerCalls &Calls() {
+  static TFileManagerCalls calls;
+  return calls;
+}
+
 bool OpenFolder(const QString &aAbsoluteFileName) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(aAbsoluteFileName).absolutePath()));
+  const QString folder = QFileInfo(aAbsoluteFileName).absolutePath();
+  if (const auto &open = Calls().OpenFolder) return open(folder);
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 // The freedesktop file-manager interface selects the file; desktops without it get
 // the folder opened. The call runs on its own so that a slow or absent file manager
 // never holds up the window.
 bool AskFileManager(const QString &aAbsoluteFileName) {
-  const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+  const QString dbusSend = Calls().DBusSend.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("dbus-send"))
+                                                      : Calls().DBusSend;
   if (dbusSend.isEmpty() || !QCoreApplication::instance()) return OpenFolder(aAbsoluteFileName);
-  // dbus-send separates array items with ",", so a comma inside the name is encoded.
-  QString uri = QUrl::fromLocalFile(aAbsoluteFileName).toString(QUrl::FullyEncoded);
-  uri.replace(QLatin1Char(','), QStringLiteral("%2C"));
   auto *process = new QProcess(QCoreApplication::instance());
   QObject::connect(process, &QProcess::finished, process,
                    [process, aAbsoluteFileName](int exitCode, QProcess::ExitStatus status) {
@@ -34,11 +39,7 @@ bool AskFileManager(const QString &aAbsoluteFileName) {
       process->deleteLater();
     }
   });
-  process->start(dbusSend, {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                            QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("--type=method_call"),
-                            QStringLiteral("/org/freedesktop/FileManager1"),
-                            QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                            QStringLiteral("array:string:") + uri, QStringLiteral("string:")});
+  process->start(dbusSend, FileManagerShowItemsArguments(aAbsoluteFileName));
   return true;
 }
 
@@ -48,6 +49,26 @@ TShowInFileManager &Current() {
 }
 
 }  // namespace
+
+QStringList FileManagerShowItemsArguments(const QString &aAbsoluteFileName) {
+  // dbus-send separates array items with ",", so a comma inside the name is encoded.
+  QString uri = QUrl::fromLocalFile(aAbsoluteFileName).toString(QUrl::FullyEncoded);
+  uri.replace(QLatin1Char(','), QStringLiteral("%2C"));
+  return {QStringLiteral("--session"),
+          QStringLiteral("--print-reply"),
+          QStringLiteral("--dest=org.freedesktop.FileManager1"),
+          QStringLiteral("--type=method_call"),
+          QStringLiteral("/org/freedesktop/FileManager1"),
+          QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+          QStringLiteral("array:string:") + uri,
+          QStringLiteral("string:")};
+}
+
+TFileManagerCalls SetFileManagerCalls(TFileManagerCalls aCalls) {
+  TFileManagerCalls previous = std::move(Calls());
+  Calls() = std::move(aCalls);
+  return previous;
+}
 
 TShowInFileManager SetShowInFileManager(TShowInFileManager aShow) {
   TShowInFileManager previous = std::move(Current());

@@ -6,6 +6,7 @@
 
 #include "contract_engines.h"
 #include "test_servers.h"
+#include "test_names.h"
 
 namespace zelqo_contract {
 
@@ -357,7 +358,9 @@ TEST_P(Contract, CatalogAndSchemaNames) {
   }
 }
 
-std::string EngineName(const ::testing::TestParamInfo<std::size_t> &info) { return engines()[info.param].name; }
+std::string EngineName(const ::testing::TestParamInfo<std::size_t> &info) {
+  return zelqo_test::EngineTestName(engines()[info.param].name);
+}
 
 std::vector<std::size_t> EngineIndexes() {
   std::vector<std::size_t> v;

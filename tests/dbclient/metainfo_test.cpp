@@ -6,6 +6,7 @@
 #include "dbc.metainfo.h"
 #include "test_engines.h"
 #include "test_servers.h"
+#include "test_names.h"
 
 #include <unistd.h>
 
@@ -285,7 +286,6 @@ TEST_P(MetaInfoLive, EveryKindAnswersInItsLayoutWithQuotedNamesBound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MetaInfoLive, ::testing::Values("PG", "MySQL", "FB"),
-                         [](const auto &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Engines, MetaInfoLive, ::testing::Values("PG", "MySQL", "FB"), zelqo_test::EngineParamName());
 
 }  // namespace

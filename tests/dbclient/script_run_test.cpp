@@ -6,6 +6,7 @@
 #include "dbc.script.h"
 #include "test_engines.h"
 #include "test_servers.h"
+#include "test_names.h"
 
 #include <unistd.h>
 
@@ -155,7 +156,6 @@ const EngineScript kEngines[] = {
      nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, ScriptRun, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<EngineScript> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Engines, ScriptRun, ::testing::ValuesIn(kEngines), zelqo_test::EngineParamName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "rdbms.connection.DatabaseObjects.firedac.h"
 #include "rdbms.connection.fireDac.h"
 #include "test_servers.h"
+#include "test_names.h"
 
 using namespace std::chrono_literals;
 
@@ -185,8 +186,7 @@ TEST_P(Executor, ScriptsReportCommandsAndStopAtTheFirstError) {
   EXPECT_EQ(Cell(*count->Info[0]), "0") << "the script stopped at its first error";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Executor, ::testing::ValuesIn(zelqo_test::kEngineCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, Executor, ::testing::ValuesIn(zelqo_test::kEngineCases), zelqo_test::EngineParamName());
 
 TEST(ExecutorTexts, ErrorRecordsLeaveOutEmptyParts) {
   dbc::ErrorRecord mssql;

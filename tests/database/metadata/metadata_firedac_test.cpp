@@ -9,6 +9,7 @@
 #include "metadata_fixture.h"
 #include "rdbms.metadata.firedac.h"
 #include "rdbms.metadata.h"
+#include "test_names.h"
 
 namespace {
 
@@ -268,8 +269,7 @@ TEST_P(MetadataLive, ExpandingASchemaOf200TablesCostsAFixedNumberOfStatements) {
   EXPECT_GE(counter.count(), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, MetadataLive, ::testing::Values("PG", "MySQL", "FB"),
-                         [](const auto &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Engines, MetadataLive, ::testing::Values("PG", "MySQL", "FB"), zelqo_test::EngineParamName());
 
 // ---------------------------------------------------------------- without a server
 

@@ -23,6 +23,7 @@
 #include "rdbms.metadata.h"
 #include "test_engines.h"
 #include "test_servers.h"
+#include "test_names.h"
 
 // Readable failures: texts with their CR LF shown.
 static void PrintTo(const QString &aText, std::ostream *aOut) {
@@ -732,8 +733,7 @@ TEST_P(GeneratorOnEngine, TheFormsTheEngineRefuses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, GeneratorOnEngine, ::testing::Values(&Postgres, &Maria, &Firebird),
-                         [](const ::testing::TestParamInfo<Engine (*)()> &aInfo) { return aInfo.param().name; });
+INSTANTIATE_TEST_SUITE_P(Engines, GeneratorOnEngine, ::testing::Values(&Postgres, &Maria, &Firebird), zelqo_test::EngineParamName());
 
 // MariaDB keeps the values of a float with a (p,s) size rounded to s decimals
 // and a decimal without size as an integer: the generated types keep them.
@@ -848,6 +848,6 @@ TEST_P(GeneratorWithReader, TableScriptFromTheReaderRebuildsTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GeneratorWithReader, ::testing::Values("PG", "MySQL", "FB"),
-                         [](const ::testing::TestParamInfo<std::string> &aInfo) { return aInfo.param; });
+                         zelqo_test::EngineParamName());
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "SQL.Tasks.DataTransporter.classes.h"
 #include "rdbms.utils.h"
 
+#include <memory>
+#include <sstream>
+
 namespace {
 
 TEST(TransferRecords, NewObjectsHaveTheirDefaults) {
@@ -20,19 +23,54 @@ TEST(TransferRecords, NewObjectsHaveTheirDefaults) {
   EXPECT_FALSE(r.DataView);
 }
 
+// Counting fakes: each one adds to a counter when it is destroyed, so the test
+// sees every owned part of a response go, through the owners' own pointers.
+struct Freed {
+  int streams = 0;
+  int requests = 0;
+};
+
+class CountingStream : public std::stringstream {
+ public:
+  explicit CountingStream(Freed &aFreed) : freed_(aFreed) {}
+  ~CountingStream() override { ++freed_.streams; }
+
+ private:
+  Freed &freed_;
+};
+
+class CountingRequest : public TSQLTaskDataTransporterRequest {
+ public:
+  explicit CountingRequest(Freed &aFreed) : freed_(aFreed) {}
+  ~CountingRequest() override { ++freed_.requests; }
+
+ private:
+  Freed &freed_;
+};
+
 TEST(TransferRecords, FreeingAResponseFreesEverythingButTheDataDefinition) {
-  TSQLTaskDataTransporterDataDefinition definition;  // the store's, outlives the request
-  definition.DefinitionName = QStringLiteral("kept");
-  {
-    TSQLTaskDataTransporterResponse response;
-    response.Request = std::make_unique<TSQLTaskDataTransporterRequest>();
-    response.Request->Source = std::make_unique<TSQLTaskDataTransporterParameters>();
-    response.Request->Source->Dataset = std::make_unique<dbc::Dataset>();
-    response.Request->Target = std::make_unique<TSQLTaskDataTransporterParameters>();
-    response.Request->Target->DataDefinition = &definition;
-    response.Request->DataView = std::make_unique<TSQLTaskDataTransporterDataView>(1, "s", "sh", "t", "th");
-  }
-  EXPECT_EQ(definition.DefinitionName, QStringLiteral("kept"));
+  Freed freed;
+  auto definition = std::make_unique<TSQLTaskDataTransporterDataDefinition>();  // the store's
+  definition->DefinitionName = QStringLiteral("kept");
+  auto response = std::make_unique<TSQLTaskDataTransporterResponse>();
+  response->Request = std::make_unique<CountingRequest>(freed);
+  response->Request->Source = std::make_unique<TSQLTaskDataTransporterParameters>();
+  response->Request->Source->Stream = std::make_unique<CountingStream>(freed);
+  response->Request->Source->Dataset = std::make_unique<dbc::Dataset>();
+  response->Request->Target = std::make_unique<TSQLTaskDataTransporterParameters>();
+  response->Request->Target->Stream = std::make_unique<CountingStream>(freed);
+  response->Request->Target->DataDefinition = definition.get();
+  response->Request->DataView = std::make_unique<TSQLTaskDataTransporterDataView>(1, "s", "sh", "t", "th");
+
+  // Replacing a stream releases the one it held.
+  response->Request->Target->Stream = std::make_unique<CountingStream>(freed);
+  EXPECT_EQ(freed.streams, 1);
+
+  response.reset();
+  EXPECT_EQ(freed.requests, 1);
+  EXPECT_EQ(freed.streams, 3);  // both sides' streams, so both sides were freed
+  // Left alone: the definition still reads (the address sanitizer catches a free).
+  EXPECT_EQ(definition->DefinitionName, QStringLiteral("kept"));
 }
 
 TEST(TransferRecords, DataViewAssignAndClone) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sql_worker_fixture.h"
+#include "test_names.h"
 
 using namespace std::chrono_literals;
 using namespace sqlmsg;
@@ -200,7 +201,6 @@ TEST_P(WorkerMetadata, ObjectSourceOfAViewAndAFunction) {
   EXPECT_TRUE(none->ObjectCode.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, WorkerMetadata, ::testing::ValuesIn(zelqo_test::kEngineCases),
-                         [](const ::testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, WorkerMetadata, ::testing::ValuesIn(zelqo_test::kEngineCases), zelqo_test::EngineParamName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "sql_worker_fixture.h"
+#include "test_names.h"
 
 using namespace std::chrono_literals;
 using namespace sqlmsg;
@@ -179,8 +180,7 @@ TEST_P(Worker, SQLFromResultRows) {
   EXPECT_TRUE(empty->Output.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Worker, ::testing::ValuesIn(zelqo_test::kEngineCases),
-                         [](const ::testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, Worker, ::testing::ValuesIn(zelqo_test::kEngineCases), zelqo_test::EngineParamName());
 
 // NexusDB has no executor: the connection opens, every executor request fails.
 TEST(WorkerNexusDB, AQueryAnswersTheAbstractOperationError) {

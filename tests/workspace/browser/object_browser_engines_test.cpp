@@ -9,6 +9,7 @@
 #include "../../database/metadata/metadata_fixture.h"
 #include "object_browser_fake.h"
 #include "rdbms.connection.parameters.h"
+#include "test_names.h"
 
 using namespace obtest;
 using NT = TObjectBrowserNodetype;
@@ -114,8 +115,7 @@ TEST_P(ObjectBrowserEngines, TheTreeShowsWhatTheCatalogHolds) {
   EXPECT_TRUE(dialogs.Texts.isEmpty()) << dialogs.Texts.join(QStringLiteral("\n")).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ObjectBrowserEngines, ::testing::Values("PG", "MySQL", "FB"),
-                         [](const ::testing::TestParamInfo<const char *> &aInfo) { return std::string(aInfo.param); });
+INSTANTIATE_TEST_SUITE_P(Engines, ObjectBrowserEngines, ::testing::Values("PG", "MySQL", "FB"), zelqo_test::EngineParamName());
 
 // A saved list whose first database has a wrong password: opening it shows the
 // server's error, and the tree goes on working for the other database.

@@ -15,6 +15,7 @@
 #include "object_browser_fake.h"
 #include "rdbms.connection.fireDac.h"
 #include "rdbms.connection.parameters.h"
+#include "test_names.h"
 
 using namespace obtest;
 using NT = TObjectBrowserNodetype;
@@ -187,7 +188,6 @@ TEST_P(SQLCodeOnEngines, TheMenuTextsRun) {
   EXPECT_TRUE(dialogs.Texts.isEmpty()) << dialogs.Texts.join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SQLCodeOnEngines, ::testing::Values("PG", "MySQL", "FB"),
-                         [](const ::testing::TestParamInfo<const char *> &aInfo) { return std::string(aInfo.param); });
+INSTANTIATE_TEST_SUITE_P(Engines, SQLCodeOnEngines, ::testing::Values("PG", "MySQL", "FB"), zelqo_test::EngineParamName());
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "frm.connection.settings.schemas.h"
 #include "rdbms.SQL.manager.h"
 #include "threads.h"
+#include "test_names.h"
 
 namespace {
 
@@ -164,9 +165,7 @@ TEST_P(ConnectionSettingsEngines, ADatabaseAddedThroughTheDialogConnectsIsSavedA
   EXPECT_EQ(RunTest(*again), QStringLiteral("Connected successfully"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ConnectionSettingsEngines,
-                         ::testing::Values(EngineCase{"PG", "PostgreSQL"}, EngineCase{"MySQL", "MariaDB"},
-                                           EngineCase{"FB", "Firebird"}),
-                         [](const auto &info) { return std::string(info.param.driver); });
+INSTANTIATE_TEST_SUITE_P(Engines, ConnectionSettingsEngines, ::testing::Values(EngineCase{"PG", "PostgreSQL"}, EngineCase{"MySQL", "MariaDB"},
+                                           EngineCase{"FB", "Firebird"}), zelqo_test::EngineParamName());
 
 }  // namespace
