@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "serializer_fixtures.h"
+#include "serializers.h"
+
+using namespace zyq::serializers;
+using EConvertError = TzyqUtilsStrings::EConvertError;
+
+namespace {
+Record Read(const QByteArray &json) {
+  Record r;
+  DeserializeObject(Record::staticMetaObject, ParseJSON(json), &r);
+  return r;
+}
+}  // namespace
+
+TEST(Serializers, ReadsOnlyTheKeysItFindsByTheLenientRules) {
+  // Keys that are missing keep the constructor's values; unknown keys are ignored.
+  Record r = Read(R"({"Count":"12","Name":42,"Unknown":1,"ReadOnly":5})");
+  EXPECT_EQ(r.Count, 12);  // a string of digits reads as a number
+  EXPECT_EQ(r.Name, "42");  // a text target takes the number's text
+  EXPECT_EQ(r.Ratio, 0.5);
+  EXPECT_EQ(r.Colour, fixture::Colour::Red);
+
+  r = Read(R"({"Colour":1,"Flag":1,"Big":9223372036854775807,"Ratio":2.25})");
+  EXPECT_EQ(r.Colour, fixture::Colour::Green);  // ordinal 1 is the second value
+  EXPECT_TRUE(r.Flag);
+  EXPECT_EQ(r.Big, 9223372036854775807ull);
+  EXPECT_EQ(r.Ratio, 2.25);
+
+  r = Read(R"({"Nested":{"Level":3},"Lines":["a",2,null]})");
+  EXPECT_EQ(r.Nested.Level, 3);
+  EXPECT_EQ(r.Nested.Tag, "inner");
+  EXPECT_EQ(r.Lines, (QStringList{"a", "2", ""}));
+}
+
+TEST(Serializers, ValuesThatDoNotConvertFail) {
+  const char *bad[] = {
+      R"({"Big":9223372036854775808})",   // above the signed 64-bit range
+      R"({"Colour":"Green"})",             // an enumeration's name
+      R"({"Count":1.5})",
+      R"({"Count":4294967296})",
+      R"({"Count":{}})",
+      R"({"Count":true})",
+      R"({"Ratio":"1.5"})",                // floating point takes only numbers
+      R"({"When":"2024-07-28"})",          // no time part: day 0
+      R"({"When":"2024-02-30T10:20:30.123Z"})",
+      R"({"When":"2024-07-28T1x:20:30.123Z"})",
+      R"({"Lines":"a"})",
+  };
+  for (const char *json : bad) {
+    SCOPED_TRACE(json);
+    EXPECT_THROW(Read(json), EConvertError);
+  }
+}
+
+TEST(Serializers, DateTimeTexts) {
+  struct Case {
+    const char *text;
+    QDateTime expected;
+  } cases[] = {
+      {"2024-07-28T10:20:30.123Z", QDateTime(QDate(2024, 7, 28), QTime(10, 20, 30, 123), Qt::UTC)},
+      {"2024-07-28T10:20:30.123", QDateTime(QDate(2024, 7, 28), QTime(10, 20, 30, 0), Qt::UTC)},  // no "Z"
+      {"2024-07-28T10:20:30.123Z1-2-3", QDateTime(QDate(2024, 7, 28), QTime(10, 20, 30, 123), Qt::UTC)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(JSONTextToDateTime(c.text), c.expected);
+  }
+  EXPECT_EQ(DateTimeToJSONText(cases[0].expected), "2024-07-28T10:20:30.123Z");
+  EXPECT_EQ(DateTimeToJSONText(QDateTime()), "1899-12-30T00:00:00.000Z");
+  EXPECT_THROW(JSONTextToDateTime(""), EConvertError);
+}
+
+TEST(Serializers, ArraysAndListClasses) {
+  Record r = Read(R"({"Numbers":[1,"2",3],"Wide":[9007199254740993],"Reals":[0.5,2],"Inners":[{"Level":1},{}]})");
+  EXPECT_EQ(r.Numbers, (QList<int>{1, 2, 3}));
+  EXPECT_EQ(r.Wide, (QList<qint64>{9007199254740993}));
+  EXPECT_EQ(r.Reals, (QList<double>{0.5, 2}));
+  ASSERT_EQ(r.Inners.size(), 2);
+  EXPECT_EQ(r.Inners[0].Level, 1);
+  EXPECT_EQ(r.Inners[1].Level, 7);
+  // An empty array leaves the list as it was.
+  Record keep;
+  keep.Numbers = {4};
+  DeserializeObject(Record::staticMetaObject, ParseJSON(R"({"Numbers":[]})"), &keep);
+  EXPECT_EQ(keep.Numbers, QList<int>{4});
+  EXPECT_THROW(Read(R"({"Numbers":[1,"x"]})"), EConvertError);
+
+  EXPECT_EQ(TArrayLoader<std::uint8_t>::LoadInt(QJsonArray{1, 2}), (QList<std::uint8_t>{1, 2}));
+  EXPECT_EQ(TArrayLoader<std::uint64_t>::LoadInt64(QJsonArray{"5"}), QList<std::uint64_t>{5});
+
+  // A list class is filled through LoadArray and written from List up to Count.
+  Holder h;
+  h.Items = new IntList(&h);
+  DeserializeObject(Holder::staticMetaObject, ParseJSON(R"({"Items":[3,4]})"), &h);
+  EXPECT_EQ(h.Items->items, (QList<int>{3, 4}));
+  EXPECT_EQ(WriteJson(SerializeValue(QVariant::fromValue(h.Items))), "[3,4]");
+}
+
+TEST(Serializers, ObjectsCreateMissingChildrenThatTheirOwnerFrees) {
+  auto h = JSONToObject<Holder>(ParseJSON(R"({"Title":"top","Child":{"Title":"child","Child":null}})"));
+  ASSERT_TRUE(h);
+  ASSERT_NE(h->Child, nullptr);
+  EXPECT_EQ(h->Child->Title, "child");
+  EXPECT_EQ(h->Child->parent(), h.get());
+  EXPECT_EQ(h->Child->Child, nullptr);
+}
+
+TEST(Serializers, BadShapesGiveErrorsNotCrashes) {
+  EXPECT_THROW(JSONToObject<Record>(ParseJSON("[1]")), EzyqSerializerError);
+  EXPECT_THROW(JSONToObject<Record>(ParseJSON("\"text\"")), EzyqSerializerError);
+  EXPECT_THROW(ParseJSON("{\"Count\":"), EzyqSerializerError);
+  EXPECT_THROW(ParseJSON(""), EzyqSerializerError);
+  EXPECT_THROW(ParseJSON(QByteArray(100000, '[') + QByteArray(100000, ']')), EzyqSerializerError);
+  // Objects that hold themselves stop at a fixed depth.
+  QByteArray deep;
+  for (int i = 0; i < 400; ++i) deep += "{\"Child\":";
+  deep += "{}" + QByteArray(400, '}');
+  EXPECT_THROW(JSONToObject<Holder>(ParseJSON(deep)), EzyqSerializerError);
+  // A 100 MB text value is read whole.
+  const QByteArray huge = "{\"Name\":\"" + QByteArray(100 * 1024 * 1024, 'x') + "\"}";
+  EXPECT_EQ(JSONToObject<Record>(ParseJSON(huge))->Name.size(), 100 * 1024 * 1024);
+}
+
+TEST(Serializers, WritesEveryReadableWritablePropertyInOrderAndReadsItBack) {
+  Record r;
+  r.Count = -3;
+  r.Big = 1ull << 40;
+  r.Colour = fixture::Colour::Blue;
+  r.Flag = true;
+  r.When = QDateTime(QDate(2024, 7, 28), QTime(10, 20, 30, 123), Qt::UTC);
+  r.Name = QStringLiteral("caf\u00e9\n");
+  r.Lines = {"x"};
+  r.Numbers = {1, 2};
+  r.Inners = {Inner{1, "a"}};
+  EXPECT_EQ(SerializeObjectText(Record::staticMetaObject, &r),
+            R"({"Count":-3,"Big":1099511627776,"Colour":2,"Flag":1,"When":"2024-07-28T10:20:30.123Z",)"
+            R"("Ratio":0.5,"Name":"caf\u00E9\n","Lines":["x"],"Numbers":[1,2],"Wide":[],"Reals":[],)"
+            R"("Inners":[{"Level":1,"Tag":"a"}],"Nested":{"Level":7,"Tag":"inner"}})");
+  const Record back = Read(SerializeObjectText(Record::staticMetaObject, &r));
+  EXPECT_EQ(back.Big, r.Big);
+  EXPECT_EQ(back.Colour, r.Colour);
+  EXPECT_EQ(back.When, r.When);
+  EXPECT_EQ(back.Name, r.Name);
+  EXPECT_EQ(back.Inners, r.Inners);
+}
