@@ -77,6 +77,47 @@ TEST(MetaInfoText, SourceStatementsBindTheirNames) {
   EXPECT_THROW(dbc::source_statement(12, dbc::SourceKind::View, "", "v"), dbc::NotSupported);
 }
 
+// Every option a request can carry picks whole lines of an engine's statement file:
+// each combination must give one well-formed statement (no switch left unknown, no
+// dangling clause), also on engines no test server runs.
+TEST(MetaInfoText, EveryOptionCombinationGivesOneWellFormedStatement) {
+  using TK = dbc::TableKind;
+  const dbc::TableKinds kinds[] = {{}, {TK::tkTable}, {TK::tkView}, {TK::tkTable, TK::tkView}, {TK::tkSynonym}};
+  const dbc::ObjectScopes scopes[] = {{}, {dbc::ObjectScope::osMy}, {dbc::ObjectScope::osSystem},
+                                      {dbc::ObjectScope::osMy, dbc::ObjectScope::osSystem}};
+  for (int engine : {1, 2, 4, 9, 11})
+    for (MK kind : kAllKinds)
+      for (const dbc::TableKinds &k : kinds)
+        for (const dbc::ObjectScopes &s : scopes)
+          for (const char *object : {"", "o"}) {
+            dbc::MetaInfoRequest r;
+            r.kind = kind;
+            r.table_kinds = k;
+            r.scopes = s;
+            r.object = object;
+            r.base_object = "t";
+            SCOPED_TRACE("engine " + std::to_string(engine) + " kind " + std::to_string(int(kind)));
+            const dbc::CatalogStatement st = dbc::meta_info_statement(engine, r);
+            if (st.sql.empty()) continue;
+            EXPECT_EQ(st.sql.find("--"), std::string::npos) << st.sql;
+            int depth = 0;
+            bool quoted = false;
+            for (char c : st.sql) {
+              quoted ^= c == '\'';
+              if (!quoted) depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            }
+            EXPECT_EQ(depth, 0) << st.sql;
+            EXPECT_FALSE(quoted) << st.sql;
+            // The alternatives of a where clause: exactly one is kept.
+            for (std::size_t at = st.sql.find("\nwhere "); at != std::string::npos; at = st.sql.find("\nwhere ", at + 1)) {
+              const std::size_t next = st.sql.find('\n', at + 1);
+              EXPECT_NE(st.sql.compare(next == std::string::npos ? st.sql.size() : next, 7, "\nwhere "), 0) << st.sql;
+            }
+            EXPECT_EQ(st.sql.find("\nunion all\n)"), std::string::npos) << st.sql;
+            EXPECT_EQ(st.sql.find("(\nunion all"), std::string::npos) << st.sql;
+          }
+}
+
 TEST(MetaInfoText, TypeNamesMapToDataTypes) {
   using D = dbc::DataType;
   struct Case {

@@ -1,0 +1,31 @@
+-- The columns of every table (or of one) of a database; see tables.sql for the schema.
+-- COLUMN_DEFAULT reads 'NULL' (unquoted) for a column without a default; a string
+-- default is quoted, so 'NULL' as a value never looks like this.
+-- The table kinds are a semi-join: joining TABLES row by row makes the server open
+-- every table once per row (seconds for a few thousand tables).
+select c.TABLE_SCHEMA as CATALOG_NAME, c.TABLE_NAME, c.COLUMN_NAME,
+       c.ORDINAL_POSITION as COLUMN_POSITION,
+       case when c.DATA_TYPE in ('enum', 'set') then c.COLUMN_TYPE else c.DATA_TYPE end as COLUMN_TYPENAME,
+       c.COLUMN_TYPE as COLUMN_FULLTYPE,
+       coalesce(c.CHARACTER_MAXIMUM_LENGTH, 0) as COLUMN_LENGTH,
+       case when c.DATA_TYPE in ('float', 'double', 'real') and instr(c.COLUMN_TYPE, '(') = 0 then 0
+            else coalesce(c.NUMERIC_PRECISION, 0) end as COLUMN_PRECISION,
+       case when c.DATA_TYPE in ('float', 'double', 'real') and instr(c.COLUMN_TYPE, '(') = 0 then 0
+            else coalesce(c.NUMERIC_SCALE, 0) end as COLUMN_SCALE,
+       case when c.IS_NULLABLE = 'YES' then 1 else 0 end as IS_NULLABLE,
+       case when c.COLUMN_DEFAULT is null or c.COLUMN_DEFAULT = 'NULL' then 0 else 1 end as HAS_DEFAULT,
+       case when c.EXTRA like '%auto_increment%' then 1 else 0 end as IS_AUTOINC,
+       case when c.DATA_TYPE in ('char', 'binary') then 1 else 0 end as IS_FIXED
+  from information_schema.COLUMNS c
+ where c.TABLE_SCHEMA = coalesce(nullif(nullif(:SCHEMA, ''), '*'), database())
+   and c.TABLE_NAME = :OBJECT  --? object
+   and (c.TABLE_SCHEMA, c.TABLE_NAME) in (
+         select t.TABLE_SCHEMA, t.TABLE_NAME from information_schema.TABLES t
+          where t.TABLE_SCHEMA = coalesce(nullif(nullif(:SCHEMA, ''), '*'), database())
+            and t.TABLE_TYPE in ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')  --? tables views
+            and t.TABLE_TYPE in ('BASE TABLE', 'SYSTEM VERSIONED')                         --? tables !views
+            and t.TABLE_TYPE in ('VIEW', 'SYSTEM VIEW')                                    --? views !tables
+            and t.TABLE_TYPE in ('')                                                       --? !tables !views
+            and t.TABLE_NAME = :OBJECT  --? object
+       )
+ order by c.TABLE_NAME, c.ORDINAL_POSITION

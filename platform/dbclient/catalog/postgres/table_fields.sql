@@ -1,0 +1,31 @@
+-- The columns of every table (or of one) of a schema; see tables.sql for the schema.
+select current_database() as catalog_name, n.nspname as schema_name, c.relname as table_name,
+       a.attname as column_name, a.attnum as column_position, t.typname as column_typename,
+       case when t.typname in ('varchar', 'bpchar') and a.atttypmod >= 4 then a.atttypmod - 4
+            when t.typname = 'name' then 63 else 0 end as column_length,
+       case when t.typname = 'numeric' and a.atttypmod >= 4 then ((a.atttypmod - 4) >> 16) & 65535
+            else 0 end as column_precision,
+       case when t.typname = 'numeric' and a.atttypmod >= 4 then (a.atttypmod - 4) & 65535
+            else 0 end as column_scale,
+       case when a.attnotnull then 0 else 1 end as is_nullable,
+       case when a.atthasdef then 1 else 0 end as has_default,
+       case when a.attidentity <> '' or pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%'
+            then 1 else 0 end as is_autoinc,
+       case when t.typname = 'bpchar' then 1 else 0 end as is_fixed
+  from pg_catalog.pg_attribute a
+  join pg_catalog.pg_class c on c.oid = a.attrelid
+  join pg_catalog.pg_namespace n on n.oid = c.relnamespace
+  join pg_catalog.pg_type t on t.oid = a.atttypid
+  left join pg_catalog.pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum
+ where a.attnum > 0 and not a.attisdropped
+   and n.nspname = coalesce(
+         (select cast(x.nspname as text) from pg_catalog.pg_namespace x where x.nspname = cast(:SCHEMA as text)),
+         (select min(cast(x.nspname as text)) from pg_catalog.pg_namespace x
+           where lower(x.nspname) = lower(cast(:SCHEMA as text)) having count(*) = 1),
+         case when cast(:SCHEMA as text) = '' then current_schema() end)
+   and c.relkind in ('r', 'p', 'f', 'v', 'm')  --? tables views
+   and c.relkind in ('r', 'p', 'f')            --? tables !views
+   and c.relkind in ('v', 'm')                 --? views !tables
+   and c.relkind in ('')                       --? !tables !views
+   and c.relname = :OBJECT  --? object
+ order by c.relname, a.attnum
