@@ -1,0 +1,505 @@
+// The generator's statements from dataset rows, and the literals of field values.
+#include "rdbms.SQLGenerator.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "dbc.dataset.h"
+#include "dbc.errors.h"
+#include "rdbms.SQLGenerator.shared.h"
+#include "utils.strings.h"
+
+using namespace sqlgen;
+
+namespace {
+
+using dbc::FieldType;
+using dbc::StorageKind;
+
+QString QuoteString(TrdbmsRDBMSKind aKind, const QString &aText) {
+  QString out;
+  out.reserve(aText.size() + 3);
+  // SQL Server converts a plain literal to the database's code page; N'...' keeps
+  // every character.
+  if (aKind == rdbmsKind::MSSQL && std::any_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() > 127; }))
+    out += u'N';
+  out += u'\'';
+  for (QChar c : aText) {
+    if (c == u'\'')
+      out += QStringLiteral("''");
+    else if (c == u'\\' && aKind == rdbmsKind::MySQL)  // backslash is an escape in MySQL's default mode
+      out += QStringLiteral("\\\\");
+    else
+      out += c;
+  }
+  out += u'\'';
+  return out;
+}
+
+QString BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes) {
+  QString hex;
+  TzyqUtilsStrings::ByteArrayToHexString(QByteArray(aBytes.data(), static_cast<qsizetype>(aBytes.size())), hex,
+                                         false);
+  switch (aKind) {
+    case rdbmsKind::MSSQL: return QStringLiteral("0x") + hex;
+    case rdbmsKind::Oracle: return QStringLiteral("hextoraw('") + hex + QStringLiteral("')");
+    // X'..' would be a bit string here.
+    case rdbmsKind::PostgreSQL: return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
+    case rdbmsKind::Firebird:
+    case rdbmsKind::InterBase: return QStringLiteral("x'") + hex + u'\'';
+    default: return QStringLiteral("X'") + hex + u'\'';
+  }
+}
+
+// At least aMinDecimals decimals; more when the text has them.
+std::string PadDecimals(std::string aText, int aMinDecimals) {
+  const std::size_t point = aText.find('.');
+  int decimals = 0;
+  if (point == std::string::npos) {
+    if (aMinDecimals > 0) aText += '.';
+  } else {
+    decimals = static_cast<int>(aText.size() - point - 1);
+  }
+  if (decimals < aMinDecimals) aText.append(static_cast<std::size_t>(aMinDecimals - decimals), '0');
+  return aText;
+}
+
+// Fixed notation with the fewest digits that read back as the same value; a
+// value that fits a single-precision float exactly is written with the digits
+// of that float (1.1f is 1.1, not 1.100000023841858). Values that would need more
+// than 18 digits in fixed notation (1e+300, 1e-30) are written with an exponent:
+// Firebird reads longer fixed literals as exact numbers and overflows.
+QString FloatLiteral(TrdbmsRDBMSKind aKind, double aValue, int aMinDecimals, bool aSingle) {
+  if (std::isnan(aValue)) return QuoteString(aKind, QStringLiteral("NaN"));
+  if (std::isinf(aValue)) return QuoteString(aKind, aValue > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+  const auto single = static_cast<float>(aValue);
+  const bool asSingle = aSingle && static_cast<double>(single) == aValue;
+  auto shortest = [&](std::chars_format aFormat) {
+    char buffer[512];
+    const std::to_chars_result result =
+        asSingle ? std::to_chars(buffer, buffer + sizeof buffer, single, aFormat)
+                 : std::to_chars(buffer, buffer + sizeof buffer, aValue, aFormat);
+    if (result.ec != std::errc()) throw dbc::Exception("A floating-point value cannot be written as text");
+    return std::string(buffer, result.ptr);
+  };
+  const std::string fixed = PadDecimals(shortest(std::chars_format::fixed), aMinDecimals);
+  const auto digits = std::count_if(fixed.begin(), fixed.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits > 18) return QString::fromStdString(shortest(std::chars_format::scientific));
+  return QString::fromStdString(fixed);
+}
+
+bool IsDecimalText(std::string_view aText) {
+  std::size_t i = 0;
+  if (i < aText.size() && (aText[i] == '-' || aText[i] == '+')) ++i;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < aText.size(); ++i) {
+    const char c = aText[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
+enum class TValueClass {
+  Text,
+  Integer,
+  Boolean,
+  Float,
+  Decimal,
+  Float6,
+  Date,
+  Time,
+  Timestamp,
+  TimestampOffset,
+  Binary,
+  Memo,
+};
+
+TValueClass ClassOf(FieldType aType, StorageKind aStorage) {
+  switch (aType) {
+    case FieldType::ftString:
+    case FieldType::ftFixedChar:
+    case FieldType::ftWideString:
+    case FieldType::ftWideMemo:
+    case FieldType::ftGuid:
+    case FieldType::ftFixedWideChar:
+      return TValueClass::Text;
+    case FieldType::ftSmallint:
+    case FieldType::ftInteger:
+    case FieldType::ftWord:
+    case FieldType::ftAutoInc:
+    case FieldType::ftLargeint:
+    case FieldType::ftLongWord:
+    case FieldType::ftShortint:
+    case FieldType::ftByte:
+      return TValueClass::Integer;
+    case FieldType::ftBoolean:
+      return TValueClass::Boolean;
+    case FieldType::ftFloat:
+    case FieldType::ftSingle:
+      return TValueClass::Float;
+    case FieldType::ftBCD:
+    case FieldType::ftFMTBcd:
+      return aStorage == StorageKind::Double ? TValueClass::Float : TValueClass::Decimal;
+    case FieldType::ftCurrency:
+    case FieldType::ftExtended:
+      return TValueClass::Float6;
+    case FieldType::ftDate:
+      return TValueClass::Date;
+    case FieldType::ftTime:
+      return TValueClass::Time;
+    case FieldType::ftDateTime:
+    case FieldType::ftTimeStamp:
+    case FieldType::ftOraTimeStamp:
+      return TValueClass::Timestamp;
+    case FieldType::ftTimeStampOffset:
+      return TValueClass::TimestampOffset;
+    case FieldType::ftBytes:
+    case FieldType::ftVarBytes:
+    case FieldType::ftBlob:
+    case FieldType::ftGraphic:
+    case FieldType::ftTypedBinary:
+    case FieldType::ftOraBlob:
+      return TValueClass::Binary;
+    case FieldType::ftMemo:
+    case FieldType::ftFmtMemo:
+    case FieldType::ftOraClob:
+      return TValueClass::Memo;
+    default:
+      break;
+  }
+  // Any other type is written by what its values are.
+  switch (aStorage) {
+    case StorageKind::Bool: return TValueClass::Boolean;
+    case StorageKind::Int32:
+    case StorageKind::Int64: return TValueClass::Integer;
+    case StorageKind::Double: return TValueClass::Float;
+    case StorageKind::Date: return TValueClass::Date;
+    case StorageKind::Time: return TValueClass::Time;
+    case StorageKind::Timestamp: return TValueClass::Timestamp;
+    case StorageKind::TimestampOffset: return TValueClass::TimestampOffset;
+    case StorageKind::Bytes: return TValueClass::Binary;
+    case StorageKind::Text: return TValueClass::Text;
+  }
+  return TValueClass::Text;
+}
+
+QString TemporalLiteral(TrdbmsRDBMSKind aKind, TValueClass aClass, const QString &aText) {
+  const bool fraction = aText.contains(u'.');
+  switch (aKind) {
+    case rdbmsKind::Oracle:
+      switch (aClass) {
+        case TValueClass::Date: return QStringLiteral("TO_DATE('%1','YYYY-MM-DD')").arg(aText);
+        case TValueClass::Time:
+          return fraction ? QStringLiteral("TO_TIMESTAMP('%1','HH24:MI:SS.FF')").arg(aText)
+                          : QStringLiteral("TO_DATE('%1','HH24:MI:SS')").arg(aText);
+        case TValueClass::Timestamp:
+          return fraction ? QStringLiteral("TO_TIMESTAMP('%1','YYYY-MM-DD HH24:MI:SS.FF')").arg(aText)
+                          : QStringLiteral("TO_DATE('%1','YYYY-MM-DD HH24:MI:SS')").arg(aText);
+        default: return QuoteString(aKind, aText);
+      }
+    case rdbmsKind::MSSQL:
+    case rdbmsKind::MySQL:
+    case rdbmsKind::InterBase:
+    case rdbmsKind::Firebird:
+    case rdbmsKind::PostgreSQL:
+      return QuoteString(aKind, aText);
+    default:
+      // A bare 2024-07-28 would be arithmetic: the typed literals of standard SQL.
+      switch (aClass) {
+        case TValueClass::Date: return QStringLiteral("DATE ") + QuoteString(aKind, aText);
+        case TValueClass::Time: return QStringLiteral("TIME ") + QuoteString(aKind, aText);
+        default: return QStringLiteral("TIMESTAMP ") + QuoteString(aKind, aText);
+      }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- literals
+
+QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
+  if (aField.IsNull()) return QStringLiteral("null");
+  const TrdbmsRDBMSKind kind = Kind();
+  const dbc::FieldDef &def = aField.def();
+  const StorageKind storage = dbc::storage_kind_for(def.data_type);
+  switch (ClassOf(def.data_type, storage)) {
+    case TValueClass::Text:
+      return QuoteString(kind, QString::fromStdString(aField.AsString()));
+    case TValueClass::Integer:
+      return QString::fromStdString(aField.AsString());
+    case TValueClass::Boolean:
+      // SQL Server and Oracle have no boolean literals; their bit/number columns take 1 and 0.
+      if (kind == rdbmsKind::MSSQL || kind == rdbmsKind::Oracle)
+        return aField.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+      return QString::fromStdString(aField.AsString());
+    case TValueClass::Float:
+      return FloatLiteral(kind, aField.AsFloat(), 3, def.data_type == FieldType::ftSingle);
+    case TValueClass::Float6:
+      return FloatLiteral(kind, aField.AsFloat(), 6, false);
+    case TValueClass::Decimal: {
+      // Exact decimals are written digit for digit as the server sent them.
+      const std::string text = aField.AsString();
+      if (IsDecimalText(text)) return QString::fromStdString(PadDecimals(text, 3));
+      return QuoteString(kind, QString::fromStdString(text));  // NaN and the like
+    }
+    case TValueClass::Date:
+    case TValueClass::Time:
+    case TValueClass::Timestamp:
+      return TemporalLiteral(kind, ClassOf(def.data_type, storage), QString::fromStdString(aField.AsString()));
+    case TValueClass::TimestampOffset:
+      return IsSQLKind(kind) ? TemporalLiteral(kind, TValueClass::Text, QString::fromStdString(aField.AsString()))
+                             : TemporalLiteral(kind, TValueClass::Timestamp, QString::fromStdString(aField.AsString()));
+    case TValueClass::Memo:
+      // Text in a PostgreSQL column cannot be given as bytes.
+      if (kind == rdbmsKind::PostgreSQL) return QuoteString(kind, QString::fromStdString(aField.AsString()));
+      return BinaryLiteral(kind, aField.AsBytes());
+    case TValueClass::Binary:
+      return BinaryLiteral(kind, aField.AsBytes());
+  }
+  return QuoteString(kind, QString::fromStdString(aField.AsString()));
+}
+
+// ---------------------------------------------------------------- statements from dataset rows
+
+QStringList TRDBMSSQLGenerator::ReadKeyLines(QIODevice &aKeyFields) {
+  // One name per line, so that names with blanks or commas stay whole.
+  QStringList keys;
+  const QString text = QString::fromUtf8(aKeyFields.readAll());
+  for (QString line : text.split(u'\n')) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    if (!line.isEmpty()) keys.append(line);
+  }
+  return keys;
+}
+
+void TRDBMSSQLGenerator::WriteBuffer(QIODevice &aOutputStream) {
+  const QByteArray bytes = fSB.toUtf8();
+  if (aOutputStream.write(bytes) != bytes.size())
+    throw dbc::Exception("Cannot write the generated SQL: " + aOutputStream.errorString().toStdString());
+  fSB.clear();
+}
+
+QString TRDBMSSQLGenerator::RowValues(const dbc::Dataset &aDataset) const {
+  QString values;
+  for (int i = 0; i < aDataset.FieldCount(); ++i) {
+    if (i > 0) values += QStringLiteral(", ");
+    values += FieldValueToSQL(aDataset.Fields(i));
+  }
+  return values;
+}
+
+namespace {
+
+int KeyFieldIndex(const dbc::Dataset &aDataset, const QString &aKey) {
+  const int index = aDataset.field_index(aKey.toStdString());
+  if (index < 0) throw dbc::Exception("Field '" + aKey.toStdString() + "' not found");
+  return index;
+}
+
+[[noreturn]] void ThrowNoKeys() { throw dbc::Exception("No key columns were given"); }
+
+}  // namespace
+
+// "k=v" terms joined stacked ("   and" on a new line) or inline (" and"). A key
+// that is NULL in the row reads "k is null": "k=null" would match no row.
+QString TRDBMSSQLGenerator::KeyCondition(const dbc::Dataset &aDataset, const QStringList &aKeys, bool aStacked) const {
+  if (aKeys.isEmpty()) ThrowNoKeys();
+  QString condition;
+  bool first = true;
+  for (const QString &key : aKeys) {
+    const dbc::Field field = aDataset.Fields(KeyFieldIndex(aDataset, key));
+    const QString name = QuoteIdentifier(FieldNameOf(field));
+    const QString term = field.IsNull() ? name + QStringLiteral(" is null") : name + u'=' + FieldValueToSQL(field);
+    if (!first) condition += aStacked ? kCRLF + QStringLiteral("   and ") : QStringLiteral(" and ");
+    first = false;
+    condition += term;
+  }
+  return condition;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_InsertFromDataset(dbc::Dataset &aDataset, const QString &aTableName,
+                                                       int aCommitRows, QIODevice &aOutputStream, QString &aErrMsg) {
+  DoNotifyProgress(TrdbmsExecutionProgressPhase::psPreparing, 0);
+  bool result = false;
+  aErrMsg.clear();
+  fSB.clear();
+  std::int64_t rows = 0;
+  try {
+    QStringList names;
+    for (int i = 0; i < aDataset.FieldCount(); ++i) names.append(QuoteIdentifier(FieldNameOf(aDataset.Fields(i))));
+    const QString lead = QStringLiteral("insert into ") + aTableName + u'(';
+    const int w = static_cast<int>(lead.length());
+    QString head = lead;
+    AppendList(names, QStringLiteral(","), 0, w, false, false, TRDBMSListLayout::llInline, head);
+    head += QStringLiteral(" )") + kCRLF + RightAligned(QStringLiteral(" values("), w) + u' ';
+    DoNotifyProgress(TrdbmsExecutionProgressPhase::psStarting, 0);
+    // Fewer than one row per statement cannot be: such a count means one.
+    std::int64_t perStatement = aCommitRows < 1 ? 1 : aCommitRows;
+    const TrdbmsRDBMSKind kind = Kind();
+    // Firebird and Oracle take one row per VALUES clause, SQL Server at most 1000.
+    if (IsFirebirdKind(kind) || kind == rdbmsKind::Oracle) perStatement = 1;
+    if (kind == rdbmsKind::MSSQL && perStatement > 1000) perStatement = 1000;
+    std::int64_t inStatement = 0;
+    for (; !aDataset.Eof(); aDataset.Next()) {
+      ++rows;
+      if (rows > 1 && rows % 100 == 0) DoNotifyProgress(TrdbmsExecutionProgressPhase::psProgress, rows);
+      if (inStatement == perStatement) {
+        fSB += u';' + kCRLF + kCRLF;
+        WriteBuffer(aOutputStream);
+        inStatement = 0;
+      }
+      if (inStatement == 0)
+        fSB += head + RowValues(aDataset) + QStringLiteral(" )");
+      else
+        fSB += u',' + kCRLF + Blanks(w - 1) + QStringLiteral("( ") + RowValues(aDataset) + QStringLiteral(" )");
+      ++inStatement;
+      if (rows == 1) DoNotifyProgress(TrdbmsExecutionProgressPhase::psProgress, 1);
+    }
+    fSB += u';' + kCRLF + kCRLF;
+    WriteBuffer(aOutputStream);
+    result = true;
+    DoNotifyProgress(TrdbmsExecutionProgressPhase::psFinishing, rows);
+  } catch (const dbc::Exception &e) {
+    aErrMsg = QString::fromStdString(e.message());
+    result = false;
+  }
+  DoNotifyProgress(TrdbmsExecutionProgressPhase::psUnpreparing, rows);
+  return result;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_UpdateWhereKeyFromDataset(dbc::Dataset &aDataset, const QString &aTableName,
+                                                               int, QIODevice &aKeyFields,
+                                                               QIODevice &aOutputStream, QString &aErrMsg) {
+  DoNotifyProgress(TrdbmsExecutionProgressPhase::psPreparing, 0);
+  bool result = false;
+  aErrMsg.clear();
+  const QStringList keys = ReadKeyLines(aKeyFields);
+  fSB.clear();
+  try {
+    DoNotifyProgress(TrdbmsExecutionProgressPhase::psStarting, 0);
+    bool first = true;
+    for (; !aDataset.Eof(); aDataset.Next()) {
+      if (keys.isEmpty()) ThrowNoKeys();
+      QString assignments;
+      for (int i = 0; i < aDataset.FieldCount(); ++i) {
+        const dbc::Field field = aDataset.Fields(i);
+        const QString fieldName = FieldNameOf(field);
+        bool isKey = false;
+        for (const QString &key : keys) isKey = isKey || AsciiSameText(key, fieldName);
+        if (isKey) continue;
+        if (!assignments.isEmpty()) assignments += u',' + kCRLF + Blanks(7);
+        assignments += QuoteIdentifier(fieldName) + QStringLiteral(" = ") + FieldValueToSQL(field);
+      }
+      // "set" with nothing after it would not parse.
+      if (assignments.isEmpty()) throw dbc::Exception("Every column is a key column: there is nothing to update");
+      if (!first) fSB += kCRLF;
+      fSB += QStringLiteral("update ") + aTableName + kCRLF + QStringLiteral("   set ") + assignments + kCRLF +
+             QStringLiteral(" where ") + KeyCondition(aDataset, keys, true) + u';' + kCRLF;
+      if (first) DoNotifyProgress(TrdbmsExecutionProgressPhase::psProgress, 0);
+      first = false;
+    }
+    DoNotifyProgress(TrdbmsExecutionProgressPhase::psProgress, 0);
+    fSB += kCRLF;
+    WriteBuffer(aOutputStream);
+    result = true;
+    DoNotifyProgress(TrdbmsExecutionProgressPhase::psFinishing, 0);
+  } catch (const dbc::Exception &e) {
+    aErrMsg = QString::fromStdString(e.message());
+    result = false;
+  }
+  DoNotifyProgress(TrdbmsExecutionProgressPhase::psUnpreparing, 0);
+  return result;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeyFromDataset(dbc::Dataset &aDataset, const QString &aTableName,
+                                                               int, QIODevice &aKeyFields,
+                                                               QIODevice &aOutputStream, QString &aErrMsg) {
+  // Guarded like the others: an error here must reach the user as a message,
+  // not end the worker that asked.
+  aErrMsg.clear();
+  try {
+    const QStringList keys = ReadKeyLines(aKeyFields);
+    fSB.clear();
+    for (; !aDataset.Eof(); aDataset.Next())
+      fSB += QStringLiteral("delete") + QStringLiteral(" from ") + aTableName + QStringLiteral(" where ") +
+             KeyCondition(aDataset, keys, false) + u';' + kCRLF;
+    fSB += kCRLF;
+    WriteBuffer(aOutputStream);
+    DoNotifyProgress(TrdbmsExecutionProgressPhase::psFinishing, 1);
+    return true;
+  } catch (const dbc::Exception &e) {
+    aErrMsg = QString::fromStdString(e.message());
+    return false;
+  }
+}
+
+// One key: "k in ( v1, v2, ... )", ten values a line, continuation lines aligned
+// under the first value. NULL keys cannot be matched by "in": they add
+// "or k is null" (or make the whole condition "k is null").
+QString TRDBMSSQLGenerator::SingleKeyInList(dbc::Dataset &aDataset, const QString &aKey, int aIndent) const {
+  const int index = KeyFieldIndex(aDataset, aKey);
+  const QString name = QuoteIdentifier(FieldNameOf(aDataset.Fields(index)));
+  QStringList values;
+  bool hasNull = false;
+  for (; !aDataset.Eof(); aDataset.Next()) {
+    const dbc::Field field = aDataset.Fields(index);
+    if (field.IsNull())
+      hasNull = true;
+    else
+      values.append(FieldValueToSQL(field));
+  }
+  if (values.isEmpty()) return hasNull ? name + QStringLiteral(" is null") : QString();
+  QString condition = (hasNull ? QStringLiteral("(") : QString()) + name + QStringLiteral(" in ( ");
+  const int indent = aIndent + static_cast<int>(condition.length());
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    if (i > 0) {
+      condition += QStringLiteral(", ");
+      if (i % 10 == 0) condition += kCRLF + Blanks(indent);
+    }
+    condition += values[i];
+  }
+  condition += QStringLiteral(" )");
+  if (hasNull) condition += QStringLiteral(" or ") + name + QStringLiteral(" is null)");
+  return condition;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeySCFromDataset(dbc::Dataset &aDataset, const QString &aTableName,
+                                                                 int, QIODevice &aKeyFields,
+                                                                 QIODevice &aOutputStream, QString &aErrMsg) {
+  aErrMsg.clear();
+  try {
+    const QStringList keys = ReadKeyLines(aKeyFields);
+    fSB.clear();
+    aDataset.First();
+    QString condition;
+    if (!aDataset.Eof()) {
+      if (keys.isEmpty()) ThrowNoKeys();
+      if (keys.size() == 1) {
+        condition = SingleKeyInList(aDataset, keys.front(), 7);
+      } else {
+        for (bool first = true; !aDataset.Eof(); aDataset.Next(), first = false) {
+          if (!first) condition += kCRLF + QStringLiteral("    or") + u' ';
+          condition += u'(' + KeyCondition(aDataset, keys, false) + u')';
+        }
+      }
+    }
+    fSB += QStringLiteral("delete") + kCRLF + QStringLiteral("  from") + u' ' + aTableName + kCRLF +
+           QStringLiteral(" where") + u' ' + condition + u';' + kCRLF + kCRLF;
+    WriteBuffer(aOutputStream);
+    DoNotifyProgress(TrdbmsExecutionProgressPhase::psFinishing, 1);
+    return true;
+  } catch (const dbc::Exception &e) {
+    aErrMsg = QString::fromStdString(e.message());
+    return false;
+  }
+}

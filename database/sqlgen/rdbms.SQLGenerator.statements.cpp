@@ -1,0 +1,408 @@
+// The generator's statements from the schema model: selects, inserts, updates and
+// deletes of a table, and the table's DDL.
+#include "rdbms.SQLGenerator.h"
+
+#include "ObjectBrowser.Schema.h"
+#include "rdbms.SQLGenerator.shared.h"
+#include "rdbms.metadata.h"
+
+using namespace sqlgen;
+
+// ---------------------------------------------------------------- statements from the model
+
+bool TRDBMSSQLGenerator::BuildSelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                           const ListItems *aFieldList, const ListItems *aIndexFields,
+                                           QStringList &aScript) {
+  const QString margin = Blanks(aLeftOffset);
+  fSB.clear();
+  fSB += margin + QStringLiteral("select");
+  if (aFieldList) {
+    AppendItems(*aFieldList, QStringLiteral(","), aLeftOffset, 6, TRDBMSListLayout::llOnePerLine, fSB);
+    fSB += kCRLF + margin + u' ';
+  } else {
+    fSB += QStringLiteral(" *");
+  }
+  fSB += QStringLiteral(" from ");
+  // An empty schema name is the default one; writing ".t" would not parse.
+  const QString schema = SchemaPart(aSchemaName);
+  if (!schema.isEmpty() && !AsciiSameText(schema, fMetaData->DefaultSchema())) fSB += QuotePart(schema) + u'.';
+  fSB += QuotePart(aTableName);
+  if (aIndexFields) {
+    fSB += kCRLF + margin + QStringLiteral(" where");
+    AppendItems(*aIndexFields, QStringLiteral("and"), aLeftOffset, 6, TRDBMSListLayout::llPaddedAssignments, fSB);
+  }
+  aScript.append(fSB);
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_SelectClause(const QString &aSchemaName, const QString &aTableName,
+                                                  int aLeftOffset, const QStringList *aFieldList,
+                                                  const QStringList *aIndexFields, QStringList &aScript) {
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, aFieldList, aIndexFields, nullptr, aScript);
+}
+
+bool TRDBMSSQLGenerator::SelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
+                                      const QStringList *aFieldList, const QStringList *aIndexFields,
+                                      const TRDBMSTable *aTable, QStringList &aScript) {
+  QStringList all;
+  if (aFieldList) all += *aFieldList;
+  if (aIndexFields) all += *aIndexFields;
+  const ListItems allItems = ColumnItems(all, aTable);
+  const qsizetype fieldCount = aFieldList ? aFieldList->size() : 0;
+  const ListItems fields = allItems.mid(0, fieldCount);
+  const ListItems keys = allItems.mid(fieldCount);
+  return BuildSelectClause(aSchemaName, aTableName, aLeftOffset, aFieldList ? &fields : nullptr,
+                           aIndexFields ? &keys : nullptr, aScript);
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_SelectAsterix(const QString &aSchemaName, const QString &aTableName,
+                                                   int aLeftOffset, const QStringList *, QStringList &aScript) {
+  return BuildSelectClause(aSchemaName, aTableName, aLeftOffset, nullptr, nullptr, aScript);
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_SelectCountAsterix(const QString &aSchemaName, const QString &aTableName, int,
+                                                        const QStringList *, QStringList &aScript) {
+  const ListItems count{{QStringLiteral("count(*)"), QString()}};
+  return BuildSelectClause(aSchemaName, aTableName, 0, &count, nullptr, aScript);
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFields(const QString &aSchemaName, const QString &aTableName,
+                                                     int aLeftOffset, const QStringList *, QStringList &aScript) {
+  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
+  QStringList columns;
+  fMetaData->SchemaGetTable_Fields(table, columns);
+  const QString margin = Blanks(aLeftOffset);
+  fSB.clear();
+  fSB += margin + QStringLiteral("select");
+  AppendItems(ColumnItems(columns), QStringLiteral(","), aLeftOffset, 6, TRDBMSListLayout::llOnePerLine, fSB);
+  fSB += kCRLF + margin + QStringLiteral("  from") + u' ' + QuotePart(aTableName) + u';' + kCRLF;
+  aScript.append(fSB);
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereKey(const QString &aSchemaName, const QString &aTableName,
+                                                             int aLeftOffset, QStringList &aScript) {
+  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
+  QStringList columns, keys;
+  fMetaData->SchemaGetTable_Fields(table, columns);
+  if (!fMetaData->SchemaGetTable_PrimaryKey(table, keys)) return false;
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, table, aScript);
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereAllFields(const QString &aSchemaName,
+                                                                   const QString &aTableName, int aLeftOffset,
+                                                                   const QStringList *, QStringList &aScript) {
+  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
+  QStringList columns;
+  fMetaData->SchemaGetTable_Fields(table, columns);
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &columns, table, aScript);
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereIndex(const QString &aSchemaName, const QString &aTableName,
+                                                               const QString &aIndexName, int aLeftOffset,
+                                                               QStringList &aScript) {
+  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
+  QStringList columns, keys;
+  fMetaData->SchemaGetTable_Fields(table, columns);
+  if (!fMetaData->SchemaGetTable_IndexFields(table, aIndexName, keys)) return false;
+  return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, table, aScript);
+}
+
+TRDBMSSQLGenerator::ListItems TRDBMSSQLGenerator::BeginInsertInto(const QString &aSchemaName,
+                                                                  const QString &aTablename, int aLeftOffset,
+                                                                  int &aWidth) {
+  TRDBMSTable *table = LookupTable(aSchemaName, aTablename);
+  QStringList columns;
+  fMetaData->SchemaGetTable_Fields(table, columns);
+  ListItems items = ColumnItems(columns);
+  const QString name = QuotePart(aTablename);
+  aWidth = 13 + static_cast<int>(name.length());
+  fSB.clear();
+  fSB += Blanks(aLeftOffset) + QStringLiteral("insert into ") + name + u'(';
+  AppendItems(items, QStringLiteral(","), aLeftOffset, aWidth, TRDBMSListLayout::llOnePerLine, fSB);
+  fSB += QStringLiteral(" )") + kCRLF;
+  return items;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_Insert(const QString &aSchemaName, const QString &aTablename, int aLeftOffset,
+                                            const QStringList *, QStringList &aScript) {
+  int w = 0;
+  const ListItems items = BeginInsertInto(aSchemaName, aTablename, aLeftOffset, w);
+  fSB += Blanks(aLeftOffset) + RightAligned(QStringLiteral(" values("), w);
+  AppendItems(items, QStringLiteral(","), aLeftOffset, w, TRDBMSListLayout::llParameters, fSB);
+  fSB += QStringLiteral(" );") + kCRLF;
+  aScript.append(fSB);
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_InsertSelect(const QString &aSchemaName, const QString &aTablename,
+                                                  int aLeftOffset, const QStringList *, QStringList &aScript) {
+  int w = 0;
+  const ListItems items = BeginInsertInto(aSchemaName, aTablename, aLeftOffset, w);
+  fSB += Blanks(aLeftOffset) + RightAligned(QStringLiteral(" Select"), w);
+  AppendItems(items, QStringLiteral(","), aLeftOffset, w, TRDBMSListLayout::llOnePerLine, fSB);
+  fSB += kCRLF + RightAligned(QStringLiteral("from "), aLeftOffset + w + 1);
+  aScript.append(fSB);
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_UpdateWhereKey(const QString &aSchemaName, const QString &aTableName,
+                                                    int aLeftOffset, const QStringList *, QStringList &aScript) {
+  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
+  QStringList columns, keys;
+  fMetaData->SchemaGetTable_Fields(table, columns);
+  if (!fMetaData->SchemaGetTable_PrimaryKey(table, keys)) return false;
+  const ListItems all = ColumnItems(columns + keys, table);
+  const ListItems setItems = all.mid(0, columns.size());
+  const ListItems keyItems = all.mid(columns.size());
+  const QString margin = Blanks(aLeftOffset);
+  fSB.clear();
+  fSB += margin + QStringLiteral("update") + u' ' + QuotePart(aTableName) + kCRLF;
+  fSB += margin + QStringLiteral("   set");
+  AppendItems(setItems, QStringLiteral(","), aLeftOffset, 6, TRDBMSListLayout::llPaddedAssignments, fSB);
+  fSB += kCRLF + margin + QStringLiteral(" where");
+  AppendItems(keyItems, QStringLiteral("and"), aLeftOffset, 6, TRDBMSListLayout::llPaddedAssignments, fSB);
+  fSB += u';' + kCRLF;
+  aScript.append(fSB);
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKey(const QString &aSchemaName, const QString &aTableName,
+                                                    int aLeftOffset, const QStringList *, QStringList &aScript) {
+  fMetaData->UpdateTable(aSchemaName, aTableName, TRDBMSScopeKind::skMy);
+  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
+  QStringList keys;
+  if (!fMetaData->SchemaGetTable_PrimaryKey(table, keys)) return false;
+  const QString margin = Blanks(aLeftOffset);
+  fSB.clear();
+  fSB += margin + QStringLiteral("delete") + kCRLF;
+  fSB += margin + QStringLiteral("  from") + u' ' + QuotePart(aTableName) + kCRLF;
+  fSB += margin + QStringLiteral(" where");
+  AppendItems(ColumnItems(keys, table), QStringLiteral("and"), aLeftOffset, 6, TRDBMSListLayout::llPaddedAssignments, fSB);
+  fSB += u';' + kCRLF;
+  aScript.append(fSB);
+  return true;
+}
+
+// ---------------------------------------------------------------- table DDL
+
+bool TRDBMSSQLGenerator::GenerateSQL_AltertableAddColumn(const QString &, const QString &aTableName, int,
+                                                         const QString &aColumnName, const QString &aDataType,
+                                                         QStringList &aScript) {
+  const TrdbmsRDBMSKind kind = Kind();
+  if (!IsSQLKind(kind)) return true;
+  // Only PostgreSQL and MySQL know "add column"; the others take "add".
+  const bool keyword = kind == rdbmsKind::PostgreSQL || kind == rdbmsKind::MySQL;
+  aScript.append(QStringLiteral("alter table %1 add %2%3 %4;")
+                     .arg(QuotePart(aTableName), keyword ? QStringLiteral("column ") : QString(),
+                          QuoteTyped(aColumnName), aDataType));
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_AltertableDropColumn(const QString &, const QString &aTableName, int,
+                                                          const QString &aColumnName, QStringList &aScript) {
+  const TrdbmsRDBMSKind kind = Kind();
+  if (!IsSQLKind(kind)) return true;
+  aScript.append(QStringLiteral("alter table %1 drop %2%3;")
+                     .arg(QuotePart(aTableName), IsFirebirdKind(kind) ? QString() : QStringLiteral("column "),
+                          QuotePart(aColumnName)));
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_AlterTableAddPrimaryKey(const QString &, const QString &aTableName, int, bool,
+                                                             const QString &aIndexName,
+                                                             const QStringList &aColumnList, QStringList &aScript) {
+  if (!IsSQLKind(Kind())) {
+    aScript.append(QString());
+    return true;
+  }
+  fSB.clear();
+  if (Kind() == rdbmsKind::MySQL && AsciiSameText(aIndexName, QStringLiteral("PRIMARY")))
+    fSB += QStringLiteral("alter table %1 add primary key (").arg(QuotePart(aTableName));
+  else
+    fSB += QStringLiteral("alter table %1 add constraint %2 primary key (").arg(QuotePart(aTableName),
+                                                                                QuoteTyped(aIndexName));
+  QStringList columns;
+  for (const QString &column : aColumnList) columns.append(QuotePart(column));
+  AppendList(columns, QStringLiteral(","), 0, 0, false, false, TRDBMSListLayout::llInline, fSB);
+  fSB += QStringLiteral(" );");
+  aScript.append(fSB);
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_CreateIndex(const QString &, const QString &aTableName, int, bool aUnique,
+                                                 const QString &aIndexName, const QStringList &aColumnList,
+                                                 QStringList &aScript) {
+  if (!IsSQLKind(Kind())) {
+    aScript.append(QString());
+    return true;
+  }
+  fSB.clear();
+  fSB += QStringLiteral("create %1index %2 on %3 ( ")
+             .arg(aUnique ? QStringLiteral("unique ") : QString(), QuoteTyped(aIndexName), QuotePart(aTableName));
+  QStringList columns;
+  for (const QString &column : aColumnList) columns.append(QuotePart(column));
+  AppendList(columns, QStringLiteral(","), 0, 0, false, false, TRDBMSListLayout::llInline, fSB);
+  fSB += QStringLiteral(" );");
+  aScript.append(fSB);
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_DropIndex(const QString &, const QString &aTableName, int,
+                                               const QString &aIndexName, QStringList &aScript) {
+  switch (Kind()) {
+    case rdbmsKind::Oracle:
+    case rdbmsKind::InterBase:
+    case rdbmsKind::Firebird:
+    case rdbmsKind::PostgreSQL:
+      aScript.append(QStringLiteral("drop index %1;").arg(QuotePart(aIndexName)));
+      break;
+    case rdbmsKind::MSSQL:
+      aScript.append(QStringLiteral("drop index %1.%2;").arg(QuotePart(aTableName), QuotePart(aIndexName)));
+      break;
+    case rdbmsKind::MySQL:
+      aScript.append(QStringLiteral("alter table %1 drop index %2;").arg(QuotePart(aTableName), QuotePart(aIndexName)));
+      break;
+    default:
+      aScript.append(QString());
+      break;
+  }
+  return true;
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_AlterTableDropConstraint(const QString &, const QString &aTableName, int,
+                                                              const QString &aConstraintName, QStringList &aScript) {
+  const TrdbmsRDBMSKind kind = Kind();
+  if (!IsSQLKind(kind)) return true;
+  if (kind == rdbmsKind::MySQL && AsciiSameText(aConstraintName, QStringLiteral("PRIMARY"))) {
+    // MySQL's primary key is an index named PRIMARY, dropped by its own clause.
+    aScript.append(QStringLiteral("alter table %1 drop primary key;").arg(QuotePart(aTableName)));
+    return true;
+  }
+  // The name is always quoted here (MySQL would read "..." as a string).
+  const QString quoted = kind == rdbmsKind::MySQL ? QuoteAlways(kind, aConstraintName)
+                                                  : QuoteAlways(rdbmsKind::PostgreSQL, aConstraintName);
+  aScript.append(QStringLiteral("alter table %1 drop constraint %2;").arg(QuotePart(aTableName), quoted));
+  return true;
+}
+
+QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties) {
+  const QString &type = aProperties.Typename;
+  if (type.contains(u'(')) return type;  // the type name carries its size already (enum('a','b'))
+  switch (aProperties.DataType) {
+    case 10:  // single
+    case 11:  // double
+    case 12:  // extended
+    case 13:  // currency
+      // Floating-point types take no (p,s) on most engines. MySQL takes one, but
+      // its catalog reports a precision for every float: only a size declared
+      // with decimals (double(15,2)) is the column's own, and (22,0) would round
+      // every value to an integer.
+      if (aKind == rdbmsKind::MySQL && aProperties.Precision > 0 && aProperties.Scale > 0)
+        return type + QStringLiteral("(%1,%2)").arg(aProperties.Precision).arg(aProperties.Scale);
+      return type;
+    case 14:  // BCD
+    case 15:  // FmtBCD
+      // Without its size a decimal column keeps no decimals on MySQL and SQL Server.
+      if (aProperties.Precision > 0)
+        return type + QStringLiteral("(%1,%2)").arg(aProperties.Precision).arg(aProperties.Scale);
+      return type;
+    default:
+      return type + aProperties.FmtColumnSize;
+  }
+}
+
+bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, TrdbmsCreateTableParts aCreateParts,
+                                                 const TProcedure_RDBMSCreateTableParts &aProc) {
+  const TrdbmsRDBMSKind kind = Kind();
+  const QString fqName = aTable.FQName();
+  const QString catalog = QuoteTyped(fMetaData->DatabaseName());
+  const QString schema = QuotePart(SchemaPart(aTable.SchemaName()));
+  const QString name = GetQualifiedTableName(catalog, schema, QuotePart(aTable.ObjectName()));
+  const TRDBMSIndexObject *key = aTable.PrimaryKey().First();
+  using P = TrdbmsCreateTablePart;
+
+  // Index columns may be expressions (PostgreSQL); only real column names are quoted.
+  auto columnText = [&](const TRDBMSIndexObject &aIndex) {
+    QStringList names;
+    for (const TRDBMSIndexColumn *column : aIndex.Columns()) {
+      const QString &columnName = column->ObjectName();
+      names.append(aTable.HasColumn(columnName) ? QuotePart(columnName) : columnName);
+    }
+    return names.join(u',');
+  };
+  auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
+
+  if (aCreateParts.Contains(P::tpDropTable)) deliver(P::tpDropTable, QStringLiteral("drop table ") + name + u';');
+  if (aCreateParts.Contains(P::tpDropTableIfExists))
+    deliver(P::tpDropTableIfExists, QStringLiteral("drop table if exists ") + name + u';');
+  if (aCreateParts.Contains(P::tpDropPrimaryKey) && key) {
+    if (kind == rdbmsKind::MySQL)
+      deliver(P::tpDropPrimaryKey, QStringLiteral("alter table ") + name + kCRLF + QStringLiteral(" drop primary key;"));
+    else
+      deliver(P::tpDropPrimaryKey, QStringLiteral("alter table ") + name + kCRLF + QStringLiteral(" drop constraint ") +
+                                    QuotePart(KeyConstraintName(*key)) + u';');
+  }
+  if (aCreateParts.Contains(P::tpDropIndexes)) {
+    for (const TRDBMSIndexObject *index : aTable.Indexes()) {
+      const QString indexName = QuotePart(index->ObjectName());
+      QString statement;
+      switch (kind) {
+        case rdbmsKind::MySQL:
+          statement = QStringLiteral("alter table ") + name + QStringLiteral(" drop index ") + indexName + u';';
+          break;
+        case rdbmsKind::PostgreSQL:
+        case rdbmsKind::Oracle:
+          // The index lives in the table's schema, not inside the table.
+          statement = QStringLiteral("drop index ") + GetQualifiedTableName(catalog, schema, indexName) + u';';
+          break;
+        case rdbmsKind::Firebird:
+        case rdbmsKind::InterBase:
+          statement = QStringLiteral("drop index ") + indexName + u';';
+          break;
+        default:
+          statement = QStringLiteral("drop index ") + name + u'.' + indexName + u';';
+          break;
+      }
+      deliver(P::tpDropIndexes, statement);
+    }
+  }
+  if (aCreateParts.Contains(P::tpCreateTable)) {
+    QString statement = QStringLiteral("create table ") + name + QStringLiteral("( ") + kCRLF;
+    bool first = true;
+    for (const TRDBMSColumn *column : aTable.Columns()) {
+      const TRDBMSColumnProperties &properties = column->Properties();
+      if (!first) statement += u',' + kCRLF;
+      first = false;
+      statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnTypeText(kind, properties);
+      // An empty default would leave "default  not null", which no engine takes.
+      if (properties.Attr_Default && !properties.DefaultValue.trimmed().isEmpty())
+        statement += QStringLiteral(" default ") + properties.DefaultValue;
+      if (properties.Attr_NotNull) statement += QStringLiteral(" not null");
+    }
+    statement += QStringLiteral(");");
+    deliver(P::tpCreateTable, statement);
+  }
+  if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && kind == rdbmsKind::MySQL &&
+      AsciiSameText(key->ObjectName(), QStringLiteral("PRIMARY"))) {
+    // MySQL names every primary key PRIMARY and refuses that name in a constraint clause.
+    deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
+                                       QStringLiteral("        add primary key ( ") + columnText(*key) +
+                                       QStringLiteral(" );"));
+  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key) {
+    deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
+                                    QStringLiteral("        add constraint ") + QuotePart(key->ObjectName()) + kCRLF +
+                                    QStringLiteral("           primary key ( ") + columnText(*key) +
+                                    QStringLiteral(" );"));
+  }
+  if (aCreateParts.Contains(P::tpCreateIndexes)) {
+    for (const TRDBMSIndexObject *index : aTable.Indexes()) {
+      deliver(P::tpCreateIndexes,
+           QStringLiteral("create ") +
+               (index->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique ") : QString()) +
+               QStringLiteral("index ") + QuotePart(index->ObjectName()) + kCRLF + QStringLiteral("          on ") +
+               name + QStringLiteral("( ") + columnText(*index) + QStringLiteral(" );"));
+    }
+  }
+  return true;
+}
