@@ -191,6 +191,20 @@ QString TzyqUtilsStrings::ConcatStrings(QChar aDelimiter, const QStringList &aSt
   return aStringArray.join(aDelimiter);
 }
 
+void TzyqUtilsStrings::ArrayToList(const QStringList &aArray, QList<QPair<QString, int>> &aList) {
+  QList<QPair<QString, int>> list;
+  list.reserve(aArray.size());
+  for (int i = 0; i < aArray.size(); ++i) list.append({aArray[i], i});
+  aList.swap(list);
+}
+
+QVariantList TzyqUtilsStrings::ArrayToOpenArray(const QStringList &aArray) {
+  QVariantList args;
+  args.reserve(aArray.size());
+  for (const QString &s : aArray) args.append(QVariant(s));
+  return args;
+}
+
 void TzyqUtilsStrings::CopyStr(const char16_t *aSource, QString &aDest) {
   aDest = aSource ? QString::fromUtf16(aSource) : QString();
 }

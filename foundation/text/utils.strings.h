@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QPair>
+#include <QVariantList>
 
 #include <cstdint>
 #include <stdexcept>
@@ -52,6 +54,11 @@ public:
   static QString Coalesce(const QStringList &aArray);
   static QString ConcatStrings(QChar aDelimiter, const QStringList &aStringArray);
   static void CopyStr(const char16_t *aSource, QString &aDest);
+  // Replaces the list by the elements, each with its index as the item's object;
+  // the list is rebuilt aside and swapped in, so nobody sees it half filled.
+  static void ArrayToList(const QStringList &aArray, QList<QPair<QString, int>> &aList);
+  // One text value per element, ready to be handed out as a list of format arguments.
+  static QVariantList ArrayToOpenArray(const QStringList &aArray);
   static QString lPad(const QString &aStr, QChar aCh, int aLen);
   static QString lPadInt(std::int64_t aInt, QChar aCh, int aLen);
   static QString MD5(const QString &aString);

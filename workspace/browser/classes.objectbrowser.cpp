@@ -267,6 +267,31 @@ TObjectBrowserTreeNode *AddSystemRoutines(QTreeWidgetItem *aNode, const RoutineK
   return system;
 }
 
+// Procedures, then functions, of one scope as the model holds them (nothing is read
+// from the server), each kind under its own folder made on its first routine.
+void AddMethods(QTreeWidgetItem *aProgrammingNode, SK aScope) {
+  TObjectBrowserNodeData &data = CheckedData(aProgrammingNode);
+  LevelBinder binder(data);
+  const bool system = aScope == SK::skSystem;
+  for (const RoutineKinds *kinds : {&kProcedures, &kFunctions}) {
+    const QString caption = system ? (kinds->Functions ? QStringLiteral("System functions")
+                                                       : QStringLiteral("System procedures"))
+                                   : QString::fromLatin1(kinds->Caption);
+    TObjectBrowserTreeNode *folder = nullptr;
+    WalkRoutines(binder, *kinds, data.SchemaName(), aScope, [&](TRDBMSParametersObject *aRoutine) {
+      if (!folder) {
+        folder = AttachNodeData(aProgrammingNode,
+                                MakeData(true, system ? kinds->SystemFolder : kinds->Folder, OT::otNotApplicable,
+                                         SK::skUnknown, data.Connection(), caption, data.SchemaName(), QString()));
+        folder->Data()->Reload = false;
+      }
+      AttachNodeData(folder, MakeData(false, system ? kinds->SystemItem : kinds->UserItem, kinds->ObjectType, aScope,
+                                      data.Connection(), aRoutine->ObjectName(), data.SchemaName(),
+                                      aRoutine->ObjectName()));
+    });
+  }
+}
+
 // Packages and sequences: a folder under "Programming" made on the first object, or
 // the folder itself when it is given.
 void AddSchemaObjectList(QTreeWidgetItem *aNode, NT aFolderKind, SK aFolderScope, const char *aCaption,
@@ -493,6 +518,14 @@ TObjectBrowserTreeNode *TObjectBrowserNodeSet::AddUserFunctions(QTreeWidgetItem 
 
 TObjectBrowserTreeNode *TObjectBrowserNodeSet::AddSystemFunctions(QTreeWidgetItem *aProgrammingNode) {
   return AddSystemRoutines(aProgrammingNode, kFunctions);
+}
+
+void TObjectBrowserNodeSet::AddUserMethods(QTreeWidgetItem *aProgrammingNode) {
+  AddMethods(aProgrammingNode, SK::skMy);
+}
+
+void TObjectBrowserNodeSet::AddSystemMethods(QTreeWidgetItem *aProgrammingNode) {
+  AddMethods(aProgrammingNode, SK::skSystem);
 }
 
 TObjectBrowserTreeNode *TObjectBrowserNodeSet::AddPackages(QTreeWidgetItem *aProgrammingNode) {

@@ -151,6 +151,11 @@ class TObjectBrowserNodeSet {
   TObjectBrowserTreeNode *AddUserFunctions(QTreeWidgetItem *aProgrammingNode);
   TObjectBrowserTreeNode *AddSystemFunctions(QTreeWidgetItem *aProgrammingNode);
   TObjectBrowserTreeNode *AddPackages(QTreeWidgetItem *aProgrammingNode);
+  // Procedures and functions of one scope from the cached model, without reading from
+  // the server: "Procedures" and "Functions", resp. "System procedures" and "System
+  // functions", folders made on the first routine of each kind.
+  void AddUserMethods(QTreeWidgetItem *aProgrammingNode);
+  void AddSystemMethods(QTreeWidgetItem *aProgrammingNode);
   TObjectBrowserTreeNode *AddUserSequenceList(QTreeWidgetItem *aProgrammingNode);
 
   // The columns, key and index level of an opened user table; the column level of

@@ -100,6 +100,21 @@ TEST(UtilsStrings, SplittingAndJoining) {
   EXPECT_EQ(S::lPad(QStringLiteral("1234"), QLatin1Char('0'), 3), QStringLiteral("1234"));
 }
 
+TEST(UtilsStrings, ArraysBecomeIndexedListsAndTextArguments) {
+  const QStringList array{QStringLiteral("b"), QString(), QStringLiteral("a")};
+  QList<QPair<QString, int>> list{{QStringLiteral("old"), 9}};
+  S::ArrayToList(array, list);  // what was there goes
+  EXPECT_EQ(list, (QList<QPair<QString, int>>{{QStringLiteral("b"), 0}, {QString(), 1}, {QStringLiteral("a"), 2}}));
+  S::ArrayToList({}, list);
+  EXPECT_TRUE(list.isEmpty());
+
+  const QVariantList args = S::ArrayToOpenArray({QStringLiteral("%2"), QStringLiteral("7")});
+  ASSERT_EQ(args.size(), 2);
+  for (const QVariant &v : args) EXPECT_EQ(v.metaType(), QMetaType::fromType<QString>());  // texts, also "7"
+  EXPECT_EQ(QStringLiteral("[%1|%2]").arg(args[0].toString(), args[1].toString()), QStringLiteral("[%2|7]"));
+  EXPECT_TRUE(S::ArrayToOpenArray({}).isEmpty());
+}
+
 TEST(UtilsStrings, ExtractingDelimitedParts) {
   QString expr = QStringLiteral(" 42 ;x;123456;2.5;9999999999;bad");
   EXPECT_EQ(S::ExtractDelimitedInteger(expr, QLatin1Char(';')), 42);

@@ -260,6 +260,34 @@ TEST_F(ObjectBrowser, ProgrammingBuildsAllItsFoldersAtOnce) {
   EXPECT_EQ(Captions(procedures).size(), 3);
 }
 
+TEST_F(ObjectBrowser, MethodsComeFromTheModelUnderFoldersPerKindAndScope) {
+  QTreeWidgetItem *programming = Child(OpenSchema(), QStringLiteral("Programming"));
+  programming->setExpanded(true);  // reads the routines into the model
+  qDeleteAll(programming->takeChildren());
+  const int calls = catalog_->Total();
+  frame_->RowSet().AddUserMethods(programming);
+  frame_->RowSet().AddSystemMethods(programming);
+  EXPECT_EQ(catalog_->Total(), calls) << "nothing is read from the server";
+  ASSERT_EQ(Captions(programming), (QStringList{QStringLiteral("Procedures"), QStringLiteral("System procedures"),
+                                                QStringLiteral("System functions")}))
+      << "no user function: no Functions folder";
+  EXPECT_EQ(Captions(programming->child(0)), (QStringList{QStringLiteral("p_archive"), QStringLiteral("p_broken")}));
+  EXPECT_EQ(Captions(programming->child(1)), QStringList{QStringLiteral("sys_proc")});
+  EXPECT_EQ(Captions(programming->child(2)), QStringList{QStringLiteral("now")});
+  const struct {
+    QTreeWidgetItem *node;
+    NT kind;
+  } expected[] = {{programming->child(0), NT::ntDBProgrammingProcedures},
+                  {programming->child(0)->child(1), NT::ntDBProgrammingUsrProcedure},
+                  {programming->child(1), NT::ntDBProgrammingSysProcedures},
+                  {programming->child(1)->child(0), NT::ntDBProgrammingSysProcedure},
+                  {programming->child(2)->child(0), NT::ntDBProgrammingSysFunction}};
+  for (const auto &e : expected) EXPECT_EQ(NodeData(e.node)->NodeType(), e.kind) << e.node->text(0).toStdString();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(NodeData(programming->child(i))->Reload);
+  EXPECT_EQ(ImageOf(programming->child(0)->child(1)), 14) << "invalid, as in the per-list folders";
+  EXPECT_EQ(NodeData(programming->child(0)->child(0))->ObjectName(), QStringLiteral("p_archive"));
+}
+
 TEST_F(ObjectBrowser, RefreshRereadsALevelAndKeepsItOpen) {
   QTreeWidgetItem *schema = OpenSchema();
   QTreeWidgetItem *tables = Child(schema, QStringLiteral("Tables"));
