@@ -1,0 +1,310 @@
+// The update thread against a real HTTPS server and, for its timing, a fake clock and
+// downloader.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <thread>
+
+#include "application.update.h"
+#include "application.zcompress.h"
+#include "http.downloader.INET.h"
+#include "https_server.h"
+#include "obfuscators.h"
+#include "signatures.h"
+
+namespace {
+
+constexpr const char *kAppID = "7D2E94A1C08B35F6E71D4A9C02B86F3E";
+const std::string kControlPath = std::string("/downloads/ucfiles/") + kAppID;
+constexpr std::int64_t kNewer = 0x3E000001;  // 0.62.0.1; the program is 0.61.0.3254 (0x3D000CB6)
+
+void WriteFile(const QString &file, const QByteArray &data, QFile::Permissions permissions = {}) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+  f.close();
+  if (permissions) f.setPermissions(permissions);
+}
+
+QByteArray ReadFile(const QString &file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ControlFile(const QString &name, qint64 version, int updateType = 0, int packageType = 0,
+                       const QString &address = "@default", const char *extra = "") {
+  return QString::fromUtf8(R"({"NetworkType":0,"PackageType":%1,"UpdateType":%2,"UpdateMode":0,)"
+                        R"("ReleaseDate":"2024-07-28T10:20:30.123Z","UpdateAddress":"%3","FileName":"%4",)"
+                        R"("FileVersionStr":"0.62 build-1","FileVersionInt":%5%6})")
+      .arg(packageType)
+      .arg(updateType)
+      .arg(ObfuscateHexText(address), ObfuscateHexText(name))
+      .arg(version)
+      .arg(QString::fromLatin1(extra))
+      .toUtf8();
+}
+
+// Waits for notices until `last` arrives or nothing comes for a while. Progress
+// notices are left out; a finished forced check shows as -1.
+std::vector<std::int64_t> Notices(msg::QueueWindow &window, std::int64_t last,
+                                  std::chrono::milliseconds quiet = std::chrono::milliseconds(8000)) {
+  std::vector<std::int64_t> states;
+  msg::Message m;
+  while (window.next(m, quiet)) {
+    if (m.msg == WM_APPUPDATE_STATE) states.push_back(m.lParam);
+    if (m.msg == WM_APPUPDATE_CHECKED) states.push_back(-1);
+    if (!states.empty() && states.back() == last) break;
+  }
+  return states;
+}
+
+class UpdateThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ok());
+    ASSERT_TRUE(GenerateEd25519(privateKey, publicKey));
+    program = dir.filePath("app/zelqo-explorer");
+    QDir().mkpath(dir.filePath("app"));
+    QDir().mkpath(dir.filePath("tmp"));
+    WriteFile(program, "#!/bin/sh\n# ZELQO_FILE_VERSION=0.61.0.3254;\n",
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    newProgram = "#!/bin/sh\n# ZELQO_FILE_VERSION=0.62.0.1;\necho new\n";
+  }
+  void TearDown() override {
+    if (thread) {
+      TzyqThread::Die(thread);
+      for (int i = 0; i < 500 && TzyqThread::IsAlive(thread); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  TzyqApplicationUpdateOptions Options() {
+    TzyqApplicationUpdateOptions o;
+    o.baseAddress = server.base();
+    o.clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    const QString certificates = server.certificateFile();
+    o.downloaderFactory = [certificates](qint64 cap) -> std::unique_ptr<IzyqHttpDownloader> {
+      TzyqHttpDownloaderOptions d;
+      d.certificateFile = certificates;
+      d.stallSeconds = 1;
+      d.maxBodyBytes = cap;
+      return std::make_unique<TzyqHttpDownloaderINET>(d);
+    };
+    o.tempFolder = dir.filePath("tmp");
+    o.publicKey = publicKey;
+    o.timerInterval = std::chrono::milliseconds(20);
+    return o;
+  }
+
+  void Start(TzyqApplicationUpdateOptions o) {
+    thread = TzyqThread::Create<TzyqApplicationUpdate>(QString(kAppID), program,
+                                                        std::make_shared<std::atomic<msg::WindowHandle>>(window.handle()),
+                                                        std::move(o));
+  }
+  void Start() { Start(Options()); }
+
+  // Publishes `content` as package `name` with its signature, and the control file.
+  void Publish(const QString &name, const QByteArray &content, int updateType = 0, int packageType = 0) {
+    const QString source = dir.filePath("source.bin");
+    WriteFile(source, content);
+    const QString package = dir.filePath("package.dat");
+    CompressZ(source, "zelqo-explorer", package);
+    const QByteArray bytes = ReadFile(package);
+    const std::string path = "/downloads/ucfiles/ucdata/" + name.toStdString() + ".dat";
+    server.set(path, Route(200, bytes));
+    server.set(path + ".sig", Route(200, SignEd25519(bytes, privateKey)));
+    server.set(kControlPath, Route(200, ControlFile(name, kNewer, updateType, packageType)));
+  }
+
+  void Check() { msg::post_thread(thread, WM_APPUPDATE_CHECK, 0, 1); }
+  void DownloadInstall() { msg::post_thread(thread, WM_APPUPDATE_DOWNLOADINSTALL); }
+
+  QStringList TempFiles() { return QDir(dir.filePath("tmp")).entryList(QDir::Files | QDir::Hidden); }
+
+  HttpsServer server;
+  QTemporaryDir dir;
+  QByteArray privateKey, publicKey;
+  QString program;
+  QByteArray newProgram;
+  msg::QueueWindow window;
+  msg::ThreadId thread = 0;
+};
+
+TEST_F(UpdateThread, FindsDownloadsVerifiesAndInstallsANewerProgram) {
+  Publish("zelqo-0.62", newProgram);
+  Start();
+  Check();
+  EXPECT_EQ(Notices(window, -1), (std::vector<std::int64_t>{ausAvailable, -1}));
+  DownloadInstall();
+  EXPECT_EQ(Notices(window, ausRestart),
+            (std::vector<std::int64_t>{ausDownloading, ausDownloaded, ausCopying, ausCopied, ausRestart}));
+  EXPECT_EQ(ReadFile(program), newProgram);
+  EXPECT_TRUE(QFileInfo(program).isExecutable());
+  EXPECT_TRUE(QFileInfo::exists(program + ".old"));
+  EXPECT_TRUE(TempFiles().isEmpty());  // the package is gone
+  EXPECT_EQ(server.requests().back(), "/downloads/ucfiles/ucdata/zelqo-0.62.dat.sig");
+}
+
+TEST_F(UpdateThread, ReleasesForAFolderOrAsProgramsAreNotInstalledInPlace) {
+  Publish("to-folder", newProgram, uatDownloadToFolder);
+  Start();
+  Check();
+  Notices(window, -1);
+  DownloadInstall();
+  EXPECT_EQ(Notices(window, ausCopied, std::chrono::milliseconds(1500)),
+            (std::vector<std::int64_t>{ausDownloading, ausDownloaded, ausCopying, ausCopied}));
+  EXPECT_EQ(ReadFile(dir.filePath("app/update/zelqo-explorer.new")), newProgram);
+  EXPECT_NE(ReadFile(program), newProgram);
+  msg::Message m;
+  EXPECT_FALSE(window.next(m, std::chrono::milliseconds(300)));  // no restart notice
+
+  Publish("as-exe", newProgram, uatSelf, uptEXE);
+  Check();
+  Notices(window, -1);
+  DownloadInstall();
+  EXPECT_EQ(Notices(window, ausCopied),
+            (std::vector<std::int64_t>{ausDownloading, ausDownloaded, ausCopying, ausCopied}));
+  EXPECT_EQ(TempFiles().size(), 1);  // the package stays, nothing is run
+  EXPECT_NE(ReadFile(program), newProgram);
+}
+
+TEST_F(UpdateThread, RefusesWhatDoesNotHoldUpAndStaysAlive) {
+  const QByteArray original = ReadFile(program);
+  const std::string package = "/downloads/ucfiles/ucdata/pkg.dat";
+  struct Case {
+    const char *what;
+    std::function<void()> arrange;
+    std::vector<std::int64_t> notices;
+  };
+  const std::vector<std::int64_t> downloadFails{ausDownloading, ausDownloaded};
+  const std::vector<std::int64_t> installFails{ausDownloading, ausDownloaded, ausCopying, ausAvailable};
+  Case cases[] = {
+      {"bad signature", [&] { server.set(package + ".sig", Route(200, QByteArray(64, 'x'))); }, downloadFails},
+      {"missing signature", [&] { server.set(package + ".sig", Route(404)); }, downloadFails},
+      {"redirect to http",
+       [&] {
+         server.set(package, Route(302, "", QStringLiteral("http://127.0.0.1:%1/p").arg(server.port()).toLatin1()));
+       },
+       downloadFails},
+      {"longer than its length",
+       [&] {
+         Route r{200, ReadFile(dir.filePath("package.dat")) + "tail"};
+         r.declaredLength = r.body.size() - 4;
+         const QByteArray signedBody = r.body;
+         server.set(package, r);
+         server.set(package + ".sig", Route(200, SignEd25519(signedBody, privateKey)));
+       },
+       downloadFails},
+      {"stalling server",
+       [&] {
+         Route r{200, ReadFile(dir.filePath("package.dat"))};
+         r.stallAfter = 0;
+         server.set(package, r);
+       },
+       downloadFails},
+      {"truncated stream",
+       [&] {
+         const QByteArray cut = ReadFile(dir.filePath("package.dat")).chopped(40);
+         server.set(package, Route(200, cut));
+         server.set(package + ".sig", Route(200, SignEd25519(cut, privateKey)));
+       },
+       installFails},
+  };
+  Start();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Publish("pkg", newProgram);
+    c.arrange();
+    Check();
+    ASSERT_EQ(Notices(window, -1), (std::vector<std::int64_t>{ausAvailable, -1}));
+    DownloadInstall();
+    EXPECT_EQ(Notices(window, c.notices.back(), std::chrono::milliseconds(8000)), c.notices);
+    EXPECT_EQ(ReadFile(program), original);
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("app/zelqo-explorer.new")));
+  }
+  // Names that would leave their folders, as the package's own name or the stored one.
+  for (const char *name : {"../evil", "a/b", ".."}) {
+    SCOPED_TRACE(name);
+    Publish("pkg", newProgram);
+    server.set(kControlPath, Route(200, ControlFile(name, kNewer)));
+    Check();
+    Notices(window, -1);
+    DownloadInstall();
+    EXPECT_EQ(Notices(window, ausDownloaded), downloadFails);
+    EXPECT_EQ(ReadFile(program), original);
+  }
+  // Control files that do not read: no notice, only the end of the check.
+  for (const QByteArray &control :
+       {QByteArray("[1,2]"), QByteArray("\"text\""), QByteArray("not json"), ControlFile("", kNewer),
+        ControlFile("pkg", kNewer).replace("2024-07-28T10:20:30.123Z", "2024-07-28"),
+        ControlFile("pkg", kNewer).replace(QByteArray::number(kNewer), "99999999999999999999")}) {
+    SCOPED_TRACE(control.toStdString());
+    server.set(kControlPath, Route(200, control));
+    Check();
+    EXPECT_EQ(Notices(window, -1), std::vector<std::int64_t>{-1});
+  }
+  EXPECT_TRUE(TzyqThread::IsAlive(thread));
+}
+
+// --- timing, with a fake clock and downloader --------------------------------
+
+struct FakeService {
+  std::atomic<std::int64_t> now{1'000'000'000};
+  std::atomic<int> reads{0};
+  std::mutex mutex;
+  std::vector<std::int64_t> requestTimes;
+  QByteArray control;
+};
+
+class FakeDownloader : public IzyqHttpDownloader {
+ public:
+  explicit FakeDownloader(FakeService &s) : service(s) {}
+  bool DownloadFile(const QString &, const QString &, std::uint64_t, msg::WindowHandle) override { return false; }
+  bool DownloadFile(const QString &, QIODevice &stream, std::uint64_t, msg::WindowHandle) override {
+    std::lock_guard lock(service.mutex);
+    service.requestTimes.push_back(service.now);
+    stream.write(service.control);
+    return true;
+  }
+  FakeService &service;
+};
+
+TEST_F(UpdateThread, ChecksAMinuteAfterTheStartThenEverySixHours) {
+  auto service = std::make_shared<FakeService>();
+  service->control = ControlFile("pkg", 0x3D000CB6);  // the running version
+  TzyqApplicationUpdateOptions o = Options();
+  o.clock = [service] {
+    ++service->reads;
+    return service->now.load();
+  };
+  o.downloaderFactory = [service](qint64) { return std::make_unique<FakeDownloader>(*service); };
+  const std::int64_t start = service->now;
+  Start(std::move(o));
+  // The schedule starts when the thread has started: wait for its first look at the clock.
+  for (int i = 0; i < 500 && service->reads == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto requests = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several timer ticks
+    std::lock_guard lock(service->mutex);
+    return service->requestTimes;
+  };
+  // A check that is not forced and not due does nothing.
+  msg::post_thread(thread, WM_APPUPDATE_CHECK, 0, 0);
+  service->now = start + 60'000;
+  EXPECT_TRUE(requests().empty());
+  service->now = start + 60'001;
+  EXPECT_EQ(requests(), std::vector<std::int64_t>{start + 60'001});
+  service->now = start + 60'001 + 21'600'000;
+  EXPECT_EQ(requests().size(), 1u);
+  service->now = start + 60'002 + 21'600'000;
+  EXPECT_EQ(requests().size(), 2u);
+  msg::Message m;
+  EXPECT_FALSE(window.next(m, std::chrono::milliseconds(0)));  // an equal version is no news
+  // A forced check of the same version says so.
+  Check();
+  EXPECT_EQ(Notices(window, -1), (std::vector<std::int64_t>{ausNotAvailable, -1}));
+}
+
+}  // namespace
