@@ -3,6 +3,7 @@
 #include "rdbms.connection.NexusDB.h"
 #include "rdbms.connection.fireDac.h"
 #include "rdbms.connection.parameters.helpers.h"
+#include "wait.cursor.h"
 
 std::mutex ConnectionFactoryLock;
 
@@ -38,16 +39,19 @@ void TrdbmsConnection::Assign(const TrdbmsConnectionParams_Server &aServer,
 bool TrdbmsConnection::Connect(const TrdbmsConnectionParams_Server &aServer,
                                const TrdbmsConnectionParams_Database *aDatabase, QString &aErrorMsg) {
   Assign(aServer, aDatabase);
+  const TWaitCursor wait;
   fConnected = DoConnect(aErrorMsg);
   return fConnected;
 }
 
 void TrdbmsConnection::SetConnected(bool aValue) {
   QString ignored;
-  if (aValue && !fConnected)
+  if (aValue && !fConnected) {
+    const TWaitCursor wait;
     DoConnect(ignored);
-  else if (!aValue)
+  } else if (!aValue) {
     Disconnect(ignored);
+  }
 }
 
 QString TrdbmsConnection::ConnectionName() const {

@@ -8,6 +8,7 @@
 #include "frame.objectbrowser.h"
 #include "rdbms.connection.h"
 #include "rdbms.metadata.h"
+#include "wait.cursor.h"
 
 using NT = TObjectBrowserNodetype;
 using OT = TSQLObjectType;
@@ -153,6 +154,7 @@ class LevelBinder {
   TrdbmsMetaData *operator->() { return &fMetaData; }
 
  private:
+  const TWaitCursor fWait;  // a level is read from the server on the GUI thread
   TrdbmsMetaData fMetaData;
 };
 

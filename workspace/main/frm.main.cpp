@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -30,14 +32,28 @@
 #include "frame.objectbrowser.h"
 #include "frame.queryeditor.h"
 #include "frm.floating.h"
+#include "keyboard.locks.h"
 #include "rdbms.SQL.manager.h"
 #include "rdbms.connection.parameters.h"
 #include "shellapi.h"
+
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
 enum : int { pnlUpdate = 0, pnlLine = 1, pnlColumn = 2, pnlSelected = 3, pnlKeyboard = 4, pnlClipboard = 5 };
 constexpr int ClipboardImage = 6;
+
+// The overtype state of the text editor that holds the focus (or whose part does);
+// anything else types in insert mode.
+bool FocusedEditorOvertypes() {
+  for (QWidget *w = QApplication::focusWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (const auto *sci = qobject_cast<QsciScintilla *>(w)) return sci->overwriteMode();
+    if (const auto *plain = qobject_cast<QPlainTextEdit *>(w)) return plain->overwriteMode();
+    if (const auto *rich = qobject_cast<QTextEdit *>(w)) return rich->overwriteMode();
+  }
+  return false;
+}
 
 QString ErrorText(const std::exception &aError) {
   const QString text = QString::fromUtf8(aError.what());
@@ -145,6 +161,12 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   }
   fPanels[pnlUpdate]->setMinimumWidth(17);
   fPanels[pnlKeyboard]->setText(QStringLiteral("INS"));
+  // The lock keys can change in any window, so the indicators are read on a short
+  // timer as well as after every key in this program.
+  fKeyboardTimer = new QTimer(this);
+  fKeyboardTimer->setInterval(300);
+  connect(fKeyboardTimer, &QTimer::timeout, this, [this] { UpdateKeyboardPanel(); });
+  fKeyboardTimer->start();
   explorerLayout->addWidget(sbSQLExplorer);
 
   cxSplitter1->setStretchFactor(0, 0);
@@ -171,6 +193,8 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   connect(pcSQLExplorer, &QTabWidget::currentChanged, this, [this](int aIndex) { pcSQLExplorerChange(aIndex); });
   connect(pcSQLExplorer, &QTabWidget::tabCloseRequested, this, [this](int aIndex) { fFrameFactory->ClosePage(aIndex); });
   qApp->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleKeyboardPanel(); });
+  UpdateKeyboardPanel();
 
   resize(1024, 569);
   if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -181,6 +205,7 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
 
 TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
+  disconnect(qApp, nullptr, this, nullptr);  // focus changes while the widgets go
   // No message may reach a window that is going.
   if (TframeQueryEditor::MainWindowHandle() == Handle()) TframeQueryEditor::SetMainWindowHandle(0);
   fWindow.reset();
@@ -489,6 +514,24 @@ QString TfrmMain::StatusBarHint() const {
   return QString();
 }
 
+void TfrmMain::ScheduleKeyboardPanel() {
+  if (fKeyboardPanelDue) return;
+  fKeyboardPanelDue = true;
+  QTimer::singleShot(0, this, [this] { UpdateKeyboardPanel(); });
+}
+
+void TfrmMain::UpdateKeyboardPanel() {
+  fKeyboardPanelDue = false;
+  const TKeyboardLocks locks = CurrentKeyboardLocks();
+  QStringList parts;
+  if (locks.Known && locks.Caps) parts << QStringLiteral("CAPS");
+  if (locks.Known && locks.Num) parts << QStringLiteral("NUM");
+  if (locks.Known && locks.Scroll) parts << QStringLiteral("SCRL");
+  parts << (FocusedEditorOvertypes() ? QStringLiteral("OVR") : QStringLiteral("INS"));
+  const QString text = parts.join(QStringLiteral("  "));
+  if (fPanels[pnlKeyboard]->text() != text) fPanels[pnlKeyboard]->setText(text);
+}
+
 QString TfrmMain::PanelText(int aPanel) const { return fPanels[aPanel]->text(); }
 int TfrmMain::PanelImage(int aPanel) const { return fPanelImages[aPanel]; }
 
@@ -499,17 +542,9 @@ int TfrmMain::TabImage(int aIndex) const {
 }
 
 bool TfrmMain::eventFilter(QObject *aWatched, QEvent *aEvent) {
-  // A key press travels up from the focus widget through its parents, and this filter
-  // sees every step: the insert key counts only where it starts.
-  if (aEvent->type() == QEvent::KeyPress && aWatched->isWidgetType()) {
-    const auto *key = static_cast<QKeyEvent *>(aEvent);
-    QWidget *focus = QApplication::focusWidget();
-    const bool first = focus ? aWatched == focus : static_cast<QWidget *>(aWatched)->isWindow();
-    if (first && key->key() == Qt::Key_Insert && !key->isAutoRepeat() && key->modifiers() == Qt::NoModifier) {
-      fInsertMode = !fInsertMode;
-      fPanels[pnlKeyboard]->setText(fInsertMode ? QStringLiteral("INS") : QStringLiteral("OVR"));
-    }
-  }
+  // The editor acts on a key after this filter sees it, so the panel is read once
+  // the event is done.
+  if (aEvent->type() == QEvent::KeyPress || aEvent->type() == QEvent::KeyRelease) ScheduleKeyboardPanel();
   for (int i = 0; i < 6; ++i) {
     if (aWatched != fPanels[i]) continue;
     if (aEvent->type() == QEvent::Enter || aEvent->type() == QEvent::MouseMove) sbSQLExplorerMouseMove(i);

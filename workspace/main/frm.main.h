@@ -77,6 +77,8 @@ class TfrmMain : public QMainWindow {
   void tmTimerNotifyClipboardTimer();
   void sbSQLExplorerMouseMove(int aPanel);
   QString PanelText(int aPanel) const;
+  // Reads the lock indicators and the focused editor's overtype state into the keyboard panel.
+  void UpdateKeyboardPanel();
   // The image a panel shows; -1 for none.
   int PanelImage(int aPanel) const;
   // The hint the status bar gives over a panel (empty: the panel's own).
@@ -113,6 +115,7 @@ class TfrmMain : public QMainWindow {
   void pcSQLExplorerChange(int aIndex);
   void RepositionActiveFindReplace();
   void StopThreads();
+  void ScheduleKeyboardPanel();
 
   std::unique_ptr<msg::QtWindow> fWindow;
   TFrameFactory *fFrameFactory;
@@ -123,7 +126,8 @@ class TfrmMain : public QMainWindow {
   TStatusBarArea fsbExplorerHintArea = TStatusBarArea::sbaNone;
   int fPanelImages[6] = {-1, -1, -1, -1, -1, -1};
   int fClipboardTicks = 0;
-  bool fInsertMode = true;
+  QTimer *fKeyboardTimer = nullptr;
+  bool fKeyboardPanelDue = false;
   QPointer<QWidget> fLastPage;
   bool fShown = false;
   bool fClosed = false;

@@ -46,6 +46,7 @@ struct FakeCatalog {
   std::map<std::pair<QString, int>, FakeScope> Scopes;  // (schema, scope ordinal)
   std::map<QString, int> Calls;                        // requests by kind
   QString FailOn;                                      // a request kind that raises
+  std::function<void()> OnRead;                        // runs during every request
 
   FakeScope &Scope(const QString &aSchema, TRDBMSScopeKind aScope) { return Scopes[{aSchema, int(aScope)}]; }
   int Total() const {
@@ -142,6 +143,7 @@ class FakeReader : public IrdbmsMetadata {
  private:
   void Count(const QString &aKind) {
     ++fCatalog->Calls[aKind];
+    if (fCatalog->OnRead) fCatalog->OnRead();
     if (fCatalog->FailOn == aKind) throw dbc::Exception("server closed the connection unexpectedly");
   }
   const FakeTable *Find(const QString &aSchema, TRDBMSScopeKind aScope, TRDBMSParameterObjectKind aKind,

@@ -3,7 +3,9 @@
 // failures, node deletion and the frame's events.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -11,6 +13,9 @@
 #include "object_browser_fake.h"
 #include "rdbms.connection.parameters.h"
 #include "test_servers.h"
+#include "wait.cursor.h"
+
+#include <thread>
 
 using namespace obtest;
 using NT = TObjectBrowserNodetype;
@@ -286,6 +291,31 @@ TEST_F(ObjectBrowser, MethodsComeFromTheModelUnderFoldersPerKindAndScope) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(NodeData(programming->child(i))->Reload);
   EXPECT_EQ(ImageOf(programming->child(0)->child(1)), 14) << "invalid, as in the per-list folders";
   EXPECT_EQ(NodeData(programming->child(0)->child(0))->ObjectName(), QStringLiteral("p_archive"));
+}
+
+// Reading from the server on the GUI thread shows the wait cursor, and only then.
+TEST_F(ObjectBrowser, ConnectingAndReadingShowTheWaitCursor) {
+  auto cursor = [] {
+    const QCursor *c = QGuiApplication::overrideCursor();
+    return c ? int(c->shape()) : -1;
+  };
+  QList<int> whileConnecting, whileReading;
+  catalog_->OnRead = [&] { whileReading << cursor(); };
+  db_ = AddDatabase(QStringLiteral("shop"), {QStringLiteral("public")});
+  last_connection_->OnConnect = [&] { whileConnecting << cursor(); };
+  db_->setExpanded(true);
+  Child(db_, QStringLiteral("public"))->setExpanded(true);
+  EXPECT_EQ(whileConnecting, QList<int>{int(Qt::WaitCursor)});
+  ASSERT_FALSE(whileReading.isEmpty());
+  for (int shape : whileReading) EXPECT_EQ(shape, int(Qt::WaitCursor));
+  EXPECT_EQ(cursor(), -1) << "gone once the work is done";
+
+  int onWorker = 0;
+  std::thread([&] {
+    const TWaitCursor wait;
+    onWorker = cursor();
+  }).join();
+  EXPECT_EQ(onWorker, -1) << "a worker thread leaves the cursor alone";
 }
 
 TEST_F(ObjectBrowser, RefreshRereadsALevelAndKeepsItOpen) {

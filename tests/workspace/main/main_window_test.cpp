@@ -3,6 +3,7 @@
 // step, and a second start of the real program waking this window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSplitter>
 #include <QTabBar>
@@ -24,8 +27,11 @@
 #include "frame.objectbrowser.h"
 #include "frame.queryeditor.h"
 #include "frm.floating.h"
+#include "keyboard.locks.h"
 #include "main_window_fixture.h"
 #include "shellapi.h"
+
+#include <Qsci/qsciscintilla.h>
 
 using namespace mw_test;
 
@@ -73,6 +79,60 @@ TEST_F(MainWindow, StartsWithItsCaptionLayoutAndObjectBrowser) {
   EXPECT_FALSE(window->windowState().testFlag(Qt::WindowMinimized));
   Pump();
   EXPECT_EQ(window->ObjectBrowser(), browser) << "showing it again runs no second start-up";
+}
+
+// The keyboard panel: lit lock indicators, and the focused editor's own overtype
+// state. A reader that knows nothing leaves the locks blank.
+TEST_F(MainWindow, KeyboardPanelShowsLitLocksAndTheFocusedEditorsOvertype) {
+  TKeyboardLocks locks;
+  struct ReaderScope {
+    TKeyboardLocksReader previous;
+    ~ReaderScope() { SetKeyboardLocksReader(previous); }
+  } reader{SetKeyboardLocksReader([&] { return locks; })};
+  auto window = folders.Start();
+  const struct {
+    TKeyboardLocks locks;
+    const char *text;
+  } cases[] = {{{false, true, true, true}, "INS"},  // unreadable: blank, not wrong
+               {{true, false, false, false}, "INS"},
+               {{true, true, false, false}, "CAPS  INS"},
+               {{true, true, true, true}, "CAPS  NUM  SCRL  INS"},
+               {{true, false, true, false}, "NUM  INS"}};
+  for (const auto &c : cases) {
+    locks = c.locks;
+    window->UpdateKeyboardPanel();
+    EXPECT_EQ(window->PanelText(4), QLatin1String(c.text));
+  }
+  locks = {};
+
+  // Insert in an editor flips that editor only; the panel follows the focus.
+  auto *editor = new QsciScintilla(window->pcSQLExplorer);
+  auto *line = new QLineEdit(window->pcSQLExplorer);
+  editor->show();
+  line->show();
+  window->activateWindow();
+  auto press = [](QWidget *aTarget, int aKey) {
+    QKeyEvent down(QEvent::KeyPress, aKey, Qt::NoModifier);
+    QApplication::sendEvent(aTarget, &down);
+    QKeyEvent up(QEvent::KeyRelease, aKey, Qt::NoModifier);
+    QApplication::sendEvent(aTarget, &up);
+    Pump();
+  };
+  line->setFocus();
+  press(line, Qt::Key_Insert);
+  EXPECT_EQ(window->PanelText(4), QStringLiteral("INS")) << "a line edit has no overtype";
+  editor->setFocus();
+  Pump();
+  EXPECT_EQ(window->PanelText(4), QStringLiteral("INS"));
+  press(editor, Qt::Key_Insert);
+  EXPECT_TRUE(editor->overwriteMode());
+  EXPECT_EQ(window->PanelText(4), QStringLiteral("OVR"));
+  line->setFocus();
+  Pump();
+  EXPECT_EQ(window->PanelText(4), QStringLiteral("INS"));
+  editor->setFocus();
+  Pump();
+  EXPECT_EQ(window->PanelText(4), QStringLiteral("OVR")) << "the editor kept its own state";
 }
 
 TEST_F(MainWindow, StatusBarAndTabImageMessages) {
