@@ -41,6 +41,7 @@
 #include "application.dialogs.h"
 #include "dm.EditRepository.h"
 #include "dm.Images.h"
+#include "editor.options.h"
 #include "frm.findreplace.h"
 #include "rdbms.SQL.manager.h"
 #include "rdbms.utils.h"
@@ -475,6 +476,7 @@ void TframeQueryEditor::SetupEditor() {
   e->setFolding(QsciScintilla::NoFoldStyle);
   e->setFrameShape(QFrame::NoFrame);
   e->setBraceMatching(QsciScintilla::NoBraceMatch);
+  TEditorOptions::Install(e);
   e->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                    QsciScintillaBase::SCVS_RECTANGULARSELECTION | QsciScintillaBase::SCVS_USERACCESSIBLE);
   e->SendScintilla(QsciScintillaBase::SCI_SETWORDCHARS, 0UL,
