@@ -81,6 +81,15 @@ class TSQLTaskDataTransporterParameters {
   TSQLTaskDataTransporterFormat Format = TSQLTaskDataTransporterFormat::tfSQLInsert;
   // Not owned: the data-definition store's object, which outlives the request.
   const TSQLTaskDataTransporterDataDefinition *DataDefinition = nullptr;
+  // A copy of the definition that travels with the request once it is handed to a
+  // transfer thread, so that editing the store meanwhile touches nothing in use.
+  std::unique_ptr<TSQLTaskDataTransporterDataDefinition> DataDefinitionCopy;
+  void KeepDataDefinitionCopy() {
+    if (DataDefinition && DataDefinition != DataDefinitionCopy.get()) {
+      DataDefinitionCopy = DataDefinition->Clone();
+      DataDefinition = DataDefinitionCopy.get();
+    }
+  }
   std::unique_ptr<TrdbmsConnectionParams_Server> Server;
   std::unique_ptr<TrdbmsConnectionParams_Database> Database;
   std::unique_ptr<dbc::Dataset> Dataset;
@@ -94,7 +103,7 @@ class TSQLTaskDataTransporterParameters {
 class TSQLTaskDataTransporterDataExchange;
 
 // One row of the transfer monitor.
-class TSQLTaskDataTransporterDataView {
+class TSQLTaskDataTransporterDataView : public msg::Payload {
  public:
   TSQLTaskDataTransporterDataView(std::uint32_t aID, QString aSource, QString aSourceHint, QString aTarget,
                                   QString aTargetHint);

@@ -600,13 +600,39 @@ bool Query::advance_to_rows() {
         continue;
       }
       dataset_ = Dataset(header.fields);
-      s.fetch_all(dataset_, *connection_.cancel_token());
+      if (rowset_size_ > 0) {
+        more_rows_ = s.fetch_some(dataset_, rowset_size_, *connection_.cancel_token());
+      } else {
+        s.fetch_all(dataset_, *connection_.cancel_token());
+        more_rows_ = false;
+      }
       throw_if_aborted();
       active_ = true;
       return true;
     }
   } catch (...) {
     dataset_ = Dataset();
+    fail_cleanup();
+    throw;
+  }
+}
+
+bool Query::fetch_next_rows() {
+  if (!active_ || !more_rows_ || !connection_.is_current_statement(statement_id_)) {
+    more_rows_ = false;
+    dataset_ = dataset_.clone_structure();
+    return false;
+  }
+  Session &s = connection_.session();
+  try {
+    dataset_ = dataset_.clone_structure();
+    more_rows_ = s.fetch_some(dataset_, rowset_size_, *connection_.cancel_token());
+    throw_if_aborted();
+    return dataset_.row_count() > 0 || more_rows_;
+  } catch (...) {
+    dataset_ = Dataset();
+    active_ = false;
+    more_rows_ = false;
     fail_cleanup();
     throw;
   }

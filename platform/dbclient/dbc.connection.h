@@ -116,6 +116,14 @@ class Session {
   // Reads every row of the current row set into `into` (made from the header's fields).
   // Checks `cancel` between rows; an abort raises the engine's cancel error.
   virtual void fetch_all(Dataset &into, const CancelToken &cancel) = 0;
+  // Reads at most `max_rows` rows of the current row set into `into` and returns true
+  // when the row set may hold more (call again), false once it is read to its end.
+  // Engines that cannot stop part-way read everything and return false.
+  virtual bool fetch_some(Dataset &into, std::int64_t max_rows, const CancelToken &cancel) {
+    (void)max_rows;
+    fetch_all(into, cancel);
+    return false;
+  }
   // Drops whatever is left of the running text so the session can take a new one.
   virtual void discard() = 0;
   // True while the link is usable; false after the server went away.
@@ -290,6 +298,14 @@ class Query {
   bool next_result_set();
   void close();
 
+  // Rows read per step when a row set is read in steps (0, the default: the whole
+  // row set at once). With a size, the dataset holds one step of rows at a time and
+  // fetch_next_rows() replaces it with the next step, so a large result never sits
+  // in memory as a whole.
+  void set_rowset_size(std::int64_t rows) { rowset_size_ = rows < 0 ? 0 : rows; }
+  // The next step of the current row set; false (dataset empty) once it is read.
+  bool fetch_next_rows();
+
   bool active() const { return active_; }
   // The current row set (valid while active()).
   const Dataset &dataset() const { return dataset_; }
@@ -315,6 +331,8 @@ class Query {
   bool active_ = false;
   Dataset dataset_;
   std::int64_t rows_affected_ = -1;
+  std::int64_t rowset_size_ = 0;
+  bool more_rows_ = false;  // the current row set has unread rows
 };
 
 // Rewrites ":name" markers to the engine's style. Quotes, comments, dollar quotes and

@@ -241,20 +241,25 @@ class FbSession final : public Session {
     return true;
   }
 
-  void fetch_all(Dataset &into, const CancelToken &cancel) override {
-    if (!has_rows_) return;
+  void fetch_all(Dataset &into, const CancelToken &cancel) override { fetch_some(into, -1, cancel); }
+
+  bool fetch_some(Dataset &into, std::int64_t max_rows, const CancelToken &cancel) override {
+    if (!has_rows_) return false;
     try {
       if (singleton_) {
         append_row(into, out_buffer_.data());
       } else {
         Status st;
+        std::int64_t taken = 0;
         while (cursor_) {
           if (cancel.aborted()) {
             discard_after_error();
             throw Error::make(kErrorAborted, "Operation was cancelled", ErrorKind::CommandAborted);
           }
+          if (max_rows > 0 && taken >= max_rows) return true;
           if (cursor_->fetchNext(&st, out_buffer_.data()) != IStatus::RESULT_OK) break;
           append_row(into, out_buffer_.data());
+          ++taken;
         }
       }
       has_rows_ = false;
@@ -268,6 +273,7 @@ class FbSession final : public Session {
       discard_after_error();
       throw;
     }
+    return false;
   }
 
   void discard() override {

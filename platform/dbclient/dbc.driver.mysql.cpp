@@ -140,13 +140,21 @@ class MySession final : public Session {
     return stmt_ ? next_stmt_result(header) : next_text_result(header);
   }
 
-  void fetch_all(Dataset &into, const CancelToken &cancel) override {
-    if (stmt_) return fetch_stmt(into, cancel);
-    if (!result_) return;
+  void fetch_all(Dataset &into, const CancelToken &cancel) override { fetch_some(into, -1, cancel); }
+
+  // Text results are read row by row off the wire and can stop part-way; statement
+  // results (with parameters) are read whole.
+  bool fetch_some(Dataset &into, std::int64_t max_rows, const CancelToken &cancel) override {
+    if (stmt_) {
+      fetch_stmt(into, cancel);
+      return false;
+    }
+    if (!result_) return false;
     const int ncols = into.field_count();
     const std::vector<bool> bits = bit_columns(into);
     int countdown = kCancelCheckRows;
     bool aborting = false;
+    std::int64_t taken = 0;
     while (MYSQL_ROW row = mysql_fetch_row(result_)) {
       // Once aborted, rows are only read off the wire until KILL QUERY's error arrives.
       if (aborting) continue;
@@ -164,6 +172,7 @@ class MySession final : public Session {
         countdown = kCancelCheckRows;
         aborting = cancel.aborted();
       }
+      if (!aborting && max_rows > 0 && ++taken >= max_rows) return true;
     }
     const unsigned int err = mysql_errno(conn_);
     if (err) {
@@ -176,6 +185,7 @@ class MySession final : public Session {
     free_result();
     warnings_ = mysql_warning_count(conn_);
     if (aborting) throw Error::make(kErrorAborted, "Command aborted", ErrorKind::CommandAborted);
+    return false;
   }
 
   void discard() override {

@@ -221,8 +221,12 @@ class PgSession final : public Session {
     }
   }
 
-  void fetch_all(Dataset &into, const CancelToken &cancel) override {
-    if (!in_rows_) return;
+  void fetch_all(Dataset &into, const CancelToken &cancel) override { fetch_some(into, -1, cancel); }
+
+  // Single-row mode hands the rows over one by one, so a step ends after any row.
+  bool fetch_some(Dataset &into, std::int64_t max_rows, const CancelToken &cancel) override {
+    if (!in_rows_) return false;
+    std::int64_t taken = 0;
     const int ncols = into.field_count();
     std::vector<bool> bytea(static_cast<std::size_t>(ncols));
     for (int c = 0; c < ncols; ++c) bytea[static_cast<std::size_t>(c)] = into.field(c).type_name == "bytea";
@@ -252,6 +256,7 @@ class PgSession final : public Session {
               throw;
             }
           }
+          taken += rows;
           if (--countdown == 0) {
             countdown = kCancelCheckRows;
             if (cancel.aborted()) aborting = true;  // keep reading until the server's cancel error
@@ -262,6 +267,7 @@ class PgSession final : public Session {
           in_rows_ = false;
           break;
         }
+        if (!aborting && max_rows > 0 && taken >= max_rows) return true;
         continue;
       }
       in_rows_ = false;
@@ -271,6 +277,7 @@ class PgSession final : public Session {
       throw e;
     }
     if (aborting) throw Error::make(kErrorAborted, "Command aborted", ErrorKind::CommandAborted);
+    return false;
   }
 
   void discard() override {
