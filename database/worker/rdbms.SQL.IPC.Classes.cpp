@@ -65,4 +65,5 @@ TrdbmsSQLIPCDatasetCodeGen::~TrdbmsSQLIPCDatasetCodeGen() = default;
 
 TrdbmsSQLIPCObjectCode::~TrdbmsSQLIPCObjectCode() = default;
 
+TrdbmsSQLIPCBatchMove::TrdbmsSQLIPCBatchMove() : fParameters(std::make_unique<TrdbmsBatchMoveParameters>()) {}
 TrdbmsSQLIPCBatchMove::~TrdbmsSQLIPCBatchMove() = default;

@@ -24,6 +24,7 @@
 #include "dbc.dataset.h"
 #include "msg.h"
 #include "rdbms.connection.DatabaseObjects.Types.h"
+#include "rdbms.batchmove.classes.h"
 #include "rdbms.connection.classes.h"
 #include "rdbms.schema.h"
 
@@ -210,12 +211,15 @@ class TrdbmsSQLIPCObjectCode : public TrdbmsSQLIPCBase {
   QStringList ObjectCode;
 };
 
-// A batch-move task (1283 to the manager, 1552 to its worker). Its reader,
-// writer and parameters come with the batch-move engine; until then a task only
-// carries its number and is answered as not runnable.
+// A batch-move task (1283 to the manager, 1552 to its worker): the reader and
+// writer descriptors and the parameters of the run.
 class TrdbmsSQLIPCBatchMove : public TrdbmsSQLIPCBase {
  public:
+  TrdbmsSQLIPCBatchMove();
   ~TrdbmsSQLIPCBatchMove() override;
 
+  std::unique_ptr<TrdbmsBatchMoveDriver> fReader;
+  std::unique_ptr<TrdbmsBatchMoveDriver> fWriter;
+  std::unique_ptr<TrdbmsBatchMoveParameters> fParameters;
   std::uint32_t fID = 0;  // given by the SQL manager
 };

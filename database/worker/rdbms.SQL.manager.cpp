@@ -1,5 +1,7 @@
 #include "rdbms.SQL.manager.h"
 
+#include "rdbms.batchmove.h"
+
 #include <QBuffer>
 #include <QDebug>
 
@@ -669,6 +671,9 @@ void TrdbmsSQLWorker::DoProcessIPC_ObjectCode(TrdbmsSQLIPCObjectCode &aRequest) 
 
 // ------------------------------------------------------------ batch move
 
+// The batch move reports to the task's window itself; the task gets no answer.
 void TrdbmsSQLWorker::DoProcessIPC_BatchMove(TrdbmsSQLIPCBatchMove &aRequest) {
-  aRequest.ErrorMessage = QStringLiteral("Batch move is not available");
+  TrdbmsBatchMove move(fConnData.get());
+  move.Assign(aRequest);
+  aRequest.Success = move.Execute(aRequest.ErrorMessage);
 }

@@ -10,6 +10,7 @@
 
 #include "SQL.Tasks.DataTransporter.h"
 #include "dbc.script.h"
+#include "test_names.h"
 #include "test_targets.h"
 
 namespace {
@@ -201,6 +202,6 @@ TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransferEngines, ::testing::ValuesIn(zelqo_test::kEngineCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         zelqo_test::EngineParamName());
 
 }  // namespace

@@ -161,7 +161,12 @@ TEST_F(Manager, ABatchMoveTaskGoesToAWorkerOfItsOwnAndIsAnsweredByNotices) {
   EXPECT_EQ(m.msg, WM_SQLIPC_STATE);
   EXPECT_EQ(m.wParam, WM_SQLIPC_BATCHMOVE);
   EXPECT_EQ(m.lParam, 1);
+  // The task's row for a monitor; without reader and writer nothing runs.
   ASSERT_TRUE(watcher.next(m, 10s));
+  EXPECT_EQ(m.msg, 0x504u);
+  EXPECT_EQ(m.lParam, 0);
+  ASSERT_TRUE(watcher.next(m, 10s));
+  EXPECT_EQ(m.msg, WM_SQLIPC_STATE);
   EXPECT_EQ(m.lParam, 0);
   EXPECT_FALSE(watcher.next(m, 200ms)) << "a batch-move task is not sent back";
 }
