@@ -23,6 +23,7 @@
 #include "dm.SkinController.h"
 #include "frm.blobviewer.h"
 #include "frm.main.h"
+#include "http.downloader.INET.h"
 #include "msg.h"
 #include "winapi.specialfolders.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char **argv) {
   // Widgets, pictures and local sockets need the application object, so it comes
   // before everything else of the start-up.
   QApplication app(argc, argv);
+  zyqHttpGlobalInit();  // before the update thread can download
   InstallEndRequestHandlers();
   QPointer<QWidget> mainWindow;
   std::unique_ptr<QSocketNotifier> endRequests;

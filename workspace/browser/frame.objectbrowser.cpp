@@ -591,6 +591,7 @@ void TframeObjectBrowser::CreateToolBar() {
       NewToolButton(pnlButtons, "btnNewEditorWindow", biNewSQLEditor, QStringLiteral("New SQL Editor"), false);
   for (QToolButton *button : {btnNewServer, btnNewDatabase, btnNewEditorWindow}) row->addWidget(button);
   row->addStretch(1);
+  CreateApplicationMenu(row);
   connect(btnNewServer, &QToolButton::clicked, this, [this] { RunCommand(&TframeObjectBrowser::btnNewServerClick); });
   connect(btnNewDatabase, &QToolButton::clicked, this,
           [this] { RunCommand(&TframeObjectBrowser::btnNewDatabaseClick); });

@@ -35,7 +35,9 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QBoxLayout;
 class QMenu;
+class TAppUpdate;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
@@ -74,6 +76,10 @@ class TframeObjectBrowser : public QWidget {
   QToolButton *btnNewServer = nullptr;
   QToolButton *btnNewDatabase = nullptr;
   QToolButton *btnNewEditorWindow = nullptr;
+  QToolButton *btnMenu = nullptr;  // at the right edge, opens pmMenu
+  QMenu *pmMenu = nullptr;
+  QAction *mniCheckforUpdates = nullptr;
+  QAction *mniAbout = nullptr;
 
   // The tree's context menu. A submenu's item is its menu action; "N..." items are
   // separators, which stay visible whatever node is focused.
@@ -192,6 +198,13 @@ class TframeObjectBrowser : public QWidget {
   const TNotifyQueryEditorRequest &OnSQLGenerated() const { return fOnSQLGenerated; }
   void SetOnSQLGenerated(TNotifyQueryEditorRequest aEvent) { fOnSQLGenerated = std::move(aEvent); }
 
+  // The main window's update controller (not owned; null: no updates to check).
+  TAppUpdate *ApplicationUpdate() const { return fApplicationUpdate; }
+  void SetApplicationUpdate(TAppUpdate *aUpdate) { fApplicationUpdate = aUpdate; }
+  // A forced update check; the item comes back when the check has ended.
+  void mniCheckforUpdatesClick();
+  void mniAboutClick();
+
   // Tree events.
   void tlObjectBrowserExpanding(QTreeWidgetItem *ANode);
   void tlObjectBrowserFilterNode(QTreeWidgetItem *ANode, bool &Accept);
@@ -245,6 +258,7 @@ class TframeObjectBrowser : public QWidget {
   // Opens the connection of aNode's data; shows the error and gives false on failure.
   bool ConnectNode(QTreeWidgetItem *aNode);
   void CreateToolBar();
+  void CreateApplicationMenu(QBoxLayout *aRow);
   void CreateContextMenu();
   QAction *AddMenuItem(QMenu *aMenu, const char *aName, const QString &aCaption, int aImage,
                        void (TframeObjectBrowser::*aHandler)());
@@ -275,6 +289,7 @@ class TframeObjectBrowser : public QWidget {
   TNotifyQueryEditorRequest fOnExtractObjectCode;
   TNotifyQueryEditorRequest fOnNewSQLEditor;
   TNotifyQueryEditorRequest fOnSQLGenerated;
+  TAppUpdate *fApplicationUpdate = nullptr;
   int fUpdateDepth = 0;
   int fLoadDepth = 0;
 };

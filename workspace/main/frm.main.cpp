@@ -22,6 +22,7 @@
 #include <exception>
 
 #include "app.UserDesktop.h"
+#include "app.update.h"
 #include "app.instance.h"
 #include "app.settings.datadefinitions.h"
 #include "application.dialogs.h"
@@ -177,6 +178,11 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   tmTimerNotifyClipboard->setObjectName(QStringLiteral("tmTimerNotifyClipboard"));
   tmTimerNotifyClipboard->setInterval(500);
   connect(tmTimerNotifyClipboard, &QTimer::timeout, this, [this] { tmTimerNotifyClipboardTimer(); });
+  tmTimer = new QTimer(this);
+  tmTimer->setObjectName(QStringLiteral("tmTimer"));
+  tmTimer->setInterval(500);
+  connect(tmTimer, &QTimer::timeout, this, [this] { UpdateApplicationUpdateIcon(++fUpdateTicks); });
+  tmTimer->start();
 
   // Creation, in order. The grids show dates as yyyy-MM-dd by themselves, so there is
   // no process-wide date format to set first.
@@ -185,6 +191,7 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   RunStep(QStringLiteral("Error loading the data definitions"), [] { DataDefinitions.Load(); });
   RunStep(QStringLiteral("Error opening the user desktop"),
           [&] { fAppDesktop = std::make_unique<TAppUserDesktop>(aDesktopPath); });
+  fAppUpdate = std::make_unique<TAppUpdate>();  // started when the window is shown
   if (fAppDesktop)
     fAppDesktop->fOnRestoreDesktop = [this](TAppUserDesktop *aSender, TAppDesktopData &aData) {
       return RestoreDesktopWindow(aSender, aData);
@@ -225,6 +232,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::StopThreads() {
+  if (fAppUpdate) fAppUpdate->Stop();
   // Only the manager this window started; a later window may have started its own.
   if (fSQLManager != 0 && SQLManager == fSQLManager) {
     StopSQLManager();
@@ -247,6 +255,7 @@ void TfrmMain::showEvent(QShowEvent *aEvent) {
 void TfrmMain::DoShow() {
   DrawingLock lock(this);
   ClearStatusBar();
+  RunStep(QStringLiteral("Error starting the update check"), [this] { fAppUpdate->Start(Handle()); });
   fFrameFactory->AssignContainer(pcSQLExplorer);
   RunStep(QStringLiteral("Error starting the SQL manager"), [this] { fSQLManager = StartSQLManager(Handle()); });
   RunStep(QStringLiteral("Error creating the object browser"), [this] { CreateObjectBrowser(); });
@@ -259,6 +268,7 @@ void TfrmMain::CreateObjectBrowser() {
   // The list is read afresh from its file for this window.
   ConnectionParams.ServerList().clear();
   fFrameObjectBrowser = new TframeObjectBrowser(dpObjectNavigator, fConnectionListFile);
+  fFrameObjectBrowser->SetApplicationUpdate(fAppUpdate.get());
   dpObjectNavigator->layout()->addWidget(fFrameObjectBrowser);
   // A window that cannot be made is reported; the error never leaves through the tree.
   TFrameFactory *factory = fFrameFactory;
@@ -417,6 +427,13 @@ void TfrmMain::HandleMessage(msg::Message &m) {
     case qemsg::WM_MAIN_STATUSBAR:
       UpdateStatusBarPanel(m.wParam, m.lParam);
       return;
+    case WM_APPUPDATE_STATE:
+      ApplicationUpdateStateChanged(TzyqApplicationUpdateState(m.lParam));
+      return;
+    case WM_APPUPDATE_CHECKED:
+      if (fFrameObjectBrowser && fFrameObjectBrowser->mniCheckforUpdates)
+        fFrameObjectBrowser->mniCheckforUpdates->setEnabled(true);
+      return;
     case qemsg::WM_MAIN_TAB_IMAGE: {
       // The index was taken when the editor sent it; the tab may have gone since.
       if (m.wParam >= std::uint64_t(pcSQLExplorer->count())) return;
@@ -447,7 +464,46 @@ void TfrmMain::ClearStatusBar() {
   fPanels[pnlLine]->clear();
   fPanels[pnlSelected]->clear();
   fClipboardHint.clear();
+  FApplicationUpdateHint.clear();
+  FApplicationUpdateState = ausNone;
   SetPanelImage(pnlUpdate, -1);
+}
+
+void TfrmMain::ApplicationUpdateStateChanged(TzyqApplicationUpdateState aState) {
+  FApplicationUpdateState = aState;
+  if (aState == ausDownloading) {
+    fUpdateTicks = 0;
+    tmTimer->start();
+  } else if (aState == ausCopied) {
+    tmTimer->stop();
+  } else if (aState == ausRestart) {
+    ShowInformation(QStringLiteral("Update completed. Please restart"));
+  } else if (aState == ausNotAvailable) {
+    ShowInformation(QStringLiteral("You are using the latest version"));
+    if (fFrameObjectBrowser && fFrameObjectBrowser->mniCheckforUpdates)
+      fFrameObjectBrowser->mniCheckforUpdates->setEnabled(true);
+  }
+  UpdateApplicationUpdateIcon(0);
+}
+
+void TfrmMain::UpdateApplicationUpdateIcon(int aTick) {
+  const bool odd = aTick % 2 == 1;
+  switch (FApplicationUpdateState) {
+    case ausNone: SetPanelImage(pnlUpdate, -1); break;
+    // A critical release shows the same icon: its hint asks for a double-click there.
+    case ausAvailable:
+    case ausAvailableCritical: SetPanelImage(pnlUpdate, 4); break;
+    case ausDownloading: SetPanelImage(pnlUpdate, odd ? 4 : -1); break;
+    case ausCopying: SetPanelImage(pnlUpdate, odd ? 5 : -1); break;
+    case ausCopied: SetPanelImage(pnlUpdate, 1); break;
+    default: break;  // the icon stays as it is
+  }
+}
+
+void TfrmMain::sbSQLExplorerDblClick(int aPanel) {
+  if (aPanel == pnlUpdate &&
+      (FApplicationUpdateState == ausAvailable || FApplicationUpdateState == ausAvailableCritical))
+    fAppUpdate->DownloadAndUpdate();
 }
 
 void TfrmMain::UpdateStatusBarPanel(std::uint64_t aPanel, std::int64_t aValue) {
@@ -502,6 +558,23 @@ void TfrmMain::tmTimerNotifyClipboardTimer() {
 
 void TfrmMain::sbSQLExplorerMouseMove(int aPanel) {
   fsbExplorerHintArea = TStatusBarArea::sbaNone;
+  if (aPanel == pnlUpdate) {
+    static const char *const hints[] = {
+        "",
+        "Download available. Double-click to start downloading.",
+        "Critical download available. Double-click to start downloading.",
+        "Downloading please wait ...",
+        "Downloaded",
+        "Copying please wait ...",
+        "Copied",
+        "Please restart for changes to take effect",
+        "",
+    };
+    fsbExplorerHintArea = TStatusBarArea::sbaApplicationUpdate;
+    FApplicationUpdateHint = FApplicationUpdateState <= ausNotAvailable
+                                 ? QString::fromLatin1(hints[FApplicationUpdateState])
+                                 : QString();
+  }
   if (aPanel == pnlClipboard) {
     fsbExplorerHintArea = TStatusBarArea::sbaClipboard;
     const QClipboard *clipboard = QGuiApplication::clipboard();
@@ -511,6 +584,7 @@ void TfrmMain::sbSQLExplorerMouseMove(int aPanel) {
 
 QString TfrmMain::StatusBarHint() const {
   if (fsbExplorerHintArea == TStatusBarArea::sbaClipboard) return fClipboardHint;
+  if (fsbExplorerHintArea == TStatusBarArea::sbaApplicationUpdate) return FApplicationUpdateHint;
   return QString();
 }
 
@@ -548,6 +622,7 @@ bool TfrmMain::eventFilter(QObject *aWatched, QEvent *aEvent) {
   for (int i = 0; i < 6; ++i) {
     if (aWatched != fPanels[i]) continue;
     if (aEvent->type() == QEvent::Enter || aEvent->type() == QEvent::MouseMove) sbSQLExplorerMouseMove(i);
+    if (aEvent->type() == QEvent::MouseButtonDblClick) sbSQLExplorerDblClick(i);
     if (aEvent->type() == QEvent::ToolTip) {
       sbSQLExplorerMouseMove(i);
       const QString hint = StatusBarHint();

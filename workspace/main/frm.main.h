@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "application.update.ctrlfile.h"
 #include "classes.FrameRequest.h"
 #include "msg.h"
 #include "msg.qt.h"
@@ -25,6 +26,7 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class TAppDesktopData;
+class TAppUpdate;
 class TAppUserDesktop;
 class TFrameFactory;
 class TframeObjectBrowser;
@@ -55,6 +57,7 @@ class TfrmMain : public QMainWindow {
   TFrameFactory *FrameFactory() const { return fFrameFactory; }
   TframeObjectBrowser *ObjectBrowser() const { return fFrameObjectBrowser; }
   TAppUserDesktop *Desktop() const { return fAppDesktop.get(); }
+  TAppUpdate *AppUpdate() const { return fAppUpdate.get(); }
 
   // The query editor of the active tab (exactly that class), or null.
   TframeQueryEditor *GetActiveFrame() const;
@@ -84,6 +87,12 @@ class TfrmMain : public QMainWindow {
   // The hint the status bar gives over a panel (empty: the panel's own).
   QString StatusBarHint() const;
   TStatusBarArea HintArea() const { return fsbExplorerHintArea; }
+  // Update notices: the state, its icon on panel 0 (blinking while busy) and the
+  // double-click on that panel that starts the download.
+  TzyqApplicationUpdateState ApplicationUpdateState() const { return FApplicationUpdateState; }
+  void ApplicationUpdateStateChanged(TzyqApplicationUpdateState aState);
+  void UpdateApplicationUpdateIcon(int aTick);
+  void sbSQLExplorerDblClick(int aPanel);
   // The image index of a tab (1 done, 2 running, 3 failed); -1 when there is none.
   int TabImage(int aIndex) const;
 
@@ -98,6 +107,7 @@ class TfrmMain : public QMainWindow {
   QStatusBar *sbSQLExplorer;
   QLabel *fPanels[6];
   QTimer *tmTimerNotifyClipboard;
+  QTimer *tmTimer;  // drives the update icon
 
  protected:
   void showEvent(QShowEvent *aEvent) override;
@@ -121,6 +131,10 @@ class TfrmMain : public QMainWindow {
   TFrameFactory *fFrameFactory;
   TframeObjectBrowser *fFrameObjectBrowser = nullptr;
   std::unique_ptr<TAppUserDesktop> fAppDesktop;
+  std::unique_ptr<TAppUpdate> fAppUpdate;
+  TzyqApplicationUpdateState FApplicationUpdateState = ausNone;
+  QString FApplicationUpdateHint;
+  int fUpdateTicks = 0;
   QString fConnectionListFile;
   QString fClipboardHint;
   TStatusBarArea fsbExplorerHintArea = TStatusBarArea::sbaNone;
