@@ -2,16 +2,9 @@
 
 #include "dbc.script.h"
 #include "rdbms.connection.fireDac.h"
+#include "utils.strings.h"
 
 namespace {
-
-// Trims blanks and control characters at both ends.
-QString TrimText(const QString &aText) {
-  qsizetype b = 0, e = aText.size();
-  while (b < e && aText.at(b).unicode() <= 32) ++b;
-  while (e > b && aText.at(e - 1).unicode() <= 32) --e;
-  return aText.mid(b, e - b);
-}
 
 QString Text(const std::string &s) { return QString::fromStdString(s); }
 
@@ -68,7 +61,7 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::GetRecordSet(TrdbmsQueryExecution &
           aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kQueryAborted);
           return false;
         }
-        const QString piece = TrimText(Text(pieces[i]));
+        const QString piece = TzyqUtilsStrings::TrimControls(Text(pieces[i]));
         if (piece.isEmpty()) {
           aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kEmptyQuery);
           continue;
@@ -84,7 +77,7 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::GetRecordSet(TrdbmsQueryExecution &
     }
 
     step = QStringLiteral("preparing batch execution");
-    if (!TrimText(aQueryExecution.SQL).isEmpty()) {
+    if (!TzyqUtilsStrings::TrimControls(aQueryExecution.SQL).isEmpty()) {
       RunStatement(TrdbmsQueryExecutionMode::qemBatch, aQueryExecution.SQL, raw, elapsed);
       AppendResults(aQueryExecution, raw, elapsed);
     } else {

@@ -22,14 +22,6 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-// Trimming drops control characters and spaces at both ends.
-QString Trim(const QString &s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && s[b].unicode() <= 32) ++b;
-  while (e > b && s[e - 1].unicode() <= 32) --e;
-  return s.mid(b, e - b);
-}
-
 [[noreturn]] void ConvertError(const QString &aFormat, const QString &aText) {
   throw TzyqUtilsStrings::EConvertError(aFormat.arg(aText).toStdString());
 }
@@ -99,7 +91,7 @@ QTime TzyqUtilsStrings::ExtractDelimitedTime(QString &aExpr, QChar aDelimiter) {
 }
 
 int TzyqUtilsStrings::ExtractDelimitedInteger(QString &aExpr, QChar aDelimiter) {
-  const QString part = Trim(ExtractDelimitedString(aExpr, aDelimiter));
+  const QString part = TzyqUtilsStrings::TrimControls(ExtractDelimitedString(aExpr, aDelimiter));
   bool ok = false;
   const int value = part.toInt(&ok);
   if (!ok) throw EConvertError(InvalidInteger(part).toStdString());
@@ -108,12 +100,12 @@ int TzyqUtilsStrings::ExtractDelimitedInteger(QString &aExpr, QChar aDelimiter) 
 
 int TzyqUtilsStrings::ExtractDelimitedInteger(QString &aExpr, QChar aDelimiter, int aDefault) {
   bool ok = false;
-  const int value = Trim(ExtractDelimitedString(aExpr, aDelimiter)).toInt(&ok);
+  const int value = TzyqUtilsStrings::TrimControls(ExtractDelimitedString(aExpr, aDelimiter)).toInt(&ok);
   return ok ? value : aDefault;
 }
 
 std::int64_t TzyqUtilsStrings::ExtractDelimitedInt64(QString &aExpr, QChar aDelimiter) {
-  const QString part = Trim(ExtractDelimitedString(aExpr, aDelimiter));
+  const QString part = TzyqUtilsStrings::TrimControls(ExtractDelimitedString(aExpr, aDelimiter));
   bool ok = false;
   const qlonglong value = part.toLongLong(&ok);
   if (!ok) throw EConvertError(InvalidInteger(part).toStdString());
@@ -122,7 +114,7 @@ std::int64_t TzyqUtilsStrings::ExtractDelimitedInt64(QString &aExpr, QChar aDeli
 
 std::int64_t TzyqUtilsStrings::ExtractDelimitedInt64(QString &aExpr, QChar aDelimiter, std::int64_t aDefault) {
   bool ok = false;
-  const qlonglong value = Trim(ExtractDelimitedString(aExpr, aDelimiter)).toLongLong(&ok);
+  const qlonglong value = TzyqUtilsStrings::TrimControls(ExtractDelimitedString(aExpr, aDelimiter)).toLongLong(&ok);
   return ok ? value : aDefault;
 }
 
@@ -133,7 +125,7 @@ double TzyqUtilsStrings::ExtractDelimitedDouble(QString &aExpr, QChar aDelimiter
 double TzyqUtilsStrings::ExtractDelimitedDouble(QString &aExpr, QChar aDelimiter, double aDefault) {
   bool ok = false;
   // "." whatever the user's locale says.
-  const double value = QLocale::c().toDouble(Trim(ExtractDelimitedString(aExpr, aDelimiter)), &ok);
+  const double value = QLocale::c().toDouble(TzyqUtilsStrings::TrimControls(ExtractDelimitedString(aExpr, aDelimiter)), &ok);
   return ok ? value : aDefault;
 }
 
@@ -181,7 +173,7 @@ QString TzyqUtilsStrings::GetStringBetween(const QString &aExpression, const QSt
 
 QString TzyqUtilsStrings::Coalesce(const QStringList &aArray) {
   for (const QString &s : aArray) {
-    const QString t = Trim(s);
+    const QString t = TzyqUtilsStrings::TrimControls(s);
     if (!t.isEmpty()) return t;
   }
   return QString();
@@ -387,4 +379,11 @@ QString TzyqUtilsStrings::ListOfStringToCSV(const QStringList &aList, const QStr
                                             const QString &aSuffix) {
   if (aList.isEmpty()) return QString();
   return aPrefix + aList.join(QLatin1String(", ")) + aSuffix;
+}
+
+QString TzyqUtilsStrings::TrimControls(const QString &aText) {
+  qsizetype b = 0, e = aText.size();
+  while (b < e && aText[b].unicode() <= 32) ++b;
+  while (e > b && aText[e - 1].unicode() <= 32) --e;
+  return aText.mid(b, e - b);
 }

@@ -86,4 +86,8 @@ public:
   static QString BytesToKBytesN(std::uint64_t aBytes);
   static QString ConvertDecimalToString(double aDouble);
   static QString ListOfStringToCSV(const QStringList &aList, const QString &aPrefix, const QString &aSuffix);
+
+  // The text without the spaces and control characters (code points up to 32) at
+  // both ends; unlike QString::trimmed, other Unicode spaces are kept.
+  static QString TrimControls(const QString &aText);
 };

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "dbc.ascii.h"
 #include "dbc.embedded.h"
 #include "dbc.metainfo.h"
 
@@ -48,14 +49,6 @@ std::string_view file_of(MetaInfoKind kind) {
   return {};
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // One kept line of a file: its text and the switches it needs.
 struct Line {
   std::string_view text;
@@ -82,9 +75,9 @@ std::vector<Line> parse(std::string_view text) {
     if (const std::size_t guard = raw.find("--?"); guard != std::string_view::npos) {
       std::string_view words = raw.substr(guard + 3);
       raw = raw.substr(0, guard);
-      while (!(words = trimmed(words)).empty()) {
+      while (!(words = trim_blanks(words)).empty()) {
         std::size_t stop = 0;
-        while (stop < words.size() && !is_space(words[stop])) ++stop;
+        while (stop < words.size() && !is_blank(words[stop])) ++stop;
         std::string_view word = words.substr(0, stop);
         words.remove_prefix(stop);
         const bool wanted = word.front() != '!';
@@ -92,7 +85,7 @@ std::vector<Line> parse(std::string_view text) {
         line.needs.emplace_back(word, wanted);
       }
     }
-    line.text = trimmed(raw);
+    line.text = trim_blanks(raw);
     if (line.text.empty() || line.text.starts_with("--")) continue;
     lines.push_back(std::move(line));
   }

@@ -31,12 +31,6 @@ constexpr std::array<const char *, 52> kFieldTypeNames = {
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 // Reads an unsigned decimal number of 1..max_digits digits at s[pos].
 bool read_uint(std::string_view s, std::size_t &pos, int min_digits, int max_digits, std::int64_t &out) {
   std::int64_t v = 0;
@@ -268,7 +262,7 @@ std::string format_timestamp_offset(std::int64_t local, std::int32_t offset) {
 }
 
 bool parse_date(std::string_view s, std::int32_t &days) {
-  s = trim(s);
+  s = trim_blanks(s);
   if (s == "infinity") { days = kDateInfinity; return true; }
   if (s == "-infinity") { days = kDateMinusInfinity; return true; }
   if (s == "0000-00-00") { days = kDateZero; return true; }
@@ -283,7 +277,7 @@ bool parse_date(std::string_view s, std::int32_t &days) {
 }
 
 bool parse_time(std::string_view s, std::int64_t &micros) {
-  s = trim(s);
+  s = trim_blanks(s);
   bool neg = false;
   if (!s.empty() && s.front() == '-') {
     neg = true;
@@ -299,7 +293,7 @@ namespace {
 
 // Shared body of the two timestamp parsers; offset is set when the text has one.
 bool parse_ts(std::string_view s, std::int64_t &micros, bool &has_offset, std::int32_t &offset) {
-  s = trim(s);
+  s = trim_blanks(s);
   has_offset = false;
   offset = 0;
   if (s == "infinity") { micros = kTimestampInfinity; return true; }
@@ -416,7 +410,7 @@ std::int64_t Dataset::as_int64(std::int64_t row, int column) const {
     case StorageKind::Double: return static_cast<std::int64_t>(std::llround(c.f64[r]));
     case StorageKind::Text: {
       if (c.nulls[r]) return 0;
-      std::string_view t = trim(as_text(row, column));
+      std::string_view t = trim_blanks(as_text(row, column));
       std::int64_t v = 0;
       if (!t.empty() && t.front() == '+') t.remove_prefix(1);
       auto res = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -443,7 +437,7 @@ double Dataset::as_double(std::int64_t row, int column) const {
     case StorageKind::Double: return c.f64[r];
     case StorageKind::Text: {
       if (c.nulls[r]) return 0;
-      std::string_view t = trim(as_text(row, column));
+      std::string_view t = trim_blanks(as_text(row, column));
       if (!t.empty() && t.front() == '+') t.remove_prefix(1);
       double v = 0;
       auto res = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -685,7 +679,7 @@ void Dataset::append_from_text(int column, std::string_view text) {
     }
     case StorageKind::Double: {
       double v = 0;
-      std::string_view t = trim(text);
+      std::string_view t = trim_blanks(text);
       if (!t.empty() && t.front() == '+') t.remove_prefix(1);
       auto res = std::from_chars(t.data(), t.data() + t.size(), v);
       if (res.ec == std::errc::result_out_of_range) {
@@ -698,7 +692,7 @@ void Dataset::append_from_text(int column, std::string_view text) {
       return;
     }
     case StorageKind::Bool: {
-      const std::string_view t = trim(text);
+      const std::string_view t = trim_blanks(text);
       bool v;
       auto any_of = [t](std::initializer_list<std::string_view> words) {
         return std::any_of(words.begin(), words.end(), [t](std::string_view w) { return ascii_iequals(t, w); });

@@ -12,8 +12,6 @@ namespace dbc {
 
 namespace {
 
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
 bool is_ident_char(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return std::isalnum(u) || c == '_' || c == '$' || u >= 0x80;
@@ -26,13 +24,6 @@ bool keyword_at(std::string_view text, size_t pos, std::string_view word) {
   if (!ascii_iequals(text.substr(pos, word.size()), word)) return false;
   size_t end = pos + word.size();
   return end == text.size() || !is_ident_char(text[end]);
-}
-
-std::string_view trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && is_blank(s[b])) ++b;
-  while (e > b && is_blank(s[e - 1])) --e;
-  return s.substr(b, e - b);
 }
 
 size_t skip_blanks(std::string_view text, size_t pos) {
@@ -130,7 +121,7 @@ class Splitter {
   // Ends the current command at `end` (exclusive), emitting it `repeat` times.
   void finish(size_t end, int repeat) {
     if (started_ && end > start_) {
-      std::string_view body = trim(t_.substr(start_, end - start_));
+      std::string_view body = trim_blanks(t_.substr(start_, end - start_));
       if (!body.empty()) {
         int line = line_of(start_);
         for (int i = 0; i < repeat; ++i) out_.push_back({std::string(body), line});
@@ -143,12 +134,12 @@ class Splitter {
   bool line_command() {
     size_t b = skip_blanks(t_, pos_);
     size_t e = line_end(t_, b);
-    std::string_view line = trim(t_.substr(b, e - b));
+    std::string_view line = trim_blanks(t_.substr(b, e - b));
     size_t next = e < t_.size() ? e + 1 : e;
     if (uses(ScriptDialect::MSSQL) || generic()) {
       auto w = leading_words(line, 3);
       if (!w.empty() && w[0] == "GO") {
-        std::string_view rest = trim(line.substr(2));
+        std::string_view rest = trim_blanks(line.substr(2));
         int count = 1;
         bool ok = rest.empty();
         if (!ok && std::all_of(rest.begin(), rest.end(),

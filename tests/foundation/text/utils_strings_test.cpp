@@ -154,6 +154,12 @@ TEST(UtilsStrings, GetStringBetweenLeavesTheText) {
             QString());
 }
 
+TEST(UtilsStrings, TrimControlsDropsSpacesAndControlsButNoOtherSpaces) {
+  EXPECT_EQ(S::TrimControls(QString::fromUtf8("\t\x01 a b\r\n\x1f")), QStringLiteral("a b"));
+  EXPECT_EQ(S::TrimControls(QString::fromUtf8("\u00a0a\u00a0")), QString::fromUtf8("\u00a0a\u00a0"));
+  EXPECT_EQ(S::TrimControls(QStringLiteral(" \n ")), QString());
+}
+
 TEST(UtilsStrings, SmallPredicatesAndConversions) {
   EXPECT_TRUE(S::IsInteger(QStringLiteral("0123")));
   EXPECT_FALSE(S::IsInteger(QStringLiteral("-1")));
