@@ -1,8 +1,7 @@
 #include "rdbms.connection.h"
 
-#include "rdbms.connection.NexusDB.h"
-#include "rdbms.connection.fireDac.h"
 #include "rdbms.connection.parameters.helpers.h"
+#include "rdbms.engine.classes.h"
 #include "wait.cursor.h"
 
 std::mutex ConnectionFactoryLock;
@@ -71,7 +70,8 @@ std::unique_ptr<TrdbmsConnection> CreateConnection(const TrdbmsConnectionParams_
                                                    const TrdbmsConnectionParams_Database *aDatabase) {
   std::lock_guard<std::mutex> lock(ConnectionFactoryLock);
   if (!aDatabase) return std::make_unique<TrdbmsConnection>(aServer, nullptr);
-  if (aDatabase->EngineType == TrdbmsEngineType::etNexusDB)
-    return std::make_unique<TrdbmsConnectionNexusDB>(aServer, aDatabase);
-  return std::make_unique<TrdbmsConnectionFireDac>(aServer, aDatabase);
+  // A setting without an engine opens with the native client layer.
+  const TrdbmsEngineClasses *classes = EngineClasses(aDatabase->EngineType);
+  if (!classes) classes = EngineClasses(TrdbmsEngineType::etFireDAC);
+  return classes->NewConnection(aServer, aDatabase);
 }

@@ -2,8 +2,7 @@
 
 #include "dbc.errors.h"
 #include "rdbms.connection.h"
-#include "rdbms.metadata.firedac.h"
-#include "rdbms.metadata.nexusdb.h"
+#include "rdbms.engine.classes.h"
 
 namespace {
 
@@ -28,11 +27,8 @@ TRDBMSSchema &TrdbmsMetaData::Model() const {
 
 void TrdbmsMetaData::BindConnection(TrdbmsConnection *aConnection) {
   if (!aConnection) return;
-  switch (aConnection->Database().EngineType) {
-    case TrdbmsEngineType::etUnknown: break;
-    case TrdbmsEngineType::etNexusDB: fDBConnection = std::make_shared<TSQLConnectionMetadataNexusDB>(); break;
-    default: fDBConnection = std::make_shared<TSQLConnectionMetadataFiredac>(); break;
-  }
+  if (const TrdbmsEngineClasses *classes = EngineClasses(aConnection->Database().EngineType))
+    fDBConnection = classes->NewReader();
   SetDefaultSchema(aConnection->Database().MetaDefSchema);
   if (fDBConnection) fDBConnection->BindConnection(aConnection);
 }

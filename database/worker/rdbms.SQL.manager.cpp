@@ -12,11 +12,9 @@
 #include "dbc.errors.h"
 #include "rdbms.SQLGenerator.h"
 #include "rdbms.SQLParser.h"
-#include "rdbms.connection.DatabaseObjects.firedac.h"
 #include "rdbms.connection.DatabaseObjects.h"
-#include "rdbms.connection.NexusDB.h"
-#include "rdbms.connection.fireDac.h"
 #include "rdbms.connection.h"
+#include "rdbms.engine.classes.h"
 #include "rdbms.metadata.firedac.h"
 #include "rdbms.metadata.h"
 #include "rdbms.schema.h"
@@ -302,20 +300,10 @@ void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) 
   aRequest.AbortToken.reset();
 
   const TrdbmsConnectionParams_Database &database = *aRequest.Database;
-  switch (database.EngineType) {
-    case TrdbmsEngineType::etFireDAC:
-      fConnection = std::make_unique<TrdbmsConnectionFireDac>(*aRequest.Server, &database);
-      fConnData = std::make_unique<TrdbmsConnectionDatabaseObjectsFiredac>(fConnection.get());
-      break;
-    case TrdbmsEngineType::etNexusDB:
-      // No executor exists for NexusDB: every executor request fails with the
-      // abstract-operation error.
-      fConnection = std::make_unique<TrdbmsConnectionNexusDB>(*aRequest.Server, &database);
-      fConnData = std::make_unique<TrdbmsConnectionDatabaseObjects>(fConnection.get());
-      break;
-    default:
-      return;  // an unknown engine: nothing to connect with
-  }
+  const TrdbmsEngineClasses *classes = EngineClasses(database.EngineType);
+  if (!classes) return;  // an unknown engine: nothing to connect with
+  fConnection = classes->NewConnection(*aRequest.Server, &database);
+  fConnData = classes->NewExecutor(fConnection.get());
 
   QString error;
   const bool connected = fConnection->DoConnect(error) && fConnection->Connected();
