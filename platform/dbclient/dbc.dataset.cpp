@@ -640,6 +640,47 @@ void Dataset::append_timestamp_offset(int column, std::int64_t local, std::int32
   c.i32.push_back(offset);
 }
 
+namespace {
+
+// An integer text; unsigned 64-bit values beyond the signed range keep their bits.
+bool parse_integer(std::string_view text, std::int64_t &v) {
+  const char *b = text.data();
+  const char *e = b + text.size();
+  if (b != e && *b == '+') ++b;
+  auto res = std::from_chars(b, e, v);
+  if (res.ec == std::errc() && res.ptr == e) return true;
+  std::uint64_t u = 0;
+  auto ures = std::from_chars(b, e, u);
+  if (ures.ec != std::errc() || ures.ptr != e) return false;
+  v = static_cast<std::int64_t>(u);
+  return true;
+}
+
+// A floating-point text; one out of range reads as the C library rounds it.
+bool parse_double(std::string_view text, double &v) {
+  std::string_view t = trim_blanks(text);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    v = std::strtod(std::string(t).c_str(), nullptr);
+    return true;
+  }
+  return res.ec == std::errc() && res.ptr == t.data() + t.size();
+}
+
+bool parse_boolean(std::string_view text, bool &v) {
+  const std::string_view t = trim_blanks(text);
+  auto any_of = [t](std::initializer_list<std::string_view> words) {
+    return std::any_of(words.begin(), words.end(), [t](std::string_view w) { return ascii_iequals(t, w); });
+  };
+  if (any_of({"t", "1", "true", "y", "yes", "on"})) v = true;
+  else if (any_of({"f", "0", "false", "n", "no", "off"})) v = false;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
 void Dataset::append_from_text(int column, std::string_view text) {
   Column &c = col_mut(column);
   auto fail = [&]() {
@@ -659,17 +700,7 @@ void Dataset::append_from_text(int column, std::string_view text) {
     case StorageKind::Int32:
     case StorageKind::Int64: {
       std::int64_t v = 0;
-      const char *b = text.data();
-      const char *e = b + text.size();
-      if (b != e && *b == '+') ++b;
-      auto res = std::from_chars(b, e, v);
-      if (res.ec != std::errc() || res.ptr != e) {
-        // Unsigned 64-bit values beyond the signed range keep their bits.
-        std::uint64_t u = 0;
-        auto ures = std::from_chars(b, e, u);
-        if (ures.ec != std::errc() || ures.ptr != e) fail();
-        v = static_cast<std::int64_t>(u);
-      }
+      if (!parse_integer(text, v)) fail();
       c.nulls.push_back(0);
       if (c.kind == StorageKind::Int32)
         c.i32.push_back(static_cast<std::int32_t>(v));
@@ -679,30 +710,14 @@ void Dataset::append_from_text(int column, std::string_view text) {
     }
     case StorageKind::Double: {
       double v = 0;
-      std::string_view t = trim_blanks(text);
-      if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-      auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-      if (res.ec == std::errc::result_out_of_range) {
-        v = std::strtod(std::string(t).c_str(), nullptr);
-      } else if (res.ec != std::errc() || res.ptr != t.data() + t.size()) {
-        fail();
-      }
+      if (!parse_double(text, v)) fail();
       c.nulls.push_back(0);
       c.f64.push_back(v);
       return;
     }
     case StorageKind::Bool: {
-      const std::string_view t = trim_blanks(text);
-      bool v;
-      auto any_of = [t](std::initializer_list<std::string_view> words) {
-        return std::any_of(words.begin(), words.end(), [t](std::string_view w) { return ascii_iequals(t, w); });
-      };
-      if (any_of({"t", "1", "true", "y", "yes", "on"}))
-        v = true;
-      else if (any_of({"f", "0", "false", "n", "no", "off"}))
-        v = false;
-      else
-        fail();
+      bool v = false;
+      if (!parse_boolean(text, v)) fail();
       c.nulls.push_back(0);
       c.b.push_back(v ? 1 : 0);
       return;

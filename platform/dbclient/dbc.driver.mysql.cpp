@@ -469,6 +469,38 @@ class MyDriver final : public Driver {
 
 }  // namespace
 
+// The plain column types: name, type, and type when unsigned.
+struct MySqlType {
+  int type;
+  const char *name;
+  FieldType data_type;
+  FieldType unsigned_type;
+};
+constexpr MySqlType kMySqlTypes[] = {
+    {MYSQL_TYPE_TINY, "TINYINT", FieldType::ftShortint, FieldType::ftByte},
+    {MYSQL_TYPE_SHORT, "SMALLINT", FieldType::ftSmallint, FieldType::ftWord},
+    {MYSQL_TYPE_INT24, "MEDIUMINT", FieldType::ftInteger, FieldType::ftInteger},
+    {MYSQL_TYPE_LONG, "INT", FieldType::ftInteger, FieldType::ftLongWord},
+    // Beyond the signed range: an unsigned value stays exact as a decimal.
+    {MYSQL_TYPE_LONGLONG, "BIGINT", FieldType::ftLargeint, FieldType::ftFMTBcd},
+    {MYSQL_TYPE_YEAR, "YEAR", FieldType::ftSmallint, FieldType::ftSmallint},
+    {MYSQL_TYPE_FLOAT, "FLOAT", FieldType::ftSingle, FieldType::ftSingle},
+    {MYSQL_TYPE_DOUBLE, "DOUBLE", FieldType::ftFloat, FieldType::ftFloat},
+    {MYSQL_TYPE_DECIMAL, "DECIMAL", FieldType::ftFMTBcd, FieldType::ftFMTBcd},
+    {MYSQL_TYPE_NEWDECIMAL, "DECIMAL", FieldType::ftFMTBcd, FieldType::ftFMTBcd},
+    {MYSQL_TYPE_DATE, "DATE", FieldType::ftDate, FieldType::ftDate},
+    {MYSQL_TYPE_NEWDATE, "DATE", FieldType::ftDate, FieldType::ftDate},
+    {MYSQL_TYPE_TIME, "TIME", FieldType::ftTime, FieldType::ftTime},
+    {MYSQL_TYPE_TIME2, "TIME", FieldType::ftTime, FieldType::ftTime},
+    {MYSQL_TYPE_DATETIME, "DATETIME", FieldType::ftTimeStamp, FieldType::ftTimeStamp},
+    {MYSQL_TYPE_DATETIME2, "DATETIME", FieldType::ftTimeStamp, FieldType::ftTimeStamp},
+    {MYSQL_TYPE_TIMESTAMP, "TIMESTAMP", FieldType::ftTimeStamp, FieldType::ftTimeStamp},
+    {MYSQL_TYPE_TIMESTAMP2, "TIMESTAMP", FieldType::ftTimeStamp, FieldType::ftTimeStamp},
+    {MYSQL_TYPE_BIT, "BIT", FieldType::ftLargeint, FieldType::ftLargeint},
+    {MYSQL_TYPE_JSON, "JSON", FieldType::ftWideMemo, FieldType::ftWideMemo},
+    {MYSQL_TYPE_GEOMETRY, "GEOMETRY", FieldType::ftBlob, FieldType::ftBlob},
+};
+
 FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, unsigned long length,
                          unsigned int decimals, unsigned int charsetnr) {
   FieldDef f;
@@ -478,80 +510,26 @@ FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, 
   const bool binary = charsetnr == kBinaryCharset;
   // Lengths of character columns are in bytes of the utf8mb4 connection character set.
   const int chars = static_cast<int>(length / 4);
+  f.type_name = "NULL";
+  f.data_type = FieldType::ftWideString;
+  for (const MySqlType &t : kMySqlTypes)
+    if (t.type == type) {
+      f.type_name = t.name;
+      f.data_type = is_unsigned ? t.unsigned_type : t.data_type;
+    }
   switch (type) {
     case MYSQL_TYPE_TINY:
-      f.type_name = "TINYINT";
-      f.data_type = length == 1 ? FieldType::ftBoolean : (is_unsigned ? FieldType::ftByte : FieldType::ftShortint);
-      break;
-    case MYSQL_TYPE_SHORT:
-      f.type_name = "SMALLINT";
-      f.data_type = is_unsigned ? FieldType::ftWord : FieldType::ftSmallint;
-      break;
-    case MYSQL_TYPE_INT24:
-      f.type_name = "MEDIUMINT";
-      f.data_type = FieldType::ftInteger;
-      break;
-    case MYSQL_TYPE_LONG:
-      f.type_name = "INT";
-      f.data_type = is_unsigned ? FieldType::ftLongWord : FieldType::ftInteger;
+    case MYSQL_TYPE_BIT:
+      if (length == 1) f.data_type = FieldType::ftBoolean;
       break;
     case MYSQL_TYPE_LONGLONG:
-      f.type_name = "BIGINT";
-      if (is_unsigned) {
-        // Beyond the signed range: keep the value exact as a decimal.
-        f.data_type = FieldType::ftFMTBcd;
-        f.precision = 20;
-      } else {
-        f.data_type = FieldType::ftLargeint;
-      }
-      break;
-    case MYSQL_TYPE_YEAR:
-      f.type_name = "YEAR";
-      f.data_type = FieldType::ftSmallint;
-      break;
-    case MYSQL_TYPE_FLOAT:
-      f.type_name = "FLOAT";
-      f.data_type = FieldType::ftSingle;
-      break;
-    case MYSQL_TYPE_DOUBLE:
-      f.type_name = "DOUBLE";
-      f.data_type = FieldType::ftFloat;
+      if (is_unsigned) f.precision = 20;
       break;
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-      f.type_name = "DECIMAL";
-      f.data_type = FieldType::ftFMTBcd;
       f.scale = static_cast<int>(decimals);
       f.precision = static_cast<int>(length) - (decimals > 0 ? 1 : 0) - (is_unsigned ? 0 : 1);
       if (f.precision < f.scale) f.precision = f.scale;
-      break;
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-      f.type_name = "DATE";
-      f.data_type = FieldType::ftDate;
-      break;
-    case MYSQL_TYPE_TIME:
-    case MYSQL_TYPE_TIME2:
-      f.type_name = "TIME";
-      f.data_type = FieldType::ftTime;
-      break;
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_DATETIME2:
-      f.type_name = "DATETIME";
-      f.data_type = FieldType::ftTimeStamp;
-      break;
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_TIMESTAMP2:
-      f.type_name = "TIMESTAMP";
-      f.data_type = FieldType::ftTimeStamp;
-      break;
-    case MYSQL_TYPE_BIT:
-      f.type_name = "BIT";
-      f.data_type = length == 1 ? FieldType::ftBoolean : FieldType::ftLargeint;
-      break;
-    case MYSQL_TYPE_JSON:
-      f.type_name = "JSON";
-      f.data_type = FieldType::ftWideMemo;
       break;
     case MYSQL_TYPE_TINY_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
@@ -559,10 +537,6 @@ FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, 
     case MYSQL_TYPE_BLOB:
       f.type_name = binary ? "BLOB" : "TEXT";
       f.data_type = binary ? FieldType::ftBlob : FieldType::ftWideMemo;
-      break;
-    case MYSQL_TYPE_GEOMETRY:
-      f.type_name = "GEOMETRY";
-      f.data_type = FieldType::ftBlob;
       break;
     case MYSQL_TYPE_VARCHAR:
     case MYSQL_TYPE_VAR_STRING:
@@ -580,8 +554,6 @@ FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, 
       }
       break;
     default:
-      f.type_name = "NULL";
-      f.data_type = FieldType::ftWideString;
       break;
   }
   return f;
