@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "frame.queryeditor.h"
+#include "results.model.h"
 
 namespace {
 

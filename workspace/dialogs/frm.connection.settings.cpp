@@ -28,7 +28,6 @@
 #include "dm.LookAndFeel.h"
 #include "frm.connection.settings.schemas.h"
 #include "frm.modal.h"
-#include "msg.qt.h"
 #include "rdbms.SQL.IPC.Classes.h"
 #include "rdbms.SQL.manager.h"
 #include "rdbms.SQL.manager.messages.h"
@@ -92,19 +91,7 @@ QString EnabledText(const QWidget *aControl, const QString &aText) {
   return aText.trimmed();
 }
 
-// The SQL manager's workers; a request to a worker that has ended fails to post.
-class TSQLManagerChannel final : public ISQLWorkerChannel {
- public:
-  bool RequestWorker(msg::WindowHandle aWindow) override { return RequestSQLWorker(aWindow); }
-  bool Post(msg::ThreadId aWorker, std::uint32_t aMessage, std::unique_ptr<msg::Payload> &aRequest) override {
-    return msg::post_thread(aWorker, aMessage, 0, 0, std::move(aRequest));
-  }
-  void EndWorker(msg::ThreadId aWorker) override { msg::post_thread(aWorker, msg::WM_QUIT); }
-};
-
 }  // namespace
-
-std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel() { return std::make_unique<TSQLManagerChannel>(); }
 
 TrdbmsEngineProtocol EngineProtocolFromName(const QString &aName) {
   const QString name = aName.trimmed();
@@ -133,11 +120,17 @@ TfrmConnectionSettings::TVendorLibChooser TfrmConnectionSettings::SetVendorLibCh
 
 TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<ISQLWorkerChannel> aWorker)
     : QDialog(aOwner),
-      fWorker(aWorker ? std::move(aWorker) : NewSQLWorkerChannel()),
+      fWorker(std::make_unique<TSQLWorkerClient>(std::move(aWorker))),
       fServer(std::make_unique<TrdbmsConnectionParams_Server>()),
       fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()) {
   setWindowTitle(QStringLiteral("Database connection settings"));
-  fWindow = new msg::QtWindow([this](msg::Message &m) { HandleMessage(m); }, this);
+  fWorker->OnWorkerStarted = [this](msg::ThreadId) { WorkerStarted(); };
+  fWorker->OnConnected = [this](auto aAnswer) { ConnectAnswer(std::move(aAnswer)); };
+  fWorker->OnDatabaseList = [this](auto aAnswer) { DatabaseListAnswer(std::move(aAnswer)); };
+  fWorker->OnSchemaList = [this](auto aAnswer) { SchemaListAnswer(std::move(aAnswer)); };
+  fWorker->OnOtherMessage = [this](msg::Message &m) {
+    if (m.msg == WM_CONNECTION_TEST_SUCCESS) TestSucceeded();
+  };
 
   LayoutConnectionSettings = new QWidget(this);
   LayoutConnectionSettings->setObjectName(QStringLiteral("LayoutConnectionSettings"));
@@ -321,10 +314,10 @@ TfrmConnectionSettings::~TfrmConnectionSettings() {
   for (QObject *child : findChildren<QObject *>()) child->blockSignals(true);
   if (fIsBusy) QApplication::restoreOverrideCursor();
   // The worker holds a connection made for this dialog; nobody else will use it.
-  if (fSQLWorkerID != 0) fWorker->EndWorker(fSQLWorkerID);
+  fWorker.reset();
 }
 
-msg::WindowHandle TfrmConnectionSettings::WindowHandle() const { return fWindow->handle(); }
+msg::WindowHandle TfrmConnectionSettings::WindowHandle() const { return fWorker->Handle(); }
 
 QWidget *TfrmConnectionSettings::AddItem(const QString &aName, const QString &aCaption, QWidget *aControl) {
   auto *item = new QWidget(LayoutConnectionSettings);
@@ -370,7 +363,7 @@ void TfrmConnectionSettings::showEvent(QShowEvent *aEvent) {
   QDialog::showEvent(aEvent);
   if (!fWorkerRequested) {
     fWorkerRequested = true;
-    fNoWorker = !fWorker->RequestWorker(WindowHandle());
+    fNoWorker = !fWorker->RequestWorker();
   }
 }
 
@@ -583,30 +576,12 @@ void TfrmConnectionSettings::ReadDialog(TrdbmsConnectionParams_Database &aDataba
 
 // ---------------------------------------------------------------- messages
 
-void TfrmConnectionSettings::HandleMessage(msg::Message &aMessage) {
-  switch (aMessage.msg) {
-    case sqlmsg::WM_SQLMANAGER_WORKER_STARTED: WorkerStarted(static_cast<msg::ThreadId>(aMessage.lParam)); break;
-    case sqlmsg::WM_SQLIPC_CONNECTION: ConnectAnswer(aMessage); break;
-    case sqlmsg::WM_SQLIPC_DATABASE_LIST: DatabaseListAnswer(aMessage); break;
-    case sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST: SchemaListAnswer(aMessage); break;
-    case WM_CONNECTION_TEST_SUCCESS: TestSucceeded(); break;
-    default: break;  // busy and ready notices need nothing here
-  }
-}
-
-void TfrmConnectionSettings::WorkerStarted(msg::ThreadId aWorker) {
-  if (fSQLWorkerID != 0) {
-    // One worker per dialog: a second one is not needed.
-    fWorker->EndWorker(aWorker);
-    return;
-  }
-  fSQLWorkerID = aWorker;
+void TfrmConnectionSettings::WorkerStarted() {
   QueueTask(TOperationalTask::tskBindConnection);
   RunQueue();
 }
 
-void TfrmConnectionSettings::ConnectAnswer(msg::Message &aMessage) {
-  std::unique_ptr<TrdbmsSQLIPCConnection> answer = aMessage.take<TrdbmsSQLIPCConnection>();
+void TfrmConnectionSettings::ConnectAnswer(std::unique_ptr<TrdbmsSQLIPCConnection> answer) {
   if (!answer) return;
   fAwaitingAnswer = false;
   fConnectionError = !answer->Success;
@@ -622,8 +597,7 @@ void TfrmConnectionSettings::ConnectAnswer(msg::Message &aMessage) {
   }
 }
 
-void TfrmConnectionSettings::DatabaseListAnswer(msg::Message &aMessage) {
-  std::unique_ptr<TrdbmsSQLIPCConnection> answer = aMessage.take<TrdbmsSQLIPCConnection>();
+void TfrmConnectionSettings::DatabaseListAnswer(std::unique_ptr<TrdbmsSQLIPCConnection> answer) {
   if (!answer) return;
   fAwaitingAnswer = false;
   fConnectionError = !answer->Success;
@@ -641,8 +615,7 @@ void TfrmConnectionSettings::DatabaseListAnswer(msg::Message &aMessage) {
   RunQueue();
 }
 
-void TfrmConnectionSettings::SchemaListAnswer(msg::Message &aMessage) {
-  std::unique_ptr<TrdbmsSQLIPCDatabaseSchemaList> answer = aMessage.take<TrdbmsSQLIPCDatabaseSchemaList>();
+void TfrmConnectionSettings::SchemaListAnswer(std::unique_ptr<TrdbmsSQLIPCDatabaseSchemaList> answer) {
   if (!answer) return;
   fAwaitingAnswer = false;
   fConnectionError = !answer->Success;
@@ -684,7 +657,7 @@ void TfrmConnectionSettings::RunQueue() {
         request->Server = fServer->Clone();
         request->Server->Assign(*fServer, true, true);
         request->Database = fDatabase->Clone();
-        SendRequest(sqlmsg::WM_SQLIPC_CONNECTION, std::move(request));
+        Sent(fWorker->Connect(std::move(request)));
       } else {
         RunQueue();
       }
@@ -694,13 +667,13 @@ void TfrmConnectionSettings::RunQueue() {
       request->Server = fServer->Clone();
       request->Server->Assign(*fServer, true, true);
       request->Database = fDatabase->Clone();
-      SendRequest(sqlmsg::WM_SQLIPC_DATABASE_LIST, std::move(request));
+      Sent(fWorker->ListDatabases(std::move(request)));
       break;
     }
     case TOperationalTask::tskGetDatabaseSchemas: {
       auto request = std::make_unique<TrdbmsSQLIPCDatabaseSchemaList>();
       request->DatabaseName = edtDatabase->currentText();
-      SendRequest(sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST, std::move(request));
+      Sent(fWorker->ListSchemas(std::move(request)));
       break;
     }
     case TOperationalTask::tskBindConnection:
@@ -714,20 +687,20 @@ void TfrmConnectionSettings::RunQueue() {
   }
 }
 
-bool TfrmConnectionSettings::SendRequest(std::uint32_t aMessage, std::unique_ptr<msg::Payload> aRequest) {
-  if (fSQLWorkerID == 0) {
-    WorkerUnavailable(fNoWorker ? QStringLiteral("No SQL worker is available: the SQL manager is not running.")
-                                : QStringLiteral("The SQL worker of this dialog has not started yet. Please try again."));
-    return false;
+bool TfrmConnectionSettings::Sent(TSQLWorkerPost aPost) {
+  switch (aPost) {
+    case TSQLWorkerPost::Posted:
+      fAwaitingAnswer = true;
+      return true;
+    case TSQLWorkerPost::NoWorker:
+      WorkerUnavailable(fNoWorker ? QStringLiteral("No SQL worker is available: the SQL manager is not running.")
+                                  : QStringLiteral("The SQL worker of this dialog has not started yet. Please try again."));
+      return false;
+    case TSQLWorkerPost::WorkerGone:
+      WorkerUnavailable(QStringLiteral("The SQL worker of this dialog has ended; the request was not sent."));
+      return false;
   }
-  static_cast<TrdbmsSQLIPCBase *>(aRequest.get())->RequestHandle = WindowHandle();
-  fAwaitingAnswer = true;
-  if (!fWorker->Post(fSQLWorkerID, aMessage, aRequest)) {
-    fAwaitingAnswer = false;
-    WorkerUnavailable(QStringLiteral("The SQL worker of this dialog has ended; the request was not sent."));
-    return false;
-  }
-  return true;
+  return false;
 }
 
 void TfrmConnectionSettings::WorkerUnavailable(const QString &aText) {
@@ -777,7 +750,7 @@ void TfrmConnectionSettings::btnTestConnectionClick() {
 
 void TfrmConnectionSettings::edtDatabaseEnter() {
   // Before the worker is there, entering the field asks for nothing.
-  if (fSQLWorkerID == 0 || edtDatabase->count() != 0 || !fAllowCatalogRetrieve) return;
+  if (fWorker->Worker() == 0 || edtDatabase->count() != 0 || !fAllowCatalogRetrieve) return;
   fQueueTask.clear();
   QueueTask(TOperationalTask::tskSetConnection);
   QueueTask(TOperationalTask::tskExtractDatabases);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "msg.h"
+#include "sql.worker.client.h"
 
 class QComboBox;
 class QGroupBox;
@@ -22,30 +23,10 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QFormLayout;
-namespace msg {
-class QtWindow;
-}
 class TrdbmsConnectionParams_Database;
 class TrdbmsConnectionParams_Server;
 enum class TrdbmsEngineProtocol : std::uint8_t;
 
-// What the dialog needs of the SQL workers: one worker of its own, requests posted to
-// it, and its end when the dialog closes. Tests plug in a fake one.
-class ISQLWorkerChannel {
- public:
-  virtual ~ISQLWorkerChannel() = default;
-  // Asks for a worker for aWindow; it announces itself there with
-  // WM_SQLMANAGER_WORKER_STARTED. False when there is nobody to ask.
-  virtual bool RequestWorker(msg::WindowHandle aWindow) = 0;
-  // Posts a request to the worker; false when the worker is gone (aRequest then still
-  // holds the request).
-  virtual bool Post(msg::ThreadId aWorker, std::uint32_t aMessage, std::unique_ptr<msg::Payload> &aRequest) = 0;
-  // The window no longer needs its worker.
-  virtual void EndWorker(msg::ThreadId aWorker) = 0;
-};
-
-// The program's SQL manager and workers.
-std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel();
 
 // The work items of the dialog, run one after the other.
 enum class TOperationalTask : int {
@@ -82,7 +63,7 @@ class TfrmConnectionSettings : public QDialog {
   const TrdbmsConnectionParams_Database &Database() const { return *fDatabase; }
   const TrdbmsConnectionParams_Server &Server() const { return *fServer; }
   msg::WindowHandle WindowHandle() const;
-  msg::ThreadId SQLWorkerID() const { return fSQLWorkerID; }
+  msg::ThreadId SQLWorkerID() const { return fWorker->Worker(); }
   bool ConnectionAssigned() const { return fConnectionAssigned; }
   bool ConnectionError() const { return fConnectionError; }
   bool AllowCatalogRetrieve() const { return fAllowCatalogRetrieve; }
@@ -163,23 +144,21 @@ class TfrmConnectionSettings : public QDialog {
   void UpdateHelp(QWidget *aFocused);
   void FillDialog();
 
-  void HandleMessage(msg::Message &aMessage);
-  void WorkerStarted(msg::ThreadId aWorker);
-  void ConnectAnswer(msg::Message &aMessage);
-  void DatabaseListAnswer(msg::Message &aMessage);
-  void SchemaListAnswer(msg::Message &aMessage);
+  void WorkerStarted();
+  void ConnectAnswer(std::unique_ptr<TrdbmsSQLIPCConnection> aAnswer);
+  void DatabaseListAnswer(std::unique_ptr<TrdbmsSQLIPCConnection> aAnswer);
+  void SchemaListAnswer(std::unique_ptr<TrdbmsSQLIPCDatabaseSchemaList> aAnswer);
   void TestSucceeded();
 
   void QueueTask(TOperationalTask aTask) { fQueueTask.push_back(aTask); }
   void RunQueue();
-  bool SendRequest(std::uint32_t aMessage, std::unique_ptr<msg::Payload> aRequest);
+  bool Sent(TSQLWorkerPost aPost);
   void WorkerUnavailable(const QString &aText);
   void SetBusy(bool aBusy);
   void ShowResult(const QString &aText, bool aError);
   void ClearResult();
 
-  std::unique_ptr<ISQLWorkerChannel> fWorker;
-  msg::QtWindow *fWindow = nullptr;
+  std::unique_ptr<TSQLWorkerClient> fWorker;
   QFormLayout *fForm = nullptr;
   QMetaObject::Connection fFocusConnection;
 
@@ -188,7 +167,6 @@ class TfrmConnectionSettings : public QDialog {
   bool fConnectionError = false;
   bool fIsEditableDriver = false;
   bool fIsEditableDatabase = false;
-  msg::ThreadId fSQLWorkerID = 0;
   bool fConnectionAssigned = false;
   std::deque<TOperationalTask> fQueueTask;
   bool fIsBusy = false;

@@ -12,7 +12,6 @@
 #include "QueryEditor.Utils.h"
 #include "frame.queryeditor.h"
 #include "frm.autocomplete.h"
-#include "rdbms.SQL.manager.messages.h"
 
 // What the latest completion request was made from.
 class TQueryEditorCompletion : public QObject {
@@ -92,7 +91,7 @@ void TframeQueryEditor::RequestAutoCompletion() {
   c.CaretIndex = request->CaretIndex;
   c.CompletionStart = request->CompletionStart;
   c.CurrentInput = request->CurrentInput;
-  c.Pending = PostToWorker(sqlmsg::WM_SQLIPC_AUTOCOMPLETION, std::move(request));
+  c.Pending = Sent(fWorker->AskCompletion(std::move(request)));
 }
 
 void TframeQueryEditor::OnAutoCompletion(std::unique_ptr<TrdbmsSQLIPCAutoCompletion> aRequest) {

@@ -34,7 +34,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <set>
 
 #include "QueryEditor.Utils.h"
 #include "SQL.Tasks.dialogs.h"
@@ -44,7 +43,8 @@
 #include "editor.options.h"
 #include "frm.findreplace.h"
 #include "rdbms.SQL.manager.h"
-#include "rdbms.utils.h"
+#include "results.messages.h"
+#include "results.pane.h"
 #include "utils.strings.h"
 
 namespace {
@@ -71,7 +71,6 @@ TframeQueryEditor::TFileDialog &FileDialog() {
 
 const QColor kNavy(0, 0, 128);
 const QColor kRed(255, 0, 0);
-const QColor kLightRed(255, 170, 170);
 
 // Blanks and control characters off both ends.
 QString TrimControls(const QString &aText) {
@@ -89,11 +88,6 @@ QStringList TextLines(const QString &aText) {
   if (text.isEmpty()) return {};
   if (text.endsWith(QChar('\n'))) text.chop(1);
   return text.split(QChar('\n'));
-}
-
-QString QuoteSQL(const QString &aText) {
-  QString t = aText;
-  return QChar('\'') + t.replace(QChar('\''), QStringLiteral("''")) + QChar('\'');
 }
 
 // Decodes a query file: a UTF-8 or UTF-16 byte-order mark is honoured, anything
@@ -133,11 +127,6 @@ QByteArray EncodeQueryFile(const QString &aText, TQueryFileEncoding aEncoding) {
   return aText.toUtf8();
 }
 
-bool IsNumericField(dbc::FieldType aType) {
-  using dbc::FieldType;
-  return aType == FieldType::ftBCD || aType == FieldType::ftFMTBcd;
-}
-
 const char *const kKeywords =
     "add all alter and any as asc authorization backup begin between break browse bulk by cascade case check "
     "checkpoint close clustered coalesce collate column commit compute constraint contains containstable continue "
@@ -158,72 +147,6 @@ const char *const kDataTypes =
     "uniqueidentifier varbinary varchar xml boolean bytea serial bigserial double blob clob";
 
 }  // namespace
-
-// ------------------------------------------------------------------ model
-
-TResultDatasetModel::TResultDatasetModel(const dbc::Dataset *aDataset, QObject *aParent)
-    : QAbstractTableModel(aParent), fDataset(aDataset) {}
-
-int TResultDatasetModel::rowCount(const QModelIndex &aParent) const {
-  if (aParent.isValid() || !fDataset) return 0;
-  return int(std::min<std::int64_t>(fDataset->row_count(), INT32_MAX));
-}
-
-int TResultDatasetModel::columnCount(const QModelIndex &aParent) const {
-  return aParent.isValid() || !fDataset ? 0 : fDataset->field_count();
-}
-
-bool TResultDatasetModel::IsBlobField(const dbc::FieldDef &aField) {
-  using dbc::FieldType;
-  switch (aField.data_type) {
-    case FieldType::ftBlob:
-    case FieldType::ftMemo:
-    case FieldType::ftGraphic:
-    case FieldType::ftFmtMemo:
-    case FieldType::ftTypedBinary:
-    case FieldType::ftOraBlob:
-    case FieldType::ftOraClob:
-    case FieldType::ftWideMemo:
-      return true;
-    default:
-      return false;
-  }
-}
-
-QVariant TResultDatasetModel::data(const QModelIndex &aIndex, int aRole) const {
-  if (!aIndex.isValid() || !fDataset) return {};
-  const std::int64_t row = aIndex.row();
-  const int column = aIndex.column();
-  if (aRole == Qt::DisplayRole || aRole == Qt::EditRole) {
-    if (fDataset->is_null(row, column)) return aRole == Qt::DisplayRole ? QVariant() : QVariant();
-    if (fDataset->storage(column) == dbc::StorageKind::Bytes) {
-      const std::string_view v = fDataset->as_text(row, column);
-      return QByteArray(v.data(), qsizetype(v.size()));
-    }
-    return QString::fromStdString(fDataset->as_string(row, column));
-  }
-  if (aRole == Qt::TextAlignmentRole) {
-    switch (fDataset->storage(column)) {
-      case dbc::StorageKind::Int32:
-      case dbc::StorageKind::Int64:
-      case dbc::StorageKind::Double:
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-      default:
-        return IsNumericField(fDataset->field(column).data_type) ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                                  : QVariant();
-    }
-  }
-  return {};
-}
-
-QVariant TResultDatasetModel::headerData(int aSection, Qt::Orientation aOrientation, int aRole) const {
-  if (aRole != Qt::DisplayRole || !fDataset) return {};
-  if (aOrientation == Qt::Horizontal) {
-    if (aSection < 0 || aSection >= fDataset->field_count()) return {};
-    return QString::fromStdString(fDataset->field(aSection).name);
-  }
-  return aSection + 1;
-}
 
 // ------------------------------------------------------------------ highlighter
 
@@ -327,7 +250,51 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(SetupToolbar());
+  cxSplitter1 = new QSplitter(Qt::Vertical, this);
+  cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+  edtEditor = new TQueryTextEditor(this);
+  edtEditor->setObjectName(QStringLiteral("edtEditor"));
+  SQLHighlight = new TSQLHighlighter(edtEditor);
+  cxSplitter1->addWidget(edtEditor);
+  SetupPanes();
+  cxSplitter1->setStretchFactor(0, 3);
+  cxSplitter1->setStretchFactor(1, 1);
+  layout->addWidget(cxSplitter1, 1);
+  SetupStatusBar();
+  layout->addWidget(stsQueryEditor);
 
+  tmElapsedTime = new QTimer(this);
+  tmElapsedTime->setObjectName(QStringLiteral("tmElapsedTime"));
+  tmElapsedTime->setInterval(1000);
+  connect(tmElapsedTime, &QTimer::timeout, this, &TframeQueryEditor::ElapsedTimerTick);
+
+  SetupEditor();
+  SetupMenus();
+  SetupCompletion();
+  ConnectButtons();
+  SetupWorker();
+
+  pgQueryEditor->setTabVisible(0, false);
+  pgQueryEditor->setCurrentIndex(1);
+  NewFile();
+  fFindReplace = new TfrmFindReplace(edtEditor);
+  fFindReplace->Bind(edtEditor);
+  fFindReplace->SetSearchMode(moFind, true);
+  fRunning = false;
+  UpdateRunButtons();
+}
+
+TframeQueryEditor::~TframeQueryEditor() {
+  // No answer may reach a frame that is going; answers still under way are freed
+  // by the messaging layer. The worker served only this editor, so it ends too.
+  fWorker.reset();
+  tmElapsedTime->stop();
+  disconnect(grdResults, nullptr, this, nullptr);
+  RemoveResults();
+}
+
+QWidget *TframeQueryEditor::SetupToolbar() {
   auto *toolbar = new QWidget(this);
   toolbar->setObjectName(QStringLiteral("pnlToolbar"));
   auto *tools = new QHBoxLayout(toolbar);
@@ -354,40 +321,28 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
   btnToggleSpecialChars->setCheckable(true);
   btnIntelisense = makeButton("btnIntelisense", qiIntelisense, "Refresh intelisense");
   tools->addStretch();
-  layout->addWidget(toolbar);
+  return toolbar;
+}
 
-  cxSplitter1 = new QSplitter(Qt::Vertical, this);
-  cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
-  edtEditor = new TQueryTextEditor(this);
-  edtEditor->setObjectName(QStringLiteral("edtEditor"));
-  SQLHighlight = new TSQLHighlighter(edtEditor);
-  cxSplitter1->addWidget(edtEditor);
-
+void TframeQueryEditor::SetupPanes() {
   pgQueryEditor = new QTabWidget(cxSplitter1);
   pgQueryEditor->setObjectName(QStringLiteral("pgQueryEditor"));
   pgQueryEditor->setTabPosition(QTabWidget::South);
-  tsResult = new QWidget(pgQueryEditor);
-  tsResult->setObjectName(QStringLiteral("tsResult"));
-  auto *resultLayout = new QVBoxLayout(tsResult);
-  resultLayout->setContentsMargins(0, 0, 0, 0);
-  grdResults = new QTabWidget(tsResult);
-  grdResults->setObjectName(QStringLiteral("grdResults"));
-  resultLayout->addWidget(grdResults);
-  pgQueryEditor->addTab(tsResult, QStringLiteral("Results"));
   tsMessages = new QWidget(pgQueryEditor);
   tsMessages->setObjectName(QStringLiteral("tsMessages"));
   auto *messageLayout = new QVBoxLayout(tsMessages);
   messageLayout->setContentsMargins(0, 0, 0, 0);
-  mmMessages = new QTextEdit(tsMessages);
+  mmMessages = new TMessagesView(tsMessages);
   mmMessages->setObjectName(QStringLiteral("mmMessages"));
-  mmMessages->setReadOnly(true);
   messageLayout->addWidget(mmMessages);
+  tsResult = new TResultsPane(pgQueryEditor, mmMessages);
+  grdResults = tsResult->grdResults;
+  pgQueryEditor->addTab(tsResult, QStringLiteral("Results"));
   pgQueryEditor->addTab(tsMessages, QStringLiteral("Messages"));
   cxSplitter1->addWidget(pgQueryEditor);
-  cxSplitter1->setStretchFactor(0, 3);
-  cxSplitter1->setStretchFactor(1, 1);
-  layout->addWidget(cxSplitter1, 1);
+}
 
+void TframeQueryEditor::SetupStatusBar() {
   stsQueryEditor = new QStatusBar(this);
   stsQueryEditor->setObjectName(QStringLiteral("stsQueryEditor"));
   stsQueryEditor->setSizeGripEnabled(false);
@@ -406,17 +361,9 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
       stsQueryEditor->addWidget(fPanels[i], 1);
     }
   }
-  layout->addWidget(stsQueryEditor);
+}
 
-  tmElapsedTime = new QTimer(this);
-  tmElapsedTime->setObjectName(QStringLiteral("tmElapsedTime"));
-  tmElapsedTime->setInterval(1000);
-  connect(tmElapsedTime, &QTimer::timeout, this, &TframeQueryEditor::ElapsedTimerTick);
-
-  SetupEditor();
-  SetupMenus();
-  SetupCompletion();
-
+void TframeQueryEditor::ConnectButtons() {
   connect(btnQueryNew, &QToolButton::clicked, this, &TframeQueryEditor::btnQueryNewClick);
   connect(btnQueryLoad, &QToolButton::clicked, this, &TframeQueryEditor::btnQueryLoadClick);
   connect(btnQuerySave, &QToolButton::clicked, this, &TframeQueryEditor::btnQuerySaveClick);
@@ -432,27 +379,6 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
   connect(btnToggleSpecialChars, &QToolButton::clicked, this, &TframeQueryEditor::btnToggleSpecialCharsClick);
   connect(btnIntelisense, &QToolButton::clicked, this, &TframeQueryEditor::RequestObjectNames);
   connect(grdResults, &QTabWidget::currentChanged, this, &TframeQueryEditor::grdResultsActiveTabChanged);
-
-  fWindow = std::make_unique<msg::QtWindow>([this](msg::Message &m) { HandleMessage(m); });
-
-  pgQueryEditor->setTabVisible(0, false);
-  pgQueryEditor->setCurrentIndex(1);
-  NewFile();
-  fFindReplace = new TfrmFindReplace(edtEditor);
-  fFindReplace->Bind(edtEditor);
-  fFindReplace->SetSearchMode(moFind, true);
-  fRunning = false;
-  UpdateRunButtons();
-}
-
-TframeQueryEditor::~TframeQueryEditor() {
-  // No answer may reach a frame that is going; answers still under way are freed
-  // by the messaging layer. The worker served only this editor, so it ends too.
-  fWindow.reset();
-  tmElapsedTime->stop();
-  disconnect(grdResults, nullptr, this, nullptr);
-  if (fSQLWorkerID) msg::post_thread(fSQLWorkerID, msg::WM_QUIT);
-  RemoveResults();
 }
 
 void TframeQueryEditor::SetupEditor() {
@@ -575,6 +501,7 @@ void TframeQueryEditor::SetupMenus() {
   pmResults->addSeparator();
   addResult("mniViewselectedcellasBLOB", "View selected cell as BLOB",
             &TframeQueryEditor::mniViewselectedcellasBLOBClick);
+  tsResult->SetContextMenu(pmResults);
 }
 
 // ------------------------------------------------------------------ links
@@ -629,35 +556,52 @@ void TframeQueryEditor::BindData(const TrdbmsConnectionParams_Server &aServer,
   UpdateStatusBar({{sbpServer, fServer->Name()}, {sbpDatabase, fDatabase->Name}, {sbpUser, fDatabase->Username}});
 }
 
+void TframeQueryEditor::SetupWorker() {
+  // The requester is looked up when the worker is asked for, so that a replaced one
+  // serves editors made before.
+  fWorker = std::make_unique<TSQLWorkerClient>(NewSQLWorkerChannel([](msg::WindowHandle aWindow) {
+    return WorkerRequester() ? WorkerRequester()(aWindow) : RequestSQLWorker(aWindow);
+  }));
+  TSQLWorkerClient &w = *fWorker;
+  w.OnWorkerStarted = [this](msg::ThreadId) { OnWorkerStarted(); };
+  w.OnState = [this](std::uint32_t aMessage, bool aBusy) { OnWorkerState(aMessage, aBusy); };
+  w.OnConnected = [this](auto aAnswer) { OnConnection(std::move(aAnswer)); };
+  w.OnQueryExecuted = [this](auto aAnswer) { OnQueryAnswer(std::move(aAnswer)); };
+  w.OnScriptExecuted = [this](auto aAnswer) { OnScriptAnswer(std::move(aAnswer)); };
+  w.OnObjectNames = [this](auto aAnswer) { OnIntelliSense(std::move(aAnswer)); };
+  w.OnDatasetCode = [this](auto aAnswer) { OnDatasetCode(std::move(aAnswer)); };
+  w.OnObjectCode = [this](auto aAnswer) { OnObjectCode(std::move(aAnswer)); };
+  w.OnCompletion = [this](auto aAnswer) { OnAutoCompletion(std::move(aAnswer)); };
+  w.OnOtherMessage = [this](msg::Message &m) {
+    if (m.msg == qemsg::WM_QUERYEDITOR_BESTFIT) ApplyBestFitOnce();
+  };
+}
+
 void TframeQueryEditor::RequestWorkerThread() {
-  const bool asked = WorkerRequester() ? WorkerRequester()(Handle()) : RequestSQLWorker(Handle());
-  if (!asked) AddErrorMessage(QStringLiteral("No SQL manager is running: this editor cannot reach a database"));
+  if (!fWorker->RequestWorker())
+    AddErrorMessage(QStringLiteral("No SQL manager is running: this editor cannot reach a database"));
 }
 
-void TframeQueryEditor::OnWorkerStarted(std::int64_t aWorker) {
-  fSQLWorkerID = msg::ThreadId(aWorker);
-  SendConnectRequest();
-}
+void TframeQueryEditor::OnWorkerStarted() { SendConnectRequest(); }
 
-bool TframeQueryEditor::PostToWorker(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest) {
-  aRequest->RequestHandle = Handle();
-  if (!fSQLWorkerID) {
-    AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
-    return false;
+bool TframeQueryEditor::Sent(TSQLWorkerPost aPost) {
+  switch (aPost) {
+    case TSQLWorkerPost::Posted: return true;
+    case TSQLWorkerPost::NoWorker:
+      AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
+      return false;
+    case TSQLWorkerPost::WorkerGone:
+      AddErrorMessage(QStringLiteral("The editor's SQL worker has ended; the request was not sent"));
+      return false;
   }
-  std::unique_ptr<msg::Payload> payload = std::move(aRequest);
-  if (!msg::post_thread(fSQLWorkerID, aMessage, 0, 0, std::move(payload))) {
-    AddErrorMessage(QStringLiteral("The editor's SQL worker has ended; the request was not sent"));
-    return false;
-  }
-  return true;
+  return false;
 }
 
 void TframeQueryEditor::SendConnectRequest() {
   auto request = std::make_unique<TrdbmsSQLIPCConnection>();
   request->Server->Assign(*fServer, true, true);
   request->Database->Assign(*fDatabase, true);
-  PostToWorker(sqlmsg::WM_SQLIPC_CONNECTION, std::move(request));
+  Sent(fWorker->Connect(std::move(request)));
 }
 
 void TframeQueryEditor::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
@@ -673,7 +617,7 @@ void TframeQueryEditor::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRe
 }
 
 void TframeQueryEditor::RequestObjectNames() {
-  PostToWorker(sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS, std::make_unique<TrdbmsSQLIPCIntelliSenseObjects>());
+  Sent(fWorker->AskObjectNames(std::make_unique<TrdbmsSQLIPCIntelliSenseObjects>()));
 }
 
 void TframeQueryEditor::OnIntelliSense(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest) {
@@ -700,7 +644,7 @@ void TframeQueryEditor::RequestObjectCode() {
   request->ObjectName = fObjectName;
   request->ObjectScope = fObjectScopeKind;
   request->ObjectType = fObjectType;
-  PostToWorker(sqlmsg::WM_SQLIPC_OBJECT_CODE, std::move(request));
+  Sent(fWorker->AskObjectCode(std::move(request)));
 }
 
 void TframeQueryEditor::OnObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRequest) {
@@ -709,9 +653,9 @@ void TframeQueryEditor::OnObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRe
   if (!aRequest->Success && !aRequest->ErrorMessage.isEmpty()) AddErrorMessage(aRequest->ErrorMessage);
 }
 
-void TframeQueryEditor::OnWorkerState(std::uint64_t aMessage, std::int64_t aBusy) {
+void TframeQueryEditor::OnWorkerState(std::uint32_t aMessage, bool aBusy) {
   QString text = QStringLiteral("Ready");
-  if (aBusy == 1) {
+  if (aBusy) {
     switch (aMessage) {
       case sqlmsg::WM_SQLIPC_CONNECTION: text = QStringLiteral("Connecting ..."); break;
       case sqlmsg::WM_SQLIPC_QUERY_EXECUTION: text = QStringLiteral("Executing query ..."); break;
@@ -727,22 +671,6 @@ void TframeQueryEditor::OnWorkerState(std::uint64_t aMessage, std::int64_t aBusy
     }
   }
   UpdateStatusBar({{spbWorkerThread, text}});
-}
-
-void TframeQueryEditor::HandleMessage(msg::Message &m) {
-  switch (m.msg) {
-    case sqlmsg::WM_SQLMANAGER_WORKER_STARTED: OnWorkerStarted(m.lParam); break;
-    case sqlmsg::WM_SQLIPC_STATE: OnWorkerState(m.wParam, m.lParam); break;
-    case sqlmsg::WM_SQLIPC_CONNECTION: OnConnection(m.take<TrdbmsSQLIPCConnection>()); break;
-    case sqlmsg::WM_SQLIPC_QUERY_EXECUTION: OnQueryAnswer(m.take<TrdbmsSQLIPCQueryExecution>()); break;
-    case sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION: OnScriptAnswer(m.take<TrdbmsSQLIPCScriptExecution>()); break;
-    case sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS: OnIntelliSense(m.take<TrdbmsSQLIPCIntelliSenseObjects>()); break;
-    case sqlmsg::WM_SQLIPC_DATASET_CODEGEN: OnDatasetCode(m.take<TrdbmsSQLIPCDatasetCodeGen>()); break;
-    case sqlmsg::WM_SQLIPC_OBJECT_CODE: OnObjectCode(m.take<TrdbmsSQLIPCObjectCode>()); break;
-    case sqlmsg::WM_SQLIPC_AUTOCOMPLETION: OnAutoCompletion(m.take<TrdbmsSQLIPCAutoCompletion>()); break;
-    case qemsg::WM_QUERYEDITOR_BESTFIT: ApplyBestFitOnce(); break;
-    default: break;
-  }
 }
 
 // ------------------------------------------------------------------ running
@@ -776,14 +704,14 @@ void TframeQueryEditor::ExecuteQuery(TrdbmsQueryExecutionMode aMode) {
   if (fRunning) return;
   const QString text = GetTextToRun();
   if (text.isEmpty()) return;
-  if (!fSQLWorkerID) {  // refused before anything of the last run is touched
+  if (!fWorker->Worker()) {  // refused before anything of the last run is touched
     AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
     return;
   }
   fElapsedTag = 0;
   tmElapsedTime->start();
   SendQueryRequest(aMode, text);
-  if (fRunning) UpdateStatusBar({{sbpStatus, QStringLiteral("2")}, {sbpElapsedTime, FormatElapsedTime(0)}});
+  if (fRunning) ShowRunning(0);
 }
 
 void TframeQueryEditor::SendQueryRequest(TrdbmsQueryExecutionMode aMode, const QString &aSQL) {
@@ -793,7 +721,7 @@ void TframeQueryEditor::SendQueryRequest(TrdbmsQueryExecutionMode aMode, const Q
   auto request = std::make_unique<TrdbmsSQLIPCQueryExecution>();
   request->Execution->Mode = aMode;
   request->Execution->SQL = aSQL;
-  if (!PostToWorker(sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(request))) {
+  if (!Sent(fWorker->ExecuteQuery(std::move(request)))) {
     fRunning = false;
     tmElapsedTime->stop();
     UpdateRunButtons();
@@ -804,14 +732,14 @@ void TframeQueryEditor::ExecuteScript() {
   if (fRunning) return;
   const QString text = GetTextToRun();
   if (text.isEmpty()) return;
-  if (!fSQLWorkerID) {
+  if (!fWorker->Worker()) {
     AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
     return;
   }
   fElapsedTag = 0;
   tmElapsedTime->start();
   SendScriptRequest(text);
-  if (fRunning) UpdateStatusBar({{sbpStatus, QStringLiteral("2")}, {sbpElapsedTime, FormatElapsedTime(0)}});
+  if (fRunning) ShowRunning(0);
 }
 
 void TframeQueryEditor::SendScriptRequest(const QString &aSQL) {
@@ -821,16 +749,21 @@ void TframeQueryEditor::SendScriptRequest(const QString &aSQL) {
   QString text = aSQL;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
   request->Script = text.split(QChar('\n'));
-  if (!PostToWorker(sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION, std::move(request))) {
+  if (!Sent(fWorker->ExecuteScript(std::move(request)))) {
     fRunning = false;
     tmElapsedTime->stop();
     UpdateRunButtons();
   }
 }
 
+void TframeQueryEditor::ShowRunning(std::uint64_t aElapsedMS) {
+  SetTabStatus(TQueryEditorTabStatus::Running);
+  UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aElapsedMS)}});
+}
+
 void TframeQueryEditor::ElapsedTimerTick() {
   ++fElapsedTag;
-  UpdateStatusBar({{sbpStatus, QStringLiteral("2")}, {sbpElapsedTime, FormatElapsedTime(fElapsedTag * 1000)}});
+  ShowRunning(fElapsedTag * 1000);
 }
 
 void TframeQueryEditor::OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest) {
@@ -848,7 +781,7 @@ void TframeQueryEditor::ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest) {
     ShowQueryResults(aRequest);
   } else {
     AddErrorMessage(aRequest.ErrorMessage);
-    UpdateStatusBar({{sbpStatus, QStringLiteral("3")}});
+    SetTabStatus(TQueryEditorTabStatus::Failed);
   }
 }
 
@@ -862,8 +795,8 @@ void TframeQueryEditor::OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecuti
 void TframeQueryEditor::ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest) {
   ClearMessages();
   UpdateRunButtons();
-  UpdateStatusBar({{sbpStatus, aRequest.Success ? QStringLiteral("1") : QStringLiteral("3")},
-                   {sbpElapsedTime, FormatElapsedTime(aRequest.ElapsedTime)}});
+  SetTabStatus(aRequest.Success ? TQueryEditorTabStatus::Done : TQueryEditorTabStatus::Failed);
+  UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aRequest.ElapsedTime)}});
   if (!aRequest.Success && aRequest.Info.empty() && !aRequest.ErrorMessage.isEmpty())
     AddErrorMessage(aRequest.ErrorMessage);
   for (const auto &info : aRequest.Info) {
@@ -893,14 +826,11 @@ void TframeQueryEditor::AbortQuery() {
 void TframeQueryEditor::UpdateStatusBar(const std::vector<std::pair<TQueryEditorStatusBarPanel, QString>> &aParts) {
   for (const auto &[part, value] : aParts) {
     switch (part) {
-      case sbpStatus: {
-        const int image = value == QLatin1String("2") ? 2 : value == QLatin1String("3") ? 3 : 1;
-        fStatusImage = image;
-        // A floating editor has no tab of its own: its state shows in its window only.
-        int index = -1;
-        if (InTab(&index)) PostMain(qemsg::WM_MAIN_TAB_IMAGE, std::uint64_t(index), image);
+      case sbpStatus:
+        SetTabStatus(value == QLatin1String("2")   ? TQueryEditorTabStatus::Running
+                     : value == QLatin1String("3") ? TQueryEditorTabStatus::Failed
+                                                   : TQueryEditorTabStatus::Done);
         break;
-      }
       case sbpModified:
         fModifiedMark = value == QLatin1String("1");
         fPanels[0]->setPixmap(fModifiedMark && dmImages ? dmImages->imgStatusBar.Pixmap(siModified) : QPixmap());
@@ -919,131 +849,41 @@ void TframeQueryEditor::UpdateStatusBar(const std::vector<std::pair<TQueryEditor
   }
 }
 
+void TframeQueryEditor::SetTabStatus(TQueryEditorTabStatus aStatus) {
+  fTabStatus = aStatus;
+  // A floating editor has no tab of its own: its state shows in its window only.
+  int index = -1;
+  if (InTab(&index)) PostMain(qemsg::WM_MAIN_TAB_IMAGE, std::uint64_t(index), std::int64_t(aStatus));
+}
+
 QString TframeQueryEditor::StatusPanelText(int aPanel) const {
   return aPanel >= 0 && aPanel < 7 ? fPanels[aPanel]->text() : QString();
 }
 
 // ------------------------------------------------------------------ results
 
-void TframeQueryEditor::RemoveResults() {
-  // Views first: they read the datasets that the view data own.
-  while (grdResults->count() > 0) {
-    QWidget *page = grdResults->widget(grdResults->count() - 1);
-    grdResults->removeTab(grdResults->count() - 1);
-    delete page;
-  }
-  fViewDataList.clear();
-}
-
-int TframeQueryEditor::ResultCount() const { return grdResults->count(); }
-
-QTableView *TframeQueryEditor::ResultView(int aIndex) const {
-  return qobject_cast<QTableView *>(grdResults->widget(aIndex));
-}
-
-TgrdResultViewData *TframeQueryEditor::ResultViewData(int aIndex) const {
-  QTableView *view = ResultView(aIndex);
-  return view ? static_cast<TgrdResultViewData *>(view->property("viewData").value<void *>()) : nullptr;
-}
-
-QTableView *TframeQueryEditor::ActiveView() const { return ResultView(grdResults->currentIndex()); }
-TgrdResultViewData *TframeQueryEditor::ActiveViewData() const { return ResultViewData(grdResults->currentIndex()); }
+void TframeQueryEditor::RemoveResults() { tsResult->Clear(); }
+int TframeQueryEditor::ResultCount() const { return tsResult->Count(); }
+QTableView *TframeQueryEditor::ResultView(int aIndex) const { return tsResult->View(aIndex); }
+TgrdResultViewData *TframeQueryEditor::ResultViewData(int aIndex) const { return tsResult->ViewData(aIndex); }
+void TframeQueryEditor::ApplyBestFitOnce() { tsResult->ApplyBestFitOnce(); }
 
 void TframeQueryEditor::ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest) {
-  QString step;
-  grdResults->setUpdatesEnabled(false);
-  try {
-    pgQueryEditor->setTabVisible(0, false);
-    bool failed = false;
-    int views = 0;
-    for (auto &result : aRequest.Execution->Info) {
-      step = QStringLiteral("Check result dataset");
-      if (result->Data) {
-        step = QStringLiteral("Dataset has data. Creating data view...");
-        auto *view = new QTableView;
-        auto data = std::make_unique<TgrdResultViewData>();
-        TgrdResultViewData *viewData = data.get();
-        fViewDataList.push_back(std::move(data));
-        view->setProperty("viewData", QVariant::fromValue(static_cast<void *>(viewData)));
-        ++views;
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        view->setSelectionBehavior(QAbstractItemView::SelectItems);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-        view->horizontalHeader()->setSectionsMovable(true);
-
-        step = QStringLiteral("Creating datasource ...");
-        viewData->Dataset = std::move(result->Data);
-        viewData->RecordCount = result->RecordCount == TExecutionResultDataset::kUnknownCount
-                                    ? -1
-                                    : static_cast<std::int64_t>(result->RecordCount);
-        viewData->ElapsedTime = result->ElapsedTime;
-        viewData->Success = result->Success;
-        viewData->Message = result->Message;
-        auto *model = new TResultDatasetModel(viewData->Dataset.get(), view);
-
-        step = QStringLiteral("Cheking blob fields");
-        std::vector<int> blobColumns;
-        const dbc::Dataset &ds = *viewData->Dataset;
-        for (int c = 0; c < ds.field_count(); ++c)
-          if (TResultDatasetModel::IsBlobField(ds.field(c))) blobColumns.push_back(c);
-        step = QStringLiteral("Creating all columns");
-        view->setModel(model);
-        step = QStringLiteral("Formatting blobs columns");
-        if (dmEditRepository && dmEditRepository->EditRepositoryDefaultBlobView)
-          for (int c : blobColumns) view->setItemDelegateForColumn(c, dmEditRepository->EditRepositoryDefaultBlobView);
-        step = QStringLiteral("Formating regular columns");
-        const QFontMetrics fm = view->fontMetrics();
-        for (int c = 0; c < ds.field_count(); ++c) {
-          const dbc::FieldDef &f = ds.field(c);
-          const int chars = std::max<int>(int(f.name.size()), f.size > 0 ? std::min(f.size, 80) : 12);
-          view->setColumnWidth(c, LimitColumnWidth(fm.horizontalAdvance(QChar('0')) * chars + 16));
-        }
-        step = QStringLiteral("Preparing layout");
-        const int index = grdResults->addTab(view, QString());
-        grdResults->setTabText(index, QStringLiteral("Query %1").arg(index + 1));
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QTableView::customContextMenuRequested, this,
-                [this, view](const QPoint &p) { pmResults->popup(view->viewport()->mapToGlobal(p)); });
-      } else {
-        step = QStringLiteral("No dataset");
-        if (result->Success) {
-          if (result->RecordCount == TExecutionResultDataset::kUnknownCount)
-            AddInfoMessage(QStringLiteral("Executed Successfully."));
-          else
-            AddInfoMessage(QStringLiteral("Executed Successfully. Affected rows = %1").arg(result->RecordCount));
-        } else {
-          step = QStringLiteral("Displaying SQL error");
-          failed = true;
-          AddErrorMessage(result->Message.isEmpty() ? QStringLiteral("Unknown error") : result->Message);
-        }
-      }
-    }
-    QString elapsed = QStringLiteral("0"), count = QStringLiteral("0");
-    if (!aRequest.Execution->Info.empty()) {
-      step = QStringLiteral("Displaying elapsed time and record count");
-      const auto &first = aRequest.Execution->Info.front();
-      elapsed = FormatElapsedTime(first->ElapsedTime);
-      count = FormatRecordCount(first->RecordCount == TExecutionResultDataset::kUnknownCount
-                                    ? -1
-                                    : static_cast<std::int64_t>(first->RecordCount));
-    }
-    step = QStringLiteral("Updating statistics");
-    UpdateStatusBar({{sbpStatus, failed ? QStringLiteral("3") : QStringLiteral("1")},
-                     {sbpElapsedTime, elapsed},
-                     {sbpRecordCount, count}});
-    if (views > 0) {
-      pgQueryEditor->setTabVisible(0, true);
-      pgQueryEditor->setCurrentIndex(0);
-    }
-  } catch (const std::exception &e) {
-    AddErrorMessage(step + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  pgQueryEditor->setTabVisible(0, false);
+  const TResultsPane::TShown shown = tsResult->Show(aRequest);
+  if (!shown.Completed) {
     // The run has ended: the tab must not go on showing a running request.
-    UpdateStatusBar({{sbpStatus, QStringLiteral("3")}});
-    if (grdResults->count() > 0) pgQueryEditor->setTabVisible(0, true);
+    SetTabStatus(TQueryEditorTabStatus::Failed);
+    if (ResultCount() > 0) pgQueryEditor->setTabVisible(0, true);
+    return;
   }
-  grdResults->setUpdatesEnabled(true);
+  SetTabStatus(shown.Failed ? TQueryEditorTabStatus::Failed : TQueryEditorTabStatus::Done);
+  UpdateStatusBar({{sbpElapsedTime, shown.HasResults ? FormatElapsedTime(shown.ElapsedTime) : QStringLiteral("0")},
+                   {sbpRecordCount, shown.HasResults ? FormatRecordCount(shown.RecordCount) : QStringLiteral("0")}});
+  if (shown.Views > 0) {
+    pgQueryEditor->setTabVisible(0, true);
+    pgQueryEditor->setCurrentIndex(0);
+  }
 }
 
 void TframeQueryEditor::grdResultsActiveTabChanged(int aIndex) {
@@ -1055,206 +895,25 @@ void TframeQueryEditor::grdResultsActiveTabChanged(int aIndex) {
   msg::post_window(Handle(), qemsg::WM_QUERYEDITOR_BESTFIT, 0, 0);
 }
 
-void TframeQueryEditor::ApplyBestFitOnce() {
-  QTableView *view = ActiveView();
-  TgrdResultViewData *data = ActiveViewData();
-  if (!view || !data || data->BestFitApplied) return;
-  data->BestFitApplied = true;
-  for (int c = 0; c < view->model()->columnCount(); ++c) {
-    view->resizeColumnToContents(c);
-    view->setColumnWidth(c, LimitColumnWidth(view->columnWidth(c)));
-  }
-}
-
 // ------------------------------------------------------------------ messages pane
 
-void TframeQueryEditor::ClearMessages() {
-  mmMessages->clear();
-  mmMessages->setProperty("hasLines", false);
-}
-
+void TframeQueryEditor::ClearMessages() { mmMessages->ClearMessages(); }
 void TframeQueryEditor::AddMessageLine(const QString &aText, const QColor &aColor, bool aBold, bool aItalic) {
-  QTextCursor cursor(mmMessages->document());
-  cursor.movePosition(QTextCursor::End);
-  QTextCharFormat chars;
-  chars.setForeground(aColor);
-  chars.setFontWeight(aBold ? QFont::Bold : QFont::Normal);
-  chars.setFontItalic(aItalic);
-  if (mmMessages->property("hasLines").toBool())
-    cursor.insertBlock(cursor.blockFormat(), chars);
-  else
-    cursor.setCharFormat(chars);
-  cursor.insertText(aText, chars);
-  mmMessages->setProperty("hasLines", true);
+  mmMessages->AddMessageLine(aText, aColor, aBold, aItalic);
 }
-
-
-void TframeQueryEditor::AddInfoMessage(const QString &aText) {
-  QTextCursor cursor(mmMessages->document());
-  cursor.movePosition(QTextCursor::End);
-  QTextBlockFormat block = cursor.blockFormat();
-  block.setAlignment(Qt::AlignJustify);
-  QTextCharFormat chars;
-  chars.setForeground(kNavy);
-  chars.setFontWeight(QFont::Normal);
-  chars.setFontItalic(false);
-  if (mmMessages->property("hasLines").toBool())
-    cursor.insertBlock(block, chars);
-  else
-    cursor.setBlockFormat(block);
-  cursor.insertText(aText, chars);
-  mmMessages->setProperty("hasLines", true);
-}
-
-void TframeQueryEditor::AddErrorMessage(const QString &aText) {
-  auto addLine = [this](const QString &text, Qt::Alignment align, const QColor &color, bool bold, bool italic) {
-    QTextCursor cursor(mmMessages->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat block = cursor.blockFormat();
-    block.setAlignment(align);
-    block.setLeftMargin(8);
-    block.setRightMargin(8);
-    QTextCharFormat chars;
-    chars.setForeground(color);
-    chars.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    chars.setFontItalic(italic);
-    if (mmMessages->property("hasLines").toBool())
-      cursor.insertBlock(block, chars);
-    else
-      cursor.setBlockFormat(block);
-    cursor.insertText(text, chars);
-    mmMessages->setProperty("hasLines", true);
-  };
-  QString rest = aText;
-  if (rest.contains(QChar('['))) {
-    QStringList parts;
-    QString part;
-    while (TzyqUtilsStrings::ExtractStringBetween(rest, QChar('['), QChar(']'), part, true)) parts << part;
-    addLine(parts.join(QStringLiteral(" - ")), Qt::AlignLeft, kLightRed, true, true);
-  }
-  if (!rest.isEmpty()) addLine(rest, Qt::AlignJustify, kRed, false, false);
-}
-
-void TframeQueryEditor::AddMessage(bool aIsInfo, const QString &aText) {
-  if (aIsInfo)
-    AddInfoMessage(aText);
-  else
-    AddErrorMessage(aText);
-}
-
+void TframeQueryEditor::AddInfoMessage(const QString &aText) { mmMessages->AddInfoMessage(aText); }
+void TframeQueryEditor::AddErrorMessage(const QString &aText) { mmMessages->AddErrorMessage(aText); }
+void TframeQueryEditor::AddMessage(bool aIsInfo, const QString &aText) { mmMessages->AddMessage(aIsInfo, aText); }
 QString TframeQueryEditor::MessagesText() const { return mmMessages->toPlainText(); }
 
 // ------------------------------------------------------------------ result-row commands
 
-QString TframeQueryEditor::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_t aRow, int aColumn,
-                                            bool aQuote) {
-  if (aDataset.is_null(aRow, aColumn)) return QStringLiteral("null");
-  auto quoted = [aQuote](const QString &t) { return aQuote ? QuoteSQL(t) : t; };
-  switch (aDataset.storage(aColumn)) {
-    case dbc::StorageKind::Bool:
-    case dbc::StorageKind::Int32:
-    case dbc::StorageKind::Int64:
-    case dbc::StorageKind::Double:
-      return QString::fromStdString(aDataset.as_string(aRow, aColumn));
-    case dbc::StorageKind::Date:
-      return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
-    case dbc::StorageKind::Time: {
-      const std::int64_t us = aDataset.as_time(aRow, aColumn);
-      if (us < 0 || us >= 86400000000LL) return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
-      const std::int64_t s = us / 1000000;
-      return quoted(QString::asprintf("%02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60)));
-    }
-    case dbc::StorageKind::Timestamp:
-    case dbc::StorageKind::TimestampOffset: {
-      const std::int64_t us = aDataset.as_timestamp(aRow, aColumn);
-      if (us == dbc::kTimestampInfinity || us == dbc::kTimestampMinusInfinity || us == dbc::kTimestampZero ||
-          us == dbc::kTemporalText)
-        return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
-      constexpr std::int64_t day = 86400000000LL;
-      std::int64_t days = us / day, rem = us % day;
-      if (rem < 0) {
-        rem += day;
-        --days;
-      }
-      QString text = QString::fromStdString(dbc::format_date(std::int32_t(days)));
-      if (rem != 0) {
-        const std::int64_t s = rem / 1000000;
-        text += QString::asprintf(" %02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60));
-      }
-      return quoted(text);
-    }
-    case dbc::StorageKind::Text:
-      if (IsNumericField(aDataset.field(aColumn).data_type))
-        return QString::fromStdString(aDataset.as_string(aRow, aColumn));
-      return quoted(QString::fromUtf8(aDataset.as_text(aRow, aColumn)));
-    case dbc::StorageKind::Bytes: {
-      const std::string_view v = aDataset.as_text(aRow, aColumn);
-      return quoted(QString::fromUtf8(v.data(), qsizetype(v.size())));
-    }
-  }
-  return {};
-}
-
-QString TframeQueryEditor::CSVText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
-                                   const std::vector<int> &aColumns, bool aWithFields) {
-  QString out;
-  if (aRows.empty() || aColumns.empty()) return out;
-  if (aWithFields) {
-    for (std::size_t i = 0; i < aColumns.size(); ++i) {
-      if (i > 0) out += QChar(';');
-      out += QString::fromStdString(aDataset.field(aColumns[i]).name);
-    }
-    out += QStringLiteral("\r\n");
-  }
-  for (std::int64_t row : aRows) {
-    for (std::size_t i = 0; i < aColumns.size(); ++i) {
-      if (i > 0) out += QChar(';');
-      out += VariantToSQLText(aDataset, row, aColumns[i], true);
-    }
-    out += QStringLiteral("\r\n");
-  }
-  return out;
-}
-
-QString TframeQueryEditor::WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
-                                              const std::vector<int> &aColumns) {
-  QString out;
-  const bool many = aRows.size() > 1;
-  for (std::size_t r = 0; r < aRows.size(); ++r) {
-    for (std::size_t c = 0; c < aColumns.size(); ++c) {
-      const bool first = c == 0, last = c + 1 == aColumns.size();
-      if (first && many) out += QChar('(');
-      if (!first) out += QStringLiteral(" and ");
-      out += QChar('(') + QString::fromStdString(aDataset.field(aColumns[c]).name) + QStringLiteral(" = ") +
-             VariantToSQLText(aDataset, aRows[r], aColumns[c], true) + QChar(')');
-      if (last && many) {
-        out += QChar(')');
-        if (r + 1 < aRows.size()) out += QStringLiteral(" or \r\n");
-      }
-    }
-  }
-  return out;
-}
-
 bool TframeQueryEditor::SelectedCells(std::vector<std::int64_t> &aRows, std::vector<int> &aColumns) const {
-  aRows.clear();
-  aColumns.clear();
-  QTableView *view = ActiveView();
-  if (!view || !view->selectionModel() || !ActiveViewData()) return false;
-  std::vector<int> rows;
-  std::set<int> columns;
-  for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
-    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
-    for (int c = range.left(); c <= range.right(); ++c) columns.insert(c);
-  }
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  aRows.assign(rows.begin(), rows.end());
-  aColumns.assign(columns.begin(), columns.end());
-  const QHeaderView *header = view->horizontalHeader();
-  std::sort(aColumns.begin(), aColumns.end(),
-            [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
-  return !aRows.empty() && !aColumns.empty();
+  return tsResult->SelectedCells(aRows, aColumns);
+}
+
+std::unique_ptr<dbc::Dataset> TframeQueryEditor::CopySelectedRowsToDataset() const {
+  return tsResult->CopySelectedRowsToDataset();
 }
 
 void TframeQueryEditor::CopyToClipboard(const QString &aText) {
@@ -1263,49 +922,16 @@ void TframeQueryEditor::CopyToClipboard(const QString &aText) {
   PostMain(qemsg::WM_MAIN_STATUSBAR, 3, 1);
 }
 
-void TframeQueryEditor::mniToClipboard_AsCSVClick() {
-  std::vector<std::int64_t> rows;
-  std::vector<int> columns;
-  if (!SelectedCells(rows, columns)) return;
-  CopyToClipboard(CSVText(*ActiveViewData()->Dataset, rows, columns, false));
-}
-
-void TframeQueryEditor::mniToClipboard_AsCSVwithFieldsClick() {
-  std::vector<std::int64_t> rows;
-  std::vector<int> columns;
-  if (!SelectedCells(rows, columns)) return;
-  CopyToClipboard(CSVText(*ActiveViewData()->Dataset, rows, columns, true));
-}
-
+void TframeQueryEditor::mniToClipboard_AsCSVClick() { CopyToClipboard(tsResult->SelectionAsCSV(false)); }
+void TframeQueryEditor::mniToClipboard_AsCSVwithFieldsClick() { CopyToClipboard(tsResult->SelectionAsCSV(true)); }
 void TframeQueryEditor::mniToClipboard_AsWhereConditionClick() {
-  std::vector<std::int64_t> rows;
-  std::vector<int> columns;
-  if (!SelectedCells(rows, columns)) return;
-  CopyToClipboard(WhereConditionText(*ActiveViewData()->Dataset, rows, columns));
-}
-
-std::unique_ptr<dbc::Dataset> TframeQueryEditor::CopySelectedRowsToDataset() const {
-  TgrdResultViewData *data = ActiveViewData();
-  if (!data || !data->Dataset || data->Dataset->row_count() == 0) return nullptr;
-  std::vector<std::int64_t> rows;
-  std::vector<int> columns;
-  SelectedCells(rows, columns);
-  auto copy = TRDBMSUtils::CreateEmptyDataset(*data->Dataset);
-  for (std::int64_t row : rows) copy->append_row_from(*data->Dataset, row);
-  copy->First();
-  return copy;
+  CopyToClipboard(tsResult->SelectionAsWhereCondition());
 }
 
 void TframeQueryEditor::RequestDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType,
                                            TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aTableName,
                                            const QStringList *aColumns) {
-  auto request = std::make_unique<TrdbmsSQLIPCDatasetCodeGen>();
-  request->Dataset = CopySelectedRowsToDataset();
-  request->TableName = aTableName;
-  request->GenType = aGenType;
-  request->GenSubType = aSubType;
-  if (aColumns) request->Columns = *aColumns;
-  PostToWorker(sqlmsg::WM_SQLIPC_DATASET_CODEGEN, std::move(request));
+  Sent(fWorker->GenerateDatasetCode(tsResult->DatasetCodeRequest(aGenType, aSubType, aTableName, aColumns)));
 }
 
 void TframeQueryEditor::OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest) {
@@ -1322,18 +948,8 @@ void TframeQueryEditor::OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen
 void TframeQueryEditor::AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType,
                                        TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aCaption,
                                        const QString &aNameLabel, const QString &aColumnsLabel) {
-  TgrdResultViewData *data = ActiveViewData();
-  if (!data || !data->Dataset) return;
-  QString table = QStringLiteral("#data");
-  if (aColumnsLabel.isEmpty()) {
-    if (!SQLTasksDialogs.Ask(aCaption, aNameLabel, table)) return;
-    RequestDatasetCode(aGenType, aSubType, table, nullptr);
-    return;
-  }
-  QStringList columns;
-  for (const dbc::FieldDef &f : data->Dataset->fields()) columns << QString::fromStdString(f.name);
-  if (!SQLTasksDialogs.Ask(aCaption, aNameLabel, aColumnsLabel, table, columns)) return;
-  RequestDatasetCode(aGenType, aSubType, table, &columns);
+  if (auto request = tsResult->AskDatasetCode(aGenType, aSubType, aCaption, aNameLabel, aColumnsLabel))
+    Sent(fWorker->GenerateDatasetCode(std::move(request)));
 }
 
 void TframeQueryEditor::mniToEditor_AsSQLInsertClick() {
@@ -1357,11 +973,9 @@ void TframeQueryEditor::mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick()
 }
 
 void TframeQueryEditor::mniViewselectedcellasBLOBClick() {
-  QTableView *view = ActiveView();
-  if (!view || !view->currentIndex().isValid()) return;
-  const QModelIndex index = view->currentIndex();
-  const QPoint at = view->viewport()->mapToGlobal(view->visualRect(index).topLeft());
-  if (BlobViewerOpener()) BlobViewerOpener()(at, index.data(Qt::EditRole));
+  QPoint at;
+  QVariant value;
+  if (tsResult->CurrentCell(at, value) && BlobViewerOpener()) BlobViewerOpener()(at, value);
 }
 
 // ------------------------------------------------------------------ find and replace

@@ -1,9 +1,8 @@
 #pragma once
 // The query editor: an SQL text area with its own SQL worker, that runs its text as a
 // query, a batch or a script, cancels, and shows every result set in a grid of its
-// own beside the messages pane. All database work goes to the worker as requests in
-// thread messages and comes back as window messages to the frame's window.
-#include <QAbstractTableModel>
+// own beside the messages pane. All database work goes to the worker through the
+// editor's worker client, whose typed answers land in the On... handlers here.
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -26,10 +25,12 @@
 #include "classes.FrameRequest.h"
 #include "dbc.dataset.h"
 #include "msg.h"
-#include "msg.qt.h"
 #include "rdbms.SQL.IPC.Classes.h"
 #include "rdbms.connection.classes.h"
 #include "rdbms.schema.h"
+#include "results.messages.h"
+#include "results.pane.h"
+#include "sql.worker.client.h"
 
 class QLabel;
 class QMenu;
@@ -57,34 +58,9 @@ enum TQueryEditorStatusBarPanel : std::uint8_t {
   sbpStatus, sbpModified, sbpElapsedTime, sbpRecordCount, sbpServer, sbpDatabase, sbpUser, spbWorkerThread
 };
 enum TQueryEditorContent : std::uint8_t { ecFilename, ecNodeObject };
-
-// The data behind one result grid.
-class TgrdResultViewData {
- public:
-  bool BestFitApplied = false;
-  std::unique_ptr<dbc::Dataset> Dataset;
-  std::int64_t RecordCount = 0;  // -1: none
-  std::uint64_t ElapsedTime = 0;
-  bool Success = false;
-  QString Message;
-};
-
-// A read-only table over a result dataset: every cell is read from the dataset
-// when the view asks for it, so a result of any size costs no copy.
-class TResultDatasetModel : public QAbstractTableModel {
-  Q_OBJECT
- public:
-  TResultDatasetModel(const dbc::Dataset *aDataset, QObject *aParent);
-  int rowCount(const QModelIndex &aParent = QModelIndex()) const override;
-  int columnCount(const QModelIndex &aParent = QModelIndex()) const override;
-  QVariant data(const QModelIndex &aIndex, int aRole = Qt::DisplayRole) const override;
-  QVariant headerData(int aSection, Qt::Orientation aOrientation, int aRole = Qt::DisplayRole) const override;
-  const dbc::Dataset *Dataset() const { return fDataset; }
-  static bool IsBlobField(const dbc::FieldDef &aField);
-
- private:
-  const dbc::Dataset *fDataset;
-};
+// The state a run leaves on the editor's tab; the number is the image the main window
+// shows (sbpStatus "1", "2", "3").
+enum class TQueryEditorTabStatus : std::uint8_t { None = 0, Done = 1, Running = 2, Failed = 3 };
 
 // The SQL colouring with the worker's table and function names.
 class TSQLHighlighter : public QsciLexerSQL {
@@ -140,7 +116,7 @@ class TframeQueryEditor : public QWidget {
   explicit TframeQueryEditor(QWidget *aParent = nullptr);
   ~TframeQueryEditor() override;
 
-  msg::WindowHandle Handle() const { return fWindow ? fWindow->handle() : 0; }
+  msg::WindowHandle Handle() const { return fWorker ? fWorker->Handle() : 0; }
 
   // --- worker link
   void BindData(const TrdbmsConnectionParams_Server &aServer, const TrdbmsConnectionParams_Database &aDatabase);
@@ -149,7 +125,7 @@ class TframeQueryEditor : public QWidget {
   void RequestObjectNames();
   void LoadPendingContent();
   void RequestObjectCode();
-  msg::ThreadId SQLWorkerID() const { return fSQLWorkerID; }
+  msg::ThreadId SQLWorkerID() const { return fWorker ? fWorker->Worker() : 0; }
   bool Connected() const { return bool(fConnectionAbortToken); }
 
   // --- running
@@ -163,8 +139,10 @@ class TframeQueryEditor : public QWidget {
   static QString FormatRecordCount(std::int64_t aCount);
   void UpdateStatusBar(const std::vector<std::pair<TQueryEditorStatusBarPanel, QString>> &aParts);
   QString StatusPanelText(int aPanel) const;
-  // The last status number sent as tab image (1 done, 2 running, 3 failed), 0 before.
-  int StatusImage() const { return fStatusImage; }
+  // Shows the run's state on the editor's tab.
+  void SetTabStatus(TQueryEditorTabStatus aStatus);
+  // The last state sent to the tab; None before the first run.
+  TQueryEditorTabStatus TabStatus() const { return fTabStatus; }
   bool ModifiedMarkShown() const { return fModifiedMark; }
 
   // --- results and messages
@@ -195,14 +173,6 @@ class TframeQueryEditor : public QWidget {
   std::unique_ptr<dbc::Dataset> CopySelectedRowsToDataset() const;
   // The selected rows and columns of the active view, each in the grid's order.
   bool SelectedCells(std::vector<std::int64_t> &aRows, std::vector<int> &aColumns) const;
-
-  // Texts of the copy commands over rows x columns of a dataset.
-  static QString VariantToSQLText(const dbc::Dataset &aDataset, std::int64_t aRow, int aColumn, bool aQuote);
-  static QString CSVText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
-                         const std::vector<int> &aColumns, bool aWithFields);
-  static QString WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
-                                    const std::vector<int> &aColumns);
-  static int LimitColumnWidth(int aWidth) { return aWidth > 400 ? 400 : aWidth; }
 
   // --- completion
   // Asks the worker which tables or columns fit at the caret; the answer opens the
@@ -278,10 +248,10 @@ class TframeQueryEditor : public QWidget {
   TQueryTextEditor *edtEditor;
   TSQLHighlighter *SQLHighlight;
   QTabWidget *pgQueryEditor;
-  QWidget *tsResult;
-  QTabWidget *grdResults;
+  TResultsPane *tsResult;
+  QTabWidget *grdResults;  // the pane's
   QWidget *tsMessages;
-  QTextEdit *mmMessages;
+  TMessagesView *mmMessages;
   QSplitter *cxSplitter1;
   QStatusBar *stsQueryEditor;
   QLabel *fPanels[7];
@@ -297,8 +267,8 @@ class TframeQueryEditor : public QWidget {
   int TabIndex = 0;
 
  private:
-  void HandleMessage(msg::Message &m);
-  void OnWorkerStarted(std::int64_t aWorker);
+  void SetupWorker();
+  void OnWorkerStarted();
   void OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
   void OnIntelliSense(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest);
   void OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest);
@@ -307,32 +277,34 @@ class TframeQueryEditor : public QWidget {
   void OnObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRequest);
   void OnAutoCompletion(std::unique_ptr<TrdbmsSQLIPCAutoCompletion> aRequest);
   void SetupCompletion();
-  void OnWorkerState(std::uint64_t aMessage, std::int64_t aBusy);
-  // Posts a request to the worker. A refused post (no worker yet, or it has gone)
-  // writes an error line and returns false; the request is freed.
-  bool PostToWorker(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest);
+  void OnWorkerState(std::uint32_t aMessage, bool aBusy);
+  // Whether a request went to the worker. A refused post (no worker yet, or it has
+  // gone) writes an error line; the request was freed.
+  bool Sent(TSQLWorkerPost aPost);
   void SendQueryRequest(TrdbmsQueryExecutionMode aMode, const QString &aSQL);
   void SendScriptRequest(const QString &aSQL);
   void ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest);
   void ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest);
   void RemoveResults();
+  QWidget *SetupToolbar();
+  void SetupPanes();
+  void SetupStatusBar();
+  void ConnectButtons();
   void SetupEditor();
   void SetupMenus();
   void ElapsedTimerTick();
+  // The tab shows a running request; the status bar the time it has run.
+  void ShowRunning(std::uint64_t aElapsedMS);
   void PostMain(std::uint32_t aMessage, std::uint64_t aWParam, std::int64_t aLParam,
                 std::unique_ptr<msg::Payload> aObject = nullptr) const;
   void CopyToClipboard(const QString &aText);
-  QTableView *ActiveView() const;
-  TgrdResultViewData *ActiveViewData() const;
   void AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
                       const QString &aCaption, const QString &aNameLabel, const QString &aColumnsLabel);
   void SetEditorText(const QString &aText);
 
-  std::unique_ptr<msg::QtWindow> fWindow;
+  std::unique_ptr<TSQLWorkerClient> fWorker;
   std::unique_ptr<TrdbmsConnectionParams_Server> fServer;
   std::unique_ptr<TrdbmsConnectionParams_Database> fDatabase;
-  msg::ThreadId fSQLWorkerID = 0;
-  std::vector<std::unique_ptr<TgrdResultViewData>> fViewDataList;
   QString fFullEditorFileName, fEditorFileName, fEditorFilePath;
   int fDefaultFileNumber = 0;
   TQueryFileEncoding fFileEncoding = TQueryFileEncoding::Utf8;
@@ -347,6 +319,6 @@ class TframeQueryEditor : public QWidget {
   TRDBMSScopeKind fObjectScopeKind = TRDBMSScopeKind::skUnknown;
   TSQLObjectType fObjectType = TSQLObjectType::otNotApplicable;
   std::uint64_t fElapsedTag = 0;
-  int fStatusImage = 0;
+  TQueryEditorTabStatus fTabStatus = TQueryEditorTabStatus::None;
   bool fModifiedMark = false;
 };

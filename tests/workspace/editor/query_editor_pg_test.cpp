@@ -79,7 +79,7 @@ TEST_F(QueryEditorPG, ResultsAffectedRowsAndErrors) {
   EXPECT_EQ(editor_->grdResults->tabText(0), QStringLiteral("Query 1"));
   EXPECT_EQ(editor_->grdResults->tabText(1), QStringLiteral("Query 2"));
   EXPECT_EQ(editor_->ResultView(1)->model()->index(0, 0).data().toString(), QStringLiteral("2"));
-  EXPECT_EQ(editor_->StatusImage(), 1);
+  EXPECT_EQ(editor_->TabStatus(), TQueryEditorTabStatus::Done);
 
   Run(QStringLiteral("create temp table qe_rows(a int); insert into qe_rows values (1), (2), (3); "
                      "update qe_rows set a = a + 1"));
@@ -90,7 +90,7 @@ TEST_F(QueryEditorPG, ResultsAffectedRowsAndErrors) {
   Run(QStringLiteral("select * from qe_no_such_table"));
   EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("qe_no_such_table")))
       << editor_->MessagesText().toStdString();
-  EXPECT_EQ(editor_->StatusImage(), 3);
+  EXPECT_EQ(editor_->TabStatus(), TQueryEditorTabStatus::Failed);
 }
 
 TEST_F(QueryEditorPG, StopEndsALongQuery) {
@@ -140,7 +140,7 @@ TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
   EXPECT_TRUE(insert.contains(QStringLiteral("qe_copy"), Qt::CaseInsensitive)) << insert.toStdString();
   // As a batch: in query mode the ";" that ends it would leave an empty piece.
   Run(insert, TrdbmsQueryExecutionMode::qemBatch);
-  EXPECT_EQ(editor_->StatusImage(), 1) << editor_->MessagesText().toStdString();
+  EXPECT_EQ(editor_->TabStatus(), TQueryEditorTabStatus::Done) << editor_->MessagesText().toStdString();
   Run(QStringLiteral("select count(*), max(b) from qe_copy"));
   ASSERT_EQ(editor_->ResultCount(), 1);
   EXPECT_EQ(editor_->ResultView(0)->model()->index(0, 0).data().toString(), QStringLiteral("2"));

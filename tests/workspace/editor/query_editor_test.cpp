@@ -11,6 +11,7 @@
 
 #include "frm.findreplace.h"
 #include "query_editor_fixture.h"
+#include "results.pane.h"
 
 using namespace qe_test;
 
@@ -111,6 +112,20 @@ TEST(QueryEditor, WorkerStartedSendsTheConnectRequestWithTheSettings) {
   EXPECT_FALSE(editor.Connected());
 }
 
+TEST(QueryEditor, ASecondAnnouncedWorkerIsEndedAndTheFirstKept) {
+  TframeQueryEditor editor;
+  FakeWorker first, second;
+  msg::post_window(editor.Handle(), sqlmsg::WM_SQLMANAGER_WORKER_STARTED, 0, first.id());
+  Pump();
+  msg::post_window(editor.Handle(), sqlmsg::WM_SQLMANAGER_WORKER_STARTED, 0, second.id());
+  Pump();
+  EXPECT_EQ(editor.SQLWorkerID(), first.id());
+  EXPECT_TRUE(first.Next<TrdbmsSQLIPCConnection>(sqlmsg::WM_SQLIPC_CONNECTION));
+  // The newcomer is told to end and is sent nothing else.
+  ASSERT_EQ(second.Pending(), 1u);
+  EXPECT_FALSE(second.Next<TrdbmsSQLIPCConnection>(sqlmsg::WM_SQLIPC_CONNECTION));
+}
+
 TEST(QueryEditor, ConnectAnswerAsksForNamesAndFillsTheHighlighter) {
   TframeQueryEditor editor;
   FakeWorker worker;
@@ -160,7 +175,7 @@ TEST(QueryEditor, F5WithNothingToRunDoesNothing) {
   EXPECT_FALSE(e.editor->Running());
   EXPECT_EQ(e.worker.Pending(), 0u);
   EXPECT_EQ(e.editor->StatusPanelText(1), QStringLiteral("00:00:00.000"));
-  EXPECT_EQ(e.editor->StatusImage(), 0);
+  EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::None);
 }
 
 TEST(QueryEditor, BlankSelectionRunsTheWholeTrimmedText) {
@@ -182,7 +197,7 @@ TEST(QueryEditor, F5WhileRunningDoesNothing) {
   EXPECT_TRUE(e.editor->Running());
   EXPECT_FALSE(e.editor->btnRunQuery->isEnabled());
   EXPECT_TRUE(e.editor->btnStopQuery->isEnabled());
-  EXPECT_EQ(e.editor->StatusImage(), 2);
+  EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::Running);
   e.editor->UpdateStatusBar({{sbpElapsedTime, QStringLiteral("00:00:07.000")}});
   KeyClick(e.editor->edtEditor, Qt::Key_F5);
   KeyClick(e.editor->edtEditor, Qt::Key_F8);
@@ -231,7 +246,7 @@ TEST(QueryEditor, QueryRunRemovesOldResultsScriptRunKeepsThem) {
   EXPECT_EQ(e.editor->ResultCount(), 2);
   EXPECT_FALSE(e.editor->Running());
   EXPECT_EQ(e.editor->MessagesText(), QStringLiteral("done\n\nFB\n bad\n"));
-  EXPECT_EQ(e.editor->StatusImage(), 1);
+  EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::Done);
 
   e.editor->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
   EXPECT_EQ(e.editor->ResultCount(), 0);  // removed before the request goes out
@@ -251,7 +266,7 @@ TEST(QueryEditor, ResultsMessagesAndStatusOfAMixedRun) {
   EXPECT_EQ(e.editor->MessagesText(),
             QStringLiteral("Executed Successfully. Affected rows = 3\nExecuted Successfully.\nFireDAC - Phys - PG\n"
                            " relation \"bad\" does not exist\nUnknown error"));
-  EXPECT_EQ(e.editor->StatusImage(), 3);
+  EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::Failed);
   EXPECT_EQ(e.editor->StatusPanelText(1), QStringLiteral("01:02:03.004"));
   EXPECT_EQ(e.editor->StatusPanelText(2), QStringLiteral("   1,234,567"));
   EXPECT_FALSE(e.editor->Running());
@@ -276,7 +291,7 @@ TEST(QueryEditor, FailedRequestShowsItsErrorAndTheFailedStatus) {
   request->ErrorMessage = QStringLiteral("not connected");
   Answer(*e.editor, sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(request));
   EXPECT_EQ(e.editor->MessagesText(), QStringLiteral("not connected"));
-  EXPECT_EQ(e.editor->StatusImage(), 3);
+  EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::Failed);
   EXPECT_TRUE(e.editor->btnRunQuery->isEnabled());
 }
 
@@ -307,8 +322,8 @@ TEST(QueryEditor, BestFitOncePerView) {
   e.editor->btnBestFit->click();
   Pump();
   EXPECT_EQ(view->columnWidth(0), 333);
-  EXPECT_EQ(TframeQueryEditor::LimitColumnWidth(800), 400);
-  EXPECT_EQ(TframeQueryEditor::LimitColumnWidth(300), 300);
+  EXPECT_EQ(TResultsPane::LimitColumnWidth(800), 400);
+  EXPECT_EQ(TResultsPane::LimitColumnWidth(300), 300);
 }
 
 TEST(QueryEditor, StatusCodesGiveTabImages) {

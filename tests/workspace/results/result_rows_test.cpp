@@ -11,6 +11,7 @@
 
 #include "frm.parameters.h"
 #include "query_editor_fixture.h"
+#include "results.pane.h"
 
 using namespace qe_test;
 
@@ -60,19 +61,19 @@ TEST(ResultRows, ValuesAsSQLText) {
                {2, 2, "null"},       {2, 1, "'O''Brien'"}, {0, 3, "12.50"},        {1, 3, "null"},
                {0, 4, "0.1"},        {2, 4, "1e+300"}};
   for (const auto &c : cases)
-    EXPECT_EQ(TframeQueryEditor::VariantToSQLText(*ds, c.row, c.column, true), QString::fromLatin1(c.text))
+    EXPECT_EQ(TResultsPane::VariantToSQLText(*ds, c.row, c.column, true), QString::fromLatin1(c.text))
         << c.row << "," << c.column;
-  EXPECT_EQ(TframeQueryEditor::VariantToSQLText(*ds, 2, 1, false), QStringLiteral("O'Brien"));
+  EXPECT_EQ(TResultsPane::VariantToSQLText(*ds, 2, 1, false), QStringLiteral("O'Brien"));
 }
 
 TEST(ResultRows, CSVAndWhereTexts) {
   auto ds = Fixture();
-  EXPECT_EQ(TframeQueryEditor::CSVText(*ds, {0, 2}, {0, 1}, false), QStringLiteral("1;'x'\r\n3;'O''Brien'\r\n"));
-  EXPECT_EQ(TframeQueryEditor::CSVText(*ds, {0}, {1, 0}, true), QStringLiteral("B;A\r\n'x';1\r\n"));
-  EXPECT_EQ(TframeQueryEditor::WhereConditionText(*ds, {0}, {0, 1}), QStringLiteral("(A = 1) and (B = 'x')"));
-  EXPECT_EQ(TframeQueryEditor::WhereConditionText(*ds, {0, 1}, {0, 1}),
+  EXPECT_EQ(TResultsPane::CSVText(*ds, {0, 2}, {0, 1}, false), QStringLiteral("1;'x'\r\n3;'O''Brien'\r\n"));
+  EXPECT_EQ(TResultsPane::CSVText(*ds, {0}, {1, 0}, true), QStringLiteral("B;A\r\n'x';1\r\n"));
+  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {0}, {0, 1}), QStringLiteral("(A = 1) and (B = 'x')"));
+  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {0, 1}, {0, 1}),
             QStringLiteral("((A = 1) and (B = 'x')) or \r\n((A = 2) and (B = 'y'))"));
-  EXPECT_EQ(TframeQueryEditor::WhereConditionText(*ds, {1}, {3}), QStringLiteral("(N = null)"));
+  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {1}, {3}), QStringLiteral("(N = null)"));
 }
 
 struct ResultEditor : ConnectedEditor {

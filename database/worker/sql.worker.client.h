@@ -1,0 +1,100 @@
+#pragma once
+// One window's link to an SQL worker of its own: it asks the SQL manager for the
+// worker, posts the window's requests to it and turns the worker's answers into
+// typed calls. The message numbers of requests and answers are known here only, so
+// a request can be followed from the window that sends it to the call that shows
+// its answer.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "msg.h"
+#include "rdbms.SQL.IPC.Classes.h"
+
+namespace msg {
+class QtWindow;
+}
+
+// What a window needs of the SQL workers: one worker of its own, requests posted to
+// it, and its end when the window goes. Tests plug in a fake one.
+class ISQLWorkerChannel {
+ public:
+  virtual ~ISQLWorkerChannel() = default;
+  // Asks for a worker for aWindow; it announces itself there with
+  // WM_SQLMANAGER_WORKER_STARTED. False when there is nobody to ask.
+  virtual bool RequestWorker(msg::WindowHandle aWindow) = 0;
+  // Posts a request to the worker; false when the worker is gone (aRequest then still
+  // holds the request).
+  virtual bool Post(msg::ThreadId aWorker, std::uint32_t aMessage, std::unique_ptr<msg::Payload> &aRequest) = 0;
+  // The window no longer needs its worker.
+  virtual void EndWorker(msg::ThreadId aWorker) = 0;
+};
+
+// The program's SQL manager and workers. aRequester, when given, stands in for the
+// manager when a worker is asked for.
+std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel(std::function<bool(msg::WindowHandle)> aRequester = nullptr);
+
+// What became of a request.
+enum class TSQLWorkerPost : std::uint8_t {
+  Posted,
+  NoWorker,    // no worker has announced itself yet
+  WorkerGone,  // the worker has ended; the request was freed
+};
+
+class TSQLWorkerClient {
+ public:
+  template <class T>
+  using TAnswer = std::function<void(std::unique_ptr<T>)>;
+
+  // Without a channel the client talks to the program's SQL manager.
+  explicit TSQLWorkerClient(std::unique_ptr<ISQLWorkerChannel> aChannel = nullptr);
+  // No answer reaches the owner after this; the worker, which served only this
+  // window, is told to end.
+  ~TSQLWorkerClient();
+  TSQLWorkerClient(const TSQLWorkerClient &) = delete;
+  TSQLWorkerClient &operator=(const TSQLWorkerClient &) = delete;
+
+  // The window the worker answers to.
+  msg::WindowHandle Handle() const;
+  msg::ThreadId Worker() const { return fWorker; }
+
+  // Asks for the worker; false when there is nobody to ask.
+  bool RequestWorker();
+
+  // Each request goes to the worker with the owner's window as its RequestHandle.
+  TSQLWorkerPost Connect(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
+  TSQLWorkerPost ListDatabases(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
+  TSQLWorkerPost ListSchemas(std::unique_ptr<TrdbmsSQLIPCDatabaseSchemaList> aRequest);
+  TSQLWorkerPost ExecuteQuery(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest);
+  TSQLWorkerPost ExecuteScript(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest);
+  TSQLWorkerPost AskObjectNames(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest);
+  TSQLWorkerPost AskCompletion(std::unique_ptr<TrdbmsSQLIPCAutoCompletion> aRequest);
+  TSQLWorkerPost GenerateDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest);
+  TSQLWorkerPost AskObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRequest);
+
+  // The answers, each with the request it answers (null when the message carried
+  // none). Unset calls drop their answers.
+  std::function<void(msg::ThreadId)> OnWorkerStarted;
+  // The worker started (aBusy) or finished a request of the given message number.
+  std::function<void(std::uint32_t aRequest, bool aBusy)> OnState;
+  TAnswer<TrdbmsSQLIPCConnection> OnConnected;
+  TAnswer<TrdbmsSQLIPCConnection> OnDatabaseList;
+  TAnswer<TrdbmsSQLIPCDatabaseSchemaList> OnSchemaList;
+  TAnswer<TrdbmsSQLIPCQueryExecution> OnQueryExecuted;
+  TAnswer<TrdbmsSQLIPCScriptExecution> OnScriptExecuted;
+  TAnswer<TrdbmsSQLIPCIntelliSenseObjects> OnObjectNames;
+  TAnswer<TrdbmsSQLIPCAutoCompletion> OnCompletion;
+  TAnswer<TrdbmsSQLIPCDatasetCodeGen> OnDatasetCode;
+  TAnswer<TrdbmsSQLIPCObjectCode> OnObjectCode;
+  // Messages of the owner's own that arrive at the same window.
+  std::function<void(msg::Message &)> OnOtherMessage;
+
+ private:
+  TSQLWorkerPost Post(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest);
+  void Dispatch(msg::Message &aMessage);
+  void WorkerStarted(msg::ThreadId aWorker);
+
+  std::unique_ptr<ISQLWorkerChannel> fChannel;
+  std::unique_ptr<msg::QtWindow> fWindow;
+  msg::ThreadId fWorker = 0;
+};

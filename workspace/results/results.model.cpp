@@ -1,0 +1,72 @@
+#include "results.model.h"
+
+#include <algorithm>
+
+bool TResultDatasetModel::IsNumericField(dbc::FieldType aType) {
+  using dbc::FieldType;
+  return aType == FieldType::ftBCD || aType == FieldType::ftFMTBcd;
+}
+
+TResultDatasetModel::TResultDatasetModel(const dbc::Dataset *aDataset, QObject *aParent)
+    : QAbstractTableModel(aParent), fDataset(aDataset) {}
+
+int TResultDatasetModel::rowCount(const QModelIndex &aParent) const {
+  if (aParent.isValid() || !fDataset) return 0;
+  return int(std::min<std::int64_t>(fDataset->row_count(), INT32_MAX));
+}
+
+int TResultDatasetModel::columnCount(const QModelIndex &aParent) const {
+  return aParent.isValid() || !fDataset ? 0 : fDataset->field_count();
+}
+
+bool TResultDatasetModel::IsBlobField(const dbc::FieldDef &aField) {
+  using dbc::FieldType;
+  switch (aField.data_type) {
+    case FieldType::ftBlob:
+    case FieldType::ftMemo:
+    case FieldType::ftGraphic:
+    case FieldType::ftFmtMemo:
+    case FieldType::ftTypedBinary:
+    case FieldType::ftOraBlob:
+    case FieldType::ftOraClob:
+    case FieldType::ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QVariant TResultDatasetModel::data(const QModelIndex &aIndex, int aRole) const {
+  if (!aIndex.isValid() || !fDataset) return {};
+  const std::int64_t row = aIndex.row();
+  const int column = aIndex.column();
+  if (aRole == Qt::DisplayRole || aRole == Qt::EditRole) {
+    if (fDataset->is_null(row, column)) return aRole == Qt::DisplayRole ? QVariant() : QVariant();
+    if (fDataset->storage(column) == dbc::StorageKind::Bytes) {
+      const std::string_view v = fDataset->as_text(row, column);
+      return QByteArray(v.data(), qsizetype(v.size()));
+    }
+    return QString::fromStdString(fDataset->as_string(row, column));
+  }
+  if (aRole == Qt::TextAlignmentRole) {
+    switch (fDataset->storage(column)) {
+      case dbc::StorageKind::Int32:
+      case dbc::StorageKind::Int64:
+      case dbc::StorageKind::Double:
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+      default:
+        return IsNumericField(fDataset->field(column).data_type) ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                                  : QVariant();
+    }
+  }
+  return {};
+}
+
+QVariant TResultDatasetModel::headerData(int aSection, Qt::Orientation aOrientation, int aRole) const {
+  if (aRole != Qt::DisplayRole || !fDataset) return {};
+  if (aOrientation == Qt::Horizontal) {
+    if (aSection < 0 || aSection >= fDataset->field_count()) return {};
+    return QString::fromStdString(fDataset->field(aSection).name);
+  }
+  return aSection + 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The data behind a result grid: a read-only table over a result dataset.
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "dbc.dataset.h"
+
+// The data behind one result grid.
+class TgrdResultViewData {
+ public:
+  bool BestFitApplied = false;
+  std::unique_ptr<dbc::Dataset> Dataset;
+  std::int64_t RecordCount = 0;  // -1: none
+  std::uint64_t ElapsedTime = 0;
+  bool Success = false;
+  QString Message;
+};
+
+// A read-only table over a result dataset: every cell is read from the dataset
+// when the view asks for it, so a result of any size costs no copy.
+class TResultDatasetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  TResultDatasetModel(const dbc::Dataset *aDataset, QObject *aParent);
+  int rowCount(const QModelIndex &aParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex &aParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex &aIndex, int aRole = Qt::DisplayRole) const override;
+  QVariant headerData(int aSection, Qt::Orientation aOrientation, int aRole = Qt::DisplayRole) const override;
+  const dbc::Dataset *Dataset() const { return fDataset; }
+  static bool IsBlobField(const dbc::FieldDef &aField);
+  // Exact decimals travel as text but are numbers to show and to quote.
+  static bool IsNumericField(dbc::FieldType aType);
+
+ private:
+  const dbc::Dataset *fDataset;
+};

@@ -1,0 +1,342 @@
+#include "results.pane.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "SQL.Tasks.dialogs.h"
+#include "dm.EditRepository.h"
+#include "rdbms.utils.h"
+#include "results.messages.h"
+
+namespace {
+
+QString QuoteSQL(const QString &aText) {
+  QString t = aText;
+  return QChar('\'') + t.replace(QChar('\''), QStringLiteral("''")) + QChar('\'');
+}
+
+std::int64_t CountOf(const TExecutionResultDataset &aResult) {
+  return aResult.RecordCount == TExecutionResultDataset::kUnknownCount ? -1
+                                                                        : static_cast<std::int64_t>(aResult.RecordCount);
+}
+
+}  // namespace
+
+TResultsPane::TResultsPane(QWidget *aParent, TMessagesView *aMessages) : QWidget(aParent), fMessages(aMessages) {
+  setObjectName(QStringLiteral("tsResult"));
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  grdResults = new QTabWidget(this);
+  grdResults->setObjectName(QStringLiteral("grdResults"));
+  layout->addWidget(grdResults);
+}
+
+TResultsPane::~TResultsPane() { Clear(); }
+
+void TResultsPane::Clear() {
+  // Views first: they read the datasets that the view data own.
+  while (grdResults->count() > 0) {
+    QWidget *page = grdResults->widget(grdResults->count() - 1);
+    grdResults->removeTab(grdResults->count() - 1);
+    delete page;
+  }
+  fViewDataList.clear();
+}
+
+int TResultsPane::Count() const { return grdResults->count(); }
+
+QTableView *TResultsPane::View(int aIndex) const { return qobject_cast<QTableView *>(grdResults->widget(aIndex)); }
+
+TgrdResultViewData *TResultsPane::ViewData(int aIndex) const {
+  QTableView *view = View(aIndex);
+  return view ? static_cast<TgrdResultViewData *>(view->property("viewData").value<void *>()) : nullptr;
+}
+
+QTableView *TResultsPane::ActiveView() const { return View(grdResults->currentIndex()); }
+TgrdResultViewData *TResultsPane::ActiveViewData() const { return ViewData(grdResults->currentIndex()); }
+
+TResultsPane::TShown TResultsPane::Show(TrdbmsSQLIPCQueryExecution &aRequest) {
+  TShown shown;
+  QString step;
+  grdResults->setUpdatesEnabled(false);
+  try {
+    for (auto &result : aRequest.Execution->Info) {
+      step = QStringLiteral("Check result dataset");
+      if (result->Data) {
+        AddView(*result, step);
+        ++shown.Views;
+      } else {
+        AddResultMessage(*result, shown.Failed, step);
+      }
+    }
+    if (!aRequest.Execution->Info.empty()) {
+      step = QStringLiteral("Displaying elapsed time and record count");
+      const auto &first = aRequest.Execution->Info.front();
+      shown.HasResults = true;
+      shown.ElapsedTime = first->ElapsedTime;
+      shown.RecordCount = CountOf(*first);
+    }
+  } catch (const std::exception &e) {
+    fMessages->AddErrorMessage(step + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    shown.Completed = false;
+  }
+  grdResults->setUpdatesEnabled(true);
+  return shown;
+}
+
+void TResultsPane::AddView(TExecutionResultDataset &aResult, QString &aStep) {
+  aStep = QStringLiteral("Dataset has data. Creating data view...");
+  auto *view = new QTableView;
+  auto data = std::make_unique<TgrdResultViewData>();
+  TgrdResultViewData *viewData = data.get();
+  fViewDataList.push_back(std::move(data));
+  view->setProperty("viewData", QVariant::fromValue(static_cast<void *>(viewData)));
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectItems);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  view->horizontalHeader()->setSectionsMovable(true);
+
+  aStep = QStringLiteral("Creating datasource ...");
+  viewData->Dataset = std::move(aResult.Data);
+  viewData->RecordCount = CountOf(aResult);
+  viewData->ElapsedTime = aResult.ElapsedTime;
+  viewData->Success = aResult.Success;
+  viewData->Message = aResult.Message;
+  auto *model = new TResultDatasetModel(viewData->Dataset.get(), view);
+
+  aStep = QStringLiteral("Cheking blob fields");
+  std::vector<int> blobColumns;
+  const dbc::Dataset &ds = *viewData->Dataset;
+  for (int c = 0; c < ds.field_count(); ++c)
+    if (TResultDatasetModel::IsBlobField(ds.field(c))) blobColumns.push_back(c);
+  aStep = QStringLiteral("Creating all columns");
+  view->setModel(model);
+  aStep = QStringLiteral("Formatting blobs columns");
+  if (dmEditRepository && dmEditRepository->EditRepositoryDefaultBlobView)
+    for (int c : blobColumns) view->setItemDelegateForColumn(c, dmEditRepository->EditRepositoryDefaultBlobView);
+  aStep = QStringLiteral("Formating regular columns");
+  const QFontMetrics fm = view->fontMetrics();
+  for (int c = 0; c < ds.field_count(); ++c) {
+    const dbc::FieldDef &f = ds.field(c);
+    const int chars = std::max<int>(int(f.name.size()), f.size > 0 ? std::min(f.size, 80) : 12);
+    view->setColumnWidth(c, LimitColumnWidth(fm.horizontalAdvance(QChar('0')) * chars + 16));
+  }
+  aStep = QStringLiteral("Preparing layout");
+  const int index = grdResults->addTab(view, QString());
+  grdResults->setTabText(index, QStringLiteral("Query %1").arg(index + 1));
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QTableView::customContextMenuRequested, this, [this, view](const QPoint &p) {
+    if (fContextMenu) fContextMenu->popup(view->viewport()->mapToGlobal(p));
+  });
+}
+
+void TResultsPane::AddResultMessage(const TExecutionResultDataset &aResult, bool &aFailed, QString &aStep) {
+  aStep = QStringLiteral("No dataset");
+  if (aResult.Success) {
+    if (aResult.RecordCount == TExecutionResultDataset::kUnknownCount)
+      fMessages->AddInfoMessage(QStringLiteral("Executed Successfully."));
+    else
+      fMessages->AddInfoMessage(QStringLiteral("Executed Successfully. Affected rows = %1").arg(aResult.RecordCount));
+  } else {
+    aStep = QStringLiteral("Displaying SQL error");
+    aFailed = true;
+    fMessages->AddErrorMessage(aResult.Message.isEmpty() ? QStringLiteral("Unknown error") : aResult.Message);
+  }
+}
+
+void TResultsPane::ApplyBestFitOnce() {
+  QTableView *view = ActiveView();
+  TgrdResultViewData *data = ActiveViewData();
+  if (!view || !data || data->BestFitApplied) return;
+  data->BestFitApplied = true;
+  for (int c = 0; c < view->model()->columnCount(); ++c) {
+    view->resizeColumnToContents(c);
+    view->setColumnWidth(c, LimitColumnWidth(view->columnWidth(c)));
+  }
+}
+
+// ------------------------------------------------------------------ row commands
+
+QString TResultsPane::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_t aRow, int aColumn,
+                                            bool aQuote) {
+  if (aDataset.is_null(aRow, aColumn)) return QStringLiteral("null");
+  auto quoted = [aQuote](const QString &t) { return aQuote ? QuoteSQL(t) : t; };
+  switch (aDataset.storage(aColumn)) {
+    case dbc::StorageKind::Bool:
+    case dbc::StorageKind::Int32:
+    case dbc::StorageKind::Int64:
+    case dbc::StorageKind::Double:
+      return QString::fromStdString(aDataset.as_string(aRow, aColumn));
+    case dbc::StorageKind::Date:
+      return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
+    case dbc::StorageKind::Time: {
+      const std::int64_t us = aDataset.as_time(aRow, aColumn);
+      if (us < 0 || us >= 86400000000LL) return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
+      const std::int64_t s = us / 1000000;
+      return quoted(QString::asprintf("%02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60)));
+    }
+    case dbc::StorageKind::Timestamp:
+    case dbc::StorageKind::TimestampOffset: {
+      const std::int64_t us = aDataset.as_timestamp(aRow, aColumn);
+      if (us == dbc::kTimestampInfinity || us == dbc::kTimestampMinusInfinity || us == dbc::kTimestampZero ||
+          us == dbc::kTemporalText)
+        return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
+      constexpr std::int64_t day = 86400000000LL;
+      std::int64_t days = us / day, rem = us % day;
+      if (rem < 0) {
+        rem += day;
+        --days;
+      }
+      QString text = QString::fromStdString(dbc::format_date(std::int32_t(days)));
+      if (rem != 0) {
+        const std::int64_t s = rem / 1000000;
+        text += QString::asprintf(" %02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60));
+      }
+      return quoted(text);
+    }
+    case dbc::StorageKind::Text:
+      if (TResultDatasetModel::IsNumericField(aDataset.field(aColumn).data_type))
+        return QString::fromStdString(aDataset.as_string(aRow, aColumn));
+      return quoted(QString::fromUtf8(aDataset.as_text(aRow, aColumn)));
+    case dbc::StorageKind::Bytes: {
+      const std::string_view v = aDataset.as_text(aRow, aColumn);
+      return quoted(QString::fromUtf8(v.data(), qsizetype(v.size())));
+    }
+  }
+  return {};
+}
+
+QString TResultsPane::CSVText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
+                                   const std::vector<int> &aColumns, bool aWithFields) {
+  QString out;
+  if (aRows.empty() || aColumns.empty()) return out;
+  if (aWithFields) {
+    for (std::size_t i = 0; i < aColumns.size(); ++i) {
+      if (i > 0) out += QChar(';');
+      out += QString::fromStdString(aDataset.field(aColumns[i]).name);
+    }
+    out += QStringLiteral("\r\n");
+  }
+  for (std::int64_t row : aRows) {
+    for (std::size_t i = 0; i < aColumns.size(); ++i) {
+      if (i > 0) out += QChar(';');
+      out += VariantToSQLText(aDataset, row, aColumns[i], true);
+    }
+    out += QStringLiteral("\r\n");
+  }
+  return out;
+}
+
+QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
+                                              const std::vector<int> &aColumns) {
+  QString out;
+  const bool many = aRows.size() > 1;
+  for (std::size_t r = 0; r < aRows.size(); ++r) {
+    for (std::size_t c = 0; c < aColumns.size(); ++c) {
+      const bool first = c == 0, last = c + 1 == aColumns.size();
+      if (first && many) out += QChar('(');
+      if (!first) out += QStringLiteral(" and ");
+      out += QChar('(') + QString::fromStdString(aDataset.field(aColumns[c]).name) + QStringLiteral(" = ") +
+             VariantToSQLText(aDataset, aRows[r], aColumns[c], true) + QChar(')');
+      if (last && many) {
+        out += QChar(')');
+        if (r + 1 < aRows.size()) out += QStringLiteral(" or \r\n");
+      }
+    }
+  }
+  return out;
+}
+
+bool TResultsPane::SelectedCells(std::vector<std::int64_t> &aRows, std::vector<int> &aColumns) const {
+  aRows.clear();
+  aColumns.clear();
+  QTableView *view = ActiveView();
+  if (!view || !view->selectionModel() || !ActiveViewData()) return false;
+  std::vector<int> rows;
+  std::set<int> columns;
+  for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
+    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+    for (int c = range.left(); c <= range.right(); ++c) columns.insert(c);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  aRows.assign(rows.begin(), rows.end());
+  aColumns.assign(columns.begin(), columns.end());
+  const QHeaderView *header = view->horizontalHeader();
+  std::sort(aColumns.begin(), aColumns.end(),
+            [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+  return !aRows.empty() && !aColumns.empty();
+}
+
+QString TResultsPane::SelectionAsCSV(bool aWithFields) const {
+  std::vector<std::int64_t> rows;
+  std::vector<int> columns;
+  if (!SelectedCells(rows, columns)) return {};
+  return CSVText(*ActiveViewData()->Dataset, rows, columns, aWithFields);
+}
+
+QString TResultsPane::SelectionAsWhereCondition() const {
+  std::vector<std::int64_t> rows;
+  std::vector<int> columns;
+  if (!SelectedCells(rows, columns)) return {};
+  return WhereConditionText(*ActiveViewData()->Dataset, rows, columns);
+}
+
+std::unique_ptr<dbc::Dataset> TResultsPane::CopySelectedRowsToDataset() const {
+  TgrdResultViewData *data = ActiveViewData();
+  if (!data || !data->Dataset || data->Dataset->row_count() == 0) return nullptr;
+  std::vector<std::int64_t> rows;
+  std::vector<int> columns;
+  SelectedCells(rows, columns);
+  auto copy = TRDBMSUtils::CreateEmptyDataset(*data->Dataset);
+  for (std::int64_t row : rows) copy->append_row_from(*data->Dataset, row);
+  copy->First();
+  return copy;
+}
+
+std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> TResultsPane::DatasetCodeRequest(
+    TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aTableName,
+    const QStringList *aColumns) const {
+  auto request = std::make_unique<TrdbmsSQLIPCDatasetCodeGen>();
+  request->Dataset = CopySelectedRowsToDataset();
+  request->TableName = aTableName;
+  request->GenType = aGenType;
+  request->GenSubType = aSubType;
+  if (aColumns) request->Columns = *aColumns;
+  return request;
+}
+
+std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> TResultsPane::AskDatasetCode(
+    TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aCaption,
+    const QString &aNameLabel, const QString &aColumnsLabel) const {
+  TgrdResultViewData *data = ActiveViewData();
+  if (!data || !data->Dataset) return nullptr;
+  QString table = QStringLiteral("#data");
+  if (aColumnsLabel.isEmpty()) {
+    if (!SQLTasksDialogs.Ask(aCaption, aNameLabel, table)) return nullptr;
+    return DatasetCodeRequest(aGenType, aSubType, table, nullptr);
+  }
+  QStringList columns;
+  for (const dbc::FieldDef &f : data->Dataset->fields()) columns << QString::fromStdString(f.name);
+  if (!SQLTasksDialogs.Ask(aCaption, aNameLabel, aColumnsLabel, table, columns)) return nullptr;
+  return DatasetCodeRequest(aGenType, aSubType, table, &columns);
+}
+
+bool TResultsPane::CurrentCell(QPoint &aAt, QVariant &aValue) const {
+  QTableView *view = ActiveView();
+  if (!view || !view->currentIndex().isValid()) return false;
+  const QModelIndex index = view->currentIndex();
+  aAt = view->viewport()->mapToGlobal(view->visualRect(index).topLeft());
+  aValue = index.data(Qt::EditRole);
+  return true;
+}
