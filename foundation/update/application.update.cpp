@@ -97,12 +97,19 @@ bool TzyqApplicationUpdate::ProcessMessage(msg::Message &m) {
   TzyqThreadExt::ProcessMessage(m);
   if (m.handle != 0) return false;
   QString error;
+  // Once the program file has been replaced, a second install would move the new
+  // file over the only copy of the old one: wait for the restart instead.
+  const bool replaced = FRestartRequired;
   switch (m.msg) {
     case WM_APPUPDATE_CHECK: CheckForUpdate(m.lParam == 1); return true;
-    case WM_APPUPDATE_DOWNLOAD: DownloadUpdate(error); return true;
-    case WM_APPUPDATE_INSTALL: InstallUpdate(); return true;
+    case WM_APPUPDATE_DOWNLOAD:
+      if (!replaced) DownloadUpdate(error);
+      return true;
+    case WM_APPUPDATE_INSTALL:
+      if (!replaced) InstallUpdate();
+      return true;
     case WM_APPUPDATE_DOWNLOADINSTALL:
-      if (DownloadUpdate(error)) InstallUpdate();
+      if (!replaced && DownloadUpdate(error)) InstallUpdate();
       return true;
     default: return false;
   }

@@ -622,7 +622,14 @@ bool TfrmMain::eventFilter(QObject *aWatched, QEvent *aEvent) {
   for (int i = 0; i < 6; ++i) {
     if (aWatched != fPanels[i]) continue;
     if (aEvent->type() == QEvent::Enter || aEvent->type() == QEvent::MouseMove) sbSQLExplorerMouseMove(i);
-    if (aEvent->type() == QEvent::MouseButtonDblClick) sbSQLExplorerDblClick(i);
+    // The filter sees a panel's events twice (as the application's filter and as the
+    // panel's own): one double-click must start one download.
+    if (aEvent->type() == QEvent::MouseButtonDblClick) {
+      const quint64 time = static_cast<QInputEvent *>(aEvent)->timestamp();
+      if (aEvent != fLastDblClick || time != fLastDblClickTime) sbSQLExplorerDblClick(i);
+      fLastDblClick = aEvent;
+      fLastDblClickTime = time;
+    }
     if (aEvent->type() == QEvent::ToolTip) {
       sbSQLExplorerMouseMove(i);
       const QString hint = StatusBarHint();

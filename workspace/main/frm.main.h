@@ -135,6 +135,8 @@ class TfrmMain : public QMainWindow {
   TzyqApplicationUpdateState FApplicationUpdateState = ausNone;
   QString FApplicationUpdateHint;
   int fUpdateTicks = 0;
+  const QEvent *fLastDblClick = nullptr;  // compared, never used
+  quint64 fLastDblClickTime = 0;
   QString fConnectionListFile;
   QString fClipboardHint;
   TStatusBarArea fsbExplorerHintArea = TStatusBarArea::sbaNone;

@@ -145,6 +145,12 @@ TEST_F(UpdateThread, FindsDownloadsVerifiesAndInstallsANewerProgram) {
   EXPECT_TRUE(QFileInfo::exists(program + ".old"));
   EXPECT_TRUE(TempFiles().isEmpty());  // the package is gone
   EXPECT_EQ(server.requests().back(), "/downloads/ucfiles/ucdata/zelqo-0.62.dat.sig");
+  // A second request after the replacement does nothing: the old program stays kept.
+  const QByteArray old = ReadFile(program + ".old");
+  DownloadInstall();
+  msg::Message m;
+  EXPECT_FALSE(window.next(m, std::chrono::milliseconds(300)));
+  EXPECT_EQ(ReadFile(program + ".old"), old);
 }
 
 TEST_F(UpdateThread, ReleasesForAFolderOrAsProgramsAreNotInstalledInPlace) {
