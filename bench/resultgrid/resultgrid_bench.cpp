@@ -1,6 +1,6 @@
 // How the query editor's result grid copes with a large result: reading one screen of
-// cells at any place of a 1,000,000-row result, and scrolling a real table view page by
-// page over it (offscreen, painted into an image).
+// cells at any place of a 1,000,000-row result, scrolling a real table view page by
+// page over it (offscreen, painted into an image), and filtering and sorting it.
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -13,6 +13,7 @@
 #include <random>
 
 #include "results.model.h"
+#include "results.rowfilter.h"
 
 namespace {
 
@@ -73,6 +74,31 @@ void BM_ViewScrollPage(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ViewScrollPage)->Unit(benchmark::kMillisecond);
+
+// Filtering then sorting the whole result the way the column headers do: a condition
+// on one column, then a sort by another (text, then a decimal column), on 1,000,000 rows.
+void BM_FilterAndSort(benchmark::State &state) {
+  TResultDatasetModel model(&Result(), nullptr);
+  TResultRowsProxy proxy(&Result());
+  proxy.setSourceModel(&model);
+  for (auto _ : state) {
+    proxy.ClearFilters();
+    proxy.sort(-1);
+    proxy.SetColumnFilter(5, TColumnFilter::Condition(TFilterOperator::foEquals, QStringLiteral("1")));
+    proxy.sort(int(state.range(0)), Qt::DescendingOrder);
+    benchmark::DoNotOptimize(proxy.DatasetRow(0));
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_FilterAndSort)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The distinct values a column's filter list reads (off the GUI thread in the program).
+void BM_DistinctValues(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DistinctColumnValues(Result(), int(state.range(0)), TColumnFilterPopup::kValueCap));
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_DistinctValues)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "dm.EditRepository.h"
 #include "rdbms.utils.h"
 #include "results.messages.h"
+#include "results.rowfilter.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void TResultsPane::AddView(TExecutionResultDataset &aResult, QString &aStep) {
   for (int c = 0; c < ds.field_count(); ++c)
     if (TResultDatasetModel::IsBlobField(ds.field(c))) blobColumns.push_back(c);
   aStep = QStringLiteral("Creating all columns");
-  view->setModel(model);
+  InstallResultFiltering(view, model, viewData->Dataset.get());
   aStep = QStringLiteral("Formatting blobs columns");
   if (dmEditRepository && dmEditRepository->EditRepositoryDefaultBlobView)
     for (int c : blobColumns) view->setItemDelegateForColumn(c, dmEditRepository->EditRepositoryDefaultBlobView);
@@ -270,7 +271,8 @@ bool TResultsPane::SelectedCells(std::vector<std::int64_t> &aRows, std::vector<i
   }
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  aRows.assign(rows.begin(), rows.end());
+  // In the order the grid shows them, as the Dataset's rows.
+  for (int r : rows) aRows.push_back(DatasetRowOfView(view, r));
   aColumns.assign(columns.begin(), columns.end());
   const QHeaderView *header = view->horizontalHeader();
   std::sort(aColumns.begin(), aColumns.end(),

@@ -6,14 +6,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTableView>
 #include <gtest/gtest.h>
 
 #include "frm.parameters.h"
 #include "query_editor_fixture.h"
 #include "results.pane.h"
+#include "results.rowfilter.h"
 
 using namespace qe_test;
+using workspace_test::PumpUntil;
 
 namespace {
 
@@ -209,6 +212,78 @@ TEST(ResultRows, ViewCellAsBlobHandsTheFocusedValueOn) {
   e.editor->mniViewselectedcellasBLOBClick();
   TframeQueryEditor::SetBlobViewerOpener(nullptr);
   EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen.toString(), QStringLiteral("O'Brien"));
+}
+
+// Mouse press and release at a point of the column header.
+void ClickHeader(QHeaderView *aHeader, const QPoint &aAt) {
+  QMouseEvent press(QEvent::MouseButtonPress, aAt, aHeader->viewport()->mapToGlobal(aAt), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(aHeader->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, aAt, aHeader->viewport()->mapToGlobal(aAt), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(aHeader->viewport(), &release);
+  Pump();
+}
+
+TEST(ResultRows, AFilterFromTheHeaderHidesTheOtherRowsAndCopiesOnlyTheVisibleOnes) {
+  ResultEditor e;
+  e.view->resize(600, 300);
+  e.view->show();
+  Pump();
+  auto *header = qobject_cast<TFilterHeaderView *>(e.view->horizontalHeader());
+  ASSERT_TRUE(header);
+  ClickHeader(header, header->FilterButtonRect(1).center());
+  auto *popup = e.view->findChild<TColumnFilterPopup *>();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(PumpUntil([&] { return popup->ValuesReady(); }));
+  EXPECT_EQ(e.view->model()->rowCount(), 3) << "the button filters, it does not sort";
+  const QList<QListWidgetItem *> found = popup->lstValues->findItems(QStringLiteral("y"), Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  emit popup->lstValues->itemClicked(found.front());
+  ASSERT_EQ(e.view->model()->rowCount(), 1);
+  EXPECT_EQ(e.view->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+
+  e.Select(0, 0, 0, 1);
+  e.editor->mniToClipboard_AsCSVClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2;'y'\r\n"));
+  e.editor->mniToClipboard_AsWhereConditionClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("(A = 2) and (B = 'y')"));
+  auto copy = e.editor->CopySelectedRowsToDataset();
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->row_count(), 1);
+  EXPECT_EQ(copy->as_string(0, 1), "y");
+}
+
+TEST(ResultRows, SortingByAHeaderClickThenCopyingKeepsTheRightRows) {
+  ResultEditor e;
+  e.view->resize(600, 300);
+  e.view->show();
+  Pump();
+  QHeaderView *header = e.view->horizontalHeader();
+  const QPoint onB(header->sectionViewportPosition(1) + 5, header->height() / 2);
+  ClickHeader(header, onB);  // B ascending: O'Brien, x, y
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  e.Select(0, 0, 1, 1);
+  e.editor->mniToClipboard_AsCSVClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3;'O''Brien'\r\n1;'x'\r\n"));
+  ClickHeader(header, onB);  // descending: y, x, O'Brien
+  e.view->clearSelection();
+  e.Select(0, 0, 0, 1);
+  e.Select(2, 0, 2, 1);
+  e.editor->mniToClipboard_AsCSVClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2;'y'\r\n3;'O''Brien'\r\n"));
+  auto copy = e.editor->CopySelectedRowsToDataset();
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->row_count(), 2);
+  EXPECT_EQ(copy->as_int64(0, 0), 2);
+  EXPECT_EQ(copy->as_int64(1, 0), 3);
+
+  QVariant seen;
+  TframeQueryEditor::SetBlobViewerOpener([&](const QPoint &, const QVariant &v) { seen = v; });
+  e.view->setCurrentIndex(e.view->model()->index(2, 1));
+  e.editor->mniViewselectedcellasBLOBClick();
+  TframeQueryEditor::SetBlobViewerOpener(nullptr);
   EXPECT_EQ(seen.toString(), QStringLiteral("O'Brien"));
 }
 
