@@ -22,8 +22,11 @@
 #include "dm.LookAndFeel.h"
 #include "dm.SkinController.h"
 #include "frm.blobviewer.h"
+#include "frame.queryeditor.h"
+#include "frm.DataTransporter.Viewer.h"
 #include "frm.main.h"
 #include "http.downloader.INET.h"
+#include "SQL.Tasks.DataTransporter.Mngr.h"
 #include "msg.h"
 #include "winapi.specialfolders.h"
 
@@ -121,6 +124,13 @@ int main(int argc, char **argv) {
       ShowError(error);
     }
 
+    // "Export > To file" hands its requests to the transfer manager; the monitor
+    // waits hidden for the first transfer.
+    TframeQueryEditor::SetTransferSubmitter([](std::unique_ptr<TSQLTaskDataTransporterRequest> aRequest) {
+      SubmitDataTransporterRequest(std::move(aRequest));
+    });
+    CreateDataTransporterViewer();
+
     auto window = std::make_unique<TfrmMain>();
     mainWindow = window.get();
     if (!gEndRequested) {
@@ -128,6 +138,7 @@ int main(int argc, char **argv) {
       result = app.exec();
     }
     window.reset();
+    FreeDataTransporterViewer();
     EndThreads();
   }
   ApplicationInstance = nullptr;

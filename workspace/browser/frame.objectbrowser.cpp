@@ -1,5 +1,7 @@
 #include "frame.objectbrowser.h"
 
+#include "frm.DataMigration.Wizard.h"
+
 #include <QAction>
 #include <QFile>
 #include <QHBoxLayout>
@@ -299,6 +301,9 @@ void TframeObjectBrowser::ClearFolderReload(QTreeWidgetItem *aNode, bool aValue)
   }
   data->Reload = aValue;
 }
+
+// Nothing of the node goes to the wizard: it only collects input.
+void TframeObjectBrowser::mniExportDataClick() { ShowDataMigrationWizard(); }
 
 void TframeObjectBrowser::mniRefreshDataClick() {
   QTreeWidgetItem *node = tlObjectBrowser->currentItem();
@@ -728,6 +733,7 @@ void TframeObjectBrowser::CreateContextMenu() {
                                             QStringLiteral("Remove database connection"), 4,
                                             &F::mniRemoveDatabaseConnectionClick);
   N4 = AddSeparator(m, "N4");
+  mniExportData = AddMenuItem(m, "mniExportData", QStringLiteral("Export data"), -1, &F::mniExportDataClick);
   // Offered on the tables folder; importing has no command yet.
   mniImportData = AddMenuItem(m, "mniImportData", QStringLiteral("Import data"), -1, nullptr);
   N1 = AddSeparator(m, "N1");
@@ -782,6 +788,7 @@ void TframeObjectBrowser::RegisterMenuNodeTypes() {
   AddMenuNodeTypes(mniSQLCode_TableAddPrimaryKey, {NT::ntUsrTable, NT::ntPrimaryKey});
   AddMenuNodeTypes(mniSQLCode_TableDropPrimaryKey, {NT::ntUsrTable, NT::ntPrimaryKey, NT::ntConstraintName});
 
+  AddMenuNodeTypes(mniExportData, {NT::ntDBTables, NT::ntDBViews});
   AddMenuNodeTypes(mniImportData, {NT::ntDBTables});
   AddMenuNodeTypes(mniRefreshData, {NT::ntDatabase, NT::ntSchema, NT::ntDBTables, NT::ntUsrTable, NT::ntDBViews,
                                     NT::ntUsrView, NT::ntDBProgramming});

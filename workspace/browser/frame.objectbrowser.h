@@ -100,6 +100,7 @@ class TframeObjectBrowser : public QWidget {
   QAction *mniCloneDatabaseConnection = nullptr;
   QAction *mniRemoveDatabaseConnection = nullptr;
   QAction *N4 = nullptr;
+  QAction *mniExportData = nullptr;
   QAction *mniImportData = nullptr;
   QAction *N1 = nullptr;
   QAction *mniRefreshData = nullptr;
@@ -223,6 +224,7 @@ class TframeObjectBrowser : public QWidget {
 
   // "Refresh": rebuilds the focused node's level from the server.
   void mniRefreshDataClick();
+  void mniExportDataClick();
   // "Disconnect from database": closes the node's connection and collapses the node
   // with everything below it; the levels built so far stay.
   void DisconnectDatabase(QTreeWidgetItem *aNode);
