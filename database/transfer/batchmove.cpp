@@ -1,6 +1,7 @@
 #include "batchmove.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringConverter>
 
@@ -76,7 +77,10 @@ class OutFile {
     } else {
       fPlain = std::make_unique<QFile>(aName);
       fDevice = fPlain.get();
-      if (!fPlain->open(QIODevice::WriteOnly | QIODevice::Append))
+      // A device such as /dev/null cannot seek to an end.
+      const QIODevice::OpenMode mode =
+          QFileInfo(aName).isFile() ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly;
+      if (!fPlain->open(mode))
         Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, fPlain->errorString()));
     }
     fName = aName;

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 
+#include "frm.DataMigration.Wizard.h"
 #include "dialogs/dialog_test_support.h"
 #include "frm.connection.server.h"
 #include "frm.connection.settings.h"
@@ -229,7 +230,7 @@ TEST_F(ObjectBrowserMenus, ToolBarAndMenuCaptions) {
   EXPECT_EQ(top, (QStringList{"Browse data ...", "SQL code", "New SQL Editor", "Modify", "-", "New Server",
                               "Edit Server", "Remove Server", "-", "Disconnect from database",
                               "New database  connection", "Edit database connection", "Clone database connection",
-                              "Remove database connection", "-", "Import data", "-", "Refresh"}));
+                              "Remove database connection", "-", "Export data", "Import data", "-", "Refresh"}));
   QStringList code;
   std::vector<QAction *> items;
   CollectItems(frame_->mniSQLCode->menu(), items);
@@ -278,7 +279,7 @@ TEST_F(ObjectBrowserMenus, EachNodeKindShowsItsItems) {
        {"mniNewSQLEditor", "mniNewServer", "mniDisconnectDatabaseConnection", "mniEditDatabaseConnection",
         "mniCloneDatabaseConnection", "mniRemoveDatabaseConnection", "mniRefreshData"}},
       {"schema", schema, {"mniNewSQLEditor", "mniRefreshData"}},
-      {"tables folder", tables, {"mniImportData", "mniRefreshData"}},
+      {"tables folder", tables, {"mniExportData", "mniImportData", "mniRefreshData"}},
       {"user table", orders,
        QStringList{"mniBrowserData", "mniSQLCode", "mniNewSQLEditor", "mniRefreshData", "mniSQLCode_Table",
                    "mniSQLCode_TableAddColumn", "mniSQLCode_TableAddIndex", "mniSQLCode_TableAddUniqueIndex",
@@ -296,7 +297,7 @@ TEST_F(ObjectBrowserMenus, EachNodeKindShowsItsItems) {
       {"index", indexes->child(0),
        QStringList{"mniSQLCode", "mniSQLCode_Select", "mniSQLCode_Table", "mniSQLCode_TableDropIndex"} + byKey},
       {"index column", indexes->child(0)->child(0), {}},
-      {"views folder", views, {"mniRefreshData"}},
+      {"views folder", views, {"mniExportData", "mniRefreshData"}},
       {"user view", Child(views, QStringLiteral("v_orders")),
        QStringList{"mniBrowserData", "mniSQLCode", "mniNewSQLEditor", "mniRefreshData"} + selectAll + byKey + dml},
       {"programming", programming, {"mniRefreshData"}},
@@ -545,6 +546,11 @@ TEST_F(ObjectBrowserMenus, EditorAndViewerCommandsFireTheirEvents) {
                                  QStringLiteral("code p_archive|%1").arg(int(TSQLObjectType::otProcedure)),
                                  QStringLiteral("code f_total|%1").arg(int(TSQLObjectType::otFunction))}));
   EXPECT_TRUE(boxes_.texts.isEmpty()) << "Import data does nothing";
+  bool wizard = false;
+  auto previousWizard = SetDataMigrationWizardRunner([&](TfrmDataMigrationWizard &) { wizard = true; });
+  Run(tables, frame_->mniExportData);
+  SetDataMigrationWizardRunner(previousWizard);
+  EXPECT_TRUE(wizard) << "Export data opens the data-migration wizard";
 
   // The tool button: nothing focused, a node without data, a server, a failing editor.
   events.clear();
