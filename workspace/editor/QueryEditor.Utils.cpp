@@ -137,3 +137,10 @@ void TQueryEditorUtils::SelectOnLine(QsciScintilla *aEditor, int aLine, int aCol
   aEditor->SendScintilla(QsciScintillaBase::SCI_SETSEL, lineStart + line.left(from).toUtf8().size(),
                          lineStart + line.left(to).toUtf8().size());
 }
+
+QString TQueryEditorUtils::TrimControls(const QString &aText) {
+  qsizetype start = 0, end = aText.size();
+  while (start < end && aText.at(start).unicode() <= ' ') ++start;
+  while (end > start && aText.at(end - 1).unicode() <= ' ') --end;
+  return aText.mid(start, end - start);
+}

@@ -13,6 +13,8 @@ struct TBracketMatch {
 
 class TQueryEditorUtils {
  public:
+  // Blanks and control characters off both ends.
+  static QString TrimControls(const QString &aText);
   // The bracket at the caret (or right before it) and its matching one, when the
   // bracket is code (not inside a string or a comment). The text must be styled.
   static TBracketMatch FindBlockMatch(QsciScintilla *aEditor);

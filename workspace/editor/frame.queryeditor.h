@@ -25,6 +25,7 @@
 #include "classes.FrameRequest.h"
 #include "dbc.dataset.h"
 #include "msg.h"
+#include "query.file.h"
 #include "rdbms.SQL.IPC.Classes.h"
 #include "rdbms.connection.classes.h"
 #include "rdbms.schema.h"
@@ -107,8 +108,6 @@ struct TQueryEditorDesktopData {
   QByteArray Data;  // the text, UTF-8
 };
 
-// How a query file was encoded, so that saving keeps it.
-enum class TQueryFileEncoding : std::uint8_t { Utf8, Utf8Bom, Utf16LE, Utf16BE };
 
 class TframeQueryEditor : public QWidget {
   Q_OBJECT
