@@ -61,11 +61,10 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::GetRecordSet(TrdbmsQueryExecution &
           aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kQueryAborted);
           return false;
         }
+        // Blanks and comments alone (the rest after a final ";") are no statement: they
+        // neither run nor count as a failure.
+        if (dbc::is_blank_or_comment(pieces[i], dialect)) continue;
         const QString piece = TzyqUtilsStrings::TrimControls(Text(pieces[i]));
-        if (piece.isEmpty()) {
-          aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kEmptyQuery);
-          continue;
-        }
         step = QStringLiteral("Executing Query %1 - %2").arg(i).arg(piece);
         RunStatement(TrdbmsQueryExecutionMode::qemQuery, piece, raw, elapsed);
         const bool aborted = !raw.empty() && raw.back().ErrorMsg == kQueryAborted && !raw.back().Success;
@@ -73,6 +72,8 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::GetRecordSet(TrdbmsQueryExecution &
         // After a stop the rest of the text does not run.
         if (aborted) return false;
       }
+      // A text with nothing to run at all still says so.
+      if (aQueryExecution.Info.empty()) aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kEmptyQuery);
       return true;
     }
 

@@ -87,6 +87,14 @@ class Splitter {
     return std::move(piece_out_);
   }
 
+  // True when something other than blanks and comments stands in the text.
+  bool significant() {
+    pieces_ = true;
+    term_.assign(1, ';');
+    while (pos_ < t_.size()) step();
+    return started_;
+  }
+
   std::vector<ScriptCommand> run() {
     while (pos_ < t_.size()) {
       if (pos_ == 0 || t_[pos_ - 1] == '\n') {
@@ -341,6 +349,8 @@ ScriptDialect script_dialect_for_driver(std::string_view driver_id) {
 std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect) {
   return Splitter(text, dialect).pieces();
 }
+
+bool is_blank_or_comment(std::string_view text, ScriptDialect dialect) { return !Splitter(text, dialect).significant(); }
 
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect) {
   return Splitter(script, dialect).run();

@@ -57,6 +57,9 @@ std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect d
 // give n+1 pieces, empty ones included, each exactly as it stands (not trimmed).
 std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect);
 
+// True for a text that holds nothing but blanks and comments (a piece after a final ";").
+bool is_blank_or_comment(std::string_view text, ScriptDialect dialect);
+
 // True for a command that only Firebird's interactive tool understands and that this
 // runner's connection already behaves as (SET SQL DIALECT, SET NAMES, SET AUTODDL and
 // the display settings): the runner reports it and does not send it to the server.

@@ -22,3 +22,22 @@ TEST(SplitStatements, TopLevelSeparatorsOnlyAndEveryPieceKept) {
   };
   for (const Case &c : cases) EXPECT_EQ(dbc::split_statements(c.text, c.dialect), c.pieces) << c.text;
 }
+
+TEST(SplitStatements, BlankOrCommentPiecesAreToldApart) {
+  using dbc::ScriptDialect;
+  struct Case {
+    ScriptDialect dialect;
+    const char *text;
+    bool blank;
+  } cases[] = {
+      {ScriptDialect::PG, "", true},
+      {ScriptDialect::PG, " \n\t", true},
+      {ScriptDialect::PG, " -- done\n /* a /* nested */ b */ ", true},
+      {ScriptDialect::MySQL, "# note\n", true},
+      {ScriptDialect::MySQL, "--x", false},  // MySQL needs a blank after "--"
+      {ScriptDialect::PG, "-- c\nselect 1", false},
+      {ScriptDialect::PG, "/* open comment", true},
+      {ScriptDialect::FB, "''", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dbc::is_blank_or_comment(c.text, c.dialect), c.blank) << c.text;
+}

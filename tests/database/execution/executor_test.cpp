@@ -68,16 +68,20 @@ std::string Cell(const TExecutionResultDataset &r) {
 }  // namespace
 
 TEST_P(Executor, QueryModeSplitsAtTopLevelSeparatorsOnly) {
-  auto exec = Run(One("1") + QStringLiteral("; ") + One("'a;b'") + QStringLiteral(" ; "));
-  ASSERT_EQ(exec->Info.size(), 3u);
+  // Pieces of blanks and comments (the common one: after a final ";") neither run nor fail.
+  auto exec = Run(One("1") + QStringLiteral("; /* note */ ;") + One("'a;b'") + QStringLiteral(" ; -- done\n"));
+  ASSERT_EQ(exec->Info.size(), 2u);
   EXPECT_TRUE(exec->Info[0]->Success);
   EXPECT_EQ(Cell(*exec->Info[0]), "1");
   EXPECT_EQ(exec->Info[0]->RecordCount, 1u);
   EXPECT_TRUE(exec->Info[1]->Success) << exec->Info[1]->Message.toStdString();
   EXPECT_EQ(Cell(*exec->Info[1]), "a;b") << "a separator inside a literal does not split";
-  EXPECT_FALSE(exec->Info[2]->Success);
-  EXPECT_FALSE(exec->Info[2]->Data);
-  EXPECT_EQ(exec->Info[2]->Message, QStringLiteral("Empty Query"));
+
+  // A text with nothing to run says so once.
+  auto nothing = Run(QStringLiteral(" ; -- only a comment\n"));
+  ASSERT_EQ(nothing->Info.size(), 1u);
+  EXPECT_FALSE(nothing->Info[0]->Success);
+  EXPECT_EQ(nothing->Info[0]->Message, QStringLiteral("Empty Query"));
 }
 
 TEST_P(Executor, StatementsWithoutRowsReportTheirCount) {
