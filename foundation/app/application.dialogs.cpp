@@ -75,7 +75,7 @@ bool Has(TMsgDlgButtons aButtons, TMsgDlgBtn aButton) { return (aButtons & MsgDl
 }  // namespace
 
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons,
-                                                 const QStringList &aCaptions) {
+                                                 const QStringList &aCaptions, int aDefault) {
   auto box = std::make_unique<QMessageBox>();
   box->setIcon(IconOf(aKind));
   box->setText(aText);
@@ -83,7 +83,11 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const QString &aText, TMsgDlgTy
   box->setWindowTitle(CaptionOf(aKind));
 
   // OK, else Yes, else Retry is the default; Cancel, else No, else OK answers Escape.
-  const TMsgDlgBtn defaultButton = Has(aButtons, mbOK) ? mbOK : Has(aButtons, mbYes) ? mbYes : mbRetry;
+  const TMsgDlgBtn defaultButton =
+      aDefault >= 0 && Has(aButtons, TMsgDlgBtn(aDefault)) ? TMsgDlgBtn(aDefault)
+      : Has(aButtons, mbOK)                                ? mbOK
+      : Has(aButtons, mbYes)                               ? mbYes
+                                                           : mbRetry;
   const TMsgDlgBtn escapeButton = Has(aButtons, mbCancel) ? mbCancel : Has(aButtons, mbNo) ? mbNo : mbOK;
   qsizetype nextCaption = 0;
   for (const ButtonInfo &info : kButtons) {
@@ -118,8 +122,9 @@ TMessageBeep SetMessageBeep(TMessageBeep aBeep) {
   return previous;
 }
 
-int ShowMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons, const QStringList &aCaptions) {
-  std::unique_ptr<QMessageBox> box = CreateMessageDialog(aText, aKind, aButtons, aCaptions);
+int ShowMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons, const QStringList &aCaptions,
+                      int aDefault) {
+  std::unique_ptr<QMessageBox> box = CreateMessageDialog(aText, aKind, aButtons, aCaptions, aDefault);
   // Copy the runner: a runner may install another one while it runs.
   const TMessageDialogRunner runner = Runner();
   return runner(*box);
@@ -129,7 +134,7 @@ bool ShowConfirmation(const QString &aText) {
   Beep()(MB_ICONQUESTION);
   const TzyqNativeResources &texts = NativeResources();
   return ShowMessageDialog(aText, mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo),
-                           {texts.Display_Yes(), texts.Display_No()}) == mrYes;
+                           {texts.Display_Yes(), texts.Display_No()}, mbNo) == mrYes;
 }
 
 bool ShowError(const QString &aText) {

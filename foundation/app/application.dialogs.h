@@ -34,8 +34,9 @@ enum TMessageBeepKind : std::uint32_t { MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x
 // Builds the box without showing it: icon of the kind, the text, one button per member
 // of the set (each takes the next caption of the list while there is one), the
 // caption of the kind from the native resources.
+// aDefault names the default button; without one it is OK, else Yes, else Retry.
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons,
-                                                 const QStringList &aCaptions);
+                                                 const QStringList &aCaptions, int aDefault = -1);
 // The modal result of the button that ended the box; mrCancel when none did.
 int MessageDialogResult(const QMessageBox &aBox);
 
@@ -47,8 +48,11 @@ using TMessageBeep = std::function<void(TMessageBeepKind)>;
 TMessageDialogRunner SetMessageDialogRunner(TMessageDialogRunner aRunner);
 TMessageBeep SetMessageBeep(TMessageBeep aBeep);
 
-int ShowMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons, const QStringList &aCaptions);
+int ShowMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons, const QStringList &aCaptions,
+                      int aDefault = -1);
 
+// Yes/No; every confirmation the program asks is about discarding or removing
+// something, so No is the default button and a stray Enter keeps what is there.
 bool ShowConfirmation(const QString &aText);
 bool ShowError(const QString &aText);
 bool ShowInformation(const QString &aText);

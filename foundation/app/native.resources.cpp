@@ -4,7 +4,18 @@
 
 #include <memory>
 
-QString SystemLocaleName() { return QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-')); }
+namespace {
+// A bare environment (no locale, or the C or POSIX one) is not a choice of
+// language: it reads the English texts, not the fallback table.
+QString NamedLocale(const QString &aName) {
+  if (aName.isEmpty() || aName == QLatin1String("C") || aName == QLatin1String("POSIX") ||
+      aName.startsWith(QLatin1String("C.")))
+    return QStringLiteral("en-US");
+  return aName;
+}
+}  // namespace
+
+QString SystemLocaleName() { return NamedLocale(QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'))); }
 
 TzyqNativeResources::TzyqNativeResources(TzyqLocaleNameSource aLocaleSource)
     : fLocaleSource(aLocaleSource ? std::move(aLocaleSource) : TzyqLocaleNameSource(SystemLocaleName)) {
@@ -14,7 +25,7 @@ TzyqNativeResources::TzyqNativeResources(TzyqLocaleNameSource aLocaleSource)
 }
 
 void TzyqNativeResources::RefreshLocalization() {
-  fDefaultLocalName = fLocaleSource();
+  fDefaultLocalName = NamedLocale(fLocaleSource());
   // Linux has no locale numbers or three-letter abbreviations; these two are filled
   // from the closest things QLocale knows, and nothing in the program reads them.
   const QLocale locale(QString(fDefaultLocalName).replace(QLatin1Char('-'), QLatin1Char('_')));

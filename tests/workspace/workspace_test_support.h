@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 #include <cstdint>
@@ -40,6 +41,8 @@ class MessageBoxes {
   explicit MessageBoxes(int aAnswer = mrOk) : answer(aAnswer) {
     previous_ = SetMessageDialogRunner([this](QMessageBox &aBox) {
       texts.append(aBox.text());
+      titles.append(aBox.windowTitle());
+      defaults.append(aBox.defaultButton() ? aBox.defaultButton()->text() : QString());
       return answer;
     });
   }
@@ -47,7 +50,7 @@ class MessageBoxes {
   MessageBoxes(const MessageBoxes &) = delete;
   MessageBoxes &operator=(const MessageBoxes &) = delete;
 
-  QStringList texts;
+  QStringList texts, titles, defaults;  // per box: its text, caption and default button
   int answer;
 
  private:

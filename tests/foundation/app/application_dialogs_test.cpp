@@ -61,7 +61,7 @@ TEST_F(DialogsTest, ConfirmationInEnglishAndPortuguese) {
   EXPECT_EQ(seen_[0].text, QStringLiteral("Remove it?"));
   EXPECT_EQ(seen_[0].icon, QMessageBox::Question);
   EXPECT_EQ(seen_[0].buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
-  EXPECT_EQ(seen_[0].defaultButton, QStringLiteral("Yes"));
+  EXPECT_EQ(seen_[0].defaultButton, QStringLiteral("No")) << "a stray Enter keeps what would be discarded";
   EXPECT_EQ(seen_[0].escapeButton, QStringLiteral("No"));
   EXPECT_EQ(events_, (QStringList{QStringLiteral("beep"), QStringLiteral("show")}));
   EXPECT_EQ(beeps_, (std::vector<TMessageBeepKind>{MB_ICONQUESTION}));

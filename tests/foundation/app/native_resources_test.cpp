@@ -17,9 +17,8 @@ TEST(NativeResources, TextsFollowTheDefaultLocaleAndFallBackToPortuguese) {
   const LocaleCase cases[] = {
       {"en-US", "Confirmation", "Warning", "Yes", "No", "Retry", "Help"},
       {"pt-BR", "Confirmação", "Atenção", "Sim", "Não", "Tentar novamente", "Ajudar"},
-      // Any other locale (also the C locale of a bare environment) reads Portuguese.
+      // Any other named locale reads Portuguese.
       {"de-DE", "Confirmação", "Atenção", "Sim", "Não", "Tentar novamente", "Ajudar"},
-      {"C", "Confirmação", "Atenção", "Sim", "Não", "Tentar novamente", "Ajudar"},
       // British English is not US English.
       {"en-GB", "Confirmação", "Atenção", "Sim", "Não", "Tentar novamente", "Ajudar"},
   };
@@ -35,6 +34,16 @@ TEST(NativeResources, TextsFollowTheDefaultLocaleAndFallBackToPortuguese) {
     EXPECT_EQ(texts.Display_Retry(), QString::fromUtf8(c.retry));
     EXPECT_EQ(texts.Display_Help(), QString::fromUtf8(c.help));
     EXPECT_EQ(texts.Display_OK(), QStringLiteral("Ok"));
+  }
+}
+
+TEST(NativeResources, ABareEnvironmentReadsEnglish) {
+  for (const char *locale : {"C", "POSIX", "", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const TzyqNativeResources texts = For(QString::fromLatin1(locale));
+    EXPECT_EQ(texts.DefaultLocalName(), QStringLiteral("en-US"));
+    EXPECT_EQ(texts.Caption_Confirmation(), QStringLiteral("Confirmation"));
+    EXPECT_EQ(texts.Display_No(), QStringLiteral("No"));
   }
 }
 

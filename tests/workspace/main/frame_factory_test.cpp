@@ -13,6 +13,7 @@
 #include "frame.queryeditor.h"
 #include "frm.floating.h"
 #include "main_window_fixture.h"
+#include "native.resources.h"
 
 using namespace mw_test;
 
@@ -148,9 +149,13 @@ TEST_F(FrameFactory, ClosingATabLetsItsLinkedWindowsStandAlone) {
   editor->edtEditor->setText(QStringLiteral("unsaved work"));
   ASSERT_TRUE(editor->edtEditor->isModified());
   boxes.answer = mrNo;
+  ResetNativeResources(QStringLiteral("C"));  // a bare environment
   EXPECT_FALSE(factory.ClosePage(0)) << "unsaved text is kept when the user says no";
+  ResetNativeResources();
   EXPECT_EQ(tabs.count(), 2);
-  EXPECT_EQ(boxes.texts.size(), 1);
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_EQ(boxes.titles[0], QStringLiteral("Confirmation"));
+  EXPECT_EQ(boxes.defaults[0], QStringLiteral("No")) << "Enter keeps the text";
 
   boxes.answer = mrYes;
   EXPECT_TRUE(factory.ClosePage(0));
