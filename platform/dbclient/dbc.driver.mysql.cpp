@@ -51,6 +51,24 @@ struct KillTarget {
   std::string host, user, password, socket;
   unsigned int port = 0;
   unsigned long thread_id = 0;
+
+  // Only a path names a local socket. A port means TCP to that host and port, also for
+  // "localhost", which the client library would otherwise take for its default socket.
+  void assign_address(const std::string &server, int given_port) {
+    port = given_port > 0 ? static_cast<unsigned int>(given_port) : 0;
+    if (!server.empty() && server.front() == '/') {
+      socket = server;
+      host = "localhost";
+    } else {
+      host = server.empty() ? std::string("localhost") : server;
+    }
+  }
+  bool tcp() const { return socket.empty() && port > 0; }
+  const char *socket_or_null() const { return socket.empty() ? nullptr : socket.c_str(); }
+  void apply_protocol(MYSQL *conn) const {
+    unsigned int protocol = tcp() ? MYSQL_PROTOCOL_TCP : socket.empty() ? MYSQL_PROTOCOL_DEFAULT : MYSQL_PROTOCOL_SOCKET;
+    if (protocol != MYSQL_PROTOCOL_DEFAULT) mysql_options(conn, MYSQL_OPT_PROTOCOL, &protocol);
+  }
 };
 
 void kill_query(std::shared_ptr<const KillTarget> target) {
@@ -61,8 +79,9 @@ void kill_query(std::shared_ptr<const KillTarget> target) {
       mysql_options(side, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
       mysql_options(side, MYSQL_OPT_READ_TIMEOUT, &timeout);
       mysql_options(side, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+      target->apply_protocol(side);
       if (mysql_real_connect(side, target->host.c_str(), target->user.c_str(), target->password.c_str(), nullptr,
-                             target->port, target->socket.empty() ? nullptr : target->socket.c_str(), 0)) {
+                             target->port, target->socket_or_null(), 0)) {
         const std::string sql = "KILL QUERY " + std::to_string(target->thread_id);
         mysql_real_query(side, sql.data(), sql.size());
       }
@@ -438,10 +457,7 @@ class MyDriver final : public Driver {
   std::unique_ptr<Session> connect(const Params &params, const SessionContext &context) const override {
     init_library();
     auto target = std::make_shared<KillTarget>();
-    target->host = params.value("Server");
-    if (target->host.empty()) target->host = "localhost";
-    const int port = params.int_value("Port", 0);
-    target->port = port > 0 ? static_cast<unsigned int>(port) : 0;
+    target->assign_address(params.value("Server"), params.int_value("Port", 0));
     target->user = params.value("User_Name");
     target->password = params.value("Password");
     const std::string database = params.value("Database");
@@ -453,9 +469,11 @@ class MyDriver final : public Driver {
     mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     my_bool no = 0;
     mysql_options(conn, MYSQL_OPT_LOCAL_INFILE, &no);
+    target->apply_protocol(conn);
     const unsigned long flags = CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS;
     if (!mysql_real_connect(conn, target->host.c_str(), target->user.c_str(), target->password.c_str(),
-                            database.empty() ? nullptr : database.c_str(), target->port, nullptr, flags)) {
+                            database.empty() ? nullptr : database.c_str(), target->port, target->socket_or_null(),
+                            flags)) {
       ErrorRecord r = mysql_error_record(mysql_errno(conn), mysql_error(conn), mysql_sqlstate(conn));
       // Client-side failures (2000 and up): no server answered.
       if (r.kind == ErrorKind::Other && r.error_code >= 2000) r.kind = ErrorKind::ServerGone;

@@ -146,4 +146,23 @@ TEST_F(MyDriver, DatesTheServerAllowsButTheCalendarDoesNotAreKeptAsText) {
   EXPECT_EQ(ds.as_string(1, 1), "2024-02-29 10:00:00");
 }
 
+// The fixture's own connection shows the server is there; each address then must connect.
+TEST_F(MyDriver, LocalhostWithAPortGoesOverTcpAndAPathIsASocket) {
+  std::vector<std::pair<std::string, bool>> cases = {{"localhost", true}, {Params().value("Server"), true}};
+  if (const char *socket = std::getenv("ZELQO_MY_SOCKET")) cases.emplace_back(socket, false);
+  for (const auto &[server, tcp] : cases) {
+    SCOPED_TRACE(server);
+    dbc::Params params = Params();
+    params.set("Server", server);
+    dbc::Connection conn(params);
+    ASSERT_NO_THROW(conn.open());
+    dbc::Query q(conn);
+    // The process list shows "host:port" for a TCP client and the bare host for a socket.
+    q.set_sql("select host from information_schema.processlist where id = connection_id()");
+    q.open();
+    const std::string host = q.take_dataset().as_string(0, 0);
+    EXPECT_EQ(host.find(':') != std::string::npos, tcp) << host;
+  }
+}
+
 }  // namespace
