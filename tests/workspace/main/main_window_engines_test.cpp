@@ -102,7 +102,8 @@ TEST(MainWindowEngines, OpenQueryCloseAndFindTheEditorAgainOnPostgreSQL) {
     ASSERT_NE(editor, nullptr) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Cell(editor, 0, 0), QStringLiteral("42"));
     EXPECT_EQ(Cell(editor, 0, 1), QStringLiteral("zelqo"));
-    EXPECT_EQ(window->TabImage(0), 1) << "the tab shows the query done";
+    // The tab's image arrives as a posted message after the editor's own state.
+    EXPECT_TRUE(PumpUntil([&window] { return window->TabImage(0) == 1; }, 5000)) << "the tab shows the query done";
     tabName = window->pcSQLExplorer->widget(0)->objectName();
     window->close();
   }
