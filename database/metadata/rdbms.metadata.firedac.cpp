@@ -280,13 +280,11 @@ void TSQLConnectionMetadataFiredac::ReportColumns(const dbc::Dataset &aRows,
     QString defaultValue;
     if (defaults && hasDefault) {
       try {
-        dbc::CatalogStatement statement;
-        statement.sql =
-            "SELECT COLUMN_DEFAULT   FROM INFORMATION_SCHEMA.COLUMNS  WHERE TABLE_SCHEMA = :SchemaName    AND "
-            "TABLE_NAME   = :TableName    AND COLUMN_NAME  = :ColumnName";
-        statement.params = {{"SchemaName", aSchemaName.toStdString()},
-                            {"TableName", aObjectName.toStdString()},
-                            {"ColumnName", columnName.toStdString()}};
+        const dbc::CatalogStatement statement =
+            dbc::catalog_statement(GetRDBMSKind(), "column_default",
+                                   {{"SchemaName", aSchemaName.toStdString()},
+                                    {"TableName", aObjectName.toStdString()},
+                                    {"ColumnName", columnName.toStdString()}});
         const dbc::Dataset value = dbc::run_catalog_query(Checked(), statement);
         if (value.row_count() > 0)
           defaultValue = StripEnclosing(TextAt(value, 0, 0), QLatin1Char('('), QLatin1Char(')'));

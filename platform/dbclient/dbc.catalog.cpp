@@ -122,10 +122,10 @@ CatalogSwitches switches_of(const MetaInfoRequest &r) {
 }
 
 // The statement with those of the candidate values whose markers its text holds.
-CatalogStatement bind(std::string sql, std::initializer_list<std::pair<const char *, const std::string *>> values) {
+CatalogStatement bind(std::string sql, const std::vector<std::pair<std::string, std::string>> &values) {
   CatalogStatement statement{std::move(sql), {}};
   for (const auto &[name, value] : values)
-    if (has_param_marker(statement.sql, name)) statement.params.emplace_back(name, *value);
+    if (has_param_marker(statement.sql, name)) statement.params.emplace_back(name, value);
   return statement;
 }
 
@@ -173,7 +173,7 @@ CatalogStatement meta_info_statement(int rdbms_kind, const MetaInfoRequest &requ
   if (!sql) return {};  // the engine has nothing of this kind
   // The index kinds name their table by the base object, else by the object.
   const std::string &table = request.base_object.empty() ? request.object : request.base_object;
-  return bind(std::move(*sql), {{"SCHEMA", &request.schema}, {"OBJECT", &request.object}, {"TABLE", &table}});
+  return bind(std::move(*sql), {{"SCHEMA", request.schema}, {"OBJECT", request.object}, {"TABLE", table}});
 }
 
 CatalogStatement source_statement(int rdbms_kind, SourceKind kind, const std::string &schema,
@@ -187,7 +187,18 @@ CatalogStatement source_statement(int rdbms_kind, SourceKind kind, const std::st
   if (!engine.empty() && !sql) sql = catalog_text(engine, "source");
   if (!sql)
     throw NotSupported("Object source is not available for this engine (kind " + std::to_string(rdbms_kind) + ")");
-  return bind(std::move(*sql), {{"SchemaName", &schema}, {"Name", &name}});
+  return bind(std::move(*sql), {{"SchemaName", schema}, {"Name", name}});
+}
+
+CatalogStatement catalog_statement(int rdbms_kind, std::string_view name,
+                                   const std::vector<std::pair<std::string, std::string>> &values) {
+  const std::string_view engine = folder_of(rdbms_kind);
+  std::optional<std::string> sql;
+  if (!engine.empty()) sql = catalog_text(engine, name);
+  if (!sql)
+    throw NotSupported("The catalog statement '" + std::string(name) + "' is not available for this engine (kind " +
+                       std::to_string(rdbms_kind) + ")");
+  return bind(std::move(*sql), values);
 }
 
 }  // namespace dbc

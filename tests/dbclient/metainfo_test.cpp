@@ -75,6 +75,12 @@ TEST(MetaInfoText, SourceStatementsBindTheirNames) {
             std::string::npos)
       << "SQL Server resolves the object in the given schema";
   EXPECT_THROW(dbc::source_statement(12, dbc::SourceKind::View, "", "v"), dbc::NotSupported);
+
+  const dbc::CatalogStatement def =
+      dbc::catalog_statement(2, "column_default", {{"SchemaName", "s"}, {"TableName", hostile}, {"ColumnName", "c"}});
+  EXPECT_EQ(def.sql.find("drop table y"), std::string::npos);
+  EXPECT_EQ(def.params.size(), 3u);
+  EXPECT_THROW(dbc::catalog_statement(11, "column_default", {}), dbc::NotSupported);
 }
 
 // Every option a request can carry picks whole lines of an engine's statement file:
