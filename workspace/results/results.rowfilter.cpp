@@ -447,6 +447,11 @@ void TFilterHeaderView::paintSection(QPainter *aPainter, const QRect &aRect, int
   aPainter->restore();
 }
 
+QSize TFilterHeaderView::sectionSizeFromContents(int aLogicalIndex) const {
+  // Room for the button beside the caption, so that a best fit shows the whole caption.
+  return QHeaderView::sectionSizeFromContents(aLogicalIndex) + QSize(16, 0);
+}
+
 void TFilterHeaderView::mousePressEvent(QMouseEvent *aEvent) {
   const int section = logicalIndexAt(aEvent->position().toPoint());
   if (aEvent->button() == Qt::LeftButton && section >= 0 &&

@@ -124,6 +124,7 @@ class TFilterHeaderView : public QHeaderView {
 
  protected:
   void paintSection(QPainter *aPainter, const QRect &aRect, int aLogicalIndex) const override;
+  QSize sectionSizeFromContents(int aLogicalIndex) const override;
   void mousePressEvent(QMouseEvent *aEvent) override;
   void mouseReleaseEvent(QMouseEvent *aEvent) override;
 
