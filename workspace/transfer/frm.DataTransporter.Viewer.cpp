@@ -1,5 +1,6 @@
 #include "frm.DataTransporter.Viewer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLocale>
@@ -178,7 +179,9 @@ TfrmDataTransporterViewer::TfrmDataTransporterViewer(QWidget *aParent)
     : QWidget(aParent, Qt::Tool), FCustomDTS(std::make_unique<TDataTransporterDataSource>()) {
   setObjectName(QStringLiteral("frmDataTransporterViewer"));
   setWindowTitle(QStringLiteral("Batchmove monitor"));
-  resize(534, 214);
+  // Wider than the classic 534 pixels: the system's UI font needs the room for the
+  // twelve-place numbers.
+  resize(680, 214);
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   grdDataTransportTV = new QTreeView(this);
@@ -214,7 +217,7 @@ void TfrmDataTransporterViewer::SetDataSource(TDataTransporterDataSource::TList 
   auto source = std::make_unique<TDataTransporterDataSource>(std::move(aList));
   grdDataTransportTV->setModel(source.get());
   FCustomDTS = std::move(source);
-  static const int widths[] = {50, 100, 100, 60, 75, 75, 60, 60, 16, 16, 0};
+  static const int widths[] = {40, 100, 100, 70, 70, 70, 95, 105, 22, 22, 0};
   for (int c = 0; c < TDataTransporterDataSource::kColumnCount; ++c) grdDataTransportTV->setColumnWidth(c, widths[c]);
   grdDataTransportTV->setColumnHidden(TDataTransporterDataSource::colErrMsg, true);
   grdDataTransportTV->header()->setStretchLastSection(false);
@@ -247,6 +250,7 @@ void TfrmDataTransporterViewer::ProcessMessage(msg::Message &m) {
             // A new transfer is work going on: the monitor comes to view, as it does
             // for a worker's busy notice.
             if (!isVisible()) show();
+            raise();
           }
         }
       } else if (m.lParam == 1) {
@@ -318,6 +322,14 @@ void TfrmDataTransporterViewer::Clear(TSQLTaskDataTransporterDataView &aView) {
 }
 
 void TfrmDataTransporterViewer::showEvent(QShowEvent *e) {
+  if (!fInitialized) {
+    // The first time it comes up over the main window, centred.
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w != this && w->isVisible() && w->inherits("QMainWindow")) {
+        move(w->geometry().center() - rect().center());
+        break;
+      }
+  }
   QWidget::showEvent(e);
   tmGridRefresh->start();
   fInitialized = true;
