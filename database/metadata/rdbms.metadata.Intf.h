@@ -39,6 +39,9 @@ public:
   virtual void SetDefaultSchema(const QString &aDefaultSchema) = 0;
   // The RDBMS kind number of the connection.
   virtual int GetRDBMSKind() = 0;
+  // The schema the session works in (PostgreSQL's search path, MySQL's current
+  // database); empty where the engine has none or the reader cannot tell.
+  virtual QString CurrentSchema() { return {}; }
 
   virtual void miSchemas(const TProcedureOfSchemaName &aProc) = 0;
   virtual void miSchemaObjects(const QString &aSchemaName, TRDBMSScopeKind aScopeKind,

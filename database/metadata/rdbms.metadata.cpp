@@ -45,6 +45,15 @@ void TrdbmsMetaData::SetDefaultSchema(const QString &aDefaultSchema) {
   if (fDBConnection) fDBConnection->SetDefaultSchema(aDefaultSchema);
 }
 
+QString TrdbmsMetaData::ResolvedDefaultSchema() {
+  if (!fDefaultSchema.isEmpty()) return fDefaultSchema;
+  const QString current = fDBConnection ? fDBConnection->CurrentSchema() : QString();
+  if (!current.isEmpty()) return current;
+  const QString all = QStringLiteral("*");
+  if (fSchema && fSchema->IsSchema(all)) return all;
+  return {};
+}
+
 int TrdbmsMetaData::GetRDBMSKind() { return Checked().GetRDBMSKind(); }
 
 TRDBMSObjects *TrdbmsMetaData::UseSchema(const QString &aSchemaName) { return Model().Use(aSchemaName); }

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kOracle = 1;
+constexpr int kMySQL = 4;
 constexpr int kMSSQL = 2;
 
 QString Text(const dbc::Dataset &aRows, std::int64_t aRow, const char *aField) {
@@ -105,6 +106,19 @@ dbc::Connection &TSQLConnectionMetadataFiredac::Checked() const {
 }
 
 int TSQLConnectionMetadataFiredac::GetRDBMSKind() { return fFDConnection ? fFDConnection->rdbms_kind() : 0; }
+
+QString TSQLConnectionMetadataFiredac::CurrentSchema() {
+  if (!fFDConnection) return {};
+  // MySQL's schemas are its databases: the current one is where unqualified names go.
+  if (fFDConnection->rdbms_kind() == kMySQL) {
+    dbc::Query query(*fFDConnection);
+    query.set_sql("select coalesce(database(), '')");
+    query.open();
+    const dbc::Dataset rows = query.take_dataset();
+    return rows.row_count() > 0 ? QString::fromStdString(rows.as_string(0, 0)) : QString();
+  }
+  return QString::fromStdString(fFDConnection->current_schema());
+}
 
 dbc::Dataset TSQLConnectionMetadataFiredac::CreateMetaInfoQuery(dbc::MetaInfoKind aKind, dbc::TableKinds aTableKinds,
                                                                 dbc::ObjectScopes aScopes, const QString &aSchemaName,

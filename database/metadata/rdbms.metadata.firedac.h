@@ -36,6 +36,7 @@ public:
   void BindSchema(TRDBMSSchema *aSchema) override { fSchema = aSchema; }
   void SetDefaultSchema(const QString &aDefaultSchema) override { fDefaultSchema = aDefaultSchema; }
   int GetRDBMSKind() override;
+  QString CurrentSchema() override;
 
   void miSchemas(const TProcedureOfSchemaName &aProc) override;
   void miSchemaObjects(const QString &aSchemaName, TRDBMSScopeKind aScopeKind, TRDBMSParameterObjectKind aObjectKind,

@@ -39,6 +39,10 @@ public:
 
   const QString &DefaultSchema() const { return fDefaultSchema; }
   void SetDefaultSchema(const QString &aDefaultSchema);
+  // The schema to use when none is chosen: the default schema when set, else the
+  // session's current one, else the one schema ("*") the model gives an engine without
+  // schemas (read after UpdateSchemas). Empty when none of these is known.
+  QString ResolvedDefaultSchema();
   int GetRDBMSKind();
   TRDBMSObjects *UseSchema(const QString &aSchemaName);
 

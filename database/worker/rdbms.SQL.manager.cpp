@@ -323,6 +323,8 @@ void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) 
     binder.BindSchema(fSchema.get());
     binder.SetDefaultSchema(fConnection->Database().MetaDefSchema);
     binder.UpdateSchemas();
+    // Completion and the other requests that need a schema work without a chosen one.
+    binder.SetDefaultSchema(binder.ResolvedDefaultSchema());
     fParser->SetOnTableFound([this](TRDBMSSQLParser *, const QString &aCatalogName, const QString &aSchemaName,
                                     const QString &aTableName, const QString &aCorrelationName) {
       auto table = std::make_unique<TrdbmsSQLIPCCompletionTable>();
@@ -506,16 +508,18 @@ void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableColumns(TrdbmsSQLIPCAutoCo
   }
   aRequest.CompletionObjectName = tableName;
 
+  // The model finds a name typed in another case; the catalog is asked with the
+  // object's own spelling (Firebird keeps unquoted names upper-cased).
   TRDBMSTable *object = nullptr;
   if (objects->My()->Tables()->Exists(tableName)) {
     object = objects->My()->Tables()->Use(tableName);
-    if (object->Columns().IsEmpty()) binder.UpdateTable(schema, tableName, TRDBMSScopeKind::skMy);
+    if (object->Columns().IsEmpty()) binder.UpdateTable(schema, object->ObjectName(), TRDBMSScopeKind::skMy);
   } else if (objects->My()->Views()->Exists(tableName)) {
     object = objects->My()->Views()->Use(tableName);
-    if (object->Columns().IsEmpty()) binder.UpdateView(schema, tableName, TRDBMSScopeKind::skMy);
+    if (object->Columns().IsEmpty()) binder.UpdateView(schema, object->ObjectName(), TRDBMSScopeKind::skMy);
   } else if (objects->System()->Views()->Exists(tableName)) {
     object = objects->System()->Views()->Use(tableName);
-    if (object->Columns().IsEmpty()) binder.UpdateView(schema, tableName, TRDBMSScopeKind::skSystem);
+    if (object->Columns().IsEmpty()) binder.UpdateView(schema, object->ObjectName(), TRDBMSScopeKind::skSystem);
   }
   if (!object) {
     aRequest.ErrorMessage = QStringLiteral("Table not found: ") + tableName;

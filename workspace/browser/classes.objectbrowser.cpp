@@ -410,9 +410,13 @@ void TObjectBrowserNodeSet::AddDatabaseSchemas(QTreeWidgetItem *aDatabaseNode, c
     binder->UpdateSchemas();
     data.Reload = false;
   }
+  // No chosen schemas: the default one shows, so a new database is never an empty
+  // node. "*" among them shows every schema.
+  const QStringList chosen =
+      aVisibleSchema.isEmpty() ? QStringList{binder->ResolvedDefaultSchema()} : aVisibleSchema;
   auto visible = [&](const QString &aName) {
-    for (const QString &name : aVisibleSchema)
-      if (AsciiSameText(name, aName)) return true;
+    for (const QString &name : chosen)
+      if (name == QLatin1String("*") || AsciiSameText(name, aName)) return true;
     return false;
   };
   binder->SchemaGetSchemas([&](TRDBMSObjects *aObjects) {

@@ -51,7 +51,7 @@ class Worker : public ::testing::TestWithParam<EngineCase> {
     zelqo_test::FillTestTarget(GetParam().name, *request->Server, db, fbFile_);
     if (GetParam().engine != Engine::FB) {
       db.Password = password;
-      db.MetaDefSchema = GetParam().engine == Engine::PG ? QStringLiteral("public") : db.Name;
+      if (withDefaultSchema_) db.MetaDefSchema = GetParam().engine == Engine::PG ? QStringLiteral("public") : db.Name;
     }
     return request;
   }
@@ -78,6 +78,7 @@ class Worker : public ::testing::TestWithParam<EngineCase> {
     return QStringLiteral("select %1 as v%2").arg(expr, QLatin1String(GetParam().fromDual));
   }
 
+  bool withDefaultSchema_ = true;  // false: the connection names no default schema, as a new one
   zelqo_test::TempDir dir_;
   std::string fbFile_;
   FakeManager manager_;

@@ -203,4 +203,51 @@ TEST_P(WorkerMetadata, ObjectSourceOfAViewAndAFunction) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkerMetadata, ::testing::ValuesIn(zelqo_test::kEngineCases), zelqo_test::EngineParamName());
 
+// A connection that names no default schema, as one just added: completion works in the
+// schema the engine puts unqualified names in (PostgreSQL's current schema, MariaDB's
+// current database, Firebird's one schema).
+class WorkerCompletion : public Worker {
+ protected:
+  WorkerCompletion() { withDefaultSchema_ = false; }
+  void SetUp() override {
+    Worker::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    table_ = Unique("zq_wctab");
+    auto created = Query(QStringLiteral("create table %1 (id integer not null primary key, name varchar(20))").arg(table_));
+    ASSERT_TRUE(created && created->Execution->Info.size() == 1 && created->Execution->Info[0]->Success);
+  }
+  void TearDown() override {
+    if (!table_.isEmpty()) Query(QStringLiteral("drop table %1").arg(table_));
+    Worker::TearDown();
+  }
+  std::unique_ptr<TrdbmsSQLIPCAutoCompletion> Complete(const QString &script, int caret) {
+    auto request = std::make_unique<TrdbmsSQLIPCAutoCompletion>();
+    request->Script = script.toUtf8();
+    request->CaretIndex = caret;
+    return Call(window_, worker_, WM_SQLIPC_AUTOCOMPLETION, std::move(request));
+  }
+  QString table_;
+};
+
+TEST_P(WorkerCompletion, TablesAndAliasColumnsWithoutAChosenSchema) {
+  const QString tables = QStringLiteral("select * from ");
+  auto list = Complete(tables, static_cast<int>(tables.size()));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(list->Success) << list->ErrorMessage.toStdString();
+  bool found = false;
+  for (const auto &entry : list->CompletionTableList)
+    found = found || entry->TableName.compare(table_, Qt::CaseInsensitive) == 0;
+  EXPECT_TRUE(found);
+
+  const QString aliased = QStringLiteral("select t. from %1 t").arg(table_);
+  auto columns = Complete(aliased, 9);
+  ASSERT_TRUE(columns);
+  ASSERT_TRUE(columns->Success) << columns->ErrorMessage.toStdString();
+  QStringList names;
+  for (const auto &field : columns->CompletionFieldList) names << field->FieldName.toLower();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("*"), QStringLiteral("id"), QStringLiteral("name")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WorkerCompletion, ::testing::ValuesIn(zelqo_test::kEngineCases), zelqo_test::EngineParamName());
+
 }  // namespace

@@ -115,6 +115,33 @@ TEST_P(ObjectBrowserEngines, TheTreeShowsWhatTheCatalogHolds) {
   EXPECT_TRUE(dialogs.Texts.isEmpty()) << dialogs.Texts.join(QStringLiteral("\n")).toStdString();
 }
 
+// A database added without choosing schemas shows its default schema ("public", the
+// session's current one), and "*" among the chosen ones shows every schema.
+TEST(ObjectBrowserEnginesList, WithoutChosenSchemasTheDefaultSchemaShows) {
+  ZELQO_METADATA_FIXTURE(f, "PG");
+  const std::string table = "zq_pub_" + zelqo_test::UniqueTag();
+  f->drops.push_back("drop table if exists public." + table);
+  f->Exec("create table public." + table + " (id integer primary key)");
+  DialogRecorder dialogs;
+  zelqo_test::TempDir dir;
+  ConnectionParams.ServerList().clear();
+  TframeObjectBrowser frame(nullptr, QString::fromStdString(dir.file("absent.cnn.cfg")));
+  TObjectBrowserTreeNode *server = frame.RowSet().AddServer(std::make_unique<TrdbmsConnection>(f->server, nullptr));
+
+  f->database.MetaDefSchema.clear();
+  f->database.MetaSchemaList.clear();
+  QTreeWidgetItem *fresh = Open(frame.RowSet().AddDatabase(server, CreateConnection(f->server, &f->database)));
+  ASSERT_EQ(ObjectNames(fresh), QStringList{QStringLiteral("public")}) << dialogs.Texts.join(u'\n').toStdString();
+  QTreeWidgetItem *tables = Open(Child(Open(fresh->child(0)), QStringLiteral("Tables")));
+  EXPECT_TRUE(ObjectNames(tables).contains(QString::fromStdString(table)));
+
+  f->database.MetaSchemaList = {QStringLiteral("*")};
+  const QStringList all = ObjectNames(Open(frame.RowSet().AddDatabase(server, CreateConnection(f->server, &f->database))));
+  for (const QString &schema : {QStringLiteral("public"), f->schemaA, f->schemaB}) EXPECT_TRUE(all.contains(schema)) << schema.toStdString();
+  EXPECT_TRUE(dialogs.Texts.isEmpty()) << dialogs.Texts.join(u'\n').toStdString();
+  ConnectionParams.ServerList().clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ObjectBrowserEngines, ::testing::Values("PG", "MySQL", "FB"), zelqo_test::EngineParamName());
 
 // A saved list whose first database has a wrong password: opening it shows the
