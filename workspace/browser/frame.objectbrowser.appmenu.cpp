@@ -7,6 +7,7 @@
 #include "dm.Images.h"
 #include "frame.objectbrowser.h"
 #include "frm.about.h"
+#include "frm.datadefinition.h"
 #include "frm.modal.h"
 
 void TframeObjectBrowser::CreateApplicationMenu(QBoxLayout *aRow) {
@@ -44,4 +45,9 @@ void TframeObjectBrowser::mniCheckforUpdatesClick() {
 void TframeObjectBrowser::mniAboutClick() {
   TfrmAbout about(this);
   ShowModalForm(about);
+}
+
+void TframeObjectBrowser::btnToolsClick() {
+  TfrmDataDefinition form(this);
+  ShowModalForm(form);
 }

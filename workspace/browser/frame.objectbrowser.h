@@ -75,6 +75,7 @@ class TframeObjectBrowser : public QWidget {
   // Tool bar, left to right.
   QToolButton *btnNewServer = nullptr;
   QToolButton *btnNewDatabase = nullptr;
+  QToolButton *btnTools = nullptr;
   QToolButton *btnNewEditorWindow = nullptr;
   QToolButton *btnMenu = nullptr;  // at the right edge, opens pmMenu
   QMenu *pmMenu = nullptr;
@@ -147,6 +148,7 @@ class TframeObjectBrowser : public QWidget {
   void btnNewServerClick();
   void btnNewDatabaseClick();
   void btnNewEditorWindowClick();
+  void btnToolsClick();
   void mniBrowserDataClick();
   void mniNewSQLEditorClick();
   void mniModifyClick();

@@ -64,14 +64,16 @@ void TframeObjectBrowser::CreateToolBar() {
   btnNewServer = NewToolButton(pnlButtons, "btnNewServer", biNewServer, QStringLiteral("New Server"), true);
   btnNewDatabase =
       NewToolButton(pnlButtons, "btnNewDatabase", biNewDatabase, QStringLiteral("New database connection"), true);
+  btnTools = NewToolButton(pnlButtons, "btnTools", biDataDefinition, QStringLiteral("Export data definition"), true);
   btnNewEditorWindow =
       NewToolButton(pnlButtons, "btnNewEditorWindow", biNewSQLEditor, QStringLiteral("New SQL Editor"), false);
-  for (QToolButton *button : {btnNewServer, btnNewDatabase, btnNewEditorWindow}) row->addWidget(button);
+  for (QToolButton *button : {btnNewServer, btnNewDatabase, btnTools, btnNewEditorWindow}) row->addWidget(button);
   row->addStretch(1);
   CreateApplicationMenu(row);
   connect(btnNewServer, &QToolButton::clicked, this, [this] { RunCommand(&TframeObjectBrowser::btnNewServerClick); });
   connect(btnNewDatabase, &QToolButton::clicked, this,
           [this] { RunCommand(&TframeObjectBrowser::btnNewDatabaseClick); });
+  connect(btnTools, &QToolButton::clicked, this, [this] { RunCommand(&TframeObjectBrowser::btnToolsClick); });
   // This command reports its own failures.
   connect(btnNewEditorWindow, &QToolButton::clicked, this, [this] { btnNewEditorWindowClick(); });
 }
