@@ -34,7 +34,18 @@ TEditRepositoryBlobItem::TEditRepositoryBlobItem(QObject *aParent) : QStyledItem
 }
 
 QString TEditRepositoryBlobItem::BlobSummary(const QVariant &aValue) {
-  return aValue.isNull() ? QString() : QStringLiteral("(BLOB)");
+  if (aValue.isNull()) return {};
+  if (aValue.typeId() == QMetaType::QByteArray) return QStringLiteral("(BLOB)");
+  // A cell is one line: line breaks and tabs become blanks, and a long text is cut
+  // (the button shows all of it).
+  constexpr qsizetype kMaxShown = 200;
+  QString text = aValue.toString();
+  const bool cut = text.size() > kMaxShown;
+  if (cut) text.truncate(kMaxShown);
+  for (QChar &c : text)
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')) c = QLatin1Char(' ');
+  if (cut) text += QChar(0x2026);
+  return text;
 }
 
 QString TEditRepositoryBlobItem::displayText(const QVariant &aValue, const QLocale &) const {

@@ -45,7 +45,8 @@ class TEditRepositoryBlobItem : public QStyledItemDelegate {
   QString PictureGraphicClassName = QStringLiteral("TdxSmartImage");
   bool ReadOnly = true;
 
-  // "(BLOB)" for a value, nothing for NULL.
+  // "(BLOB)" for a binary value; a text shows itself on one line, shortened; nothing
+  // for NULL (the grid's model gives its own NULL mark).
   static QString BlobSummary(const QVariant &aValue);
 
   QString displayText(const QVariant &aValue, const QLocale &aLocale) const override;

@@ -1,5 +1,7 @@
 #include "results.model.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 bool TResultDatasetModel::IsNumericField(dbc::FieldType aType) {
@@ -41,12 +43,17 @@ QVariant TResultDatasetModel::data(const QModelIndex &aIndex, int aRole) const {
   const std::int64_t row = aIndex.row();
   const int column = aIndex.column();
   if (aRole == Qt::DisplayRole || aRole == Qt::EditRole) {
-    if (fDataset->is_null(row, column)) return aRole == Qt::DisplayRole ? QVariant() : QVariant();
+    // NULL is not an empty text: the grid shows a grey mark, and editing sees no value.
+    if (fDataset->is_null(row, column)) return aRole == Qt::DisplayRole ? QVariant(NullMark()) : QVariant();
     if (fDataset->storage(column) == dbc::StorageKind::Bytes) {
       const std::string_view v = fDataset->as_text(row, column);
       return QByteArray(v.data(), qsizetype(v.size()));
     }
     return QString::fromStdString(fDataset->as_string(row, column));
+  }
+  if (aRole == Qt::ForegroundRole) {
+    if (fDataset->is_null(row, column)) return QColor(Qt::gray);
+    return {};
   }
   if (aRole == Qt::TextAlignmentRole) {
     switch (fDataset->storage(column)) {

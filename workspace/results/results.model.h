@@ -30,6 +30,8 @@ class TResultDatasetModel : public QAbstractTableModel {
   QVariant data(const QModelIndex &aIndex, int aRole = Qt::DisplayRole) const override;
   QVariant headerData(int aSection, Qt::Orientation aOrientation, int aRole = Qt::DisplayRole) const override;
   const dbc::Dataset *Dataset() const { return fDataset; }
+  // What a NULL cell shows (in grey), unlike an empty text.
+  static QString NullMark() { return QStringLiteral("NULL"); }
   static bool IsBlobField(const dbc::FieldDef &aField);
   // Exact decimals travel as text but are numbers to show and to quote.
   static bool IsNumericField(dbc::FieldType aType);

@@ -1,6 +1,7 @@
 // The result-row commands: copy texts, SQL for rows through the worker, the BLOB cell.
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -12,6 +13,8 @@
 
 #include "frm.parameters.h"
 #include "query_editor_fixture.h"
+#include "dm.EditRepository.h"
+#include "results.model.h"
 #include "results.pane.h"
 #include "results.rowfilter.h"
 
@@ -285,6 +288,37 @@ TEST(ResultRows, SortingByAHeaderClickThenCopyingKeepsTheRightRows) {
   e.editor->mniViewselectedcellasBLOBClick();
   TframeQueryEditor::SetBlobViewerOpener(nullptr);
   EXPECT_EQ(seen.toString(), QStringLiteral("O'Brien"));
+}
+
+// A memo column shows its text on one line; only binary values are "(BLOB)"; NULL is a
+// grey mark, not the empty text.
+TEST(ResultRows, TextNullAndBinaryCellsAreToldApart) {
+  dbc::Dataset ds({{"memo", dbc::FieldType::ftWideMemo, 0, 0, 0, false, "text"},
+                   {"bin", dbc::FieldType::ftBlob, 0, 0, 0, false, "bytea"}});
+  const std::string longText(500, 'x');
+  for (const char *memo : std::initializer_list<const char *>{"two\nlines", "", nullptr}) {
+    memo ? ds.append_text(0, memo) : ds.append_null(0);
+    memo ? ds.append_text(1, std::string("\x00\x01", 2)) : ds.append_null(1);
+    ds.commit_row();
+  }
+  ds.append_text(0, longText);
+  ds.append_null(1);
+  ds.commit_row();
+  TResultDatasetModel model(&ds, nullptr);
+  TEditRepositoryBlobItem blob;
+  const auto shown = [&](int row, int column) {
+    return blob.displayText(model.data(model.index(row, column)), QLocale::c());
+  };
+  EXPECT_EQ(shown(0, 0), QStringLiteral("two lines"));
+  EXPECT_EQ(shown(0, 1), QStringLiteral("(BLOB)"));
+  EXPECT_EQ(shown(1, 0), QString());
+  EXPECT_EQ(shown(2, 0), QStringLiteral("NULL"));
+  EXPECT_EQ(shown(2, 1), QStringLiteral("NULL"));
+  EXPECT_EQ(model.data(model.index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+  EXPECT_FALSE(model.data(model.index(1, 0), Qt::ForegroundRole).isValid()) << "an empty text is no NULL";
+  EXPECT_FALSE(model.data(model.index(2, 0), Qt::EditRole).isValid()) << "the viewer gets no value for NULL";
+  EXPECT_LT(shown(3, 0).size(), 300) << "a long text is shortened";
+  EXPECT_TRUE(shown(3, 0).startsWith(QStringLiteral("xxxx")));
 }
 
 TEST(ResultRows, ModelReadsTheDatasetWithoutCopying) {
