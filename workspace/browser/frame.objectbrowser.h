@@ -264,6 +264,7 @@ class TframeObjectBrowser : public QWidget {
   void CreateToolBar();
   void CreateApplicationMenu(QBoxLayout *aRow);
   void CreateContextMenu();
+  void CreateSQLCodeMenu(QMenu *aMenu);
   QAction *AddMenuItem(QMenu *aMenu, const char *aName, const QString &aCaption, int aImage,
                        void (TframeObjectBrowser::*aHandler)());
   QAction *AddSubmenu(QMenu *aMenu, const char *aName, const QString &aCaption, QMenu *&aSubmenu);

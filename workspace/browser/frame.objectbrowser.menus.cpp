@@ -125,6 +125,41 @@ void TframeObjectBrowser::CreateContextMenu() {
   using F = TframeObjectBrowser;
   mniBrowserData = AddMenuItem(m, "mniBrowserData", QStringLiteral("Browse data ..."), 2, &F::mniBrowserDataClick);
 
+  CreateSQLCodeMenu(m);
+
+  mniNewSQLEditor = AddMenuItem(m, "mniNewSQLEditor", QStringLiteral("New SQL Editor"), 1, &F::mniNewSQLEditorClick);
+  mniModify = AddMenuItem(m, "mniModify", QStringLiteral("Modify"), 3, &F::mniModifyClick);
+  N2 = AddSeparator(m, "N2");
+  mniNewServer = AddMenuItem(m, "mniNewServer", QStringLiteral("New Server"), -1, &F::btnNewServerClick);
+  mniEditServer = AddMenuItem(m, "mniEditServer", QStringLiteral("Edit Server"), -1, &F::mniEditServerClick);
+  mniRemoveServer = AddMenuItem(m, "mniRemoveServer", QStringLiteral("Remove Server"), -1, &F::mniRemoveServerClick);
+  N9 = AddSeparator(m, "N9");
+  mniDisconnectDatabaseConnection =
+      AddMenuItem(m, "mniDisconnectDatabaseConnection", QStringLiteral("Disconnect from database"), -1,
+                  &F::mniDisconnectDatabaseConnectionClick);
+  mniNewDatabaseConnection = AddMenuItem(m, "mniNewDatabaseConnection", QStringLiteral("New database  connection"),
+                                         0, &F::mniNewDatabaseConnectionClick);
+  mniEditDatabaseConnection = AddMenuItem(m, "mniEditDatabaseConnection", QStringLiteral("Edit database connection"),
+                                          5, &F::mniEditDatabaseConnectionClick);
+  mniCloneDatabaseConnection = AddMenuItem(m, "mniCloneDatabaseConnection",
+                                           QStringLiteral("Clone database connection"), -1,
+                                           &F::mniCloneDatabaseConnectionClick);
+  mniRemoveDatabaseConnection = AddMenuItem(m, "mniRemoveDatabaseConnection",
+                                            QStringLiteral("Remove database connection"), 4,
+                                            &F::mniRemoveDatabaseConnectionClick);
+  N4 = AddSeparator(m, "N4");
+  mniExportData = AddMenuItem(m, "mniExportData", QStringLiteral("Export data"), -1, &F::mniExportDataClick);
+  // Offered on the tables folder; importing has no command yet.
+  mniImportData = AddMenuItem(m, "mniImportData", QStringLiteral("Import data"), -1, nullptr);
+  N1 = AddSeparator(m, "N1");
+  mniRefreshData = AddMenuItem(m, "mniRefreshData", QStringLiteral("Refresh"), -1, &F::mniRefreshDataClick);
+
+  RegisterMenuNodeTypes();
+}
+
+void TframeObjectBrowser::CreateSQLCodeMenu(QMenu *aMenu) {
+  QMenu *m = aMenu;
+  using F = TframeObjectBrowser;
   QMenu *sqlCode = nullptr, *select = nullptr, *insert = nullptr, *update = nullptr, *remove = nullptr,
         *table = nullptr;
   mniSQLCode = AddSubmenu(m, "mniSQLCode", QStringLiteral("SQL code"), sqlCode);
@@ -185,35 +220,6 @@ void TframeObjectBrowser::CreateContextMenu() {
                                                &F::mniSQLCode_TableAddUniqueIndexClick);
   mniSQLCode_TableDropIndex = AddMenuItem(table, "mniSQLCode_TableDropIndex", QStringLiteral("Drop Index"), -1,
                                           &F::mniSQLCode_TableDropIndexClick);
-
-  mniNewSQLEditor = AddMenuItem(m, "mniNewSQLEditor", QStringLiteral("New SQL Editor"), 1, &F::mniNewSQLEditorClick);
-  mniModify = AddMenuItem(m, "mniModify", QStringLiteral("Modify"), 3, &F::mniModifyClick);
-  N2 = AddSeparator(m, "N2");
-  mniNewServer = AddMenuItem(m, "mniNewServer", QStringLiteral("New Server"), -1, &F::btnNewServerClick);
-  mniEditServer = AddMenuItem(m, "mniEditServer", QStringLiteral("Edit Server"), -1, &F::mniEditServerClick);
-  mniRemoveServer = AddMenuItem(m, "mniRemoveServer", QStringLiteral("Remove Server"), -1, &F::mniRemoveServerClick);
-  N9 = AddSeparator(m, "N9");
-  mniDisconnectDatabaseConnection =
-      AddMenuItem(m, "mniDisconnectDatabaseConnection", QStringLiteral("Disconnect from database"), -1,
-                  &F::mniDisconnectDatabaseConnectionClick);
-  mniNewDatabaseConnection = AddMenuItem(m, "mniNewDatabaseConnection", QStringLiteral("New database  connection"),
-                                         0, &F::mniNewDatabaseConnectionClick);
-  mniEditDatabaseConnection = AddMenuItem(m, "mniEditDatabaseConnection", QStringLiteral("Edit database connection"),
-                                          5, &F::mniEditDatabaseConnectionClick);
-  mniCloneDatabaseConnection = AddMenuItem(m, "mniCloneDatabaseConnection",
-                                           QStringLiteral("Clone database connection"), -1,
-                                           &F::mniCloneDatabaseConnectionClick);
-  mniRemoveDatabaseConnection = AddMenuItem(m, "mniRemoveDatabaseConnection",
-                                            QStringLiteral("Remove database connection"), 4,
-                                            &F::mniRemoveDatabaseConnectionClick);
-  N4 = AddSeparator(m, "N4");
-  mniExportData = AddMenuItem(m, "mniExportData", QStringLiteral("Export data"), -1, &F::mniExportDataClick);
-  // Offered on the tables folder; importing has no command yet.
-  mniImportData = AddMenuItem(m, "mniImportData", QStringLiteral("Import data"), -1, nullptr);
-  N1 = AddSeparator(m, "N1");
-  mniRefreshData = AddMenuItem(m, "mniRefreshData", QStringLiteral("Refresh"), -1, &F::mniRefreshDataClick);
-
-  RegisterMenuNodeTypes();
 }
 
 void TframeObjectBrowser::RunCommand(void (TframeObjectBrowser::*aHandler)()) {

@@ -132,6 +132,15 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<
     if (m.msg == WM_CONNECTION_TEST_SUCCESS) TestSucceeded();
   };
 
+  CreateFields();
+  CreatePanes();
+  ConnectFields();
+  ValidateDriver();
+  ValidateDatabase();
+  btnApply->setEnabled(false);
+}
+
+void TfrmConnectionSettings::CreateFields() {
   LayoutConnectionSettings = new QWidget(this);
   LayoutConnectionSettings->setObjectName(QStringLiteral("LayoutConnectionSettings"));
   fForm = new QFormLayout(LayoutConnectionSettings);
@@ -215,6 +224,14 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<
   vendorButton->setToolTip(QStringLiteral("Select the vendor library"));
   liCS_VendorLib = AddItem(QStringLiteral("liCS_VendorLib"), QStringLiteral("Vendor lib"), edtVendorLib);
 
+  connect(reveal, &QAction::toggled, this, [this](bool shown) {
+    edtPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  connect(schemaButton, &QAction::triggered, this, [this] { edtDefaultMetaSchemaButtonClick(); });
+  connect(vendorButton, &QAction::triggered, this, [this] { edtVendorLibButtonClick(); });
+}
+
+void TfrmConnectionSettings::CreatePanes() {
   auto *helpGroup = new QGroupBox(QStringLiteral("Description"), this);
   auto *helpBox = new QVBoxLayout(helpGroup);
   lblHelp = new QLabel(helpGroup);
@@ -258,7 +275,9 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<
   main->addWidget(resultGroup);
   main->addWidget(pnlApply);
   main->addStretch(1);
+}
 
+void TfrmConnectionSettings::ConnectFields() {
   AppContextHelp().AssignContextHelpID(
       {edtDriverID, edtUseOSAuthentication, edtServerPort, edtVendorLib, edtProtocol, edtCS_Firebird_Rolename,
        edtCharset, edtUsername, edtPassword, edtCS_Oracle_AuthMode, edtDatabase, edtDefaultMetaSchema},
@@ -293,18 +312,8 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<
   for (QLineEdit *edit : {edtUsername, edtPassword, edtCS_Firebird_Rolename, edtVendorLib})
     connect(edit, &QLineEdit::textChanged, this, [this] { ConnectionFieldChanged(); });
   connect(edtServerPort, &QSpinBox::valueChanged, this, [this] { ConnectionFieldChanged(); });
-
-  connect(reveal, &QAction::toggled, this, [this](bool shown) {
-    edtPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-  });
-  connect(schemaButton, &QAction::triggered, this, [this] { edtDefaultMetaSchemaButtonClick(); });
-  connect(vendorButton, &QAction::triggered, this, [this] { edtVendorLibButtonClick(); });
   connect(btnTestConnection, &QPushButton::clicked, this, [this] { btnTestConnectionClick(); });
   connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
-
-  ValidateDriver();
-  ValidateDatabase();
-  btnApply->setEnabled(false);
 }
 
 TfrmConnectionSettings::~TfrmConnectionSettings() {

@@ -129,6 +129,10 @@ class TfrmConnectionSettings : public QDialog {
   bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
  private:
+  // The driver's fields, the description and test-result panes, and the fields' signals.
+  void CreateFields();
+  void CreatePanes();
+  void ConnectFields();
   QWidget *AddItem(const QString &aName, const QString &aCaption, QWidget *aControl);
   void SetItemShown(QWidget *aItem, bool aShown, bool aEnabled);
   void LoadDriverList();

@@ -211,6 +211,49 @@ QStringList TAppUserDesktop::KeepEverything(const QString &aWhy) {
   return report;
 }
 
+std::unique_ptr<TAppDesktopData> TAppUserDesktop::ReadDesktopEntry(const QJsonObject &aElement,
+                                                                   const QString &aDataFile, QString &aWhy,
+                                                                   bool &aKeepText) const {
+  aKeepText = true;
+  std::int32_t windowType = -1;
+  if (!ReadInt(aElement, "windowtype", windowType) || windowType < 0 || windowType > 1) {
+    aWhy = QStringLiteral("no known window type");
+    return nullptr;
+  }
+  auto data = std::make_unique<TAppDesktopData>();
+  data->fWindowType = static_cast<TAppDesktopDataWindowtype>(windowType);
+  aKeepText = data->fWindowType != TAppDesktopDataWindowtype::wtDataViewer;
+  try {
+    const QJsonValue server = aElement.value(QLatin1String("server"));
+    if (server.isObject()) LoadFromJSON(*data->fServer, *fzyqCrypt, server);
+    const QJsonValue database = aElement.value(QLatin1String("database"));
+    if (database.isObject()) LoadFromJSON(*data->fDatabase, *fzyqCrypt, database);
+  } catch (const std::exception &e) {
+    // Most likely a password saved under another key: this entry only.
+    aWhy = QString::fromStdString(e.what());
+    return nullptr;
+  }
+  ReadString(aElement, "objectschemaname", data->fObjectSchemaName);
+  ReadString(aElement, "objectname", data->fObjectName);
+  ReadOrdinal(aElement, "objectscopekind", 4, data->fObjectScopeKind);
+  ReadOrdinal(aElement, "objecttype", SQLObjectTypeCount, data->fObjectType);
+  ReadBool(aElement, "isfloating", data->fIsFloating);
+  ReadInt(aElement, "floatingtop", data->fFloatingTop);
+  ReadInt(aElement, "floatingheight", data->fFloatingHeight);
+  ReadInt(aElement, "floatingleft", data->fFloatingLeft);
+  ReadInt(aElement, "floatingwidth", data->fFloatingWidth);
+  ReadString(aElement, "linkedto", data->fLinkedTo);
+  ReadString(aElement, "userfilename", data->fUserFilename);
+  ReadBool(aElement, "streammodified", data->fStreamModified);
+  data->fDesktopFile = aDataFile;
+  QString why;
+  if (!aDataFile.isEmpty() && QFileInfo(aDataFile).isFile() && !ReadWholeFile(aDataFile, data->fDataStream, why)) {
+    aWhy = QStringLiteral("cannot read %1: %2").arg(aDataFile, why);
+    return nullptr;
+  }
+  return data;
+}
+
 QStringList TAppUserDesktop::DesktopLoad() {
   QStringList report;
   if (!QFileInfo::exists(fDesktopFullPath)) return report;
@@ -252,39 +295,11 @@ QStringList TAppUserDesktop::DesktopLoad() {
     else
       dataFile.clear();
 
-    std::int32_t windowType = -1;
-    if (!ReadInt(element, "windowtype", windowType) || windowType < 0 || windowType > 1) {
-      unrestored.push_back({position, dataFile, true, QStringLiteral("no known window type")});
-      continue;
-    }
-    auto data = std::make_unique<TAppDesktopData>();
-    data->fWindowType = static_cast<TAppDesktopDataWindowtype>(windowType);
-    const bool isViewer = data->fWindowType == TAppDesktopDataWindowtype::wtDataViewer;
-    try {
-      const QJsonValue server = element.value(QLatin1String("server"));
-      if (server.isObject()) LoadFromJSON(*data->fServer, *fzyqCrypt, server);
-      const QJsonValue database = element.value(QLatin1String("database"));
-      if (database.isObject()) LoadFromJSON(*data->fDatabase, *fzyqCrypt, database);
-    } catch (const std::exception &e) {
-      // Most likely a password saved under another key: this entry only.
-      unrestored.push_back({position, dataFile, !isViewer, QString::fromStdString(e.what())});
-      continue;
-    }
-    ReadString(element, "objectschemaname", data->fObjectSchemaName);
-    ReadString(element, "objectname", data->fObjectName);
-    ReadOrdinal(element, "objectscopekind", 4, data->fObjectScopeKind);
-    ReadOrdinal(element, "objecttype", SQLObjectTypeCount, data->fObjectType);
-    ReadBool(element, "isfloating", data->fIsFloating);
-    ReadInt(element, "floatingtop", data->fFloatingTop);
-    ReadInt(element, "floatingheight", data->fFloatingHeight);
-    ReadInt(element, "floatingleft", data->fFloatingLeft);
-    ReadInt(element, "floatingwidth", data->fFloatingWidth);
-    ReadString(element, "linkedto", data->fLinkedTo);
-    ReadString(element, "userfilename", data->fUserFilename);
-    ReadBool(element, "streammodified", data->fStreamModified);
-    data->fDesktopFile = dataFile;
-    if (!dataFile.isEmpty() && QFileInfo(dataFile).isFile() && !ReadWholeFile(dataFile, data->fDataStream, why)) {
-      unrestored.push_back({position, dataFile, !isViewer, QStringLiteral("cannot read %1: %2").arg(dataFile, why)});
+    QString reason;
+    bool keepText = true;
+    std::unique_ptr<TAppDesktopData> data = ReadDesktopEntry(element, dataFile, reason, keepText);
+    if (!data) {
+      unrestored.push_back({position, dataFile, keepText, reason});
       continue;
     }
     fList.push_back(std::move(data));

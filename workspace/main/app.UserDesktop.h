@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+class QJsonObject;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -117,6 +119,10 @@ class TAppUserDesktop {
  private:
   QString KeepUnrestored(const QString &aDataFile, int aIndex, const QString &aStamp);
   QStringList KeepEverything(const QString &aWhy);
+  // One window of the saved list; null, with the reason and whether its text is
+  // worth keeping, when it gives nothing back.
+  std::unique_ptr<TAppDesktopData> ReadDesktopEntry(const QJsonObject &aElement, const QString &aDataFile,
+                                                    QString &aWhy, bool &aKeepText) const;
 
   std::vector<std::unique_ptr<TAppDesktopData>> fList;
   QString fDesktopPath;
