@@ -28,9 +28,19 @@ class UnavailableDriver final : public Driver {
   std::string message_;
 };
 
-std::mutex g_background_mutex;
-std::condition_variable g_background_cv;
-int g_background_jobs = 0;
+// Detached jobs count themselves here. Never destroyed: a job that ends while the
+// process is already running its static destructors must still find the lock and
+// the condition it notifies.
+struct BackgroundJobs {
+  std::mutex mutex;
+  std::condition_variable done;
+  int running = 0;
+};
+
+BackgroundJobs &background_jobs() {
+  static BackgroundJobs *jobs = new BackgroundJobs;
+  return *jobs;
+}
 
 void wait_for_jobs(int timeout_ms);
 
@@ -41,8 +51,9 @@ struct BackgroundDrain {
 } g_background_drain;
 
 void wait_for_jobs(int timeout_ms) {
-  std::unique_lock<std::mutex> lock(g_background_mutex);
-  g_background_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return g_background_jobs == 0; });
+  BackgroundJobs &jobs = background_jobs();
+  std::unique_lock<std::mutex> lock(jobs.mutex);
+  jobs.done.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&jobs] { return jobs.running == 0; });
 }
 
 const CancelToken &never_cancelled() {
@@ -249,15 +260,15 @@ std::shared_ptr<const Driver> make_ora_driver() {
 
 void run_in_background(std::function<void()> job) {
   auto finished = [] {
-    {
-      std::lock_guard<std::mutex> lock(g_background_mutex);
-      --g_background_jobs;
-    }
-    g_background_cv.notify_all();
+    BackgroundJobs &jobs = background_jobs();
+    std::lock_guard<std::mutex> lock(jobs.mutex);
+    --jobs.running;
+    jobs.done.notify_all();
   };
   {
-    std::lock_guard<std::mutex> lock(g_background_mutex);
-    ++g_background_jobs;
+    BackgroundJobs &jobs = background_jobs();
+    std::lock_guard<std::mutex> lock(jobs.mutex);
+    ++jobs.running;
   }
   try {
     std::thread([job = std::move(job), finished]() {

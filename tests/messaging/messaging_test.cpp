@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "msg.h"
@@ -136,4 +138,51 @@ TEST(Messaging, DestroyedQtWindowFreesPendingPayloads) {
   EXPECT_EQ(handled, 0);
   EXPECT_EQ(freed, 1);
   EXPECT_FALSE(msg::window_alive(handle));
+}
+
+// A worker fills a payload with plain data and posts it; the window reads it on the
+// GUI thread, and a second payload is freed unread on the GUI thread. The worker is
+// joined only afterwards, so nothing but the message layer itself orders the worker's
+// writes before the GUI thread's reads and frees: a race detector flags this test if
+// that ordering is missing.
+TEST(Messaging, PayloadBuiltOnAWorkerIsReadAndFreedOnTheGuiThreadInOrder) {
+  struct Rows : msg::Payload {
+    std::vector<int> values;
+    std::string text;
+  };
+  std::vector<int> seen;
+  std::string seenText;
+  msg::QtWindow window([&](msg::Message &m) {
+    if (auto rows = m.take<Rows>()) {
+      seen = rows->values;
+      seenText = rows->text;
+    }
+  });
+  auto *doomed = new msg::QtWindow([](msg::Message &) {});
+
+  std::atomic<bool> posted{false};
+  std::thread worker([h = window.handle(), d = doomed->handle(), &posted] {
+    for (msg::WindowHandle target : {h, d}) {
+      auto rows = std::make_unique<Rows>();
+      for (int i = 0; i < 1000; ++i) rows->values.push_back(i);
+      rows->text = "filled on the worker";
+      msg::post_window(target, msg::WM_USER, 0, 0, std::move(rows));
+    }
+    posted.store(true, std::memory_order_relaxed);  // relaxed on purpose: no ordering
+  });
+
+  // Posted events are taken straight from Qt's queue, never through the event
+  // dispatcher's wake-up pipe, whose reads a checker would count as ordering.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while ((seen.empty() || !posted.load(std::memory_order_relaxed)) &&
+         std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::sendPostedEvents();
+    std::this_thread::sleep_for(1ms);
+  }
+  delete doomed;  // its pending payload is freed here, on the GUI thread
+  worker.join();
+
+  ASSERT_EQ(seen.size(), 1000u);
+  EXPECT_EQ(seen[999], 999);
+  EXPECT_EQ(seenText, "filled on the worker");
 }

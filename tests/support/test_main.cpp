@@ -16,9 +16,19 @@
 // leak check does not need to follow that TLS, so the sanitizer does not track it.
 extern "C" const char *__asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
+#if defined(__SANITIZE_THREAD__)
+#include <dlfcn.h>
+#endif
 
 int main(int argc, char **argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker is told to ignore what the embedded Firebird engine does inside
+  // itself (tests/support/tsan.supp), and it stops the process when such a library is
+  // unloaded; Firebird unloads its engine when the last attachment ends. Loading it once
+  // more, never to be unloaded, keeps it for the whole run.
+  dlopen("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so", RTLD_NOW | RTLD_NODELETE);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

@@ -24,19 +24,17 @@ struct Journal {
   std::vector<std::int64_t> ticks;
   bool destroyed = false;
 
+  // Notified under the lock: the test may destroy the journal as soon as it sees the
+  // change, so the thread must be done with the condition before it lets go.
   void add(const std::string &e) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      events.push_back(e);
-      if (e == "DoDestroy") destroyed = true;
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(e);
+    if (e == "DoDestroy") destroyed = true;
     changed.notify_all();
   }
   void tick(std::int64_t t) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ticks.push_back(t);
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    ticks.push_back(t);
     changed.notify_all();
   }
   bool waitDestroyed(std::chrono::milliseconds timeout = 5s) {
