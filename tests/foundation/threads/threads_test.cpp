@@ -120,7 +120,11 @@ TEST(Threads, HooksRunInOrderAndMessagesBehindQuitAreDroppedAndFreed) {
   msg::ThreadId id = TzyqThread::Create<ExtThread>(j, 1h);
   ASSERT_TRUE(msg::post_thread(id, msg::WM_USER + 1, 0, 0, std::make_unique<Payload>(freed)));
   ASSERT_TRUE(msg::post_thread(id, msg::WM_QUIT));
-  ASSERT_TRUE(msg::post_thread(id, msg::WM_USER + 2, 0, 0, std::make_unique<Payload>(freed)));
+  // The thread may have ended its loop already: then the post fails and hands the
+  // payload back, and it is freed here instead of by the closed queue.
+  std::unique_ptr<msg::Payload> late = std::make_unique<Payload>(freed);
+  msg::post_thread(id, msg::WM_USER + 2, 0, 0, std::move(late));
+  late.reset();
   ASSERT_TRUE(j.waitDestroyed());
 
   EXPECT_EQ(eventsOf(j), (std::vector<std::string>{"DoCreate", "DoBeforeExecute", "DoLoopStart", "message 1",
