@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +14,6 @@
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +194,13 @@ TColumnFilter TColumnFilter::Condition(TFilterOperator aOperator, const QString 
   f.Operand = aOperand;
   return f;
 }
+
+namespace {
+// The distinct values of one column, from the scan's thread to the popup.
+struct TDistinctValuesAnswer : msg::Payload {
+  TDistinctValues Values;
+};
+}  // namespace
 
 TDistinctValues DistinctColumnValues(const dbc::Dataset &aDataset, int aColumn, int aCap,
                                      const std::atomic<bool> *aCancel) {
@@ -530,18 +535,20 @@ TColumnFilterPopup::TColumnFilterPopup(TResultRowsProxy *aProxy, int aColumn, QW
   const dbc::Dataset *dataset = aProxy->Dataset();
   if (!dataset) return;
   auto cancel = fCancel;
-  fScan = QtConcurrent::run([dataset, aColumn, cancel] {
-    return DistinctColumnValues(*dataset, aColumn, kValueCap, cancel.get());
+  fScanAnswer = std::make_unique<msg::QtWindow>([this](msg::Message &aMessage) {
+    if (auto values = aMessage.take<TDistinctValuesAnswer>()) ShowValues(values->Values);
   });
-  auto *watcher = new QFutureWatcher<TDistinctValues>(this);
-  connect(watcher, &QFutureWatcher<TDistinctValues>::finished, this, [this, watcher] { ShowValues(watcher->result()); });
-  watcher->setFuture(fScan);
+  fScan = std::thread([dataset, aColumn, cancel, answer = fScanAnswer->handle()] {
+    auto values = std::make_unique<TDistinctValuesAnswer>();
+    values->Values = DistinctColumnValues(*dataset, aColumn, kValueCap, cancel.get());
+    msg::post_window(answer, msg::WM_USER, 0, 0, std::move(values));
+  });
 }
 
 TColumnFilterPopup::~TColumnFilterPopup() {
   // The scan reads the result: it ends before the popup (and so the grid) goes.
   fCancel->store(true);
-  fScan.waitForFinished();
+  if (fScan.joinable()) fScan.join();
 }
 
 void TColumnFilterPopup::ShowValues(const TDistinctValues &aValues) {

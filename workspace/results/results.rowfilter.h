@@ -4,7 +4,6 @@
 // Dataset rows. The base model stays as it is; this layer only chooses and orders rows.
 #include <QAbstractProxyModel>
 #include <QFrame>
-#include <QFuture>
 #include <QHeaderView>
 #include <QString>
 #include <QStringList>
@@ -15,9 +14,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbc.dataset.h"
+#include "msg.qt.h"
 
 class QComboBox;
 class QLineEdit;
@@ -161,7 +162,10 @@ class TColumnFilterPopup : public QFrame {
   int fColumn;
   bool fReady = false;
   std::shared_ptr<std::atomic<bool>> fCancel;
-  QFuture<TDistinctValues> fScan;
+  // The scan runs on a thread of its own and answers through a window message, like
+  // every other background work of the program.
+  std::unique_ptr<msg::QtWindow> fScanAnswer;
+  std::thread fScan;
 };
 
 // Puts filtering and sorting on a result grid: a row layer over aModel (which reads
