@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -48,6 +50,8 @@ TfrmDataDefinition::TfrmDataDefinition(TDataDefinitionSettings &aStore, QWidget 
     : QDialog(aOwner), fStore(aStore) {
   setObjectName(QStringLiteral("frmDataDefinition"));
   setWindowTitle(QStringLiteral("Data definition"));
+  // A dialog border: no minimise or maximise buttons.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   CreateControls();
   FormShow();
 }
@@ -161,6 +165,18 @@ void TfrmDataDefinition::CreateControls() {
           [this] { edtDataDefinitionNamePropertiesChange(); });
   connect(edtRecordFormatList, &QComboBox::currentIndexChanged, this,
           [this] { edtRecordFormatListPropertiesChange(); });
+}
+
+void TfrmDataDefinition::showEvent(QShowEvent *aEvent) {
+  QDialog::showEvent(aEvent);
+  if (fPlaced) return;
+  fPlaced = true;
+  // Centred on the screen, not over the owner.
+  if (QScreen *s = screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(s->availableGeometry().center());
+    move(frame.topLeft());
+  }
 }
 
 void TfrmDataDefinition::FormShow() {

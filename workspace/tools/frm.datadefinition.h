@@ -64,6 +64,9 @@ class TfrmDataDefinition : public QDialog {
   QLineEdit *edtThousandSeparator;
   QLineEdit *edtDecimalSeparator;
 
+ protected:
+  void showEvent(QShowEvent *aEvent) override;
+
  private:
   void CreateControls();
   void FormShow();
@@ -72,4 +75,5 @@ class TfrmDataDefinition : public QDialog {
   std::vector<QWidget *> Editors() const;
 
   TDataDefinitionSettings &fStore;
+  bool fPlaced = false;
 };
