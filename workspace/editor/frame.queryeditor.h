@@ -196,6 +196,9 @@ class TframeQueryEditor : public QWidget {
   const QString &EditorFilePath() const { return fEditorFilePath; }
   bool LoadFile(const QString &aFilename);
   void NewFile();
+  // True when the text has no unsaved changes, or the user agrees to lose them
+  // ("<aAction> anyway?"; No is the default).
+  bool ConfirmDiscard(const QString &aAction);
   bool SaveFile(const QString &aFilename);
   TQueryFileEncoding FileEncoding() const { return fFileEncoding; }
   void LoadObjectCode(const QString &aObjectSchemaName, const QString &aObjectName,
@@ -217,7 +220,9 @@ class TframeQueryEditor : public QWidget {
                     const TSQLTaskDataTransporterDataDefinition *aDataDefinition, const QString &aTableName);
   void OpenSelection(int aKind);  // 0 tab, 1 floating, 2 linked floating
   void btnToggleSpecialCharsClick();
-  void btnQueryNewClick() { NewFile(); }
+  void btnQueryNewClick() {
+    if (ConfirmDiscard(QStringLiteral("Replace it"))) NewFile();
+  }
   void btnQueryLoadClick();
   void btnQuerySaveClick();
   // True when the frame sits on a page of a tab control; its page index there.

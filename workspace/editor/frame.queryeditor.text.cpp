@@ -317,7 +317,15 @@ bool TframeQueryEditor::SaveFile(const QString &aFilename) {
   return true;
 }
 
+bool TframeQueryEditor::ConfirmDiscard(const QString &aAction) {
+  if (!edtEditor->isModified()) return true;
+  return ShowConfirmation(
+      QStringLiteral("The text of \"%1\" has not been saved. %2 anyway?").arg(EditorFileName(), aAction));
+}
+
 void TframeQueryEditor::btnQueryLoadClick() {
+  // Opening a file replaces the text, and undo cannot bring it back.
+  if (!ConfirmDiscard(QStringLiteral("Replace it"))) return;
   QString name;
   if (FileDialog())
     name = FileDialog()(this, false);

@@ -17,9 +17,7 @@ TfrmFloating::TfrmFloating(QWidget *aOwner) : QWidget(aOwner, Qt::Window) {
 TfrmFloating::~TfrmFloating() = default;
 
 bool TfrmFloating::ConfirmDiscard(TframeQueryEditor *aFrame) {
-  if (!aFrame || !aFrame->edtEditor->isModified()) return true;
-  return ShowConfirmation(QStringLiteral("The text of \"%1\" has not been saved. Close it anyway?")
-                              .arg(aFrame->EditorFileName()));
+  return !aFrame || aFrame->ConfirmDiscard(QStringLiteral("Close it"));
 }
 
 void TfrmFloating::closeEvent(QCloseEvent *aEvent) {

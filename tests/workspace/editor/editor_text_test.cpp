@@ -11,6 +11,8 @@
 
 #include "SQL.Tasks.dialogs.h"
 #include "application.dialogs.h"
+#include "native.resources.h"
+#include "workspace_test_support.h"
 #include "app.settings.datadefinitions.h"
 #include "frm.parameters.h"
 #include "query_editor_fixture.h"
@@ -101,6 +103,32 @@ TEST(EditorText, LoadingAMissingFileGivesANewEditorAndAFailedSaveChangesNothing)
   EXPECT_TRUE(editor.FullEditorFileName().isEmpty());
   EXPECT_TRUE(editor.ModifiedMarkShown());
   SetMessageDialogRunner(previous);
+}
+
+// New and Open replace the text, and undo cannot bring it back: over unsaved text they ask
+// first (No by default), and a No keeps the text.
+TEST(EditorText, NewAndOpenOverUnsavedTextAskFirst) {
+  zelqo_test::TempDir dir;
+  Write(dir.file("other.sql"), "select other;");
+  auto previousDialog = TframeQueryEditor::SetFileDialog(
+      [&](QWidget *, bool) { return QString::fromStdString(dir.file("other.sql")); });
+  workspace_test::MessageBoxes boxes(mrNo);
+  TframeQueryEditor editor;
+  editor.edtEditor->setText(QStringLiteral("typed work"));
+  ASSERT_TRUE(editor.edtEditor->isModified());
+  editor.btnQueryLoadClick();
+  editor.btnQueryNewClick();
+  EXPECT_EQ(editor.edtEditor->text(), QStringLiteral("typed work"));
+  ASSERT_EQ(boxes.texts.size(), 2);
+  EXPECT_EQ(boxes.defaults[0], NativeResources().Display_No());
+
+  boxes.answer = mrYes;
+  editor.btnQueryLoadClick();
+  EXPECT_EQ(editor.edtEditor->text(), QStringLiteral("select other;"));
+  editor.btnQueryNewClick();  // nothing unsaved now: no question
+  EXPECT_EQ(boxes.texts.size(), 3);
+  EXPECT_TRUE(editor.edtEditor->text().isEmpty());
+  TframeQueryEditor::SetFileDialog(previousDialog);
 }
 
 TEST(EditorText, DroppedFilesAreInsertedSortedUnderBanners) {
