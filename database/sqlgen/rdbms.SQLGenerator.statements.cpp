@@ -312,6 +312,33 @@ QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSCo
   }
 }
 
+// "Create the table unless it is there" in a form each engine runs: Firebird,
+// SQL Server and Oracle know no "if not exists" clause on create table, so the
+// statement runs from a block that looks the table up first.
+static QString CreateTableIfNotExists(TrdbmsRDBMSKind aKind, const TRDBMSTable &aTable, const QString &aName,
+                                      const QString &aBody, const QString &aCreate) {
+  auto literal = [](QString aText) { return u'\'' + aText.replace(u'\'', QStringLiteral("''")) + u'\''; };
+  QString create = aCreate;
+  if (create.endsWith(u';')) create.chop(1);
+  switch (aKind) {
+    case rdbmsKind::Firebird:
+    case rdbmsKind::InterBase:
+      return QStringLiteral("execute block as") + kCRLF + QStringLiteral("begin") + kCRLF +
+             QStringLiteral("  if (not exists(select 1 from rdb$relations where rdb$relation_name = ") +
+             literal(aTable.ObjectName()) + QStringLiteral(")) then") + kCRLF +
+             QStringLiteral("    execute statement ") + literal(create) + u';' + kCRLF + QStringLiteral("end;");
+    case rdbmsKind::MSSQL:
+      return QStringLiteral("if object_id(N") + literal(aName) + QStringLiteral(", N'U') is null") + kCRLF + aCreate;
+    case rdbmsKind::Oracle:
+      // ORA-00955: name is already used by an existing object.
+      return QStringLiteral("begin") + kCRLF + QStringLiteral("  execute immediate ") + literal(create) + u';' +
+             kCRLF + QStringLiteral("exception when others then") + kCRLF +
+             QStringLiteral("  if sqlcode <> -955 then raise; end if;") + kCRLF + QStringLiteral("end;");
+    default:
+      return QStringLiteral("create table if not exists ") + aBody;
+  }
+}
+
 bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, TrdbmsCreateTableParts aCreateParts,
                                                  const TProcedure_RDBMSCreateTableParts &aProc) {
   const TrdbmsRDBMSKind kind = Kind();
@@ -367,8 +394,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       deliver(P::tpDropIndexes, statement);
     }
   }
-  if (aCreateParts.Contains(P::tpCreateTable)) {
-    QString statement = QStringLiteral("create table ") + name + QStringLiteral("( ") + kCRLF;
+  if (aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists)) {
+    QString statement = name + QStringLiteral("( ") + kCRLF;
     bool first = true;
     for (const TRDBMSColumn *column : aTable.Columns()) {
       const TRDBMSColumnProperties &properties = column->Properties();
@@ -381,7 +408,10 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       if (properties.Attr_NotNull) statement += QStringLiteral(" not null");
     }
     statement += QStringLiteral(");");
-    deliver(P::tpCreateTable, statement);
+    const QString create = QStringLiteral("create table ") + statement;
+    if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, create);
+    if (aCreateParts.Contains(P::tpCreateTableIfnotExists))
+      deliver(P::tpCreateTableIfnotExists, CreateTableIfNotExists(kind, aTable, name, statement, create));
   }
   if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && kind == rdbmsKind::MySQL &&
       AsciiSameText(key->ObjectName(), QStringLiteral("PRIMARY"))) {
