@@ -1,6 +1,7 @@
 #include "frame.objectbrowser.h"
 
 #include "frm.DataMigration.Wizard.h"
+#include "frm.ScriptGenerator.h"
 
 #include <QFile>
 #include <QLabel>
@@ -273,6 +274,8 @@ void TframeObjectBrowser::ClearFolderReload(QTreeWidgetItem *aNode, bool aValue)
 
 // Nothing of the node goes to the wizard: it only collects input.
 void TframeObjectBrowser::mniExportDataClick() { ShowDataMigrationWizard(); }
+
+void TframeObjectBrowser::mniGenerateScriptClick() { ShowScriptGenerator(NodeData(tlObjectBrowser->currentItem())); }
 
 void TframeObjectBrowser::mniRefreshDataClick() {
   QTreeWidgetItem *node = tlObjectBrowser->currentItem();

@@ -101,6 +101,7 @@ class TframeObjectBrowser : public QWidget {
   QAction *mniCloneDatabaseConnection = nullptr;
   QAction *mniRemoveDatabaseConnection = nullptr;
   QAction *N4 = nullptr;
+  QAction *mniGenerateScript = nullptr;
   QAction *mniExportData = nullptr;
   QAction *mniImportData = nullptr;
   QAction *N1 = nullptr;
@@ -226,6 +227,7 @@ class TframeObjectBrowser : public QWidget {
 
   // "Refresh": rebuilds the focused node's level from the server.
   void mniRefreshDataClick();
+  void mniGenerateScriptClick();
   void mniExportDataClick();
   // "Disconnect from database": closes the node's connection and collapses the node
   // with everything below it; the levels built so far stay.

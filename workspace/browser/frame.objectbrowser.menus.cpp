@@ -127,6 +127,8 @@ void TframeObjectBrowser::CreateContextMenu() {
 
   CreateSQLCodeMenu(m);
 
+  mniGenerateScript =
+      AddMenuItem(m, "mniGenerateScript", QStringLiteral("Generate Script"), -1, &F::mniGenerateScriptClick);
   mniNewSQLEditor = AddMenuItem(m, "mniNewSQLEditor", QStringLiteral("New SQL Editor"), 1, &F::mniNewSQLEditorClick);
   mniModify = AddMenuItem(m, "mniModify", QStringLiteral("Modify"), 3, &F::mniModifyClick);
   N2 = AddSeparator(m, "N2");
@@ -268,6 +270,7 @@ void TframeObjectBrowser::RegisterMenuNodeTypes() {
   AddMenuNodeTypes(mniSQLCode_TableAddPrimaryKey, {NT::ntUsrTable, NT::ntPrimaryKey});
   AddMenuNodeTypes(mniSQLCode_TableDropPrimaryKey, {NT::ntUsrTable, NT::ntPrimaryKey, NT::ntConstraintName});
 
+  AddMenuNodeTypes(mniGenerateScript, {NT::ntDBTables, NT::ntUsrTable});
   AddMenuNodeTypes(mniExportData, {NT::ntDBTables, NT::ntDBViews});
   AddMenuNodeTypes(mniImportData, {NT::ntDBTables});
   AddMenuNodeTypes(mniRefreshData, {NT::ntDatabase, NT::ntSchema, NT::ntDBTables, NT::ntUsrTable, NT::ntDBViews,
