@@ -509,6 +509,9 @@ TEST(SQLGeneratorDDL, CreateTableScriptPartByPart) {
       {"s.t", P::tpCreateTable,
        "create table s.t( \r\n       id INTEGER default 0 not null,\r\n       name varchar(40),\r\n"
        "       ratio float8,\r\n       amount numeric(12,4) not null);"},
+      {"s.t", P::tpCreateTableIfnotExists,
+       "create table if not exists s.t( \r\n       id INTEGER default 0 not null,\r\n       name varchar(40),\r\n"
+       "       ratio float8,\r\n       amount numeric(12,4) not null);"},
       {"s.t", P::tpCreatePrimaryKey, "alter table s.t\r\n        add constraint pk\r\n           primary key ( id,name );"},
       {"s.t", P::tpCreateIndexes, "create unique index ix\r\n          on s.t( name,amount );"},
       {"s.t", P::tpCreateIndexes, "create index ix2\r\n          on s.t( lower(name) );"},
@@ -544,7 +547,19 @@ TEST(SQLGeneratorDDL, NamingConventionsAndEngineForms) {
         "       ratio float8,\r\n       amount numeric(12,4) not null);"}},
       {kPG, TrdbmsNamingConvention::ncTableName, P::tpDropConstraints, {}},
       {kPG, TrdbmsNamingConvention::ncTableName, P::tpCreateConstraints, {}},
-      {kPG, TrdbmsNamingConvention::ncTableName, P::tpCreateTableIfnotExists, {}},
+      // Engines without "if not exists" on create table look the table up first.
+      {kFB, TrdbmsNamingConvention::ncTableName, P::tpCreateTableIfnotExists,
+       {"execute block as\r\nbegin\r\n  if (not exists(select 1 from rdb$relations where rdb$relation_name = 't')) "
+        "then\r\n    execute statement 'create table \"t\"( \r\n       \"id\" INTEGER default 0 not null,\r\n"
+        "       \"name\" varchar(40),\r\n       \"ratio\" float8,\r\n       \"amount\" numeric(12,4) not null)';"
+        "\r\nend;"}},
+      {rdbmsKind::MSSQL, TrdbmsNamingConvention::ncTableName, P::tpCreateTableIfnotExists,
+       {"if object_id(N't', N'U') is null\r\ncreate table t( \r\n       id INTEGER default 0 not null,\r\n"
+        "       name varchar(40),\r\n       ratio float8,\r\n       amount numeric(12,4) not null);"}},
+      {rdbmsKind::Oracle, TrdbmsNamingConvention::ncTableName, P::tpCreateTableIfnotExists,
+       {"begin\r\n  execute immediate 'create table \"t\"( \r\n       \"id\" INTEGER default 0 not null,\r\n"
+        "       \"name\" varchar(40),\r\n       \"ratio\" float8,\r\n       \"amount\" numeric(12,4) not null)';"
+        "\r\nexception when others then\r\n  if sqlcode <> -955 then raise; end if;\r\nend;"}},
   };
   for (const Case &c : cases) {
     Generator g(c.kind);

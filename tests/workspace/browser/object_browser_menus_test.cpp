@@ -227,7 +227,7 @@ TEST_F(ObjectBrowserMenus, ToolBarAndMenuCaptions) {
 
   QStringList top;
   for (QAction *item : frame_->pmContextMenu->actions()) top << (item->isSeparator() ? QStringLiteral("-") : item->text());
-  EXPECT_EQ(top, (QStringList{"Browse data ...", "SQL code", "New SQL Editor", "Modify", "-", "New Server",
+  EXPECT_EQ(top, (QStringList{"Browse data ...", "SQL code", "Generate Script", "New SQL Editor", "Modify", "-", "New Server",
                               "Edit Server", "Remove Server", "-", "Disconnect from database",
                               "New database  connection", "Edit database connection", "Clone database connection",
                               "Remove database connection", "-", "Export data", "Import data", "-", "Refresh"}));
@@ -279,9 +279,10 @@ TEST_F(ObjectBrowserMenus, EachNodeKindShowsItsItems) {
        {"mniNewSQLEditor", "mniNewServer", "mniDisconnectDatabaseConnection", "mniEditDatabaseConnection",
         "mniCloneDatabaseConnection", "mniRemoveDatabaseConnection", "mniRefreshData"}},
       {"schema", schema, {"mniNewSQLEditor", "mniRefreshData"}},
-      {"tables folder", tables, {"mniExportData", "mniImportData", "mniRefreshData"}},
+      {"tables folder", tables, {"mniGenerateScript", "mniExportData", "mniImportData", "mniRefreshData"}},
       {"user table", orders,
-       QStringList{"mniBrowserData", "mniSQLCode", "mniNewSQLEditor", "mniRefreshData", "mniSQLCode_Table",
+       QStringList{"mniBrowserData", "mniSQLCode", "mniGenerateScript", "mniNewSQLEditor", "mniRefreshData",
+                   "mniSQLCode_Table",
                    "mniSQLCode_TableAddColumn", "mniSQLCode_TableAddIndex", "mniSQLCode_TableAddUniqueIndex",
                    "mniSQLCode_TableAddPrimaryKey", "mniSQLCode_TableDropPrimaryKey"} +
            selectAll + byKey + dml},
