@@ -19,8 +19,6 @@ bm::Encoding EncodingOf(TrdbmsBatchMoveTextEncoding e) {
   }
 }
 
-[[noreturn]] void Fail(const QString &aText) { throw dbc::Error::make(0, aText.toStdString(), dbc::ErrorKind::Other); }
-
 }  // namespace
 
 int &TrdbmsBatchMove::ReportIntervalMs() {

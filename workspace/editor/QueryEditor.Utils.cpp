@@ -7,6 +7,8 @@
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "utils.strings.h"
+
 namespace {
 bool IsBracket(int c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }
 }  // namespace
@@ -138,9 +140,4 @@ void TQueryEditorUtils::SelectOnLine(QsciScintilla *aEditor, int aLine, int aCol
                          lineStart + line.left(to).toUtf8().size());
 }
 
-QString TQueryEditorUtils::TrimControls(const QString &aText) {
-  qsizetype start = 0, end = aText.size();
-  while (start < end && aText.at(start).unicode() <= ' ') ++start;
-  while (end > start && aText.at(end - 1).unicode() <= ' ') --end;
-  return aText.mid(start, end - start);
-}
+QString TQueryEditorUtils::TrimControls(const QString &aText) { return TzyqUtilsStrings::TrimControls(aText); }
