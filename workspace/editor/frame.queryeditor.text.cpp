@@ -227,6 +227,16 @@ bool TframeQueryEditor::HandleEditorKey(int aKey, Qt::KeyboardModifiers aModifie
     ShowFindReplace(TQueryEditorUtils::TrimControls(edtEditor->selectedText()), moReplace);
     return true;
   }
+  if (aKey == Qt::Key_S && ctrl) {
+    btnQuerySaveClick();
+    return true;
+  }
+  // The menu shows these keys, so they act with the menu closed too; like its items they
+  // are there only in a tab.
+  if ((aKey == Qt::Key_T || aKey == Qt::Key_W) && ctrl) {
+    if (InTab()) OpenSelection(aKey == Qt::Key_T ? 0 : 2);
+    return true;
+  }
   if (aKey == Qt::Key_F3 && none) {
     fFindReplace->Execute(moFind, rdForward);
     return true;

@@ -367,5 +367,7 @@ void TfrmFindReplace::keyPressEvent(QKeyEvent *aEvent) {
     btnCloseFormClick();
     return;
   }
-  QWidget::keyPressEvent(aEvent);
+  // The panel lives inside the text area: a key that went on to its parent would be
+  // typed into the SQL text (Enter in the replace box, for one).
+  aEvent->accept();
 }

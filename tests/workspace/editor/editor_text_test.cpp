@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "SQL.Tasks.dialogs.h"
@@ -14,6 +17,7 @@
 #include "native.resources.h"
 #include "workspace_test_support.h"
 #include "app.settings.datadefinitions.h"
+#include "frm.findreplace.h"
 #include "frm.parameters.h"
 #include "query_editor_fixture.h"
 #include "QueryEditor.Utils.h"
@@ -311,6 +315,108 @@ TEST(EditorText, DesktopRecordRoundTrip) {
   EXPECT_TRUE(loose.Floating);
   EXPECT_EQ(loose.Width, 300);
   EXPECT_EQ(loose.Height, 200);
+}
+
+
+// Every key the editor's menu shows, pressed the way a user presses it: to the focused
+// text area, through the application's shortcut handling. Ctrl+S saves like the
+// tool-bar button.
+TEST(EditorText, EveryMenuKeyActsInTheFocusedTextArea) {
+  zelqo_test::TempDir dir;
+  const QString saved = QString::fromStdString(dir.file("keys.sql"));
+  auto previousDialog = TframeQueryEditor::SetFileDialog([&](QWidget *, bool) { return saved; });
+  msg::QueueWindow main;
+  TframeQueryEditor::SetMainWindowHandle(main.handle());
+  auto newEditorRequests = [&] {
+    std::vector<std::int64_t> kinds;
+    msg::Message m;
+    while (main.queue().pop(m))
+      if (m.msg == qemsg::WM_MAIN_NEW_QUERY_EDITOR) {
+        kinds.push_back(m.lParam);
+        m.take<TQueryEditorRequest>();
+      }
+    return kinds;
+  };
+
+  const QString sql = QStringLiteral("select 1 from t");
+  struct Case {
+    const char *name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    std::function<void(ConnectedEditor &)> check;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+X", Qt::Key_X, Qt::ControlModifier,
+       [&](ConnectedEditor &e) {
+         EXPECT_EQ(e.editor->edtEditor->text(), QStringLiteral(" 1 from t"));
+         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select"));
+       }},
+      {"Ctrl+C", Qt::Key_C, Qt::ControlModifier,
+       [&](ConnectedEditor &e) {
+         EXPECT_EQ(e.editor->edtEditor->text(), sql);
+         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("select"));
+       }},
+      {"Ctrl+V", Qt::Key_V, Qt::ControlModifier,
+       [&](ConnectedEditor &e) { EXPECT_EQ(e.editor->edtEditor->text(), QStringLiteral("pasted 1 from t")); }},
+      {"Ctrl+F", Qt::Key_F, Qt::ControlModifier,
+       [&](ConnectedEditor &e) {
+         EXPECT_TRUE(e.editor->FindReplace()->IsDisplayed());
+         EXPECT_EQ(e.editor->FindReplace()->Params().FindReplaceMode, moFind);
+         EXPECT_EQ(e.editor->FindReplace()->edtFindWhat->currentText(), QStringLiteral("select"));
+       }},
+      {"Ctrl+H", Qt::Key_H, Qt::ControlModifier,
+       [&](ConnectedEditor &e) {
+         EXPECT_TRUE(e.editor->FindReplace()->IsDisplayed());
+         EXPECT_EQ(e.editor->FindReplace()->Params().FindReplaceMode, moReplace);
+       }},
+      {"F5", Qt::Key_F5, Qt::NoModifier,
+       [&](ConnectedEditor &e) {
+         auto request = e.worker.Next<TrdbmsSQLIPCQueryExecution>(sqlmsg::WM_SQLIPC_QUERY_EXECUTION);
+         EXPECT_TRUE(request);
+         EXPECT_TRUE(e.editor->Running());
+       }},
+      {"F8", Qt::Key_F8, Qt::NoModifier,
+       [&](ConnectedEditor &e) {
+         auto request = e.worker.Next<TrdbmsSQLIPCScriptExecution>(sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION);
+         EXPECT_TRUE(request);
+         EXPECT_TRUE(e.editor->Running());
+       }},
+      {"Ctrl+W", Qt::Key_W, Qt::ControlModifier,
+       [&](ConnectedEditor &e) {
+         EXPECT_EQ(newEditorRequests(), std::vector<std::int64_t>{1});
+         EXPECT_EQ(e.editor->edtEditor->text(), sql);
+       }},
+      {"Ctrl+T", Qt::Key_T, Qt::ControlModifier,
+       [&](ConnectedEditor &e) {
+         EXPECT_EQ(newEditorRequests(), std::vector<std::int64_t>{0});
+         EXPECT_EQ(e.editor->edtEditor->text(), sql);  // no lines swapped
+       }},
+      {"Ctrl+S", Qt::Key_S, Qt::ControlModifier,
+       [&](ConnectedEditor &e) {
+         EXPECT_EQ(ReadAll(saved.toStdString()), sql.toUtf8());
+         EXPECT_EQ(e.editor->FullEditorFileName(), saved);
+         EXPECT_FALSE(e.editor->ModifiedMarkShown());
+         EXPECT_EQ(e.editor->edtEditor->text(), sql);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectedEditor e;
+    e.tabs.show();
+    e.tabs.activateWindow();
+    e.editor->edtEditor->setText(sql);
+    e.editor->edtEditor->setSelection(0, 0, 0, 6);  // "select"
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    e.editor->edtEditor->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(e.editor->edtEditor->hasFocus());
+    newEditorRequests();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.mods);
+    Pump();
+    c.check(e);
+  }
+  TframeQueryEditor::SetMainWindowHandle(0);
+  TframeQueryEditor::SetFileDialog(previousDialog);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -153,6 +154,60 @@ TEST(FindReplace, ModesAndKeysOfThePanel) {
   EXPECT_TRUE(panel->IsDisplayed());
   panel->btnCloseFormClick();
   EXPECT_FALSE(panel->IsDisplayed());
+}
+
+
+// The panel sits inside the text area, so a key it leaves unhandled would reach the
+// SQL text: Enter, typing and the like in either box must never change it.
+TEST(FindReplace, KeysInThePanelNeverReachTheText) {
+  TframeQueryEditor editor;
+  TfrmFindReplace *panel = editor.FindReplace();
+  const QString sql = QStringLiteral("select a from t where a = 'a'");
+  editor.edtEditor->setText(sql);
+  editor.edtEditor->setCursorPosition(0, 0);
+  KeyClick(editor.edtEditor, Qt::Key_F, Qt::ControlModifier);
+  panel->edtFindWhat->setEditText(QStringLiteral("a"));
+  QLineEdit *find = panel->edtFindWhat->lineEdit();
+  KeyClick(find, Qt::Key_Return);
+  EXPECT_EQ(editor.edtEditor->text(), sql);
+  EXPECT_EQ(int(editor.edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)), 7);
+  KeyClick(find, Qt::Key_Enter);
+  EXPECT_EQ(int(editor.edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)), 22);
+
+  KeyClick(editor.edtEditor, Qt::Key_H, Qt::ControlModifier);
+  QLineEdit *replace = panel->edtReplaceWith->lineEdit();
+  for (QWidget *box : {static_cast<QWidget *>(find), static_cast<QWidget *>(replace)})
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Tab), int(Qt::Key_PageDown)})
+      KeyClick(box, key);
+  EXPECT_EQ(editor.edtEditor->text(), sql);
+}
+
+// Through the panel's own buttons, as a user does it: flag on, then "Replace forward".
+TEST(FindReplace, ReplaceAllTakesEveryHitAfterTheCaret) {
+  const struct {
+    const char *text, *find, *with, *expected;
+    bool wrap;
+  } cases[] = {
+      {"a a a", "a", "b", "b b b", false},
+      {"id, id, id", "id", "idid", "idid, idid, idid", false},
+      {"xx xx", "x", "", " ", false},
+      {"ab ab", "AB", "ab AB", "ab AB ab AB", false},
+      // With wrap around the hits before the caret go too.
+      {"t1 t1 t1", "t1", "t2", "t2 t2 t2", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    Panel p(QString::fromUtf8(c.text));
+    if (c.wrap) {
+      p.panel.btnWrapAround->click();
+      p.text.setCursorPosition(0, 3);
+    }
+    p.panel.actReplaceAllFlag->trigger();
+    p.panel.edtFindWhat->setEditText(QString::fromUtf8(c.find));
+    p.panel.edtReplaceWith->setEditText(QString::fromUtf8(c.with));
+    p.panel.btnReplaceNextClick();
+    EXPECT_EQ(p.text.text(), QString::fromUtf8(c.expected));
+  }
 }
 
 }  // namespace
