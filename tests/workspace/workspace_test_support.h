@@ -3,6 +3,7 @@
 // answered without a user.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -24,13 +25,16 @@ inline void Pump() {
   }
 }
 
-// Pumps until the condition holds or the time is up.
+// Pumps until the condition holds or the time is up, resting a moment between rounds
+// so a worker thread gets the processor.
 inline bool PumpUntil(const std::function<bool()> &aDone, int aTimeoutMs = 30000) {
   QElapsedTimer timer;
   timer.start();
   while (!aDone()) {
     if (timer.elapsed() > aTimeoutMs) return false;
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
   }
   return true;
 }

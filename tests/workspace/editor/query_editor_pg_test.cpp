@@ -20,20 +20,9 @@
 #include "threads.h"
 
 using namespace qe_test;
+using workspace_test::PumpUntil;
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &aDone, int aMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!aDone()) {
-    if (timer.elapsed() > aMs) return false;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 class QueryEditorPG : public ::testing::Test {
  protected:
@@ -47,7 +36,7 @@ class QueryEditorPG : public ::testing::Test {
     db.MetaDefSchema = QStringLiteral("public");
     editor_->BindData(server, db);
     editor_->RequestWorkerThread();
-    ASSERT_TRUE(WaitFor([&] { return editor_->Connected() || !editor_->MessagesText().isEmpty(); }))
+    ASSERT_TRUE(PumpUntil([&] { return editor_->Connected() || !editor_->MessagesText().isEmpty(); }))
         << "no connect answer";
     if (!editor_->Connected()) ZELQO_SERVER_UNREACHABLE("PostgreSQL", editor_->MessagesText().toStdString());
   }
@@ -66,7 +55,7 @@ class QueryEditorPG : public ::testing::Test {
     editor_->edtEditor->setText(aSQL);
     editor_->ExecuteQuery(aMode);
     ASSERT_TRUE(editor_->Running());
-    ASSERT_TRUE(WaitFor([&] { return !editor_->Running(); })) << aSQL.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !editor_->Running(); })) << aSQL.toStdString();
   }
 
   msg::QueueWindow main_;
@@ -96,11 +85,11 @@ TEST_F(QueryEditorPG, ResultsAffectedRowsAndErrors) {
 TEST_F(QueryEditorPG, StopEndsALongQuery) {
   editor_->edtEditor->setText(QStringLiteral("select pg_sleep(30); select 'after'"));
   editor_->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
-  ASSERT_TRUE(WaitFor([&] { return editor_->StatusPanelText(5) == QLatin1String("Executing query ..."); }));
+  ASSERT_TRUE(PumpUntil([&] { return editor_->StatusPanelText(5) == QLatin1String("Executing query ..."); }));
   // The worker is busy before the statement reaches the server; on a loaded machine
   // a first Stop may come too early to catch it, so Stop is pressed until it ends.
   QElapsedTimer sinceStop;
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(PumpUntil(
       [&] {
         if (!editor_->Running()) return true;
         if (!sinceStop.isValid() || sinceStop.elapsed() > 1000) {
@@ -135,7 +124,7 @@ TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
   });
   editor_->mniToEditor_AsSQLInsertClick();
   SetParametersDialogRunner(nullptr);
-  ASSERT_TRUE(WaitFor([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }));
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }));
   const QString insert = QApplication::clipboard()->text();
   EXPECT_TRUE(insert.contains(QStringLiteral("qe_copy"), Qt::CaseInsensitive)) << insert.toStdString();
   // As a batch: in query mode the ";" that ends it would leave an empty piece.

@@ -24,23 +24,14 @@
 #include "frm.parameters.h"
 #include "test_servers.h"
 #include "test_targets.h"
+#include "workspace_test_support.h"
+
+using workspace_test::PumpUntil;
 
 namespace {
 
 namespace St = TSQLTaskDataTransporterStatus;
 using DS = TDataTransporterDataSource;
-
-bool WaitFor(const std::function<bool()> &aDone, int aMs = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!aDone()) {
-    if (timer.elapsed() > aMs) return false;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 // Message boxes answer by a given button and record their texts.
 struct Boxes {
@@ -213,7 +204,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
   file = QString::fromStdString(dir.file("short.csv"));
   editor.edtEditor->setText(QStringLiteral("select g as n from generate_series(1, 3000) g"));
   editor.mniEditor_Export_ToFile_Click(111);
-  ASSERT_TRUE(WaitFor([&] { return statusOf(0) == QLatin1String("Done") || statusOf(0) == QLatin1String("Error"); }));
+  ASSERT_TRUE(PumpUntil([&] { return statusOf(0) == QLatin1String("Done") || statusOf(0) == QLatin1String("Error"); }));
   if (statusOf(0) == QLatin1String("Error"))
     ZELQO_SERVER_UNREACHABLE("PostgreSQL", monitor.DataSource().List()[0]->ErrMsg.toStdString());
   EXPECT_EQ(monitor.DataSource().List()[0]->RecordCount, 3000);
@@ -223,7 +214,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
   file = QString::fromStdString(dir.file("long.csv"));
   editor.edtEditor->setText(QStringLiteral("select g, repeat('x', 40) from generate_series(1, 50000000) g"));
   editor.mniEditor_Export_ToFile_Click(111);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(PumpUntil([&] {
     statusOf(1);
     auto &list = monitor.DataSource().List();
     return list.size() > 1 && list[1]->Status == St::Progress && list[1]->RecordCount > 0 && list[1]->ptrAbortJob;
@@ -233,7 +224,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
     monitor.grdDataTransportTVCellClick(monitor.DataSource().index(1, DS::colAction));
     EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Abort Job? (ID=%1)").arg(monitor.DataSource().List()[1]->ID));
   }
-  EXPECT_TRUE(WaitFor([&] { return statusOf(1) == QLatin1String("Aborted"); }));
+  EXPECT_TRUE(PumpUntil([&] { return statusOf(1) == QLatin1String("Aborted"); }));
   EXPECT_FALSE(QFile::exists(file)) << "an aborted export leaves no half file";
   SetParametersDialogRunner(runner);
   TframeQueryEditor::SetTransferSubmitter(submitter);
