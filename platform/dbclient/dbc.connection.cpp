@@ -617,6 +617,7 @@ bool Query::advance_to_rows() {
         s.fetch_all(dataset_, *connection_.cancel_token());
         more_rows_ = false;
       }
+      dataset_.shrink_to_fit();
       throw_if_aborted();
       active_ = true;
       return true;

@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "dbc.errors.h"
 
@@ -366,11 +369,270 @@ double Field::AsFloat() const { return dataset_->as_double(dataset_->rec_, colum
 bool Field::AsBoolean() const { return dataset_->as_bool(dataset_->rec_, column_); }
 std::string_view Field::AsBytes() const { return dataset_->as_text(dataset_->rec_, column_); }
 
+// ---------------------------------------------------------------- Dataset storage
+
+namespace {
+
+constexpr int kChunkShift = 10;
+constexpr std::int64_t kChunkRows = std::int64_t{1} << kChunkShift;
+constexpr std::int64_t kChunkMask = kChunkRows - 1;
+constexpr std::size_t kNullBytes = static_cast<std::size_t>(kChunkRows / 8);
+
+std::uint8_t value_width(StorageKind kind) {
+  switch (kind) {
+    case StorageKind::Bool: return 1;
+    case StorageKind::Int32:
+    case StorageKind::Date: return 4;
+    case StorageKind::Int64:
+    case StorageKind::Time:
+    case StorageKind::Timestamp:
+    case StorageKind::Double: return 8;
+    case StorageKind::TimestampOffset: return 12;  // local micros, then the offset
+    case StorageKind::Text:
+    case StorageKind::Bytes: return 0;
+  }
+  return 0;
+}
+
+// Most cells are short: copied inline with overlapping word moves, not by a call.
+[[gnu::always_inline]] inline void copy_bytes(char *to, const char *from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
+bool is_chars(StorageKind kind) { return kind == StorageKind::Text || kind == StorageKind::Bytes; }
+
+std::uint64_t max_end(std::uint8_t width) {
+  return width == 2 ? 0xFFFFu : width == 4 ? 0xFFFFFFFFu : UINT64_MAX;
+}
+
+std::uint8_t ends_width_for(std::uint64_t end) { return end <= 0xFFFFu ? 2 : end <= 0xFFFFFFFFu ? 4 : 8; }
+
+}  // namespace
+
+Dataset::Bytes::~Bytes() { std::free(data_); }
+
+Dataset::Bytes::Bytes(const Bytes &other) {
+  if (other.size_ == 0) return;
+  data_ = static_cast<char *>(std::malloc(other.size_));
+  if (!data_) throw std::bad_alloc();
+  std::memcpy(data_, other.data_, other.size_);
+  size_ = capacity_ = other.size_;
+}
+
+Dataset::Bytes &Dataset::Bytes::operator=(const Bytes &other) {
+  if (this != &other) {
+    Bytes copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Dataset::Bytes::Bytes(Bytes &&other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+Dataset::Bytes &Dataset::Bytes::operator=(Bytes &&other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void Dataset::Bytes::grow(std::size_t n) {
+  reserve(std::max({size_ + n, capacity_ * 2, std::size_t{64}}));
+}
+
+void Dataset::Bytes::reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  // realloc moves large blocks by remapping their pages, not by copying them.
+  char *p = static_cast<char *>(std::realloc(data_, n));
+  if (!p) throw std::bad_alloc();
+  data_ = p;
+  capacity_ = n;
+}
+
+void Dataset::Bytes::shrink_to_fit() {
+  if (capacity_ == size_) return;
+  if (size_ == 0) {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    return;
+  }
+  if (char *p = static_cast<char *>(std::realloc(data_, size_))) {
+    data_ = p;
+    capacity_ = size_;
+  }
+}
+
+[[gnu::always_inline]] inline std::uint64_t Dataset::end_at(const Chunk &ch, std::size_t i) {
+  const char *p = ch.values.data() + i * ch.ends_width;
+  switch (ch.ends_width) {
+    case 2: {
+      std::uint16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    case 4: {
+      std::uint32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    default: {
+      std::uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+  }
+}
+
+[[gnu::always_inline]] inline void Dataset::set_end(Chunk &ch, std::size_t i, std::uint64_t end) {
+  char *p = ch.values.data() + i * ch.ends_width;
+  switch (ch.ends_width) {
+    case 2: {
+      const auto v = static_cast<std::uint16_t>(end);
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+    case 4: {
+      const auto v = static_cast<std::uint32_t>(end);
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+    default: std::memcpy(p, &end, sizeof end); break;
+  }
+}
+
+// The chunk's characters outgrow its offsets: the offsets are rewritten wider.
+[[gnu::noinline]] void Dataset::widen(Chunk &ch, std::uint64_t end) {
+  const std::uint8_t width = ends_width_for(end);
+  if (width <= ch.ends_width) return;
+  const std::size_t count = ch.values.size() / ch.ends_width;
+  Chunk wide;
+  wide.ends_width = width;
+  wide.values.reserve(std::max(ch.values.capacity() / ch.ends_width, count + 1) * width);
+  wide.values.extend(count * width);
+  for (std::size_t i = 0; i < count; ++i) set_end(wide, i, end_at(ch, i));
+  ch.values = std::move(wide.values);
+  ch.ends_width = width;
+}
+
+// The chunk the column's next value goes to; a new one once the last is full. A full
+// chunk gives back its spare room, and the next one is sized after it, so neither the
+// values nor the characters are ever copied to grow.
+[[gnu::noinline]] Dataset::Chunk &Dataset::tail(Column &c) {
+  const auto index = static_cast<std::size_t>(c.size >> kChunkShift);
+  if (index < c.chunks.size()) return c.chunks[index];
+  Chunk next;
+  if (!c.chunks.empty()) {
+    Chunk &done = c.chunks.back();
+    done.values.shrink_to_fit();
+    done.chars.shrink_to_fit();
+    next.ends_width = done.ends_width;
+    next.values.reserve(static_cast<std::size_t>(kChunkRows) * (c.width ? c.width : next.ends_width));
+    if (is_chars(c.kind)) next.chars.reserve(done.chars.size() + done.chars.size() / 16);
+  }
+  c.chunks.push_back(std::move(next));
+  return c.chunks.back();
+}
+
+char *Dataset::append_fixed(Column &c) {
+  // Within a chunk the last one is the column's tail; tail() starts the next.
+  Chunk &ch = (c.size & kChunkMask) ? c.chunks.back() : tail(c);
+  char *p = ch.values.extend(c.width);
+  ++c.size;
+  return p;
+}
+
+void Dataset::append_chars(Column &c, std::string_view value) {
+  const auto i = static_cast<std::size_t>(c.size & kChunkMask);
+  Chunk &ch = i ? c.chunks.back() : tail(c);
+  const std::uint64_t end = ch.chars.size() + value.size();
+  if (end > max_end(ch.ends_width)) widen(ch, end);
+  copy_bytes(ch.chars.extend(value.size()), value.data(), value.size());
+  ch.values.extend(ch.ends_width);
+  set_end(ch, i, end);
+  ++c.size;
+}
+
+void Dataset::set_null_bit(Column &c) {
+  const std::int64_t row = c.size - 1;
+  Chunk &ch = c.chunks[static_cast<std::size_t>(row >> kChunkShift)];
+  if (ch.nulls.empty()) std::memset(ch.nulls.extend(kNullBytes), 0, kNullBytes);
+  const auto i = static_cast<std::size_t>(row & kChunkMask);
+  ch.nulls.data()[i >> 3] = static_cast<char>(ch.nulls.data()[i >> 3] | (1 << (i & 7)));
+}
+
+bool Dataset::null_at(const Column &c, std::int64_t row) {
+  const Chunk &ch = c.chunks[static_cast<std::size_t>(row >> kChunkShift)];
+  if (ch.nulls.empty()) return false;
+  const auto i = static_cast<std::size_t>(row & kChunkMask);
+  return (static_cast<unsigned char>(ch.nulls.data()[i >> 3]) >> (i & 7)) & 1;
+}
+
+void Dataset::truncate_column(Column &c, std::int64_t rows) {
+  if (c.size <= rows) return;
+  const std::int64_t old = c.size;
+  c.chunks.resize(static_cast<std::size_t>((rows + kChunkMask) >> kChunkShift));
+  const auto keep = static_cast<std::size_t>(rows & kChunkMask);
+  if (keep != 0) {
+    Chunk &ch = c.chunks.back();
+    if (is_chars(c.kind)) {
+      ch.chars.truncate(static_cast<std::size_t>(end_at(ch, keep - 1)));
+      ch.values.truncate(keep * ch.ends_width);
+    } else {
+      ch.values.truncate(keep * c.width);
+    }
+    if (!ch.nulls.empty()) {
+      const auto last = static_cast<std::size_t>(std::min<std::int64_t>(old - (rows & ~kChunkMask), kChunkRows));
+      for (std::size_t i = keep; i < last; ++i)
+        ch.nulls.data()[i >> 3] = static_cast<char>(ch.nulls.data()[i >> 3] & ~(1 << (i & 7)));
+    }
+  }
+  c.size = rows;
+}
+
+template <typename T>
+T Dataset::fixed_at(const Column &c, std::int64_t row, std::size_t offset) {
+  const Chunk &ch = c.chunks[static_cast<std::size_t>(row >> kChunkShift)];
+  T v;
+  std::memcpy(&v, ch.values.data() + static_cast<std::size_t>(row & kChunkMask) * c.width + offset, sizeof v);
+  return v;
+}
+
+template <typename T>
+T Dataset::fixed(const Column &c, std::int64_t row) {
+  return fixed_at<T>(c, row, 0);
+}
+
 // ---------------------------------------------------------------- Dataset
 
 Dataset::Dataset(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
   columns_.resize(fields_.size());
-  for (std::size_t i = 0; i < fields_.size(); ++i) columns_[i].kind = storage_kind_for(fields_[i].data_type);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    columns_[i].kind = storage_kind_for(fields_[i].data_type);
+    columns_[i].width = value_width(columns_[i].kind);
+  }
 }
 
 int Dataset::field_index(std::string_view name) const {
@@ -384,15 +646,12 @@ void Dataset::bad_kind(int column, const char *wanted) const {
                   " cannot be read as " + wanted);
 }
 
-bool Dataset::is_null(std::int64_t row, int column) const {
-  return col(column).nulls[static_cast<std::size_t>(row)] != 0;
-}
+bool Dataset::is_null(std::int64_t row, int column) const { return null_at(col(column), row); }
 
 bool Dataset::as_bool(std::int64_t row, int column) const {
   const Column &c = col(column);
-  const auto r = static_cast<std::size_t>(row);
   switch (c.kind) {
-    case StorageKind::Bool: return c.b[r] != 0;
+    case StorageKind::Bool: return fixed<std::uint8_t>(c, row) != 0;
     case StorageKind::Int32:
     case StorageKind::Int64:
     case StorageKind::Double: return as_int64(row, column) != 0;
@@ -402,14 +661,13 @@ bool Dataset::as_bool(std::int64_t row, int column) const {
 
 std::int64_t Dataset::as_int64(std::int64_t row, int column) const {
   const Column &c = col(column);
-  const auto r = static_cast<std::size_t>(row);
   switch (c.kind) {
-    case StorageKind::Bool: return c.b[r];
-    case StorageKind::Int32: return c.i32[r];
-    case StorageKind::Int64: return c.i64[r];
-    case StorageKind::Double: return static_cast<std::int64_t>(std::llround(c.f64[r]));
+    case StorageKind::Bool: return fixed<std::uint8_t>(c, row);
+    case StorageKind::Int32: return fixed<std::int32_t>(c, row);
+    case StorageKind::Int64: return fixed<std::int64_t>(c, row);
+    case StorageKind::Double: return static_cast<std::int64_t>(std::llround(fixed<double>(c, row)));
     case StorageKind::Text: {
-      if (c.nulls[r]) return 0;
+      if (null_at(c, row)) return 0;
       std::string_view t = trim_blanks(as_text(row, column));
       std::int64_t v = 0;
       if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -429,14 +687,13 @@ std::int64_t Dataset::as_int64(std::int64_t row, int column) const {
 
 double Dataset::as_double(std::int64_t row, int column) const {
   const Column &c = col(column);
-  const auto r = static_cast<std::size_t>(row);
   switch (c.kind) {
-    case StorageKind::Bool: return c.b[r];
-    case StorageKind::Int32: return c.i32[r];
-    case StorageKind::Int64: return static_cast<double>(c.i64[r]);
-    case StorageKind::Double: return c.f64[r];
+    case StorageKind::Bool: return fixed<std::uint8_t>(c, row);
+    case StorageKind::Int32: return fixed<std::int32_t>(c, row);
+    case StorageKind::Int64: return static_cast<double>(fixed<std::int64_t>(c, row));
+    case StorageKind::Double: return fixed<double>(c, row);
     case StorageKind::Text: {
-      if (c.nulls[r]) return 0;
+      if (null_at(c, row)) return 0;
       std::string_view t = trim_blanks(as_text(row, column));
       if (!t.empty() && t.front() == '+') t.remove_prefix(1);
       double v = 0;
@@ -450,41 +707,44 @@ double Dataset::as_double(std::int64_t row, int column) const {
 
 std::string_view Dataset::as_text(std::int64_t row, int column) const {
   const Column &c = col(column);
-  if (c.kind != StorageKind::Text && c.kind != StorageKind::Bytes) return {};
-  const auto r = static_cast<std::size_t>(row);
-  const std::uint64_t begin = r == 0 ? 0 : c.ends[r - 1];
-  const std::uint64_t end = c.ends[r];
-  return std::string_view(c.chars.data() + begin, static_cast<std::size_t>(end - begin));
+  if (!is_chars(c.kind)) return {};
+  const Chunk &ch = c.chunks[static_cast<std::size_t>(row >> kChunkShift)];
+  const auto i = static_cast<std::size_t>(row & kChunkMask);
+  const std::uint64_t begin = i == 0 ? 0 : end_at(ch, i - 1);
+  const std::uint64_t end = end_at(ch, i);
+  if (end == begin) return {};
+  return std::string_view(ch.chars.data() + begin, static_cast<std::size_t>(end - begin));
 }
 
 std::string Dataset::as_string(std::int64_t row, int column) const {
   const Column &c = col(column);
-  const auto r = static_cast<std::size_t>(row);
-  if (c.nulls[r]) return {};
+  if (null_at(c, row)) return {};
   switch (c.kind) {
-    case StorageKind::Bool: return c.b[r] ? "True" : "False";
-    case StorageKind::Int32: return std::to_string(c.i32[r]);
-    case StorageKind::Int64: return std::to_string(c.i64[r]);
+    case StorageKind::Bool: return fixed<std::uint8_t>(c, row) ? "True" : "False";
+    case StorageKind::Int32: return std::to_string(fixed<std::int32_t>(c, row));
+    case StorageKind::Int64: return std::to_string(fixed<std::int64_t>(c, row));
     case StorageKind::Double: {
-      const double v = c.f64[r];
+      const double v = fixed<double>(c, row);
       if (std::isnan(v)) return "NaN";
       if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
       char buf[64];
       auto res = std::to_chars(buf, buf + sizeof buf, v);
       return std::string(buf, res.ptr);
     }
-    case StorageKind::Date:
-      if (c.i32[r] == kDateText) return *odd_text(c, row);
-      return format_date(c.i32[r]);
+    case StorageKind::Date: {
+      const auto d = fixed<std::int32_t>(c, row);
+      if (d == kDateText) return *odd_text(c, row);
+      return format_date(d);
+    }
     case StorageKind::Time:
-      if (c.i64[r] == kTemporalText) return *odd_text(c, row);
-      return format_time(c.i64[r]);
     case StorageKind::Timestamp:
-      if (c.i64[r] == kTemporalText) return *odd_text(c, row);
-      return format_timestamp(c.i64[r]);
-    case StorageKind::TimestampOffset:
-      if (c.i64[r] == kTemporalText) return *odd_text(c, row);
-      return format_timestamp_offset(c.i64[r], c.i32[r]);
+    case StorageKind::TimestampOffset: {
+      const auto t = fixed<std::int64_t>(c, row);
+      if (t == kTemporalText) return *odd_text(c, row);
+      if (c.kind == StorageKind::Time) return format_time(t);
+      if (c.kind == StorageKind::Timestamp) return format_timestamp(t);
+      return format_timestamp_offset(t, fixed_at<std::int32_t>(c, row, 8));
+    }
     case StorageKind::Text:
     case StorageKind::Bytes: return std::string(as_text(row, column));
   }
@@ -500,34 +760,34 @@ const std::string *Dataset::odd_text(const Column &c, std::int64_t row) const {
 
 std::int32_t Dataset::as_date(std::int64_t row, int column) const {
   const Column &c = col(column);
-  const auto r = static_cast<std::size_t>(row);
   switch (c.kind) {
-    case StorageKind::Date: return c.i32[r];
+    case StorageKind::Date: return fixed<std::int32_t>(c, row);
     case StorageKind::Timestamp:
     case StorageKind::TimestampOffset:
-      return static_cast<std::int32_t>(floor_div(c.i64[r], kMicrosPerDay));
+      return static_cast<std::int32_t>(floor_div(fixed<std::int64_t>(c, row), kMicrosPerDay));
     default: bad_kind(column, "a date");
   }
 }
 
 std::int64_t Dataset::as_time(std::int64_t row, int column) const {
   const Column &c = col(column);
-  const auto r = static_cast<std::size_t>(row);
   switch (c.kind) {
-    case StorageKind::Time: return c.i64[r];
+    case StorageKind::Time: return fixed<std::int64_t>(c, row);
     case StorageKind::Timestamp:
-    case StorageKind::TimestampOffset: return c.i64[r] - floor_div(c.i64[r], kMicrosPerDay) * kMicrosPerDay;
+    case StorageKind::TimestampOffset: {
+      const auto t = fixed<std::int64_t>(c, row);
+      return t - floor_div(t, kMicrosPerDay) * kMicrosPerDay;
+    }
     default: bad_kind(column, "a time");
   }
 }
 
 std::int64_t Dataset::as_timestamp(std::int64_t row, int column) const {
   const Column &c = col(column);
-  const auto r = static_cast<std::size_t>(row);
   switch (c.kind) {
     case StorageKind::Timestamp:
-    case StorageKind::TimestampOffset: return c.i64[r];
-    case StorageKind::Date: return static_cast<std::int64_t>(c.i32[r]) * kMicrosPerDay;
+    case StorageKind::TimestampOffset: return fixed<std::int64_t>(c, row);
+    case StorageKind::Date: return static_cast<std::int64_t>(fixed<std::int32_t>(c, row)) * kMicrosPerDay;
     default: bad_kind(column, "a timestamp");
   }
 }
@@ -535,58 +795,44 @@ std::int64_t Dataset::as_timestamp(std::int64_t row, int column) const {
 std::int32_t Dataset::offset_seconds(std::int64_t row, int column) const {
   const Column &c = col(column);
   if (c.kind != StorageKind::TimestampOffset) return 0;
-  return c.i32[static_cast<std::size_t>(row)];
+  return fixed_at<std::int32_t>(c, row, 8);
 }
+
+namespace {
+
+template <typename T>
+void put(char *p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace
 
 void Dataset::append_null(int column) {
   Column &c = col_mut(column);
-  c.nulls.push_back(1);
-  switch (c.kind) {
-    case StorageKind::Bool: c.b.push_back(0); break;
-    case StorageKind::Int32:
-    case StorageKind::Date: c.i32.push_back(0); break;
-    case StorageKind::Int64:
-    case StorageKind::Time:
-    case StorageKind::Timestamp: c.i64.push_back(0); break;
-    case StorageKind::TimestampOffset:
-      c.i64.push_back(0);
-      c.i32.push_back(0);
-      break;
-    case StorageKind::Double: c.f64.push_back(0); break;
-    case StorageKind::Text:
-    case StorageKind::Bytes: c.ends.push_back(c.chars.size()); break;
-  }
+  if (is_chars(c.kind))
+    append_chars(c, {});
+  else
+    std::memset(append_fixed(c), 0, c.width);
+  set_null_bit(c);
 }
 
 void Dataset::append_bool(int column, bool value) {
   Column &c = col_mut(column);
   if (c.kind != StorageKind::Bool) return append_int(column, value ? 1 : 0);
-  c.nulls.push_back(0);
-  c.b.push_back(value ? 1 : 0);
+  put<std::uint8_t>(append_fixed(c), value ? 1 : 0);
 }
 
 void Dataset::append_int(int column, std::int64_t value) {
   Column &c = col_mut(column);
   switch (c.kind) {
-    case StorageKind::Int32:
-      c.nulls.push_back(0);
-      c.i32.push_back(static_cast<std::int32_t>(value));
-      return;
-    case StorageKind::Int64:
-      c.nulls.push_back(0);
-      c.i64.push_back(value);
-      return;
-    case StorageKind::Bool:
-      c.nulls.push_back(0);
-      c.b.push_back(value != 0);
-      return;
-    case StorageKind::Double:
-      c.nulls.push_back(0);
-      c.f64.push_back(static_cast<double>(value));
-      return;
+    case StorageKind::Int32: put(append_fixed(c), static_cast<std::int32_t>(value)); return;
+    case StorageKind::Int64: put(append_fixed(c), value); return;
+    case StorageKind::Bool: put<std::uint8_t>(append_fixed(c), value != 0); return;
+    case StorageKind::Double: put(append_fixed(c), static_cast<double>(value)); return;
     case StorageKind::Text: {
-      const std::string t = std::to_string(value);
-      append_text(column, t);
+      char buf[24];
+      const auto res = std::to_chars(buf, buf + sizeof buf, value);
+      append_chars(c, std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
       return;
     }
     default: bad_kind(column, "an integer");
@@ -596,48 +842,67 @@ void Dataset::append_int(int column, std::int64_t value) {
 void Dataset::append_double(int column, double value) {
   Column &c = col_mut(column);
   if (c.kind != StorageKind::Double) bad_kind(column, "a float");
-  c.nulls.push_back(0);
-  c.f64.push_back(value);
+  put(append_fixed(c), value);
 }
 
 void Dataset::append_text(int column, std::string_view value) {
   Column &c = col_mut(column);
-  if (c.kind != StorageKind::Text && c.kind != StorageKind::Bytes) return append_from_text(column, value);
-  c.nulls.push_back(0);
-  c.chars.insert(c.chars.end(), value.begin(), value.end());
-  c.ends.push_back(c.chars.size());
+  if (!is_chars(c.kind)) return append_from_text(column, value);
+  append_chars(c, value);
+}
+
+char *Dataset::append_text_space(int column, std::size_t size) {
+  Column &c = col_mut(column);
+  if (!is_chars(c.kind)) bad_kind(column, "bytes");
+  const auto i = static_cast<std::size_t>(c.size & kChunkMask);
+  Chunk &ch = i ? c.chunks.back() : tail(c);
+  const std::uint64_t end = ch.chars.size() + size;
+  if (end > max_end(ch.ends_width)) widen(ch, end);
+  char *p = ch.chars.extend(size);
+  ch.values.extend(ch.ends_width);
+  set_end(ch, i, end);
+  ++c.size;
+  return p;
+}
+
+void Dataset::shrink_last_text(int column, std::size_t size) {
+  Column &c = col_mut(column);
+  if (!is_chars(c.kind) || c.size == 0) return;
+  Chunk &ch = c.chunks[static_cast<std::size_t>((c.size - 1) >> kChunkShift)];
+  const auto i = static_cast<std::size_t>((c.size - 1) & kChunkMask);
+  const std::uint64_t begin = i == 0 ? 0 : end_at(ch, i - 1);
+  const std::uint64_t end = std::min<std::uint64_t>(begin + size, end_at(ch, i));
+  set_end(ch, i, end);
+  ch.chars.truncate(static_cast<std::size_t>(end));
 }
 
 void Dataset::append_date(int column, std::int32_t days) {
   Column &c = col_mut(column);
   if (c.kind == StorageKind::Timestamp) return append_timestamp(column, static_cast<std::int64_t>(days) * kMicrosPerDay);
   if (c.kind != StorageKind::Date) bad_kind(column, "a date");
-  c.nulls.push_back(0);
-  c.i32.push_back(days);
+  put(append_fixed(c), days);
 }
 
 void Dataset::append_time(int column, std::int64_t micros) {
   Column &c = col_mut(column);
   if (c.kind != StorageKind::Time) bad_kind(column, "a time");
-  c.nulls.push_back(0);
-  c.i64.push_back(micros);
+  put(append_fixed(c), micros);
 }
 
 void Dataset::append_timestamp(int column, std::int64_t micros) {
   Column &c = col_mut(column);
   if (c.kind == StorageKind::TimestampOffset) return append_timestamp_offset(column, micros, 0);
   if (c.kind != StorageKind::Timestamp) bad_kind(column, "a timestamp");
-  c.nulls.push_back(0);
-  c.i64.push_back(micros);
+  put(append_fixed(c), micros);
 }
 
 void Dataset::append_timestamp_offset(int column, std::int64_t local, std::int32_t offset) {
   Column &c = col_mut(column);
   if (c.kind == StorageKind::Timestamp) return append_timestamp(column, local);
   if (c.kind != StorageKind::TimestampOffset) bad_kind(column, "a timestamp");
-  c.nulls.push_back(0);
-  c.i64.push_back(local);
-  c.i32.push_back(offset);
+  char *p = append_fixed(c);
+  put(p, local);
+  put(p + 8, offset);
 }
 
 namespace {
@@ -669,6 +934,10 @@ bool parse_double(std::string_view text, double &v) {
 }
 
 bool parse_boolean(std::string_view text, bool &v) {
+  if (text.size() == 1 && (text[0] == 't' || text[0] == 'f' || text[0] == '1' || text[0] == '0')) {
+    v = text[0] == 't' || text[0] == '1';
+    return true;
+  }
   const std::string_view t = trim_blanks(text);
   auto any_of = [t](std::initializer_list<std::string_view> words) {
     return std::any_of(words.begin(), words.end(), [t](std::string_view w) { return ascii_iequals(t, w); });
@@ -683,6 +952,7 @@ bool parse_boolean(std::string_view text, bool &v) {
 
 void Dataset::append_from_text(int column, std::string_view text) {
   Column &c = col_mut(column);
+  if (is_chars(c.kind)) return append_chars(c, text);
   auto fail = [&]() {
     ErrorRecord r;
     r.error_code = kErrorUsage;
@@ -692,34 +962,27 @@ void Dataset::append_from_text(int column, std::string_view text) {
   };
   switch (c.kind) {
     case StorageKind::Text:
-    case StorageKind::Bytes:
-      c.nulls.push_back(0);
-      c.chars.insert(c.chars.end(), text.begin(), text.end());
-      c.ends.push_back(c.chars.size());
-      return;
+    case StorageKind::Bytes: append_chars(c, text); return;
     case StorageKind::Int32:
     case StorageKind::Int64: {
       std::int64_t v = 0;
       if (!parse_integer(text, v)) fail();
-      c.nulls.push_back(0);
       if (c.kind == StorageKind::Int32)
-        c.i32.push_back(static_cast<std::int32_t>(v));
+        put(append_fixed(c), static_cast<std::int32_t>(v));
       else
-        c.i64.push_back(v);
+        put(append_fixed(c), v);
       return;
     }
     case StorageKind::Double: {
       double v = 0;
       if (!parse_double(text, v)) fail();
-      c.nulls.push_back(0);
-      c.f64.push_back(v);
+      put(append_fixed(c), v);
       return;
     }
     case StorageKind::Bool: {
       bool v = false;
       if (!parse_boolean(text, v)) fail();
-      c.nulls.push_back(0);
-      c.b.push_back(v ? 1 : 0);
+      put<std::uint8_t>(append_fixed(c), v ? 1 : 0);
       return;
     }
     case StorageKind::Date: {
@@ -728,28 +991,17 @@ void Dataset::append_from_text(int column, std::string_view text) {
         d = kDateText;
         c.odd.emplace_back(row_count_, std::string(text));
       }
-      c.nulls.push_back(0);
-      c.i32.push_back(d);
+      put(append_fixed(c), d);
       return;
     }
-    case StorageKind::Time: {
-      std::int64_t t;
-      if (!parse_time(text, t)) {
-        t = kTemporalText;
-        c.odd.emplace_back(row_count_, std::string(text));
-      }
-      c.nulls.push_back(0);
-      c.i64.push_back(t);
-      return;
-    }
+    case StorageKind::Time:
     case StorageKind::Timestamp: {
       std::int64_t t;
-      if (!parse_timestamp(text, t)) {
+      if (!(c.kind == StorageKind::Time ? parse_time(text, t) : parse_timestamp(text, t))) {
         t = kTemporalText;
         c.odd.emplace_back(row_count_, std::string(text));
       }
-      c.nulls.push_back(0);
-      c.i64.push_back(t);
+      put(append_fixed(c), t);
       return;
     }
     case StorageKind::TimestampOffset: {
@@ -760,9 +1012,9 @@ void Dataset::append_from_text(int column, std::string_view text) {
         off = 0;
         c.odd.emplace_back(row_count_, std::string(text));
       }
-      c.nulls.push_back(0);
-      c.i64.push_back(t);
-      c.i32.push_back(off);
+      char *p = append_fixed(c);
+      put(p, t);
+      put(p + 8, off);
       return;
     }
   }
@@ -771,88 +1023,58 @@ void Dataset::append_from_text(int column, std::string_view text) {
 void Dataset::commit_row() { ++row_count_; }
 
 void Dataset::rollback_row() {
-  const auto n = static_cast<std::size_t>(row_count_);
   for (Column &c : columns_) {
     while (!c.odd.empty() && c.odd.back().first >= row_count_) c.odd.pop_back();
-    if (c.nulls.size() <= n) continue;
-    c.nulls.resize(n);
-    if (c.b.size() > n) c.b.resize(n);
-    if (c.i32.size() > n) c.i32.resize(n);
-    if (c.i64.size() > n) c.i64.resize(n);
-    if (c.f64.size() > n) c.f64.resize(n);
-    if (c.ends.size() > n) {
-      c.ends.resize(n);
-      c.chars.resize(n == 0 ? 0 : static_cast<std::size_t>(c.ends.back()));
-    }
+    truncate_column(c, row_count_);
   }
 }
 
 void Dataset::append_row_from(const Dataset &src, std::int64_t row) {
-  const auto r = static_cast<std::size_t>(row);
   for (int i = 0; i < field_count(); ++i) {
     const Column &s = src.col(i);
     Column &d = col_mut(i);
     if (s.kind != d.kind) throw Exception("Datasets of different structure cannot exchange rows");
-    d.nulls.push_back(s.nulls[r]);
     if (!s.odd.empty()) {
-      const bool odd = s.kind == StorageKind::Date ? s.i32[r] == kDateText
+      const bool odd = s.kind == StorageKind::Date ? fixed<std::int32_t>(s, row) == kDateText
                        : (s.kind == StorageKind::Time || s.kind == StorageKind::Timestamp ||
                           s.kind == StorageKind::TimestampOffset)
-                           ? s.i64[r] == kTemporalText
+                           ? fixed<std::int64_t>(s, row) == kTemporalText
                            : false;
       if (odd) d.odd.emplace_back(row_count_, *src.odd_text(s, row));
     }
-    switch (s.kind) {
-      case StorageKind::Bool: d.b.push_back(s.b[r]); break;
-      case StorageKind::Int32:
-      case StorageKind::Date: d.i32.push_back(s.i32[r]); break;
-      case StorageKind::Int64:
-      case StorageKind::Time:
-      case StorageKind::Timestamp: d.i64.push_back(s.i64[r]); break;
-      case StorageKind::TimestampOffset:
-        d.i64.push_back(s.i64[r]);
-        d.i32.push_back(s.i32[r]);
-        break;
-      case StorageKind::Double: d.f64.push_back(s.f64[r]); break;
-      case StorageKind::Text:
-      case StorageKind::Bytes: {
-        const std::string_view v = src.as_text(row, i);
-        d.chars.insert(d.chars.end(), v.begin(), v.end());
-        d.ends.push_back(d.chars.size());
-        break;
-      }
+    if (is_chars(s.kind)) {
+      append_chars(d, src.as_text(row, i));
+    } else {
+      const Chunk &ch = s.chunks[static_cast<std::size_t>(row >> kChunkShift)];
+      std::memcpy(append_fixed(d), ch.values.data() + static_cast<std::size_t>(row & kChunkMask) * s.width, s.width);
     }
+    if (null_at(s, row)) set_null_bit(d);
   }
   commit_row();
 }
 
 void Dataset::reserve(std::int64_t rows) {
-  const auto n = static_cast<std::size_t>(rows < 0 ? 0 : rows);
+  if (rows <= 0) return;
   for (Column &c : columns_) {
-    c.nulls.reserve(n);
-    switch (c.kind) {
-      case StorageKind::Bool: c.b.reserve(n); break;
-      case StorageKind::Int32:
-      case StorageKind::Date: c.i32.reserve(n); break;
-      case StorageKind::Int64:
-      case StorageKind::Time:
-      case StorageKind::Timestamp: c.i64.reserve(n); break;
-      case StorageKind::TimestampOffset:
-        c.i64.reserve(n);
-        c.i32.reserve(n);
-        break;
-      case StorageKind::Double: c.f64.reserve(n); break;
-      case StorageKind::Text:
-      case StorageKind::Bytes: c.ends.reserve(n); break;
-    }
+    c.chunks.reserve(static_cast<std::size_t>((rows + kChunkMask) >> kChunkShift));
+    if (c.size == 0 && c.width != 0) tail(c).values.reserve(static_cast<std::size_t>(std::min(rows, kChunkRows)) * c.width);
+  }
+}
+
+void Dataset::shrink_to_fit() {
+  for (Column &c : columns_) {
+    if (c.chunks.empty()) continue;
+    c.chunks.back().values.shrink_to_fit();
+    c.chunks.back().chars.shrink_to_fit();
+    c.chunks.shrink_to_fit();
   }
 }
 
 std::size_t Dataset::memory_bytes() const {
   std::size_t total = 0;
   for (const Column &c : columns_) {
-    total += c.nulls.capacity() + c.b.capacity() + c.i32.capacity() * 4 + c.i64.capacity() * 8 +
-             c.f64.capacity() * 8 + c.chars.capacity() + c.ends.capacity() * 8;
+    total += c.chunks.capacity() * sizeof(Chunk);
+    for (const Chunk &ch : c.chunks) total += ch.values.capacity() + ch.chars.capacity() + ch.nulls.capacity();
     for (const auto &o : c.odd) total += sizeof o + o.second.capacity();
   }
   return total;

@@ -1,9 +1,11 @@
 #pragma once
 // The in-memory result of a query: field definitions and rows in a compact
-// column store. Every column keeps its values in one contiguous array (fixed-width
-// values) or one character buffer with end offsets (texts, exact decimals, bytes),
-// plus one null flag per cell, so a million-row result costs tens of bytes per row
-// instead of an object per cell. A Dataset is plain data: it can be moved to
+// column store. Rows are kept in chunks of a fixed number of rows; in each chunk a
+// column keeps its fixed-width values in one array, or its texts (exact decimals,
+// bytes) in one character buffer with end offsets relative to the chunk (as narrow as
+// the chunk's characters allow), and its nulls as a bitmap made only once the chunk
+// has a null. A growing result never re-copies what it holds, its peak stays close to
+// its size, and a cell costs its value plus a few bytes. A Dataset is plain data: it can be moved to
 // another thread and outlives the connection that filled it. Reading from several
 // threads at once is fine; the cursor (First/Next/...) belongs to one reader.
 #include <cstdint>
@@ -195,6 +197,11 @@ class Dataset {
   void append_int(int column, std::int64_t value);
   void append_double(int column, double value);
   void append_text(int column, std::string_view value);  // also bytes and decimal texts
+  // Appends a text or bytes value of `size` bytes and returns the space for it, so a
+  // decoder writes straight into the store. The space is valid until the next append
+  // to the column; shrink_last_text() shortens the value when the decoder wrote less.
+  char *append_text_space(int column, std::size_t size);
+  void shrink_last_text(int column, std::size_t size);
   void append_date(int column, std::int32_t days);
   void append_time(int column, std::int64_t micros);
   void append_timestamp(int column, std::int64_t micros);
@@ -209,6 +216,8 @@ class Dataset {
   // Copies row `row` of `source` (same structure) as a new row.
   void append_row_from(const Dataset &source, std::int64_t row);
   void reserve(std::int64_t rows);
+  // Gives back the spare capacity of the last chunk (a finished fetch).
+  void shrink_to_fit();
   // Bytes held by the column buffers (capacity, not just size).
   std::size_t memory_bytes() const;
 
@@ -232,18 +241,53 @@ class Dataset {
   std::optional<Field> FindField(std::string_view name) const;
 
  private:
+  // A byte buffer that leaves what it adds uninitialised and grows in place where the
+  // allocator can (large blocks are remapped rather than copied).
+  class Bytes {
+   public:
+    Bytes() = default;
+    ~Bytes();
+    Bytes(const Bytes &other);
+    Bytes &operator=(const Bytes &other);
+    Bytes(Bytes &&other) noexcept;
+    Bytes &operator=(Bytes &&other) noexcept;
+    char *data() { return data_; }
+    const char *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    // Grows by n bytes and returns where they start.
+    char *extend(std::size_t n) {
+      if (capacity_ - size_ < n) grow(n);
+      char *p = data_ + size_;
+      size_ += n;
+      return p;
+    }
+    void truncate(std::size_t n) {
+      if (n < size_) size_ = n;
+    }
+    void reserve(std::size_t n);
+    void shrink_to_fit();
+
+   private:
+    void grow(std::size_t n);
+    char *data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
+  struct Chunk {
+    Bytes values;  // fixed-width values, or the end offsets of texts (ends_width bytes each)
+    Bytes chars;   // Text, Bytes
+    Bytes nulls;   // bitmap; empty while the chunk has no null
+    std::uint8_t ends_width = 2;
+  };
   struct Column {
     StorageKind kind = StorageKind::Text;
-    std::vector<std::uint8_t> nulls;
-    std::vector<std::int64_t> i64;   // Int64, Time, Timestamp, TimestampOffset (local)
-    std::vector<std::int32_t> i32;   // Int32, Date, TimestampOffset (offset)
-    std::vector<double> f64;         // Double
-    std::vector<std::uint8_t> b;     // Bool
-    std::vector<char> chars;         // Text, Bytes
-    std::vector<std::uint64_t> ends; // Text, Bytes: end offset of each row's value
+    std::uint8_t width = 0;  // bytes per fixed-width value
+    std::int64_t size = 0;   // values appended (one more than the rows inside a row)
+    std::vector<Chunk> chunks;
     // Temporal values kept as text (rows ascending): see kTemporalText.
     std::vector<std::pair<std::int64_t, std::string>> odd;
-    std::size_t size() const { return nulls.size(); }
   };
   friend class Field;
   const Column &col(int column) const { return columns_[static_cast<std::size_t>(column)]; }
@@ -251,6 +295,19 @@ class Dataset {
   std::int64_t current_row_for_field() const { return rec_; }
   [[noreturn]] void bad_kind(int column, const char *wanted) const;
   const std::string *odd_text(const Column &c, std::int64_t row) const;
+  template <typename T>
+  static T fixed(const Column &c, std::int64_t row);
+  template <typename T>
+  static T fixed_at(const Column &c, std::int64_t row, std::size_t offset);
+  static Chunk &tail(Column &c);
+  static std::uint64_t end_at(const Chunk &ch, std::size_t i);
+  static void set_end(Chunk &ch, std::size_t i, std::uint64_t end);
+  static void widen(Chunk &ch, std::uint64_t end);
+  static bool null_at(const Column &c, std::int64_t row);
+  static char *append_fixed(Column &c);
+  static void append_chars(Column &c, std::string_view value);
+  static void set_null_bit(Column &c);
+  static void truncate_column(Column &c, std::int64_t rows);
 
   std::vector<FieldDef> fields_;
   std::vector<Column> columns_;

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace dbc {
 
@@ -53,10 +55,47 @@ class Status {
   ThrowStatusWrapper wrapper_;
 };
 
-std::string rtrim_blanks(std::string_view s) {
+std::string_view rtrim_view(std::string_view s) {
   size_t e = s.size();
   while (e > 0 && s[e - 1] == ' ') --e;
-  return std::string(s.substr(0, e));
+  return s.substr(0, e);
+}
+
+std::string rtrim_blanks(std::string_view s) { return std::string(rtrim_view(s)); }
+
+// A scaled integer's decimal text into out (room for 24 + |scale| characters); its length.
+std::size_t scaled_to_chars(std::int64_t value, int scale, char *out) {
+  const bool negative = value < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char digits[24];
+  const auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  char *p = out;
+  if (negative) *p++ = '-';
+  if (scale >= 0) {
+    std::memcpy(p, digits, n);
+    p += n;
+    if (magnitude != 0) {
+      std::memset(p, '0', static_cast<std::size_t>(scale));
+      p += scale;
+    }
+    return static_cast<std::size_t>(p - out);
+  }
+  const auto s = static_cast<std::size_t>(-scale);
+  const std::size_t whole = n > s ? n - s : 0;
+  if (whole == 0) {
+    *p++ = '0';
+  } else {
+    std::memcpy(p, digits, whole);
+    p += whole;
+  }
+  *p++ = '.';
+  if (n < s) {
+    std::memset(p, '0', s - n);
+    p += s - n;
+  }
+  std::memcpy(p, digits + whole, n - whole);
+  p += n - whole;
+  return static_cast<std::size_t>(p - out);
 }
 
 // Error codes whose next string argument names the object the error is about.
@@ -633,8 +672,13 @@ class FbSession final : public Session {
           std::int64_t v = c.type == SQL_SHORT  ? read<std::int16_t>(p)
                            : c.type == SQL_LONG ? read<std::int32_t>(p)
                                                 : read<std::int64_t>(p);
-          if (c.scale < 0) into.append_text(col, firebird_scaled_to_text(v, c.scale));
-          else into.append_int(col, v);
+          if (c.scale < 0) {
+            char text[64];
+            if (c.scale >= -30) into.append_text(col, std::string_view(text, scaled_to_chars(v, c.scale, text)));
+            else into.append_text(col, firebird_scaled_to_text(v, c.scale));
+          } else {
+            into.append_int(col, v);
+          }
           break;
         }
         case SQL_FLOAT:
@@ -664,7 +708,7 @@ class FbSession final : public Session {
           // CHAR values come padded to the byte length of the widest characters.
           if (c.charset == kCharsetOctets && c.length == 16) into.append_text(col, uuid_text(p));
           else if (c.charset == kCharsetOctets) into.append_text(col, s);
-          else into.append_text(col, rtrim_blanks(s));
+          else into.append_text(col, rtrim_view(s));
           break;
         }
         case SQL_VARYING: {
@@ -673,7 +717,7 @@ class FbSession final : public Session {
           break;
         }
         case SQL_BLOB:
-          into.append_text(col, read_blob(read<ISC_QUAD>(p)));
+          append_blob(into, col, read<ISC_QUAD>(p));
           break;
         default:
           into.append_null(col);
@@ -718,9 +762,9 @@ class FbSession final : public Session {
     return out;
   }
 
-  std::string read_blob(ISC_QUAD id) {
+  // Reads an open blob to its end and closes it (released on failure).
+  static std::string read_open_blob(IBlob *blob) {
     Status st;
-    IBlob *blob = attachment_->openBlob(&st, transaction(), &id, 0, nullptr);
     std::string out;
     try {
       char buf[32768];
@@ -736,6 +780,47 @@ class FbSession final : public Session {
       throw;
     }
     return out;
+  }
+
+  // A blob is read straight into the dataset's store: its length first, then its segments.
+  void append_blob(Dataset &into, int col, ISC_QUAD id) {
+    Status st;
+    IBlob *blob = attachment_->openBlob(&st, transaction(), &id, 0, nullptr);
+    try {
+      const unsigned char items[] = {isc_info_blob_total_length};
+      unsigned char info[32] = {};
+      blob->getInfo(&st, sizeof items, items, sizeof info, info);
+      std::size_t total = 0;
+      bool known = false;
+      if (info[0] == isc_info_blob_total_length) {
+        const unsigned len = static_cast<unsigned>(info[1] | (info[2] << 8));
+        if (len > 0 && len <= 8) {
+          std::uint64_t v = 0;
+          for (unsigned i = 0; i < len; ++i) v |= static_cast<std::uint64_t>(info[3 + i]) << (8 * i);
+          total = static_cast<std::size_t>(v);
+          known = true;
+        }
+      }
+      if (!known) {
+        IBlob *open = std::exchange(blob, nullptr);
+        into.append_text(col, read_open_blob(open));
+        return;
+      }
+      char *out = into.append_text_space(col, total);
+      std::size_t got_total = 0;
+      while (got_total < total) {
+        unsigned got = 0;
+        const unsigned want = static_cast<unsigned>(std::min<std::size_t>(total - got_total, 65535));
+        const int rc = blob->getSegment(&st, want, out + got_total, &got);
+        if (rc != IStatus::RESULT_OK && rc != IStatus::RESULT_SEGMENT) break;
+        got_total += got;
+      }
+      if (got_total != total) into.shrink_last_text(col, got_total);
+      blob->close(&st);
+    } catch (...) {
+      if (blob) blob->release();
+      throw;
+    }
   }
 
   void release_statement() {
@@ -847,19 +932,9 @@ class FbDriver final : public Driver {
 }  // namespace
 
 std::string firebird_scaled_to_text(std::int64_t value, int scale) {
-  const bool negative = value < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  std::string out;
-  if (scale >= 0) {
-    out = digits;
-    if (magnitude != 0) out.append(static_cast<size_t>(scale), '0');
-  } else {
-    const size_t s = static_cast<size_t>(-scale);
-    if (digits.size() <= s) digits.insert(0, s - digits.size() + 1, '0');
-    out = digits.substr(0, digits.size() - s) + "." + digits.substr(digits.size() - s);
-  }
-  return negative ? "-" + out : out;
+  std::string out(static_cast<std::size_t>(24 + (scale < 0 ? -scale : scale)), '\0');
+  out.resize(scaled_to_chars(value, scale, out.data()));
+  return out;
 }
 
 FirebirdError firebird_error_from_status(const std::intptr_t *vector) {

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <vector>
 
 namespace dbc {
 
@@ -108,11 +109,39 @@ Error connect_error(PGconn *conn) {
   return Error(std::move(r));
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The byte of every pair of hex digits, indexed by the pair's two characters (first in
+// the low byte); 0x100 marks a pair that is not hex. One lookup per decoded byte.
+const std::uint16_t *hex_pairs() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(65536, 0x100);
+    auto value = [](int c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b)
+        if (value(a) >= 0 && value(b) >= 0) t[static_cast<std::size_t>(a | (b << 8))] = static_cast<std::uint16_t>(value(a) << 4 | value(b));
+    return t;
+  }();
+  return table.data();
+}
+
+// Decodes hex pairs into out; returns the bytes written (fewer at a non-hex character).
+std::size_t decode_hex(const char *in, std::size_t pairs, char *out) {
+  const std::uint16_t *table = hex_pairs();
+  const auto *p = reinterpret_cast<const unsigned char *>(in);
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const std::uint16_t v = table[p[2 * i] | (p[2 * i + 1] << 8)];
+    bad |= v;
+    out[i] = static_cast<char>(v);
+  }
+  if (!(bad & 0x100)) return pairs;
+  std::size_t i = 0;
+  while (!(table[p[2 * i] | (p[2 * i + 1] << 8)] & 0x100)) ++i;
+  return i;
 }
 
 class PgSession final : public Session {
@@ -230,7 +259,6 @@ class PgSession final : public Session {
     const int ncols = into.field_count();
     std::vector<bool> bytea(static_cast<std::size_t>(ncols));
     for (int c = 0; c < ncols; ++c) bytea[static_cast<std::size_t>(c)] = into.field(c).type_name == "bytea";
-    std::string scratch;
     bool aborting = false;
     int countdown = kCancelCheckRows;
     for (;;) {
@@ -247,7 +275,7 @@ class PgSession final : public Session {
           const int rows = PQntuples(res);
           for (int r = 0; r < rows; ++r) {
             try {
-              append_row(into, res, r, ncols, bytea, scratch);
+              append_row(into, res, r, ncols, bytea);
             } catch (...) {
               into.rollback_row();
               PQclear(res);
@@ -366,8 +394,7 @@ class PgSession final : public Session {
     for (int i = 0; i < n; ++i) header.fields.push_back(pg_field_def(PQfname(res, i), PQftype(res, i), PQfmod(res, i)));
   }
 
-  static void append_row(Dataset &into, const PGresult *res, int r, int ncols, const std::vector<bool> &bytea,
-                         std::string &scratch) {
+  static void append_row(Dataset &into, const PGresult *res, int r, int ncols, const std::vector<bool> &bytea) {
     for (int c = 0; c < ncols; ++c) {
       if (PQgetisnull(res, r, c)) {
         into.append_null(c);
@@ -376,8 +403,7 @@ class PgSession final : public Session {
       const char *v = PQgetvalue(res, r, c);
       const int len = PQgetlength(res, r, c);
       if (bytea[static_cast<std::size_t>(c)]) {
-        decode_bytea(v, len, scratch);
-        into.append_text(c, scratch);
+        append_bytea(into, c, v, len);
       } else {
         into.append_from_text(c, std::string_view(v, static_cast<std::size_t>(len)));
       }
@@ -385,23 +411,20 @@ class PgSession final : public Session {
     into.commit_row();
   }
 
-  static void decode_bytea(const char *v, int len, std::string &out) {
-    out.clear();
+  // bytea arrives as "\\x" and hex pairs: decoded straight into the dataset's store.
+  static void append_bytea(Dataset &into, int c, const char *v, int len) {
     if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
-      out.reserve(static_cast<std::size_t>((len - 2) / 2));
-      for (int i = 2; i + 1 < len; i += 2) {
-        const int hi = hex_value(v[i]), lo = hex_value(v[i + 1]);
-        if (hi < 0 || lo < 0) break;
-        out.push_back(static_cast<char>((hi << 4) | lo));
-      }
+      const auto pairs = static_cast<std::size_t>(len - 2) / 2;
+      char *out = into.append_text_space(c, pairs);
+      const std::size_t got = decode_hex(v + 2, pairs, out);
+      if (got != pairs) into.shrink_last_text(c, got);
       return;
     }
     std::size_t n = 0;
     unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
-    if (raw) {
-      out.assign(reinterpret_cast<const char *>(raw), n);
-      PQfreemem(raw);
-    }
+    if (!raw) throw Error::make(kErrorUsage, "Out of memory decoding a bytea value", ErrorKind::Other);
+    into.append_text(c, std::string_view(reinterpret_cast<const char *>(raw), n));
+    PQfreemem(raw);
   }
 
   void skip_rows() {

@@ -10,6 +10,18 @@ using dbc::FieldType;
 
 dbc::Params PgParams() { return zelqo_test::PostgresParams(); }
 
+std::string AllBytes() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+  return s;
+}
+
+std::string Repeated(const std::string &unit, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += unit;
+  return s;
+}
+
 ZELQO_CONTRACT_ENGINE([] {
   EngineSpec e;
   e.name = "PG";
@@ -56,6 +68,11 @@ ZELQO_CONTRACT_ENGINE([] {
       {"cast('h\u00e9llo \u4e16\u754c' as text)", FieldType::ftWideMemo, "h\u00e9llo \u4e16\u754c"},
       {"cast(null as text)", FieldType::ftWideMemo, std::nullopt},
       {"'\\x00ff41'::bytea", FieldType::ftBlob, std::string("\x00\xff" "A", 3)},
+      // Every byte value, and a value past 64 KB.
+      {"(select string_agg(set_byte('\\x00'::bytea, 0, i), '' order by i) from generate_series(0, 255) i)",
+       FieldType::ftBlob, AllBytes()},
+      {"decode(repeat('00ff7f80', 20000), 'hex')", FieldType::ftBlob,
+       Repeated(std::string("\x00\xff\x7f\x80", 4), 20000)},
       {"cast('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11' as uuid)", FieldType::ftGuid,
        "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"},
       {"cast('{\"a\": 1}' as jsonb)", FieldType::ftWideMemo, "{\"a\": 1}"},

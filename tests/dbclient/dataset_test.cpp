@@ -2,6 +2,7 @@
 // everything of the client core that needs no server.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "dbc.connection.h"
@@ -195,6 +196,113 @@ TEST(Dataset, MillionRowsOfSixColumnsStayWellUnder200BytesPerRow) {
   }
   EXPECT_LT(ds.memory_bytes() / rows, 200u) << ds.memory_bytes() / rows << " bytes per row";
   EXPECT_EQ(ds.as_string(rows - 1, 3), "abcdefghijklmnopqrst");
+}
+
+// Rows are kept in chunks: values, nulls and text offsets must read back the same on
+// both sides of every chunk boundary, after a rollback there, and once a chunk's texts
+// outgrow narrow offsets.
+TEST(Dataset, EveryKindReadsBackAcrossChunkBoundaries) {
+  Dataset ds({Def("b", FieldType::ftBoolean), Def("i", FieldType::ftInteger), Def("l", FieldType::ftLargeint),
+              Def("f", FieldType::ftFloat), Def("d", FieldType::ftDate), Def("tm", FieldType::ftTime),
+              Def("ts", FieldType::ftTimeStamp), Def("tz", FieldType::ftTimeStampOffset),
+              Def("t", FieldType::ftWideMemo), Def("x", FieldType::ftBlob)});
+  const int cols = ds.field_count();
+  const std::int64_t rows = 3000;
+  auto text_of = [](std::int64_t r) {
+    // Now and then a value long enough to push its chunk past 64 KB of characters.
+    return r % 700 == 5 ? std::string(40000, static_cast<char>('a' + r % 26)) : "v" + std::to_string(r);
+  };
+  auto is_null = [](std::int64_t r, int c) { return (r * 7 + c) % 11 == 0; };
+  auto append = [&](std::int64_t r) {
+    for (int c = 0; c < cols; ++c) {
+      if (is_null(r, c)) {
+        ds.append_null(c);
+        continue;
+      }
+      switch (c) {
+        case 0: ds.append_bool(c, r % 3 == 0); break;
+        case 1: ds.append_int(c, -r); break;
+        case 2: ds.append_int(c, r * 1000000007LL); break;
+        case 3: ds.append_double(c, r / 4.0); break;
+        case 4: ds.append_date(c, static_cast<std::int32_t>(r)); break;
+        case 5: ds.append_time(c, r * 1000); break;
+        case 6: ds.append_timestamp(c, r * 86400000000LL); break;
+        case 7: ds.append_timestamp_offset(c, r, static_cast<std::int32_t>(r % 50) * 60); break;
+        case 8: ds.append_text(c, text_of(r)); break;
+        case 9: {
+          // Written straight into the store, one byte too many, then shortened.
+          char *p = ds.append_text_space(c, 4);
+          std::memcpy(p, "\x01\x02\x03\xff", 4);
+          p[3] = static_cast<char>(r & 0xff);
+          if (r % 2) ds.shrink_last_text(c, 3);
+          break;
+        }
+      }
+    }
+    ds.commit_row();
+  };
+  for (std::int64_t r = 0; r < rows; ++r) {
+    // A half-built row at a chunk boundary and just past one is dropped without a trace:
+    // garbage with nulls everywhere, then the real row.
+    if (r == 1024 || r == 2049) {
+      for (int c = 0; c < cols; ++c) ds.append_null(c);
+      ds.rollback_row();
+      ds.append_null(0);
+      ds.append_int(1, 99);
+      ds.rollback_row();
+    }
+    append(r);
+  }
+  auto check = [&](const Dataset &d) {
+    ASSERT_EQ(d.row_count(), rows);
+    for (std::int64_t r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
+        ASSERT_EQ(d.is_null(r, c), is_null(r, c));
+        if (is_null(r, c)) continue;
+        switch (c) {
+          case 0: ASSERT_EQ(d.as_bool(r, c), r % 3 == 0); break;
+          case 1: ASSERT_EQ(d.as_int64(r, c), -r); break;
+          case 2: ASSERT_EQ(d.as_int64(r, c), r * 1000000007LL); break;
+          case 3: ASSERT_EQ(d.as_double(r, c), r / 4.0); break;
+          case 4: ASSERT_EQ(d.as_date(r, c), r); break;
+          case 5: ASSERT_EQ(d.as_time(r, c), r * 1000); break;
+          case 6: ASSERT_EQ(d.as_timestamp(r, c), r * 86400000000LL); break;
+          case 7:
+            ASSERT_EQ(d.as_timestamp(r, c), r);
+            ASSERT_EQ(d.offset_seconds(r, c), (r % 50) * 60);
+            break;
+          case 8: ASSERT_EQ(d.as_text(r, c), text_of(r)); break;
+          case 9: {
+            std::string want("\x01\x02\x03", 3);
+            if (r % 2 == 0) want += static_cast<char>(r & 0xff);
+            ASSERT_EQ(d.as_text(r, c), want);
+            break;
+          }
+        }
+      }
+    }
+  };
+  check(ds);
+  ds.shrink_to_fit();
+  check(Dataset(ds));
+  const Dataset picked = ds.copy_rows({2999, 1023, 1024, 0, 705});
+  EXPECT_EQ(picked.as_text(1, 8), "v1023");
+  EXPECT_EQ(picked.as_text(2, 8), "v1024");
+  EXPECT_EQ(picked.as_text(4, 8), text_of(705));
+  EXPECT_EQ(picked.is_null(4, 8), is_null(705, 8));
+  EXPECT_EQ(picked.as_int64(0, 2), 2999 * 1000000007LL);
+}
+
+TEST(Dataset, ShortTextsCostLittleMoreThanTheirCharacters) {
+  Dataset ds({Def("t", FieldType::ftWideString)});
+  const std::int64_t rows = 100000;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    ds.append_text(0, "val " + std::to_string(r % 100000 + 100000));  // 10 characters
+    ds.commit_row();
+  }
+  ds.shrink_to_fit();
+  EXPECT_LE(ds.memory_bytes(), static_cast<std::size_t>(rows * 13)) << ds.memory_bytes() / rows << " bytes per row";
 }
 
 TEST(Errors, KindsAndTheirDisplayNames) {

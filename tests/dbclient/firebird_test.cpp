@@ -133,6 +133,19 @@ TEST_F(Firebird, TypesMapToFieldTypesAndValuesStayExact) {
   for (int c = 0; c < ds.field_count(); ++c) EXPECT_TRUE(ds.is_null(2, c)) << c;
 }
 
+TEST_F(Firebird, BlobsOfManySegmentsArriveWhole) {
+  std::string sql = "select cast('' as blob sub_type binary)";
+  std::string want;
+  for (char ch = 'a'; ch < 'k'; ++ch) {
+    sql += std::string(" || lpad('', 8000, '") + ch + "')";
+    want += std::string(8000, ch);
+  }
+  dbc::Dataset ds = Open(sql + " from rdb$database");
+  ASSERT_EQ(ds.row_count(), 1);
+  EXPECT_EQ(ds.as_text(0, 0).size(), want.size());
+  EXPECT_TRUE(ds.as_text(0, 0) == want);
+}
+
 TEST_F(Firebird, PaddedNamesAreTrimmed) {
   Exec("create table \"Mixed Name\" (\"a b\" integer)");
   dbc::Dataset ds = Open("select rdb$relation_name as \"Rel Name\" from rdb$relations "
