@@ -264,7 +264,50 @@ std::string format_timestamp_offset(std::int64_t local, std::int32_t offset) {
   return out;
 }
 
+namespace {
+
+// The servers' usual forms "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.f...]" (no zone, no
+// era) read at fixed places: most values of a large result take this path.
+bool digits_at(std::string_view s, std::size_t pos, std::size_t n, std::int64_t &out) {
+  std::int64_t v = 0;
+  for (std::size_t i = pos; i < pos + n; ++i) {
+    const unsigned d = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  out = v;
+  return true;
+}
+
+bool quick_ymd(std::string_view s, std::int64_t &days) {
+  std::int64_t y, mo, d;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !digits_at(s, 0, 4, y) || !digits_at(s, 5, 2, mo) ||
+      !digits_at(s, 8, 2, d) || y == 0 || !valid_ymd(y, mo, d))
+    return false;
+  days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  return true;
+}
+
+bool quick_timestamp(std::string_view s, std::int64_t &micros) {
+  std::int64_t days, h, m, sec, frac = 0;
+  if (s.size() < 19 || s.size() > 26 || s[10] != ' ' || s[13] != ':' || s[16] != ':' || !quick_ymd(s, days) ||
+      !digits_at(s, 11, 2, h) || !digits_at(s, 14, 2, m) || !digits_at(s, 17, 2, sec) || m > 59 || sec > 60)
+    return false;
+  if (s.size() > 19) {
+    if (s[19] != '.' || s.size() == 20 || !digits_at(s, 20, s.size() - 20, frac)) return false;
+    for (std::size_t n = s.size() - 20; n < 6; ++n) frac *= 10;
+  }
+  micros = days * kMicrosPerDay + ((h * 60 + m) * 60 + sec) * kMicrosPerSecond + frac;
+  return true;
+}
+
+}  // namespace
+
 bool parse_date(std::string_view s, std::int32_t &days) {
+  if (std::int64_t quick; s.size() == 10 && quick_ymd(s, quick)) {
+    days = static_cast<std::int32_t>(quick);
+    return true;
+  }
   s = trim_blanks(s);
   if (s == "infinity") { days = kDateInfinity; return true; }
   if (s == "-infinity") { days = kDateMinusInfinity; return true; }
@@ -296,9 +339,10 @@ namespace {
 
 // Shared body of the two timestamp parsers; offset is set when the text has one.
 bool parse_ts(std::string_view s, std::int64_t &micros, bool &has_offset, std::int32_t &offset) {
-  s = trim_blanks(s);
   has_offset = false;
   offset = 0;
+  if (quick_timestamp(s, micros)) return true;
+  s = trim_blanks(s);
   if (s == "infinity") { micros = kTimestampInfinity; return true; }
   if (s == "-infinity") { micros = kTimestampMinusInfinity; return true; }
   if (s == "0000-00-00 00:00:00" || s == "0000-00-00" || s.starts_with("0000-00-00 00:00:00.")) {
