@@ -1,5 +1,7 @@
 #include "app.helpers.fdconnection.h"
 
+#include <QRegularExpression>
+
 #include "dbc.metainfo.h"
 #include "rdbms.schema.h"
 
@@ -22,8 +24,29 @@ QString JoinFirstColumn(const dbc::Dataset &aRows) {
   return text.trimmed();
 }
 
+constexpr int kFirebird = 9;
+
+// Runs a look-up by an object's name as the header describes: the name as given,
+// then upper- and lower-cased until one finds something. aFound gets the spelling
+// that did.
+template <typename Run>
+QString ByName(int aKind, const QString &aSchemaName, const QString &aObjectName, Run aRun, QString *aFound = nullptr) {
+  const auto attempt = [&](const QString &schema, const QString &name) {
+    QString text = aRun(schema, name);
+    if (aFound && !text.isEmpty()) *aFound = name;
+    return text;
+  };
+  if (aKind == kOracle) return attempt(AsciiUpperCase(aSchemaName), AsciiUpperCase(aObjectName));
+  QString text = attempt(aSchemaName, aObjectName);
+  const QString upper = AsciiUpperCase(aObjectName);
+  if (text.isEmpty() && upper != aObjectName) text = attempt(aSchemaName, upper);
+  const QString lower = AsciiLowerCase(aObjectName);
+  if (text.isEmpty() && lower != aObjectName) text = attempt(aSchemaName, lower);
+  return text;
+}
+
 QString SourceOf(dbc::Connection &aConnection, dbc::SourceKind aKind, const QString &aSchemaName,
-                 const QString &aObjectName) {
+                 const QString &aObjectName, QString *aFound = nullptr) {
   const int kind = aConnection.rdbms_kind();
   const auto run = [&](const QString &schema, const QString &name) {
     dbc::CatalogStatement statement;
@@ -34,13 +57,103 @@ QString SourceOf(dbc::Connection &aConnection, dbc::SourceKind aKind, const QStr
     }
     return JoinFirstColumn(dbc::run_catalog_query(aConnection, statement));
   };
-  if (kind == kOracle) return run(AsciiUpperCase(aSchemaName), AsciiUpperCase(aObjectName));
-  QString text = run(aSchemaName, aObjectName);
-  const QString upper = AsciiUpperCase(aObjectName);
-  if (text.isEmpty() && upper != aObjectName) text = run(aSchemaName, upper);
-  const QString lower = AsciiLowerCase(aObjectName);
-  if (text.isEmpty() && lower != aObjectName) text = run(aSchemaName, lower);
-  return text;
+  return ByName(kind, aSchemaName, aObjectName, run, aFound);
+}
+
+// A name as a dialect-3 identifier: plain upper-case names stay bare, others are quoted.
+QString FirebirdName(const QString &aName) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+  if (plain.match(aName).hasMatch()) return aName;
+  QString quoted = aName;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The declared type of a parameter row of procedure_parameters.sql.
+QString FirebirdType(const dbc::Dataset &aRows, std::int64_t aRow) {
+  const QString domain = QString::fromStdString(aRows.as_string(aRow, 7));
+  const bool typeOf = !aRows.is_null(aRow, 8) && aRows.as_int64(aRow, 8) == 1;
+  // A parameter declared with a domain names it; the engine's own fields start with RDB$.
+  if (!domain.isEmpty() && !domain.startsWith(QStringLiteral("RDB$")))
+    return (typeOf ? QStringLiteral("TYPE OF ") : QString()) + FirebirdName(domain);
+  const std::int64_t type = aRows.as_int64(aRow, 2), subType = aRows.as_int64(aRow, 3);
+  const std::int64_t length = aRows.as_int64(aRow, 4), precision = aRows.as_int64(aRow, 5);
+  const std::int64_t scale = aRows.as_int64(aRow, 6);
+  const QString charset = QString::fromStdString(aRows.as_string(aRow, 11));
+  const QString withCharset = charset.isEmpty() ? QString() : QStringLiteral(" CHARACTER SET ") + charset;
+  const auto exact = [&](const char *integer) {
+    if (subType == 1 || subType == 2 || scale < 0)
+      return QStringLiteral("%1(%2,%3)")
+          .arg(subType == 2 ? "DECIMAL" : "NUMERIC")
+          .arg(precision > 0 ? precision : 18)
+          .arg(-scale);
+    return QString::fromLatin1(integer);
+  };
+  switch (type) {
+    case 7: return exact("SMALLINT");
+    case 8: return exact("INTEGER");
+    case 16: return exact("BIGINT");
+    case 26: return exact("INT128");
+    case 10: return QStringLiteral("FLOAT");
+    case 27: return QStringLiteral("DOUBLE PRECISION");
+    case 12: return QStringLiteral("DATE");
+    case 13: return QStringLiteral("TIME");
+    case 28: return QStringLiteral("TIME WITH TIME ZONE");
+    case 35: return QStringLiteral("TIMESTAMP");
+    case 29: return QStringLiteral("TIMESTAMP WITH TIME ZONE");
+    case 23: return QStringLiteral("BOOLEAN");
+    case 24: return QStringLiteral("DECFLOAT(16)");
+    case 25: return QStringLiteral("DECFLOAT(34)");
+    case 14: return QStringLiteral("CHAR(%1)").arg(length) + withCharset;
+    case 37: return QStringLiteral("VARCHAR(%1)").arg(length) + withCharset;
+    case 261:
+      return subType == 1 ? QStringLiteral("BLOB SUB_TYPE TEXT") + withCharset
+                          : QStringLiteral("BLOB SUB_TYPE %1").arg(subType);
+    default: return QStringLiteral("BLOB");
+  }
+}
+
+// The statement that recreates a Firebird routine: its parameter and return lists,
+// read from the catalog, around the stored source (which starts after "AS").
+QString FirebirdRoutine(dbc::Connection &aConnection, bool aFunction, const QString &aName, const QString &aSource) {
+  dbc::CatalogStatement statement;
+  try {
+    statement = dbc::catalog_statement(kFirebird, aFunction ? "function_arguments" : "procedure_parameters",
+                                       {{"Name", aName.toStdString()}});
+  } catch (const dbc::NotSupported &e) {
+    throw ENotSupportedException(e.message());
+  }
+  const dbc::Dataset rows = dbc::run_catalog_query(aConnection, statement);
+  QStringList inputs, outputs;
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+    const bool output = rows.as_int64(row, 1) == 1;
+    QString declared = FirebirdType(rows, row);
+    if (!rows.is_null(row, 9) && rows.as_int64(row, 9) == 1) declared += QStringLiteral(" NOT NULL");
+    if (!output && !rows.is_null(row, 10))
+      declared += QLatin1Char(' ') + QString::fromStdString(rows.as_string(row, 10)).trimmed();
+    if (aFunction && output) {
+      outputs << declared;
+      continue;
+    }
+    (output ? outputs : inputs) << FirebirdName(QString::fromStdString(rows.as_string(row, 0))) + QLatin1Char(' ') + declared;
+  }
+  QString text = QStringLiteral("CREATE OR ALTER %1 %2")
+                     .arg(aFunction ? "FUNCTION" : "PROCEDURE", FirebirdName(aName));
+  if (!inputs.isEmpty() || aFunction) text += QStringLiteral(" (") + inputs.join(QStringLiteral(", ")) + QLatin1Char(')');
+  if (aFunction)
+    text += QStringLiteral("\nRETURNS ") + outputs.value(0);
+  else if (!outputs.isEmpty())
+    text += QStringLiteral("\nRETURNS (") + outputs.join(QStringLiteral(", ")) + QLatin1Char(')');
+  return text + QStringLiteral("\nAS\n") + aSource;
+}
+
+QString RoutineSource(dbc::Connection &aConnection, bool aFunction, const QString &aSchemaName,
+                      const QString &aObjectName) {
+  QString found;
+  const QString source = SourceOf(aConnection, aFunction ? dbc::SourceKind::Function : dbc::SourceKind::Procedure,
+                                  aSchemaName, aObjectName, &found);
+  if (source.isEmpty() || aConnection.rdbms_kind() != kFirebird) return source;
+  return FirebirdRoutine(aConnection, aFunction, found, source);
 }
 
 }  // namespace
@@ -60,11 +173,11 @@ QString QueryText(dbc::Connection &aConnection, const QString &aSQL, const QStri
 }
 
 QString GetFunctionSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName) {
-  return SourceOf(aConnection, dbc::SourceKind::Function, aSchemaName, aObjectName);
+  return RoutineSource(aConnection, true, aSchemaName, aObjectName);
 }
 
 QString GetProcedureSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName) {
-  return SourceOf(aConnection, dbc::SourceKind::Procedure, aSchemaName, aObjectName);
+  return RoutineSource(aConnection, false, aSchemaName, aObjectName);
 }
 
 QString GetViewSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName) {

@@ -23,6 +23,9 @@ public:
 // row or a null). Opens the connection when it is closed.
 QString QueryText(dbc::Connection &aConnection, const QString &aSQL, const QStringList &aValues);
 
+// A routine's source is a statement that recreates it when run (to change it):
+// the engine's own definition where it keeps one, else its parameter and return
+// lists read from the catalog around the stored body.
 QString GetFunctionSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);
 QString GetProcedureSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);
 QString GetViewSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);

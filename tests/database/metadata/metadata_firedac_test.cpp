@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include "app.helpers.fdconnection.h"
 #include "dbc.metainfo.h"
 #include "metadata_fixture.h"
 #include "rdbms.metadata.firedac.h"
@@ -213,6 +214,73 @@ TEST_P(MetadataLive, SourceOfViewProcedureAndFunctionComesBack) {
   EXPECT_FALSE(b.binder.SchemaGetCode_Trigger(f->schemaA, "x", script));
   EXPECT_FALSE(b.binder.SchemaGetCode_Sequence(f->schemaA, f->sequence, script));
   EXPECT_EQ(script, QStringList{"kept"});
+}
+
+// The text shown to change a routine recreates it: dropped and run again, the
+// routine takes its parameters, outputs and defaults back and gives the same results.
+TEST_P(MetadataLive, RoutineSourceRecreatesTheRoutineWhenRun) {
+  ZELQO_METADATA_FIXTURE(f, GetParam());
+  Bound b(*f);
+  struct Routine {
+    bool function;
+    std::string name, create, drop, check, expected;
+    std::vector<std::string> prepare;
+  };
+  std::vector<Routine> routines;
+  if (f->engine == "PG") {
+    const std::string s = f->schemaA.toStdString() + ".";
+    routines = {
+        {false, "p_mod",
+         "create procedure " + s + "p_mod(a integer, inout r text, b varchar(10) default 'd') language plpgsql"
+         " as $$ begin r := b || (a + 1); end $$",
+         "drop procedure " + s + "p_mod", "call " + s + "p_mod(2, null)", "d3"},
+        {true, "f_mod",
+         "create function " + s + "f_mod(a integer, b numeric(9,2)) returns numeric language sql as $$ select a + b $$",
+         "drop function " + s + "f_mod", "select " + s + "f_mod(2, 1.5)", "3.5"},
+    };
+  } else if (f->engine == "MySQL") {
+    const std::string p = "`" + f->prefix;
+    f->drops.push_back("drop procedure if exists " + p + "p_mod`");
+    f->drops.push_back("drop function if exists " + p + "f_mod`");
+    routines = {
+        {false, f->prefix + "p_mod",
+         "create procedure " + p + "p_mod`(in a int, out r varchar(20), inout `b c` decimal(9,2))"
+         " begin set r = concat(a + 1, 'x'); set `b c` = `b c` * 2; end",
+         "drop procedure " + p + "p_mod`", "select concat(@r, '/', @b)", "3x/3.00",
+         {"set @b = 1.5", "call " + p + "p_mod`(2, @r, @b)"}},
+        {true, f->prefix + "f_mod",
+         "create function " + p + "f_mod`(a int, b varchar(10)) returns varchar(20) deterministic return concat(b, a)",
+         "drop function " + p + "f_mod`", "select " + p + "f_mod`(2, 'n')", "n2"},
+    };
+  } else {
+    routines = {
+        {false, "P_MOD",
+         "create procedure p_mod (a integer, b varchar(10) = 'd') returns (r varchar(20), s numeric(9,2))"
+         " as declare t integer; begin t = a + 1; r = b || t; s = a / 4.0; suspend; end",
+         "drop procedure p_mod", "select r || '/' || s from p_mod(2)", "d3/0.50"},
+        {true, "Mixed Fn",
+         "create function \"Mixed Fn\" (a integer, b varchar(10) not null) returns varchar(20)"
+         " as begin return b || a; end",
+         "drop function \"Mixed Fn\"", "select \"Mixed Fn\"(2, 'n') from rdb$database", "n2"},
+    };
+  }
+  for (const Routine &r : routines) {
+    SCOPED_TRACE(r.name);
+    f->Exec(r.create);
+    const auto result = [&] {
+      for (const std::string &sql : r.prepare) f->Exec(sql);
+      return QueryText(f->Client(), QString::fromStdString(r.check), {});
+    };
+    ASSERT_EQ(result(), QString::fromStdString(r.expected));
+    QStringList script;
+    const QString name = QString::fromStdString(r.name);
+    ASSERT_TRUE(r.function ? b.binder.SchemaGetCode_Function(f->schemaA, name, script)
+                           : b.binder.SchemaGetCode_Procedure(f->schemaA, name, script));
+    const std::string text = script.join('\n').toStdString();
+    f->Exec(r.drop);
+    ASSERT_NO_THROW(f->Exec(text)) << text;
+    EXPECT_EQ(result(), QString::fromStdString(r.expected)) << text;
+  }
 }
 
 TEST_P(MetadataLive, ExpandingASchemaOf200TablesCostsAFixedNumberOfStatements) {
