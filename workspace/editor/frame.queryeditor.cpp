@@ -87,6 +87,9 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
   NewFile();
   fFindReplace = new TfrmFindReplace(edtEditor);
   fFindReplace->Bind(edtEditor);
+  fFindReplace->SetOwnerKeys([this](int aKey, Qt::KeyboardModifiers aModifiers) {
+    return HandleEditorKey(aKey, aModifiers);
+  });
   fFindReplace->SetSearchMode(moFind, true);
   fRunning = false;
   UpdateRunButtons();

@@ -181,6 +181,8 @@ TfrmFindReplace::TfrmFindReplace(QWidget *aOwner)
   connect(btnMatchCase, &QToolButton::clicked, this, &TfrmFindReplace::btnMatchCaseClick);
   connect(btnWrapAround, &QToolButton::clicked, this, &TfrmFindReplace::btnWrapAroundClick);
   SetupEditButtons();
+  // The focus sits on the combo box, which hands keys to its line edit directly.
+  edtFindWhat->installEventFilter(this);
   edtFindWhat->lineEdit()->installEventFilter(this);
 
   fOpacity = new QGraphicsOpacityEffect(this);
@@ -343,7 +345,7 @@ void TfrmFindReplace::SetBoundary() {
 }
 
 bool TfrmFindReplace::eventFilter(QObject *aWatched, QEvent *aEvent) {
-  if (aWatched == edtFindWhat->lineEdit() && aEvent->type() == QEvent::KeyPress) {
+  if ((aWatched == edtFindWhat || aWatched == edtFindWhat->lineEdit()) && aEvent->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(aEvent);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       if (fFindReplaceParameters->FindReplaceMode == moFind) Execute(moFind, rdForward);
@@ -367,6 +369,7 @@ void TfrmFindReplace::keyPressEvent(QKeyEvent *aEvent) {
     btnCloseFormClick();
     return;
   }
+  if (fOwnerKeys) fOwnerKeys(aEvent->key(), aEvent->modifiers());
   // The panel lives inside the text area: a key that went on to its parent would be
   // typed into the SQL text (Enter in the replace box, for one).
   aEvent->accept();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -68,6 +69,11 @@ class TfrmFindReplace : public QWidget {
   // Opens the panel (the user's show).
   void ShowPanel();
 
+  // The owner's own keys (run, find, save, ...) still act while the panel has the focus;
+  // every other key stays in the panel.
+  using TOwnerKeys = std::function<bool(int aKey, Qt::KeyboardModifiers aModifiers)>;
+  void SetOwnerKeys(TOwnerKeys aKeys) { fOwnerKeys = std::move(aKeys); }
+
   bool IsDisplayed() const { return fIsDisplayed; }
   TFindReplaceParameters &Params() { return *fFindReplaceParameters; }
 
@@ -113,5 +119,6 @@ class TfrmFindReplace : public QWidget {
   bool fIsDisplayed = false;
   int fModeTag = 0;
   int fReplaceAllTag = 1;
+  TOwnerKeys fOwnerKeys;
   QGraphicsOpacityEffect *fOpacity;
 };

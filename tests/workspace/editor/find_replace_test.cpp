@@ -167,18 +167,23 @@ TEST(FindReplace, KeysInThePanelNeverReachTheText) {
   editor.edtEditor->setCursorPosition(0, 0);
   KeyClick(editor.edtEditor, Qt::Key_F, Qt::ControlModifier);
   panel->edtFindWhat->setEditText(QStringLiteral("a"));
+  // Keys reach the combo box, which has the focus, or its line edit.
   QLineEdit *find = panel->edtFindWhat->lineEdit();
-  KeyClick(find, Qt::Key_Return);
+  KeyClick(panel->edtFindWhat, Qt::Key_Return);
   EXPECT_EQ(editor.edtEditor->text(), sql);
   EXPECT_EQ(int(editor.edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)), 7);
   KeyClick(find, Qt::Key_Enter);
   EXPECT_EQ(int(editor.edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)), 22);
 
-  KeyClick(editor.edtEditor, Qt::Key_H, Qt::ControlModifier);
+  // The editor's own keys still act from the panel.
+  KeyClick(find, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_EQ(panel->Params().FindReplaceMode, moReplace);
   QLineEdit *replace = panel->edtReplaceWith->lineEdit();
-  for (QWidget *box : {static_cast<QWidget *>(find), static_cast<QWidget *>(replace)})
+  for (QWidget *box : std::initializer_list<QWidget *>{panel->edtFindWhat, find, panel->edtReplaceWith, replace})
     for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Tab), int(Qt::Key_PageDown)})
       KeyClick(box, key);
+  for (int key : {int(Qt::Key_L), int(Qt::Key_D), int(Qt::Key_U)})  // the text area's line keys
+    KeyClick(replace, key, Qt::ControlModifier);
   EXPECT_EQ(editor.edtEditor->text(), sql);
 }
 
