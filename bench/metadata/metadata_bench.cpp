@@ -1,5 +1,6 @@
 // Loading the catalog of a 5,000-table schema: every table name, every column of
-// every table, and the binder's expansion of the schema, on PostgreSQL and MariaDB.
+// every table beside the plain bulk catalog query for the same columns, and the
+// binder's expansion of the schema, on PostgreSQL and MariaDB.
 //
 // The schema is made when the benchmark starts and dropped when it ends. Server
 // addresses come from the same variables as the tests (ZELQO_PG_*, ZELQO_MY_*); an
@@ -126,6 +127,30 @@ void AllColumns(benchmark::State &state, Target *t) {
   if (rows < t->tables * 6) state.SkipWithError("not every column was listed");
 }
 
+// The floor for the column list: one plain query over the engine's catalog for the
+// same schema, without the explorer's derived columns.
+void PlainColumns(benchmark::State &state, Target *t) {
+  const std::string sql =
+      t->name == "PG"
+          ? "select c.relname, a.attname, a.attnum, a.atttypid, a.atttypmod, a.attnotnull, a.atthasdef"
+            " from pg_catalog.pg_attribute a join pg_catalog.pg_class c on c.oid = a.attrelid"
+            " join pg_catalog.pg_namespace n on n.oid = c.relnamespace"
+            " where n.nspname = '" + t->schema + "' and a.attnum > 0 and not a.attisdropped"
+            " and c.relkind in ('r', 'p', 'f') order by c.relname, a.attnum"
+          : "select TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH,"
+            " NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA"
+            " from information_schema.COLUMNS where TABLE_SCHEMA = database()"
+            " order by TABLE_NAME, ORDINAL_POSITION";
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    dbc::Query q(*t->connection);
+    q.set_sql(sql);
+    q.open();
+    rows = q.dataset().row_count();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 // What expanding the schema costs in the explorer: the binder fills the model's
 // table list.
 void BinderUpdateTables(benchmark::State &state, Target *t) {
@@ -168,6 +193,8 @@ int main(int argc, char **argv) {
   for (const auto &t : Targets()) {
     benchmark::RegisterBenchmark((t->name + "/TableNames").c_str(), TableNames, t.get())->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((t->name + "/AllColumns").c_str(), AllColumns, t.get())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((t->name + "/PlainColumns").c_str(), PlainColumns, t.get())
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((t->name + "/BinderUpdateTables").c_str(), BinderUpdateTables, t.get())
         ->Unit(benchmark::kMillisecond);
   }

@@ -9,8 +9,14 @@ select current_database() as catalog_name, n.nspname as schema_name, c.relname a
             else 0 end as column_scale,
        case when a.attnotnull then 0 else 1 end as is_nullable,
        case when a.atthasdef then 1 else 0 end as has_default,
-       case when a.attidentity <> '' or pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%'
-            then 1 else 0 end as is_autoinc,
+       -- Deparsing a default is costly (milliseconds per thousand columns): only one that
+       -- calls nextval at all is deparsed to see whether it starts with the call.
+       case when a.attidentity <> '' then 1
+            when d.adbin is null then 0
+            when strpos(cast(d.adbin as text),
+                        ' :funcid ' || cast(cast(cast('pg_catalog.nextval(regclass)' as regprocedure) as oid) as text) || ' ') = 0
+            then 0
+            when pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%' then 1 else 0 end as is_autoinc,
        case when t.typname = 'bpchar' then 1 else 0 end as is_fixed
   from pg_catalog.pg_attribute a
   join pg_catalog.pg_class c on c.oid = a.attrelid
