@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app.FirstStart.h"
@@ -62,11 +63,18 @@ void InstallEndRequestHandlers() {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-// Every thread is told to quit and gets a few seconds to end: a thread still running
-// when the process's static objects are destroyed would crash the exit.
-void EndThreads() {
-  msg::quit_all_threads_and_wait(std::chrono::seconds(5));
-  dbc::wait_for_background_work(2000);
+// Every thread is told to quit and gets a short while to end, so the process is gone
+// soon after its window whatever the servers do: the editors and viewers cancelled
+// their statements as they closed. A thread still running when the process's static
+// objects are destroyed would crash the exit, so a thread that has not ended by then
+// (a server that answers neither the statement nor its cancel) ends with the process.
+void EndThreads(int aResult) {
+  const bool ended = msg::quit_all_threads_and_wait(std::chrono::milliseconds(1500));
+  dbc::wait_for_background_work(ended ? 500 : 200);
+  if (!ended) {
+    std::fflush(nullptr);
+    std::_Exit(aResult);
+  }
 }
 
 }  // namespace
@@ -99,7 +107,7 @@ int main(int argc, char **argv) {
   if (!instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1)) {
     // Another instance runs and has been told to come to the front.
     ApplicationInstance = nullptr;
-    EndThreads();
+    EndThreads(0);
     return 0;
   }
 
@@ -139,7 +147,7 @@ int main(int argc, char **argv) {
     }
     window.reset();
     FreeDataTransporterViewer();
-    EndThreads();
+    EndThreads(result);
   }
   ApplicationInstance = nullptr;
   return result;

@@ -97,7 +97,10 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
 
 TframeQueryEditor::~TframeQueryEditor() {
   // No answer may reach a frame that is going; answers still under way are freed
-  // by the messaging layer. The worker served only this editor, so it ends too.
+  // by the messaging layer. The worker served only this editor, so it ends too;
+  // a statement still running is cancelled first, as the worker would otherwise sit
+  // in it (and the server go on running it) until it finished by itself.
+  if (fRunning && fConnectionAbortToken) fConnectionAbortToken->abort();
   fWorker.reset();
   tmElapsedTime->stop();
   disconnect(grdResults, nullptr, this, nullptr);

@@ -15,6 +15,9 @@
 #include "frm.parameters.h"
 #include "query_editor_fixture.h"
 #include "rdbms.SQL.manager.h"
+#include "dbc.connection.h"
+#include "dbc.dataset.h"
+#include "test_engines.h"
 #include "test_servers.h"
 #include "test_targets.h"
 #include "threads.h"
@@ -109,6 +112,27 @@ TEST_F(QueryEditorPG, StopEndsALongQuery) {
   // The editor is idle and its connection serves the next run.
   Run(QStringLiteral("select 3"));
   EXPECT_EQ(editor_->ResultCount(), 1);
+}
+
+// Closing an editor while its statement runs cancels the statement on the server:
+// the worker ends promptly and the server does not go on running it unseen.
+TEST_F(QueryEditorPG, ClosingDuringAStatementEndsItOnTheServer) {
+  dbc::Connection probe(zelqo_test::PostgresParams());
+  probe.open();
+  // The marker is split in the probe's own text so that it never counts itself.
+  auto runningOnServer = [&probe] {
+    dbc::Query q(probe);
+    q.set_sql("select pid from pg_stat_activity where state = 'active' and pid <> pg_backend_pid() "
+              "and query like '%qe_close_' || 'marker%'");
+    q.open();
+    return q.dataset().row_count();
+  };
+  editor_->edtEditor->setText(QStringLiteral("select pg_sleep(30) /* qe_close_marker */"));
+  editor_->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
+  ASSERT_TRUE(WaitFor([&] { return runningOnServer() == 1; })) << "the statement never reached the server";
+
+  editor_.reset();
+  EXPECT_TRUE(WaitFor([&] { return runningOnServer() == 0; }, 10000)) << "the server still runs the statement";
 }
 
 TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
