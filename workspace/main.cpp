@@ -93,10 +93,14 @@ int main(int argc, char **argv) {
       char byte;
       while (::read(gSignalSocket[1], &byte, 1) > 0) {
       }
-      if (mainWindow)
+      if (mainWindow) {
         mainWindow->close();
-      else
+      } else {
+        // Before the window there may be a message box of the start-up waiting for
+        // an answer nobody will give: it is answered as closed.
+        if (QWidget *box = QApplication::activeModalWidget()) box->close();
         QCoreApplication::quit();
+      }
     });
   }
 
@@ -129,7 +133,9 @@ int main(int argc, char **argv) {
     if (!PrepareFirstStart(zyq::ProgramSideFileName(QStringLiteral(".cnn.cfg")), GetUserAppDataFolder(QStringLiteral("Zelqo")),
                            error)) {
       std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-      ShowError(error);
+      // An end asked for meanwhile stops the embedded engine, which is the likely
+      // cause; the program is ending, so no box waits for an answer.
+      if (!gEndRequested) ShowError(error);
     }
 
     // "Export > To file" hands its requests to the transfer manager; the monitor
