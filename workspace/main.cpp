@@ -151,6 +151,8 @@ int main(int argc, char **argv) {
       window->show();
       result = app.exec();
     }
+    // The window is gone: a start from now on is a new program, not a wake-up.
+    instance.Withdraw();
     window.reset();
     FreeDataTransporterViewer();
     EndThreads(result);

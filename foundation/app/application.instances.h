@@ -66,6 +66,11 @@ class TCustomApplicationInstance : public QObject {
   const QString &LastError() const { return fLastError; }
   bool HasBlock() const { return FBlockHandle >= 0; }
 
+  // Gives up this instance's place once it is ending (its window gone, its threads
+  // still stopping): a later start no longer finds it running and starts normally,
+  // rather than handing over to a window that is gone and ending without one.
+  void Withdraw() { CloseHandles(); }
+
   // How long a hand-over may take on either side.
   void SetSendTimeout(std::chrono::milliseconds aTimeout) { fSendTimeout = aTimeout; }
 

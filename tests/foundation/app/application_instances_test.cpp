@@ -91,6 +91,18 @@ TEST_F(ApplicationInstance, OneInstanceAtATimeAndTheSecondStartWakesTheFirst) {
   EXPECT_EQ(Block(next), std::make_pair(std::uint64_t(0), 1));
 }
 
+TEST_F(ApplicationInstance, AStartWhileTheFirstIsEndingRunsAsTheFirst) {
+  Receiver receiver;
+  TSingleTrayApplicationInstance first(folder);
+  ASSERT_TRUE(first.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  ASSERT_TRUE(first.SetAppHandle(receiver.callback()));
+  // Its window has closed; the process is still stopping its threads.
+  first.Withdraw();
+  EXPECT_FALSE(first.HasBlock());
+  EXPECT_TRUE(StartAnother(folder, 1));
+  EXPECT_TRUE(receiver.texts.isEmpty());
+}
+
 TEST_F(ApplicationInstance, WithTwoAllowedTheThirdStartWakesWhoeverPublishedLast) {
   Receiver firstReceiver, secondReceiver;
   TSingleTrayApplicationInstance first(folder), second(folder);
