@@ -129,10 +129,10 @@ TEST_F(QueryEditorPG, ClosingDuringAStatementEndsItOnTheServer) {
   };
   editor_->edtEditor->setText(QStringLiteral("select pg_sleep(30) /* qe_close_marker */"));
   editor_->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
-  ASSERT_TRUE(WaitFor([&] { return runningOnServer() == 1; })) << "the statement never reached the server";
+  ASSERT_TRUE(PumpUntil([&] { return runningOnServer() == 1; })) << "the statement never reached the server";
 
   editor_.reset();
-  EXPECT_TRUE(WaitFor([&] { return runningOnServer() == 0; }, 10000)) << "the server still runs the statement";
+  EXPECT_TRUE(PumpUntil([&] { return runningOnServer() == 0; }, 10000)) << "the server still runs the statement";
 }
 
 TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
