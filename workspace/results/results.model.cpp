@@ -46,6 +46,10 @@ QVariant TResultDatasetModel::data(const QModelIndex &aIndex, int aRole) const {
     // NULL is not an empty text: the grid shows a grey mark, and editing sees no value.
     if (fDataset->is_null(row, column)) return aRole == Qt::DisplayRole ? QVariant(NullMark()) : QVariant();
     if (fDataset->storage(column) == dbc::StorageKind::Bytes) {
+      // Painting a binary cell needs only its kind ("(BLOB)"), never its bytes: a page of
+      // large values must not be copied at every repaint. Editing (the BLOB viewer's
+      // button) gets the value itself.
+      if (aRole == Qt::DisplayRole) return QByteArray();
       const std::string_view v = fDataset->as_text(row, column);
       return QByteArray(v.data(), qsizetype(v.size()));
     }

@@ -342,4 +342,18 @@ TEST(ResultRows, ModelReadsTheDatasetWithoutCopying) {
   EXPECT_EQ(big.memory_bytes(), before);
 }
 
+// A painted binary cell says what it is without its bytes; only editing (the BLOB
+// viewer's button) reads the value.
+TEST(ResultRows, PaintingABinaryCellNeverCopiesItsBytes) {
+  dbc::Dataset blobs({{"data", dbc::FieldType::ftBlob, 0, 0, 0, false, "bytea"}});
+  const std::string value(1 << 20, '\x7f');
+  blobs.append_text(0, value);
+  blobs.commit_row();
+  TResultDatasetModel model(&blobs, nullptr);
+  const QModelIndex cell = model.index(0, 0);
+  EXPECT_TRUE(model.data(cell, Qt::DisplayRole).toByteArray().isEmpty());
+  EXPECT_EQ(TEditRepositoryBlobItem::BlobSummary(model.data(cell, Qt::DisplayRole)), QStringLiteral("(BLOB)"));
+  EXPECT_EQ(model.data(cell, Qt::EditRole).toByteArray().size(), qsizetype(value.size()));
+}
+
 }  // namespace
