@@ -19,10 +19,10 @@ using B = TzyqDevXHelperBinder;
 
 // Orders: Id, CustomerName, Total, ParentId; rows 1 "Ann" 10.5 null, 2 "Bob" 7 1, 3 "Cy" 1 2.
 dbc::Dataset Orders() {
-  dbc::Dataset d({{"Id", dbc::FieldType::ftInteger},
-                  {"CustomerName", dbc::FieldType::ftString},
-                  {"Total", dbc::FieldType::ftFloat},
-                  {"ParentId", dbc::FieldType::ftInteger}});
+  dbc::Dataset d({{"Id", dbc::FieldType::ftInteger, 0, 0, 0, false, ""},
+                  {"CustomerName", dbc::FieldType::ftString, 0, 0, 0, false, ""},
+                  {"Total", dbc::FieldType::ftFloat, 0, 0, 0, false, ""},
+                  {"ParentId", dbc::FieldType::ftInteger, 0, 0, 0, false, ""}});
   const struct {
     int id;
     const char *name;

@@ -1,0 +1,348 @@
+// Dates, times and timestamps of the dataset: civil-day arithmetic, the text forms
+// written and the text forms read from the servers.
+#include "dbc.dataset.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "dbc.ascii.h"
+#include "dbc.datetime.h"
+#include "dbc.errors.h"
+
+namespace dbc {
+
+namespace {
+
+// Reads an unsigned decimal number of 1..max_digits digits at s[pos].
+bool read_uint(std::string_view s, std::size_t &pos, int min_digits, int max_digits, std::int64_t &out) {
+  std::int64_t v = 0;
+  int n = 0;
+  while (pos < s.size() && n < max_digits && s[pos] >= '0' && s[pos] <= '9') {
+    v = v * 10 + (s[pos] - '0');
+    ++pos;
+    ++n;
+  }
+  if (n < min_digits) return false;
+  out = v;
+  return true;
+}
+
+// "HH:MM:SS[.ffffff]" at s[pos] (hours may be longer than two digits).
+bool read_clock(std::string_view s, std::size_t &pos, std::int64_t &micros) {
+  std::int64_t h, m, sec = 0;
+  if (!read_uint(s, pos, 1, 9, h)) return false;
+  if (pos >= s.size() || s[pos] != ':') return false;
+  ++pos;
+  if (!read_uint(s, pos, 2, 2, m) || m > 59) return false;
+  if (pos < s.size() && s[pos] == ':') {
+    ++pos;
+    if (!read_uint(s, pos, 2, 2, sec) || sec > 60) return false;
+  }
+  std::int64_t frac = 0;
+  if (pos < s.size() && s[pos] == '.') {
+    ++pos;
+    int digits = 0;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+      if (digits < 6) {
+        frac = frac * 10 + (s[pos] - '0');
+        ++digits;
+      }
+      ++pos;
+    }
+    while (digits < 6) {
+      frac *= 10;
+      ++digits;
+    }
+  }
+  micros = ((h * 60 + m) * 60 + sec) * kMicrosPerSecond + frac;
+  return true;
+}
+
+// "YYYY-MM-DD" at s[pos]; the year may be longer than four digits.
+bool read_ymd(std::string_view s, std::size_t &pos, std::int64_t &y, std::int64_t &mo, std::int64_t &d) {
+  if (!read_uint(s, pos, 1, 9, y)) return false;
+  if (pos >= s.size() || s[pos] != '-') return false;
+  ++pos;
+  if (!read_uint(s, pos, 1, 2, mo)) return false;
+  if (pos >= s.size() || s[pos] != '-') return false;
+  ++pos;
+  if (!read_uint(s, pos, 1, 2, d)) return false;
+  return true;
+}
+
+bool valid_ymd(std::int64_t y, std::int64_t mo, std::int64_t d) {
+  if (mo < 1 || mo > 12 || d < 1) return false;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d > kDays[mo - 1]) return false;
+  if (mo == 2 && d == 29) {
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (!leap) return false;
+  }
+  return true;
+}
+
+// Strips a trailing " BC" and reports it.
+bool strip_bc(std::string_view &s) {
+  if (s.size() > 3 && s.substr(s.size() - 3) == " BC") {
+    s.remove_suffix(3);
+    return true;
+  }
+  return false;
+}
+
+std::string two(unsigned v) {
+  char buf[4];
+  std::snprintf(buf, sizeof buf, "%02u", v % 100u);
+  return buf;
+}
+
+std::string ymd_text(std::int64_t days) {
+  std::int64_t y;
+  unsigned m, d;
+  civil_from_days(days, y, m, d);
+  const bool bc = y <= 0;
+  const std::int64_t shown = bc ? 1 - y : y;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(shown), m, d);
+  std::string out = buf;
+  if (bc) out += " BC";
+  return out;
+}
+
+std::string clock_text(std::int64_t micros) {
+  std::string out;
+  if (micros < 0) {
+    out += '-';
+    micros = -micros;
+  }
+  const std::int64_t secs = micros / kMicrosPerSecond;
+  const std::int64_t frac = micros % kMicrosPerSecond;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(secs / 3600),
+                static_cast<long long>((secs / 60) % 60), static_cast<long long>(secs % 60));
+  out += buf;
+  if (frac) {
+    std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(frac));
+    std::string f = buf;
+    while (f.back() == '0') f.pop_back();
+    out += f;
+  }
+  return out;
+}
+
+
+}  // namespace
+
+std::int32_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<std::int32_t>(era * 146097 + doe - 719468);
+}
+
+void civil_from_days(std::int64_t z, std::int64_t &year, unsigned &month, unsigned &day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2);
+}
+
+std::string format_date(std::int32_t days) {
+  if (days == kDateInfinity) return "infinity";
+  if (days == kDateMinusInfinity) return "-infinity";
+  if (days == kDateZero) return "0000-00-00";
+  return ymd_text(days);
+}
+
+std::string format_time(std::int64_t micros) { return clock_text(micros); }
+
+std::string format_timestamp(std::int64_t micros) {
+  if (micros == kTimestampInfinity) return "infinity";
+  if (micros == kTimestampMinusInfinity) return "-infinity";
+  if (micros == kTimestampZero) return "0000-00-00 00:00:00";
+  const std::int64_t days = floor_div(micros, kMicrosPerDay);
+  const std::int64_t rest = micros - days * kMicrosPerDay;
+  std::string date = ymd_text(days);
+  std::string bc;
+  if (date.size() > 3 && date.compare(date.size() - 3, 3, " BC") == 0) {
+    date.resize(date.size() - 3);
+    bc = " BC";
+  }
+  return date + " " + clock_text(rest) + bc;
+}
+
+std::string format_timestamp_offset(std::int64_t local, std::int32_t offset) {
+  std::string out = format_timestamp(local);
+  if (local == kTimestampInfinity || local == kTimestampMinusInfinity || local == kTimestampZero) return out;
+  std::string bc;
+  if (out.size() > 3 && out.compare(out.size() - 3, 3, " BC") == 0) {
+    out.resize(out.size() - 3);
+    bc = " BC";
+  }
+  const char sign = offset < 0 ? '-' : '+';
+  const unsigned a = static_cast<unsigned>(offset < 0 ? -static_cast<std::int64_t>(offset) : offset);
+  out += sign;
+  out += two(a / 3600);
+  out += ':';
+  out += two((a / 60) % 60);
+  if (a % 60) {
+    out += ':';
+    out += two(a % 60);
+  }
+  out += bc;
+  return out;
+}
+
+namespace {
+
+// The servers' usual forms "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.f...]" (no zone, no
+// era) read at fixed places: most values of a large result take this path.
+bool digits_at(std::string_view s, std::size_t pos, std::size_t n, std::int64_t &out) {
+  std::int64_t v = 0;
+  for (std::size_t i = pos; i < pos + n; ++i) {
+    const unsigned d = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  out = v;
+  return true;
+}
+
+bool quick_ymd(std::string_view s, std::int64_t &days) {
+  std::int64_t y, mo, d;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !digits_at(s, 0, 4, y) || !digits_at(s, 5, 2, mo) ||
+      !digits_at(s, 8, 2, d) || y == 0 || !valid_ymd(y, mo, d))
+    return false;
+  days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  return true;
+}
+
+bool quick_timestamp(std::string_view s, std::int64_t &micros) {
+  std::int64_t days, h, m, sec, frac = 0;
+  if (s.size() < 19 || s.size() > 26 || s[10] != ' ' || s[13] != ':' || s[16] != ':' || !quick_ymd(s, days) ||
+      !digits_at(s, 11, 2, h) || !digits_at(s, 14, 2, m) || !digits_at(s, 17, 2, sec) || m > 59 || sec > 60)
+    return false;
+  if (s.size() > 19) {
+    if (s[19] != '.' || s.size() == 20 || !digits_at(s, 20, s.size() - 20, frac)) return false;
+    for (std::size_t n = s.size() - 20; n < 6; ++n) frac *= 10;
+  }
+  micros = days * kMicrosPerDay + ((h * 60 + m) * 60 + sec) * kMicrosPerSecond + frac;
+  return true;
+}
+
+}  // namespace
+
+bool parse_date(std::string_view s, std::int32_t &days) {
+  if (std::int64_t quick; s.size() == 10 && quick_ymd(s, quick)) {
+    days = static_cast<std::int32_t>(quick);
+    return true;
+  }
+  s = trim_blanks(s);
+  if (s == "infinity") { days = kDateInfinity; return true; }
+  if (s == "-infinity") { days = kDateMinusInfinity; return true; }
+  if (s == "0000-00-00") { days = kDateZero; return true; }
+  const bool bc = strip_bc(s);
+  std::size_t pos = 0;
+  std::int64_t y, mo, d;
+  if (!read_ymd(s, pos, y, mo, d) || pos != s.size()) return false;
+  if (bc) y = 1 - y;
+  if (!valid_ymd(y, mo, d)) return false;
+  days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  return true;
+}
+
+bool parse_time(std::string_view s, std::int64_t &micros) {
+  s = trim_blanks(s);
+  bool neg = false;
+  if (!s.empty() && s.front() == '-') {
+    neg = true;
+    s.remove_prefix(1);
+  }
+  std::size_t pos = 0;
+  if (!read_clock(s, pos, micros) || pos != s.size()) return false;
+  if (neg) micros = -micros;
+  return true;
+}
+
+namespace {
+
+// Shared body of the two timestamp parsers; offset is set when the text has one.
+bool parse_ts(std::string_view s, std::int64_t &micros, bool &has_offset, std::int32_t &offset) {
+  has_offset = false;
+  offset = 0;
+  if (quick_timestamp(s, micros)) return true;
+  s = trim_blanks(s);
+  if (s == "infinity") { micros = kTimestampInfinity; return true; }
+  if (s == "-infinity") { micros = kTimestampMinusInfinity; return true; }
+  if (s == "0000-00-00 00:00:00" || s == "0000-00-00" || s.starts_with("0000-00-00 00:00:00.")) {
+    micros = kTimestampZero;
+    return true;
+  }
+  const bool bc = strip_bc(s);
+  std::size_t pos = 0;
+  std::int64_t y, mo, d;
+  if (!read_ymd(s, pos, y, mo, d)) return false;
+  if (bc) y = 1 - y;
+  if (!valid_ymd(y, mo, d)) return false;
+  std::int64_t clock = 0;
+  if (pos < s.size() && (s[pos] == ' ' || s[pos] == 'T')) {
+    ++pos;
+    if (!read_clock(s, pos, clock)) return false;
+  }
+  if (pos < s.size()) {
+    if (s[pos] == 'Z' && pos + 1 == s.size()) {
+      has_offset = true;
+      ++pos;
+    } else if (s[pos] == '+' || s[pos] == '-') {
+      const int sign = s[pos] == '-' ? -1 : 1;
+      ++pos;
+      std::int64_t oh = 0, om = 0, os = 0;
+      if (!read_uint(s, pos, 2, 2, oh)) return false;
+      if (pos < s.size() && s[pos] == ':') {
+        ++pos;
+        if (!read_uint(s, pos, 2, 2, om)) return false;
+        if (pos < s.size() && s[pos] == ':') {
+          ++pos;
+          if (!read_uint(s, pos, 2, 2, os)) return false;
+        }
+      } else if (pos + 2 <= s.size()) {
+        if (!read_uint(s, pos, 2, 2, om)) return false;
+      }
+      has_offset = true;
+      offset = static_cast<std::int32_t>(sign * (oh * 3600 + om * 60 + os));
+    }
+  }
+  if (pos != s.size()) return false;
+  micros = static_cast<std::int64_t>(days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))) *
+               kMicrosPerDay + clock;
+  return true;
+}
+
+}  // namespace
+
+bool parse_timestamp(std::string_view s, std::int64_t &micros) {
+  bool has_offset;
+  std::int32_t offset;
+  return parse_ts(s, micros, has_offset, offset);
+}
+
+bool parse_timestamp_offset(std::string_view s, std::int64_t &local, std::int32_t &offset) {
+  bool has_offset;
+  return parse_ts(s, local, has_offset, offset);
+}
+
+}  // namespace dbc
