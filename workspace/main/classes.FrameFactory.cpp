@@ -224,6 +224,8 @@ TframeDataViewer *TFrameFactory::CreateNewDataViewer(const TrdbmsConnectionParam
   viewer->fObjectType = aObjectType;
   sheet->Tag = viewer;
   fPageControl->setCurrentWidget(sheet);
+  // The rows arrive later from the viewer's worker; a restored layout is applied then.
+  viewer->RunQuery(QString());
   return viewer;
 }
 

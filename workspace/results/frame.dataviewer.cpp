@@ -1,13 +1,16 @@
 #include "frame.dataviewer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDataStream>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIODevice>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -17,6 +20,11 @@
 
 #include "app.UserDesktop.h"
 #include "dm.Images.h"
+#include "rdbms.SQL.IPC.Classes.h"
+#include "rdbms.SQLGenerator.h"
+#include "results.model.h"
+#include "results.pane.h"
+#include "sql.worker.client.h"
 
 namespace {
 
@@ -101,12 +109,13 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
   fNavigator->setVisible(false);
   layout->addWidget(fNavigator);
 
-  // The filter box is always there; its text filters every column.
+  // The filter box is always there; its text is a condition the server applies, so
+  // Enter reads the rows again with it.
   fFilterBox = new QLineEdit(this);
   fFilterBox->setObjectName(QStringLiteral("grdDataViewerFilterBox"));
   fFilterBox->setClearButtonEnabled(true);
   fFilterBox->setPlaceholderText(QStringLiteral("Filter"));
-  connect(fFilterBox, &QLineEdit::textChanged, fFilterModel, &QSortFilterProxyModel::setFilterFixedString);
+  connect(fFilterBox, &QLineEdit::returnPressed, this, [this] { btnFilterDataClick(); });
   layout->addWidget(fFilterBox);
 
   stsDataViewer = new QStatusBar(this);
@@ -125,9 +134,30 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
 
   connect(btnEditMode, &QToolButton::clicked, this, [this] { btnEditModeClick(); });
   connect(btnBestFit, &QToolButton::clicked, this, [this] { btnBestFitClick(); });
+
+  // F5 reads the rows again, with the filter as it stands.
+  auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  refresh->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(refresh, &QShortcut::activated, this, [this] { btnFilterDataClick(); });
+
+  fWorker = std::make_unique<TSQLWorkerClient>();
+  fWorker->OnWorkerStarted = [this](msg::ThreadId) {
+    auto request = std::make_unique<TrdbmsSQLIPCConnection>();
+    request->Server->Assign(*fServer, true, true);
+    request->Database->Assign(*fDatabase, true);
+    if (fWorker->Connect(std::move(request)) != TSQLWorkerPost::Posted)
+      ShowFailure(QStringLiteral("The viewer's SQL worker has ended"));
+  };
+  fWorker->OnConnected = [this](auto aAnswer) { OnConnection(std::move(aAnswer)); };
+  fWorker->OnQueryExecuted = [this](auto aAnswer) { OnQueryAnswer(std::move(aAnswer)); };
 }
 
-TframeDataViewer::~TframeDataViewer() = default;
+TframeDataViewer::~TframeDataViewer() {
+  // A statement still running on the server is stopped before its worker ends:
+  // the worker served only this viewer.
+  if (fRunning && fAbortToken) fAbortToken->abort();
+  fWorker.reset();
+}
 
 void TframeDataViewer::BindData(const TrdbmsConnectionParams_Server &aServer,
                                 const TrdbmsConnectionParams_Database &aDatabase) {
@@ -135,7 +165,7 @@ void TframeDataViewer::BindData(const TrdbmsConnectionParams_Server &aServer,
   fDatabase = aDatabase.Clone();
 }
 
-void TframeDataViewer::btnBestFitClick() { grdDataViewerDBTableView->resizeColumnsToContents(); }
+void TframeDataViewer::btnBestFitClick() { TResultsPane::BestFitColumns(grdDataViewerDBTableView); }
 
 void TframeDataViewer::btnEditModeClick() {
   srcDataViewer.AutoEdit = btnEditMode->isChecked();
@@ -191,17 +221,92 @@ QString TframeDataViewer::BuildSelectText(const QString &aTable, const QString &
   return QStringLiteral("select * from %1 %2").arg(aTable, where);
 }
 
+QString TframeDataViewer::QuotedObjectName() const {
+  const TrdbmsRDBMSKind kind = fDatabase->EngineType == TrdbmsEngineType::etNexusDB
+                                   ? rdbmsKind::NexusDB
+                                   : dbc::rdbms_kind_of(fDatabase->DriverID.toStdString());
+  const QString name = TRDBMSSQLGenerator::QuoteIdentifier(kind, fObjectName);
+  return fObjectSchemaName.isEmpty() ? name : TRDBMSSQLGenerator::QuoteIdentifier(kind, fObjectSchemaName) + '.' + name;
+}
+
 void TframeDataViewer::RunQuery(const QString &aFilter) {
-  const QString table = fObjectSchemaName.isEmpty() ? fObjectName : fObjectSchemaName + '.' + fObjectName;
-  const QString sql = BuildSelectText(table, aFilter);
-  if (sql.isEmpty()) return;
+  if (fRunning) return;
+  const QString sql = BuildSelectText(QuotedObjectName(), aFilter);
   fPanels[2]->setText(QStringLiteral("Running"));
   fPanels[3]->setText(QStringLiteral(" --- "));
+  fPanels[4]->clear();
   ExecuteSelect(sql);
 }
 
-// Reading the object's rows is not part of this program: the grid stays empty.
-void TframeDataViewer::ExecuteSelect(const QString &) {}
+void TframeDataViewer::ExecuteSelect(const QString &aSQL) {
+  fPendingSQL = aSQL;
+  fRunning = true;
+  if (fConnected) {
+    SendPendingQuery();
+  } else if (!fWorker->Worker() && !fWorker->RequestWorker()) {
+    ShowFailure(QStringLiteral("No SQL manager is running: this viewer cannot reach a database"));
+  }
+}
+
+void TframeDataViewer::SendPendingQuery() {
+  auto request = std::make_unique<TrdbmsSQLIPCQueryExecution>();
+  request->Execution->Mode = TrdbmsQueryExecutionMode::qemBatch;
+  request->Execution->SQL = std::exchange(fPendingSQL, QString());
+  if (fWorker->ExecuteQuery(std::move(request)) != TSQLWorkerPost::Posted)
+    ShowFailure(QStringLiteral("The viewer's SQL worker has ended; the request was not sent"));
+}
+
+void TframeDataViewer::ShowFailure(const QString &aMessage) {
+  fRunning = false;
+  fPendingSQL.clear();
+  fPanels[2]->setText(QStringLiteral("Failed"));
+  fPanels[3]->setText(QStringLiteral(" --- "));
+  fPanels[4]->setText(aMessage);
+  fPanels[4]->setToolTip(aMessage);
+}
+
+void TframeDataViewer::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
+  if (!aRequest) return;
+  if (!aRequest->Success) {
+    ShowFailure(aRequest->ErrorMessage);
+    return;
+  }
+  fConnected = true;
+  fAbortToken = aRequest->AbortToken;
+  if (fRunning && !fPendingSQL.isEmpty()) SendPendingQuery();
+}
+
+void TframeDataViewer::OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest) {
+  fRunning = false;
+  if (!aRequest) return;
+  TExecutionResultDataset *result = nullptr;
+  for (auto &info : aRequest->Execution->Info)
+    if (info && info->Data) result = info.get();
+  if (!aRequest->Success || !result || !result->Success) {
+    QString message = aRequest->ErrorMessage;
+    for (auto &info : aRequest->Execution->Info)
+      if (info && !info->Success && message.isEmpty()) message = info->Message;
+    ShowFailure(message.isEmpty() ? QStringLiteral("The query gave no rows") : message);
+    return;
+  }
+  // The grid's model goes before the rows it reads.
+  auto rows = std::move(result->Data);
+  auto *model = new TResultDatasetModel(rows.get(), this);
+  fFilterModel->setSourceModel(model);
+  delete fRowsModel;
+  fRowsModel = model;
+  fRows = std::move(rows);
+  fPanels[2]->setText(QStringLiteral("Ready"));
+  fPanels[3]->setText(QLocale().toString(static_cast<qlonglong>(fRows->row_count())));
+  if (!fRestoredFilter.isEmpty()) {
+    // The layout names columns, so it fits only once they are there; a kept filter
+    // then asks for the rows again.
+    const QByteArray layout = std::exchange(fRestoredFilter, QByteArray());
+    if (LoadFilterFromStream(layout) && !FilterText().trimmed().isEmpty()) RunQuery(FilterText());
+  }
+}
+
+int TframeDataViewer::RowCount() const { return fFilterModel->rowCount(); }
 
 QString TframeDataViewer::StatusPanelText(int aPanel) const {
   return aPanel >= 0 && aPanel < 7 ? fPanels[aPanel]->text() : QString();

@@ -1,13 +1,16 @@
 #pragma once
-// A data-viewer tab: a grid for the rows of one table or view of one database. It
+// A data-viewer tab: a grid for the rows of one table or view of one database,
+// read on an SQL worker of its own so the window never waits for the server. It
 // keeps its server, database and object for the user desktop, and its grid layout
-// (column widths and order, the filter) as a layout blob. Reading rows is not part of
-// it: the step that would run its query does nothing, so the grid stays empty.
+// (column widths and order, the filter) as a layout blob.
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+
+#include "dbc.connection.h"
+#include "dbc.dataset.h"
 
 #include "SQL.Types.h"
 #include "rdbms.connection.classes.h"
@@ -21,12 +24,16 @@ class QStatusBar;
 class QTableView;
 class QToolButton;
 class TAppDesktopData;
+class TResultDatasetModel;
+class TSQLWorkerClient;
+class TrdbmsSQLIPCConnection;
+class TrdbmsSQLIPCQueryExecution;
 
 // The grid's data source: the model the view shows and whether cells may be edited.
 class TDataViewerSource {
  public:
   bool AutoEdit = false;
-  QStandardItemModel *DataSet = nullptr;  // no rows are ever read into it
+  QStandardItemModel *DataSet = nullptr;  // shown until the first rows arrive
 };
 
 class TframeDataViewer : public QWidget {
@@ -39,7 +46,7 @@ class TframeDataViewer : public QWidget {
   // Describes the viewer for the user desktop: its settings, its object and its
   // grid layout as the record's data.
   void GetDesktopInfo(TAppDesktopData &aDesktopData) const;
-  // Keeps a layout received from a restored desktop; it is not applied.
+  // Keeps a layout received from a restored desktop; it is applied once rows are shown.
   void RestoreDesktopFilterFromStream(const QByteArray &aStream);
   // Applies a layout written by GetDesktopInfo; false (and nothing changed) when
   // the blob is not one.
@@ -47,13 +54,19 @@ class TframeDataViewer : public QWidget {
   // The layout of the grid: column widths and order, and the filter.
   QByteArray SaveLayout() const;
 
+  // Reads the object's rows, restricted by aFilter (a condition in the engine's own
+  // SQL, as the user typed it) when it is not blank.
   void RunQuery(const QString &aFilter);
   static QString BuildSelectText(const QString &aTable, const QString &aFilter);
+  // The object's name as the bound engine wants it in a statement.
+  QString QuotedObjectName() const;
   void ExecuteSelect(const QString &aSQL);
+  bool Running() const { return fRunning; }
+  int RowCount() const;
 
   void btnBestFitClick();
   void btnEditModeClick();
-  void btnFilterDataClick() { RunQuery(QString()); }
+  void btnFilterDataClick() { RunQuery(FilterText()); }
 
   const TrdbmsConnectionParams_Server &Server() const { return *fServer; }
   const TrdbmsConnectionParams_Database &Database() const { return *fDatabase; }
@@ -84,4 +97,17 @@ class TframeDataViewer : public QWidget {
   std::unique_ptr<TrdbmsConnectionParams_Database> fDatabase;
   QByteArray fRestoredFilter;
   QSortFilterProxyModel *fFilterModel;
+
+  void ShowFailure(const QString &aMessage);
+  void OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
+  void OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest);
+  void SendPendingQuery();
+
+  std::unique_ptr<TSQLWorkerClient> fWorker;
+  bool fConnected = false;
+  bool fRunning = false;
+  QString fPendingSQL;  // waits for the worker to connect
+  std::shared_ptr<dbc::CancelToken> fAbortToken;
+  std::unique_ptr<dbc::Dataset> fRows;
+  TResultDatasetModel *fRowsModel = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -160,9 +161,31 @@ void TResultsPane::ApplyBestFitOnce() {
   TgrdResultViewData *data = ActiveViewData();
   if (!view || !data || data->BestFitApplied) return;
   data->BestFitApplied = true;
-  for (int c = 0; c < view->model()->columnCount(); ++c) {
-    view->resizeColumnToContents(c);
-    view->setColumnWidth(c, LimitColumnWidth(view->columnWidth(c)));
+  BestFitColumns(view);
+}
+
+void TResultsPane::BestFitColumns(QTableView *aView) {
+  const QAbstractItemModel *model = aView->model();
+  if (!model) return;
+  // Enough rows to find the widest value of any real result without stalling the
+  // window on a huge one.
+  constexpr int kMeasuredRows = 20000;
+  const int rows = std::min(model->rowCount(), kMeasuredRows);
+  const QFontMetrics fm = aView->fontMetrics();
+  const int padding = 2 * (aView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, aView) + 1) + 8;
+  for (int c = 0; c < model->columnCount(); ++c) {
+    aView->resizeColumnToContents(c);
+    int widest = aView->columnWidth(c);
+    int widestNumber = 0;
+    for (int r = 0; r < rows; ++r) {
+      const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
+      const int width = fm.horizontalAdvance(text) + padding;
+      widest = std::max(widest, width);
+      bool number = false;
+      text.toDouble(&number);
+      if (number) widestNumber = std::max(widestNumber, width);
+    }
+    aView->setColumnWidth(c, std::max(LimitColumnWidth(widest), widestNumber));
   }
 }
 

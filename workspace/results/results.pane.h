@@ -80,6 +80,9 @@ class TResultsPane : public QWidget {
   static QString WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
                                     const std::vector<int> &aColumns);
   static int LimitColumnWidth(int aWidth) { return aWidth > 400 ? 400 : aWidth; }
+  // Widens or narrows every column to its content, measured over all rows (a view
+  // measures only the rows it shows), shortening long texts but never a number.
+  static void BestFitColumns(QTableView *aView);
 
   QTabWidget *grdResults;
 

@@ -29,7 +29,7 @@ TEST(DataViewer, SelectTextFromTableAndFilter) {
   }
 }
 
-TEST(DataViewer, StartsEmptyAndReadyAndRunningShowsTheRunState) {
+TEST(DataViewer, StartsEmptyAndReadyAndFailsPlainlyWithoutAWorker) {
   TdmImages images;
   TframeDataViewer viewer;
   viewer.fObjectSchemaName = QStringLiteral("sales");
@@ -40,9 +40,12 @@ TEST(DataViewer, StartsEmptyAndReadyAndRunningShowsTheRunState) {
   EXPECT_EQ(viewer.btnBestFit->toolTip(), QStringLiteral("Apply column best fit"));
   EXPECT_FALSE(viewer.btnEditMode->icon().isNull());
 
+  // No SQL manager runs here: the viewer says so instead of waiting for ever.
   viewer.btnFilterDataClick();
-  EXPECT_EQ(viewer.StatusPanelText(2), QStringLiteral("Running"));
+  EXPECT_FALSE(viewer.Running());
+  EXPECT_EQ(viewer.StatusPanelText(2), QStringLiteral("Failed"));
   EXPECT_EQ(viewer.StatusPanelText(3), QStringLiteral(" --- "));
+  EXPECT_TRUE(viewer.StatusPanelText(4).contains(QStringLiteral("No SQL manager")));
   EXPECT_EQ(viewer.grdDataViewerDBTableView->model()->rowCount(), 0);
 }
 
@@ -121,6 +124,24 @@ TEST(DataViewer, BestFitWidensColumnsToTheirContent) {
   viewer.grdDataViewerDBTableView->setColumnWidth(0, 10);
   viewer.btnBestFit->click();
   EXPECT_GT(viewer.grdDataViewerDBTableView->columnWidth(0), 100);
+}
+
+TEST(DataViewer, BestFitNeverCutsANumber) {
+  // The widest value sits far below the rows a small view shows, and a long text
+  // is shortened while a number never is.
+  TframeDataViewer viewer;
+  viewer.resize(300, 120);
+  auto *model = viewer.srcDataViewer.DataSet;
+  model->setColumnCount(2);
+  for (int r = 0; r < 300; ++r)
+    model->appendRow({new QStandardItem(r == 250 ? QStringLiteral("999993") : QStringLiteral("1")),
+                      new QStandardItem(r == 250 ? QString(200, 'W') : QStringLiteral("a"))});
+  QTableView *grid = viewer.grdDataViewerDBTableView;
+  grid->setColumnWidth(0, 5);
+  viewer.btnBestFit->click();
+  EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(QStringLiteral("999993")) + 4);
+  EXPECT_LE(grid->columnWidth(1), 400);
+  EXPECT_GT(grid->columnWidth(1), 300);
 }
 
 }  // namespace
