@@ -165,7 +165,9 @@ void TframeDataViewer::BindData(const TrdbmsConnectionParams_Server &aServer,
   fDatabase = aDatabase.Clone();
 }
 
-void TframeDataViewer::btnBestFitClick() { TResultsPane::BestFitColumns(grdDataViewerDBTableView); }
+void TframeDataViewer::btnBestFitClick() {
+  TResultsPane::BestFitColumns(grdDataViewerDBTableView);
+}
 
 void TframeDataViewer::btnEditModeClick() {
   srcDataViewer.AutoEdit = btnEditMode->isChecked();
