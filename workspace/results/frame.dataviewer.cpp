@@ -75,6 +75,9 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
   grdDataViewerDBTableView->setObjectName(QStringLiteral("grdDataViewerDBTableView"));
   grdDataViewerDBTableView->setModel(fFilterModel);
   grdDataViewerDBTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The table's own order until the user clicks a header (enabling sorting would
+  // otherwise sort the first column descending at once).
+  grdDataViewerDBTableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   grdDataViewerDBTableView->setSortingEnabled(true);
   grdDataViewerDBTableView->horizontalHeader()->setSectionsMovable(true);
   grdDataViewerDBTableView->setStyleSheet(

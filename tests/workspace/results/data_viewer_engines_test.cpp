@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QKeyEvent>
 #include <QThread>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -127,6 +128,8 @@ TEST_P(DataViewerEngines, BrowseShowsTheRowsAndTheFilterNarrowsThem) {
   for (int r = 0; r < 3; ++r) names << model->index(r, 1).data().toString();
   names.sort();
   EXPECT_EQ(names, (QStringList{"many", "one", "two"}));
+  EXPECT_EQ(viewer->grdDataViewerDBTableView->horizontalHeader()->sortIndicatorSection(), -1)
+      << "the rows keep the table's order until the user clicks a header";
 
   // Enter in the filter box reads the rows again with its condition.
   viewer->SetFilterText(QStringLiteral("id > 1"));
