@@ -17,6 +17,7 @@
 #include "app.instance.h"
 #include "app.settings.h"
 #include "application.dialogs.h"
+#include "cryptography.h"
 #include "dbc.connection.h"
 #include "dm.EditRepository.h"
 #include "dm.Images.h"
@@ -126,6 +127,13 @@ int main(int argc, char **argv) {
     TdmLookAndFeel looks;
     TdmEditRepository editors;
     InstallBlobViewer(editors);  // grid cells and the query editor open the BLOB viewer
+
+    // A key setting that cannot be used is told now: every stored password depends on
+    // it, and the built-in key is never taken in its place.
+    if (const QString keyError = TzyqCryptography::KeySettingError(); !keyError.isEmpty()) {
+      std::fprintf(stderr, "%s\n", keyError.toLocal8Bit().constData());
+      ShowError(keyError);
+    }
 
     // A first start gets a connection list with a sample database on the embedded
     // engine; an existing list is left as it is.

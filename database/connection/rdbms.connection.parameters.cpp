@@ -5,9 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include "files.private.h"
 #include "json.writer.h"
 #include "rdbms.connection.parameters.helpers.h"
 
@@ -48,17 +48,13 @@ Parsed ParseJson(const QByteArray &text, QJsonObject &object) {
   return Parsed::NotJson;
 }
 
+// The list holds enciphered passwords: readable by the user only, and replaced in one
+// step. Temporary files of a save that was killed are removed first.
 void WriteFileAtomically(const QString &fileName, const QByteArray &content) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    Raise(QStringLiteral("Cannot write the connection list %1: %2").arg(fileName, file.errorString()));
-  if (file.write(content) != content.size()) {
-    const QString why = file.errorString();
-    file.cancelWriting();
+  zyq::RemoveStaleSaveFiles(fileName);
+  QString why;
+  if (!zyq::WritePrivateFile(fileName, content, why))
     Raise(QStringLiteral("Cannot write the connection list %1: %2").arg(fileName, why));
-  }
-  if (!file.commit())
-    Raise(QStringLiteral("Cannot write the connection list %1: %2").arg(fileName, file.errorString()));
 }
 
 }  // namespace

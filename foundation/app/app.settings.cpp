@@ -41,4 +41,10 @@ QVariant ReadSetting(const QString &key, const QVariant &defaultValue) {
   return settings.value(key, defaultValue);
 }
 
+bool SettingPresent(const QString &key) {
+  const QString fileName = SettingsFileName();
+  if (!QFileInfo::exists(fileName)) return false;
+  return QSettings(fileName, QSettings::IniFormat).contains(key);
+}
+
 }  // namespace zyq

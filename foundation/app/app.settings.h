@@ -20,6 +20,8 @@ void SetSettingsFileName(const QString &fileName);
 // The value of `key` ("Group/Name"), or `defaultValue` when the file or the key is
 // absent. Safe from any thread.
 QVariant ReadSetting(const QString &key, const QVariant &defaultValue);
+// Whether the settings file holds `key` at all, whatever its value.
+bool SettingPresent(const QString &key);
 
 // Setting keys shared by several units.
 namespace settings {

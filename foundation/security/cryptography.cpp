@@ -85,21 +85,40 @@ QByteArray TzyqCryptography::DefaultKey() {
   return key;
 }
 
+namespace {
+
+// The key setting's 32 bytes; empty when the setting is absent (the built-in key then).
+// Raises when it is present in any form but 64 hexadecimal digits: a list (a value
+// with a comma), a typed value or a damaged text never means the built-in key.
+QByteArray KeyFromSettings() {
+  const QString name = QString::fromLatin1(zyq::settings::PasswordCipherKey);
+  if (!zyq::SettingPresent(name)) return QByteArray();
+  const QVariant setting = zyq::ReadSetting(name, QVariant());
+  const QByteArray hex = setting.typeId() == QMetaType::QString ? setting.toString().trimmed().toLatin1() : QByteArray();
+  static const QByteArray hexDigits("0123456789abcdefABCDEF");
+  bool valid = hex.size() == 2 * kKeySize;
+  for (char c : hex) valid = valid && hexDigits.contains(c);
+  if (!valid)
+    throw EzyqCryptographyError(std::string("The setting ") + zyq::settings::PasswordCipherKey +
+                                " must hold 64 hexadecimal digits");
+  return QByteArray::fromHex(hex);
+}
+
+}  // namespace
+
+QString TzyqCryptography::KeySettingError() {
+  try {
+    KeyFromSettings();
+    return QString();
+  } catch (const EzyqCryptographyError &e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
 const QByteArray &TzyqCryptography::Key() {
   if (!fKeyLoaded) {
-    const QVariant setting = zyq::ReadSetting(QString::fromLatin1(zyq::settings::PasswordCipherKey), QVariant());
-    if (!setting.isValid() || setting.toString().trimmed().isEmpty()) {
-      FKey = DefaultKey();
-    } else {
-      const QByteArray hex = setting.toString().trimmed().toLatin1();
-      static const QByteArray hexDigits("0123456789abcdefABCDEF");
-      bool valid = hex.size() == 2 * kKeySize;
-      for (char c : hex) valid = valid && hexDigits.contains(c);
-      if (!valid)
-        throw EzyqCryptographyError(std::string("The setting ") + zyq::settings::PasswordCipherKey +
-                                    " must hold 64 hexadecimal digits");
-      FKey = QByteArray::fromHex(hex);
-    }
+    const QByteArray key = KeyFromSettings();
+    FKey = key.isEmpty() ? DefaultKey() : key;
     fKeyLoaded = true;
   }
   return FKey;

@@ -5,7 +5,8 @@
 // (Base64 of IV + cipher text, no line breaks) must never change.
 //
 // The key is the setting zyq::settings::PasswordCipherKey (64 hexadecimal digits);
-// without it the program's built-in key is used. Values written under one key cannot
+// without it the program's built-in key is used. A setting in any other form is an
+// error, never the built-in key. Values written under one key cannot
 // be read under another: decrypting checks the padding and the UTF-8 text, so a wrong
 // key or a damaged value raises EzyqCryptographyError instead of giving wrong text.
 #include <QByteArray>
@@ -52,6 +53,9 @@ class TzyqCryptography {
 
   // The built-in key (the default of the key setting).
   static QByteArray DefaultKey();
+  // Why the key setting cannot be used; empty when it can (or is absent). For the
+  // start-up, so that the user learns of it before any password is read or written.
+  static QString KeySettingError();
 
  private:
   const QByteArray &Key();

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "test_helpers.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define ZELQO_ASAN 1
@@ -31,5 +33,6 @@ int main(int argc, char **argv) {
 #endif
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  if (const auto helper = zelqo_test::HelperToRun()) return helper();
   return RUN_ALL_TESTS();
 }

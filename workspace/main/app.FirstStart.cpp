@@ -11,6 +11,7 @@
 #include "dbc.connection.h"
 #include "dbc.errors.h"
 #include "dbc.script.h"
+#include "files.private.h"
 #include "rdbms.connection.parameters.h"
 
 namespace {
@@ -110,7 +111,8 @@ bool CreateSampleDatabase(const QString &aFileName, QString &aError) {
 
 bool PrepareFirstStart(const QString &aConnectionListFile, const QString &aDataFolder, QString &aError) {
   if (QFileInfo::exists(aConnectionListFile)) return true;
-  if (!QDir().mkpath(aDataFolder)) {
+  // The desktop lives there too: the user's alone.
+  if (!zyq::MakePrivateFolder(aDataFolder)) {
     aError = QStringLiteral("Cannot create the folder %1").arg(aDataFolder);
     return false;
   }

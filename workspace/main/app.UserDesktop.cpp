@@ -8,13 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
 #include <set>
 
 #include "cryptography.h"
+#include "files.private.h"
 #include "json.writer.h"
 #include "rdbms.connection.parameters.helpers.h"
 #include "winapi.specialfolders.h"
@@ -23,19 +23,11 @@ namespace {
 
 [[noreturn]] void Raise(const QString &aText) { throw EAppUserDesktopError(aText.toStdString()); }
 
-// The whole of aData into aFileName, replacing it only once everything is written.
+// The whole of aData into aFileName, readable by the user only, replacing it only once
+// everything is written.
 void WriteFileAtomically(const QString &aFileName, const QByteArray &aData) {
-  QSaveFile file(aFileName);
-  if (!file.open(QIODevice::WriteOnly)) Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, file.errorString()));
-  for (qint64 at = 0; at < aData.size(); at += TAppUserDesktop::CopyBufferSize) {
-    const qint64 size = std::min<qint64>(TAppUserDesktop::CopyBufferSize, aData.size() - at);
-    if (file.write(aData.constData() + at, size) != size) {
-      const QString why = file.errorString();
-      file.cancelWriting();
-      Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, why));
-    }
-  }
-  if (!file.commit()) Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, file.errorString()));
+  QString why;
+  if (!zyq::WritePrivateFile(aFileName, aData, why)) Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, why));
 }
 
 bool ReadWholeFile(const QString &aFileName, QByteArray &aData, QString &aWhy) {
@@ -141,7 +133,7 @@ TAppUserDesktop::TAppUserDesktop(const QString &aDesktopPath, std::unique_ptr<Tz
       fzyqCrypt(aCrypt ? std::move(aCrypt) : std::make_unique<TzyqCryptography>()) {
   while (fDesktopPath.size() > 1 && fDesktopPath.endsWith(QLatin1Char('/'))) fDesktopPath.chop(1);
   fDesktopFullPath = fDesktopPath + QLatin1Char('/') + fDesktopFileName;
-  if (!QDir().mkpath(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
+  if (!zyq::MakePrivateFolder(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
 }
 
 TAppUserDesktop::~TAppUserDesktop() = default;
@@ -166,18 +158,57 @@ bool TAppUserDesktop::IsDesktopDataFile(const QString &aFileName) const {
   return !folder.isEmpty() && folder == QFileInfo(fDesktopPath).canonicalFilePath();
 }
 
+QStringList TAppUserDesktop::DataFilesInFolder() const {
+  QStringList files;
+  const QStringList names =
+      QDir(fDesktopPath).entryList({QStringLiteral("dskdata_*.tmp")}, QDir::Files | QDir::System, QDir::Name);
+  for (const QString &name : names) {
+    const QString file = fDesktopPath + QLatin1Char('/') + name;
+    if (IsDesktopDataFile(file)) files << file;
+  }
+  return files;
+}
+
 void TAppUserDesktop::DesktopSave() {
   // The folder may have been removed while the program ran; the windows still count.
-  if (!QDir().mkpath(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
-  // An interrupted save then leaves no list at all rather than one that names data
-  // files of two different saves.
-  DesktopDeleteFile();
-  zyq::JsonValue desktop = zyq::JsonValue::Array();
-  for (const auto &data : fList) {
-    desktop.Append(ToJson(*data, *fzyqCrypt));
-    WriteFileAtomically(data->fDesktopFile, data->fDataStream);
+  if (!zyq::MakePrivateFolder(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
+  zyq::RemoveStaleSaveFiles(fDesktopFullPath);
+
+  // The saved desktop stays whole until the new one is: the new texts go into files of
+  // names no file has now, the list is replaced in one step, and only then do the old
+  // data files go. A crash at any moment leaves the old desktop or the new one.
+  const QStringList oldFiles = DataFilesInFolder();
+  std::set<QString> taken;
+  for (const QString &name : QDir(fDesktopPath).entryList(QDir::AllEntries | QDir::System | QDir::Hidden))
+    taken.insert(name);
+  std::vector<QString> newFiles;
+  qulonglong next = 0;
+  for (std::size_t i = 0; i < fList.size(); ++i) {
+    QString name;
+    do name = QStringLiteral("dskdata_%1.tmp").arg(next++);
+    while (taken.count(name));
+    newFiles.push_back(fDesktopPath + QLatin1Char('/') + name);
   }
-  if (desktop.size() > 0) WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
+
+  zyq::JsonValue desktop = zyq::JsonValue::Array();
+  try {
+    for (std::size_t i = 0; i < fList.size(); ++i) {
+      WriteFileAtomically(newFiles[i], fList[i]->fDataStream);
+      fList[i]->fDesktopFile = newFiles[i];
+      desktop.Append(ToJson(*fList[i], *fzyqCrypt));
+    }
+    if (desktop.size() > 0)
+      WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
+    else
+      DesktopDeleteFile();
+  } catch (...) {
+    // The old desktop stands; what this save wrote names nothing.
+    for (const QString &file : newFiles) RemoveFile(file);
+    throw;
+  }
+  const std::set<QString> kept(newFiles.begin(), newFiles.end());
+  for (const QString &file : oldFiles)
+    if (!kept.count(file)) RemoveFile(file);
 }
 
 QString TAppUserDesktop::KeepUnrestored(const QString &aDataFile, int aIndex, const QString &aStamp) {
@@ -185,7 +216,8 @@ QString TAppUserDesktop::KeepUnrestored(const QString &aDataFile, int aIndex, co
   for (int attempt = 1; attempt < 100; ++attempt) {
     const QString name = base + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + QStringLiteral(".sql");
     if (QFileInfo::exists(name)) continue;
-    return QFile::rename(aDataFile, name) ? name : QString();
+    // A copy: restoring deletes nothing, and the next save removes the data file.
+    return QFile::copy(aDataFile, name) ? name : QString();
   }
   return QString();
 }
@@ -199,12 +231,9 @@ QStringList TAppUserDesktop::KeepEverything(const QString &aWhy) {
                  : QStringLiteral("%1; it could not be moved aside").arg(aWhy));
   // Which data file belongs to what is unknown now, so every one is kept.
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  const QStringList names =
-      QDir(fDesktopPath).entryList({QStringLiteral("dskdata_*.tmp")}, QDir::Files | QDir::System, QDir::Name);
   int index = 0;
-  for (const QString &name : names) {
-    const QString file = fDesktopPath + QLatin1Char('/') + name;
-    if (!IsDesktopDataFile(file) || QFileInfo(file).size() == 0) continue;
+  for (const QString &file : DataFilesInFolder()) {
+    if (QFileInfo(file).size() == 0) continue;
     const QString kept = KeepUnrestored(file, index++, stamp);
     if (!kept.isEmpty()) report << QStringLiteral("A saved window's text is kept in %1").arg(kept);
   }
@@ -282,18 +311,14 @@ QStringList TAppUserDesktop::DesktopLoad() {
     QString why;
   };
   std::vector<Unrestored> unrestored;
-  std::set<QString> dataFiles;  // every desktop data file the list names
-  std::vector<int> positions;   // of fList's records in the list
+  std::vector<int> positions;  // of fList's records in the list
 
   const QJsonArray elements = document.array();
   for (qsizetype i = 0; i < elements.size(); ++i) {
     const int position = static_cast<int>(i) + 1;
     const QJsonObject element = elements.at(i).toObject();
     QString dataFile;
-    if (ReadString(element, "desktopfile", dataFile) && IsDesktopDataFile(dataFile))
-      dataFiles.insert(dataFile);
-    else
-      dataFile.clear();
+    if (!ReadString(element, "desktopfile", dataFile) || !IsDesktopDataFile(dataFile)) dataFile.clear();
 
     QString reason;
     bool keepText = true;
@@ -325,19 +350,16 @@ QStringList TAppUserDesktop::DesktopLoad() {
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   for (const Unrestored &u : unrestored) {
     QString kept;
-    if (u.keepText && !u.dataFile.isEmpty() && QFileInfo(u.dataFile).size() > 0) {
+    if (u.keepText && !u.dataFile.isEmpty() && QFileInfo(u.dataFile).size() > 0)
       kept = KeepUnrestored(u.dataFile, u.position, stamp);
-      if (kept.isEmpty()) dataFiles.erase(u.dataFile);  // better left for later than lost
-    }
     report << (kept.isEmpty()
                    ? QStringLiteral("Saved window %1 was not restored: %2").arg(u.position).arg(u.why)
                    : QStringLiteral("Saved window %1 was not restored: %2; its text is kept in %3")
                          .arg(u.position)
                          .arg(u.why, kept));
   }
-  for (const QString &dataFile : dataFiles)
-    if (!RemoveFile(dataFile)) report << QStringLiteral("Cannot delete %1").arg(dataFile);
+  // The saved desktop stays until the next save replaces it: a crash before then
+  // restores it again.
   Clear();
-  if (!RemoveFile(fDesktopFullPath)) report << QStringLiteral("Cannot delete %1").arg(fDesktopFullPath);
   return report;
 }

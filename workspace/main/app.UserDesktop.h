@@ -3,15 +3,16 @@
 //
 // At close every window describes itself in a TAppDesktopData record; DesktopSave
 // writes one raw data file per record ("dskdata_<n>.tmp") and the list itself
-// ("desktop.json") into the per-user folder. At the next start DesktopLoad reads them
-// back, hands each record to the restore event and deletes the files, so a desktop is
-// restored once.
+// ("desktop.json") into the per-user folder, all readable by the user only. The save
+// is crash-safe: the data files get names no file has yet, the list is replaced in one
+// step last, and the old data files go only after that. At the next start DesktopLoad
+// reads them back and hands each record to the restore event; it deletes nothing, so a
+// crash before the next save restores the same desktop again.
 //
 // Only files named dskdata_<n>.tmp directly inside the desktop folder are ever read
 // or deleted, whatever desktop.json names. Text that cannot be given back to a
-// window (the window could not be re-created, its entry could not be read) is not
-// deleted: it is kept beside the desktop as "unrestored-<time>-<n>.sql", and the
-// load reports where.
+// window (the window could not be re-created, its entry could not be read) is copied
+// beside the desktop as "unrestored-<time>-<n>.sql", and the load reports where.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -89,15 +90,17 @@ class TAppUserDesktop {
   TAppUserDesktop(const TAppUserDesktop &) = delete;
   TAppUserDesktop &operator=(const TAppUserDesktop &) = delete;
 
-  // Takes the record and names its data file by its position: dskdata_<index>.tmp.
+  // Takes the record and names its data file by its position: dskdata_<index>.tmp
+  // (DesktopSave gives it a name of its own).
   void AddDesktopData(std::unique_ptr<TAppDesktopData> aDesktopData);
   void Clear();
 
   // Writes the data files and "desktop.json" (none for an empty list; an old one is
-  // deleted), each atomically. EAppUserDesktopError on a file error.
+  // deleted), each atomically, then removes the old data files. EAppUserDesktopError
+  // on a file error; the saved desktop is then the old one.
   void DesktopSave();
-  // Restores a saved desktop once, then deletes it. Never raises: what could not be
-  // read or restored is returned as one line each, for the caller to report.
+  // Restores a saved desktop. Never raises: what could not be read or restored is
+  // returned as one line each, for the caller to report.
   QStringList DesktopLoad();
   void DesktopDeleteFile();
 
@@ -123,6 +126,8 @@ class TAppUserDesktop {
   // worth keeping, when it gives nothing back.
   std::unique_ptr<TAppDesktopData> ReadDesktopEntry(const QJsonObject &aElement, const QString &aDataFile,
                                                     QString &aWhy, bool &aKeepText) const;
+  // The desktop's own data files now in the folder.
+  QStringList DataFilesInFolder() const;
 
   std::vector<std::unique_ptr<TAppDesktopData>> fList;
   QString fDesktopPath;

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "rdbms.connection.parameters.h"
 #include "rdbms.connection.parameters.helpers.h"
 #include "test_servers.h"
@@ -165,6 +167,24 @@ TEST_F(ConnectionListFile, StoresPasswordsEnciphered) {
   ASSERT_EQ(back->ServerList().size(), 1u);
   EXPECT_EQ(back->ServerList()[0]->Databases[0]->Password, QStringLiteral("é"));
   EXPECT_EQ(back->ServerList()[0]->Databases[1]->Password, QString());
+}
+
+// The enciphered passwords are the user's alone, also in the copy and in what a killed
+// save left behind (removed by the next save).
+TEST_F(ConnectionListFile, TheListIsReadableByTheUserOnly) {
+  WriteBytes(file, R"({"servers":[{"address":"h","databases":[{"port":"x"}]}]})");
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions(0x6644)));
+  const QString stale = file + ".saving-Xy12z9";
+  WriteBytes(stale, "{}");
+  auto list = NewList();
+  list->LoadFromFile(file);
+  list->SaveToFile(file);
+  EXPECT_FALSE(QFile::exists(stale));
+  for (const QString &name : {file, bak}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name.toStdString();
+  }
 }
 
 // Everything saved comes back, with its identifiers.

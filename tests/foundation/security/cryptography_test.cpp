@@ -125,14 +125,22 @@ TEST(Cryptography, KeyComesFromTheSettings) {
     EXPECT_EQ(TzyqCryptography(TestKey()).DecryptCBC_AES256_FromBase64(crypt.EncryptCBC_AES256_ToBase64("pw")),
               QStringLiteral("pw"));
   }
-  {
-    SettingsFile settings("[Security]\nPasswordCipherKey=0011zz\n");
+  EXPECT_TRUE(TzyqCryptography::KeySettingError().isEmpty());
+  // A key present in any other form is an error, never the built-in key.
+  const QByteArray hex = TestKey().toHex();
+  for (const QByteArray &value : std::initializer_list<QByteArray>{QByteArray("0011zz"), QByteArray(""), hex.left(32) + "," + hex.mid(32),
+                                  hex + ",", "@ByteArray(" + hex + ")", QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1)"),
+                                  "@Invalid()"}) {
+    SCOPED_TRACE(value.toStdString());
+    SettingsFile settings("[Security]\nPasswordCipherKey=" + value + "\n");
+    const char *expected = "The setting Security/PasswordCipherKey must hold 64 hexadecimal digits";
+    EXPECT_EQ(TzyqCryptography::KeySettingError(), QString::fromLatin1(expected));
     TzyqCryptography crypt;
     try {
       crypt.EncryptCBC_AES256_ToBase64("pw");
-      FAIL() << "a malformed key setting must not be used";
+      ADD_FAILURE() << "a malformed key setting must not be used";
     } catch (const EzyqCryptographyError &e) {
-      EXPECT_STREQ(e.what(), "The setting Security/PasswordCipherKey must hold 64 hexadecimal digits");
+      EXPECT_STREQ(e.what(), expected);
     }
   }
 }

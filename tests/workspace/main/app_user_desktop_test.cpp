@@ -1,20 +1,31 @@
 #include "app.UserDesktop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <csignal>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <tuple>
 
 #include "cryptography.h"
 #include "json.writer.h"
 #include "rdbms.connection.parameters.helpers.h"
+#include "test_helpers.h"
 #include "test_servers.h"
 
 namespace {
@@ -43,6 +54,35 @@ struct Restored {
   TSQLObjectType objectType;
   TRDBMSScopeKind scope;
 };
+
+
+// The text of window aIndex in the desktop of save aGeneration: long enough that a
+// save takes a while, and telling exactly which save wrote it.
+QByteArray CrashTestText(qint64 aGeneration, int aIndex) {
+  QByteArray text = "-- save " + QByteArray::number(aGeneration) + " window " + QByteArray::number(aIndex) + "\n";
+  return text.repeated(20000 + aIndex * 3000);
+}
+
+// Saves desktops of three windows over and over until it is killed; says "ready"
+// once the first save is done.
+ZELQO_TEST_HELPER(DesktopSaver) {
+  TAppUserDesktop desktop(QString::fromLocal8Bit(qgetenv("ZELQO_DESKTOP_FOLDER")),
+                          std::make_unique<TzyqCryptography>(TestKey));
+  for (qint64 generation = qint64(::getpid()) * 1000000;; ++generation) {
+    desktop.Clear();
+    for (int i = 0; i < 3; ++i) {
+      auto data = std::make_unique<TAppDesktopData>();
+      data->fDatabase->Password = QStringLiteral("pw-%1").arg(generation);
+      data->fDataStream = CrashTestText(generation, i);
+      desktop.AddDesktopData(std::move(data));
+    }
+    desktop.DesktopSave();
+    if (generation % 1000000 == 0) {
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+    }
+  }
+}
 
 class UserDesktop : public ::testing::Test {
  protected:
@@ -111,7 +151,7 @@ class UserDesktop : public ::testing::Test {
   }
 };
 
-TEST_F(UserDesktop, SavedWindowsComeBackOnceInTheirOrder) {
+TEST_F(UserDesktop, SavedWindowsComeBackInTheirOrder) {
   auto desktop = NewDesktop();
   EXPECT_EQ(desktop->DesktopFullPath(), folder + QStringLiteral("/desktop.json"));
   AddThreeWindows(*desktop);
@@ -182,10 +222,38 @@ TEST_F(UserDesktop, SavedWindowsComeBackOnceInTheirOrder) {
   EXPECT_EQ(v.objectType, TSQLObjectType::otUserTable);
   EXPECT_EQ(v.scope, TRDBMSScopeKind::skMy);
 
-  // Restored once: nothing is left to restore again.
+  // Restoring deletes nothing: a crash before the next save restores the same again.
   EXPECT_EQ(next->Count(), 0);
-  EXPECT_EQ(FolderEntries(), QStringList());
-  EXPECT_TRUE(Load(*NewDesktop()).empty());
+  EXPECT_EQ(FolderEntries(), (QStringList{"desktop.json", "dskdata_0.tmp", "dskdata_1.tmp", "dskdata_2.tmp"}));
+  EXPECT_EQ(Load(*NewDesktop()).size(), 3u);
+
+  // The next save writes new data files beside the old ones, then removes the old.
+  next->AddDesktopData(std::make_unique<TAppDesktopData>());
+  (*next)[0].fDataStream = "select 2";
+  next->DesktopSave();
+  EXPECT_EQ(FolderEntries(), (QStringList{"desktop.json", "dskdata_3.tmp"}));
+  const auto again = Load(*NewDesktop());
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].stream, QByteArray("select 2"));
+}
+
+// Secrets and texts are the user's alone: the folder, the list and the data files.
+TEST_F(UserDesktop, FilesAndFolderAreReadableByTheUserOnly) {
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+  // A temporary file of a save that was killed, holding enciphered passwords.
+  WriteFile(folder + "/desktop.json.saving-a1B2c3", "[{\"database\":{}}]");
+  auto desktop = NewDesktop();
+  AddThreeWindows(*desktop);
+  desktop->DesktopSave();
+  const auto modeOf = [](const QString &name) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(name).constData(), &st), 0) << name.toStdString();
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(FolderEntries(), (QStringList{"desktop.json", "dskdata_0.tmp", "dskdata_1.tmp", "dskdata_2.tmp"}));
+  for (const QString &name : FolderEntries()) EXPECT_EQ(modeOf(folder + "/" + name), 0600u) << name.toStdString();
 }
 
 TEST_F(UserDesktop, AnEmptyDesktopLeavesNoListAndRemovesAnOldOne) {
@@ -207,10 +275,12 @@ TEST_F(UserDesktop, SavingRemakesItsFolderAndRaisesOnAFileError) {
   desktop->DesktopSave();
   EXPECT_TRUE(QFileInfo::exists(desktop->DesktopFullPath()));
 
-  ASSERT_TRUE(QFile::remove(folder + "/dskdata_1.tmp"));
-  ASSERT_TRUE(QDir().mkpath(folder + "/dskdata_1.tmp"));  // cannot become a file
+  // A save that fails leaves the saved desktop as it was, and nothing of its own.
+  const QStringList before = FolderEntries();
+  ASSERT_TRUE(QFile::remove(desktop->DesktopFullPath()));
+  ASSERT_TRUE(QDir().mkpath(desktop->DesktopFullPath() + "/x"));  // cannot become a file
   EXPECT_THROW(desktop->DesktopSave(), EAppUserDesktopError);
-  EXPECT_FALSE(QFileInfo::exists(desktop->DesktopFullPath()));
+  EXPECT_EQ(FolderEntries(), before);
 }
 
 // desktop.json can be edited by anyone who can write the folder: the paths in it are
@@ -256,7 +326,13 @@ TEST_F(UserDesktop, DataFilesOutsideTheDesktopAreNeitherReadNorDeleted) {
   EXPECT_EQ(ReadFile(victim), QByteArray("precious"));
   EXPECT_EQ(ReadFile(folder + "/notes.txt"), QByteArray("notes"));
   EXPECT_TRUE(QFileInfo(folder + "/dskdata_7.tmp").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(folder + "/dskdata_5.tmp"));
+
+  // A save removes the desktop's own old data file, never the link's target.
+  desktop->DesktopSave();
   EXPECT_FALSE(QFileInfo::exists(folder + "/dskdata_5.tmp"));
+  EXPECT_TRUE(QFileInfo(folder + "/dskdata_7.tmp").isSymLink());
+  EXPECT_EQ(ReadFile(victim), QByteArray("precious"));
 }
 
 TEST_F(UserDesktop, UnreadableValuesKeepTheirDefaultsAndEntriesWithoutATypeAreDropped) {
@@ -302,7 +378,7 @@ TEST_F(UserDesktop, UnreadableValuesKeepTheirDefaultsAndEntriesWithoutATypeAreDr
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(ReadFile(folder + "/" + kept[0]), QByteArray("kept text"));
   EXPECT_TRUE(report[0].contains(kept[0])) << report[0].toStdString();
-  EXPECT_FALSE(QFileInfo::exists(desktop->DesktopFullPath()));
+  EXPECT_TRUE(QFileInfo::exists(desktop->DesktopFullPath()));
 }
 
 TEST_F(UserDesktop, AnEntryWhosePasswordCannotBeDecipheredIsSkippedAlone) {
@@ -335,7 +411,7 @@ TEST_F(UserDesktop, AnEntryWhosePasswordCannotBeDecipheredIsSkippedAlone) {
   const QStringList kept = QDir(folder).entryList({"unrestored-*.sql"}, QDir::Files);
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(ReadFile(folder + "/" + kept[0]), QByteArray("select 1"));
-  EXPECT_EQ(FolderEntries(), kept);
+  EXPECT_EQ(FolderEntries(), QStringList({"desktop.json", "dskdata_0.tmp", "dskdata_1.tmp"}) + kept);
 }
 
 TEST_F(UserDesktop, AWindowThatCannotBeRecreatedKeepsItsText) {
@@ -358,6 +434,9 @@ TEST_F(UserDesktop, AWindowThatCannotBeRecreatedKeepsItsText) {
   const QStringList kept = QDir(folder).entryList({"unrestored-*.sql"}, QDir::Files);
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(ReadFile(folder + "/" + kept[0]), QByteArray("floating text"));
+  // The next save keeps only the copy.
+  desktop->Clear();
+  desktop->DesktopSave();
   EXPECT_EQ(FolderEntries(), kept);
 }
 
@@ -376,12 +455,51 @@ TEST_F(UserDesktop, AListThatCannotBeParsedIsSetAsideWithItsTexts) {
   EXPECT_EQ(ReadFile(desktop->DesktopFullPath() + ".bad"), json.left(json.size() / 2));
   // The two non-empty data files are kept; the empty one has nothing to keep.
   EXPECT_EQ(QDir(folder).entryList({"unrestored-*.sql"}, QDir::Files).size(), 2);
-  EXPECT_EQ(QDir(folder).entryList({"dskdata_*"}, QDir::Files).size(), 1);
+  EXPECT_EQ(QDir(folder).entryList({"dskdata_*"}, QDir::Files).size(), 3);
 
   // The next close saves as usual.
   AddThreeWindows(*desktop);
   EXPECT_NO_THROW(desktop->DesktopSave());
   EXPECT_EQ(Load(*NewDesktop()).size(), 3u);
+}
+
+
+// A process killed at any moment of a save leaves the old desktop or the new one,
+// whole: never none, never texts of two saves mixed.
+TEST_F(UserDesktop, AKillDuringASaveLeavesTheOldOrTheNewDesktop) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  int rounds = 0;
+  while (rounds < 3 || std::chrono::steady_clock::now() < end) {
+    ++rounds;
+    QProcess saver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZELQO_TEST_HELPER", "DesktopSaver");
+    environment.insert("ZELQO_DESKTOP_FOLDER", folder);
+    saver.setProcessEnvironment(environment);
+    saver.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(saver.waitForStarted());
+    ASSERT_TRUE(saver.waitForReadyRead(30000)) << "the saving helper did not start";
+    QThread::msleep(QRandomGenerator::global()->bounded(1, 120));
+    ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
+    ASSERT_TRUE(saver.waitForFinished(10000));
+
+    std::vector<QByteArray> texts;
+    QStringList passwords;
+    TAppUserDesktop loader(folder, std::make_unique<TzyqCryptography>(TestKey));
+    loader.fOnRestoreDesktop = [&](TAppUserDesktop *, TAppDesktopData &d) {
+      texts.push_back(d.fDataStream);
+      passwords << d.fDatabase->Password;
+      return true;
+    };
+    const QStringList report = loader.DesktopLoad();
+    SCOPED_TRACE(rounds);
+    ASSERT_TRUE(report.isEmpty()) << report.join('\n').toStdString();
+    ASSERT_EQ(texts.size(), 3u);
+    const QByteArray first = texts[0].left(texts[0].indexOf(' ', 8));
+    const qint64 generation = first.mid(8).toLongLong();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(texts[i], CrashTestText(generation, i)) << i;
+    EXPECT_EQ(passwords, QStringList(3, QStringLiteral("pw-%1").arg(generation)));
+  }
 }
 
 }  // namespace

@@ -315,8 +315,9 @@ TEST_F(MainWindow, TheDesktopComesBackAsItWasLeft) {
   EXPECT_EQ(floating[1]->Frame->edtEditor->text(), QStringLiteral("-- alone"));
   EXPECT_TRUE(floating[1]->fLinkData.isEmpty());
 
-  // The desktop is restored once; the window linked to the shown tab follows it.
-  EXPECT_FALSE(QFile::exists(QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json"))));
+  // The saved desktop stays until the next close replaces it; the window linked to
+  // the shown tab follows it.
+  EXPECT_TRUE(QFile::exists(QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json"))));
   tabs->setCurrentIndex(1);
   EXPECT_FALSE(floating[0]->isVisible());
   tabs->setCurrentIndex(0);
