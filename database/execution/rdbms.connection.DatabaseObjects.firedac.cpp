@@ -2,6 +2,7 @@
 
 #include "dbc.script.h"
 #include "rdbms.connection.fireDac.h"
+#include "rdbms.connection.h"
 #include "utils.strings.h"
 
 namespace {
@@ -43,7 +44,27 @@ void TrdbmsConnectionDatabaseObjectsFiredac::AppendResults(TrdbmsQueryExecution 
   aList.clear();
 }
 
+namespace {
+
+// A run takes back a stop from before it when it starts (it was meant for an earlier
+// run), and one that came too late to matter when it ends. In between, every stop
+// counts: each statement checks the flag before its text goes out, also after the
+// session reopened.
+class TRunAbortScope {
+ public:
+  explicit TRunAbortScope(TrdbmsConnection &aConnection) : fConnection(aConnection) { fConnection.ClearAbortFlag(); }
+  ~TRunAbortScope() { fConnection.ClearAbortFlag(); }
+  TRunAbortScope(const TRunAbortScope &) = delete;
+  TRunAbortScope &operator=(const TRunAbortScope &) = delete;
+
+ private:
+  TrdbmsConnection &fConnection;
+};
+
+}  // namespace
+
 bool TrdbmsConnectionDatabaseObjectsFiredac::GetRecordSet(TrdbmsQueryExecution &aQueryExecution) {
+  const TRunAbortScope run(*fConnection);
   QString step;
   std::uint64_t elapsed = 0;
   TNestedDatasetInfoList raw;
@@ -193,6 +214,7 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::RunStatement(TrdbmsQueryExecutionMo
 // ------------------------------------------------------------------ RunScript
 
 bool TrdbmsConnectionDatabaseObjectsFiredac::RunScript(const QStringList &aScript, TrdbmsExecutionInfoList &aExecInfo) {
+  const TRunAbortScope run(*fConnection);
   TrdbmsExecutionProgress progress;
   try {
     dbc::Script script(Driver());

@@ -132,7 +132,10 @@ bool TrdbmsSQLManager::ProcessMessage(msg::Message &m) {
         // Started after the end was asked for: it ends at once.
         TzyqThread::Die(worker);
       } else if (window != 0) {
-        msg::post_window(window, WM_SQLMANAGER_WORKER_STARTED, 0, static_cast<std::int64_t>(worker));
+        // A window that has gone before its worker started would never send it work
+        // nor end it: the worker ends now.
+        if (!msg::post_window(window, WM_SQLMANAGER_WORKER_STARTED, 0, static_cast<std::int64_t>(worker)))
+          TzyqThread::Die(worker);
       } else if (!fBatchMoveTasks.empty()) {
         std::unique_ptr<msg::Payload> task = std::move(fBatchMoveTasks.front());
         fBatchMoveTasks.pop_front();
@@ -349,8 +352,7 @@ void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) 
 
 void TrdbmsSQLWorker::DoProcessIPC_QueryExecution(TrdbmsSQLIPCQueryExecution &aRequest) {
   if (!RequireConnection(aRequest)) return;
-  // A cancel meant for an earlier request must not stop this one.
-  fConnection->ClearAbortFlag();
+  // The executor takes back a cancel meant for an earlier request when the run starts.
   try {
     aRequest.ErrorMessage.clear();
     fConnData->GetRecordSet(*aRequest.Execution);
@@ -364,7 +366,6 @@ void TrdbmsSQLWorker::DoProcessIPC_QueryExecution(TrdbmsSQLIPCQueryExecution &aR
 
 void TrdbmsSQLWorker::DoProcessIPC_ScriptExecution(TrdbmsSQLIPCScriptExecution &aRequest) {
   if (!RequireConnection(aRequest)) return;
-  fConnection->ClearAbortFlag();
   try {
     aRequest.Success = fConnData->RunScript(aRequest.Script, aRequest.Info);
     if (!aRequest.Success) aRequest.ErrorMessage = QStringLiteral("Completed with errors");

@@ -122,11 +122,17 @@ void Params::erase(std::string_view name) {
 
 bool CancelToken::abort() {
   std::function<void()> canceller;
+  bool watch = false;
+  std::uint64_t epoch = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (detached_) return false;
     flag_.store(true, std::memory_order_release);
     canceller = canceller_;
+    // One watch per run: a second Stop does not start another.
+    watch = watched_epoch_ != epoch_;
+    watched_epoch_ = epoch_;
+    epoch = epoch_;
   }
   // Outside the lock: a canceller holds what it needs by shared ownership, so it
   // stays valid even when the session closes meanwhile.
@@ -134,10 +140,44 @@ bool CancelToken::abort() {
     try {
       canceller();
     } catch (...) {
-      // A cancel that cannot reach the server changes nothing; the statement runs on.
+      // A cancel that cannot reach the server changes nothing; the watch below ends it.
     }
   }
+  if (watch) watch_abort(epoch);
   return true;
+}
+
+void CancelToken::watch_abort(std::uint64_t aEpoch) {
+  std::weak_ptr<CancelToken> weak = weak_from_this();
+  if (weak.expired()) return;  // not shared: nobody could cut the link anyway
+  run_in_background([weak, aEpoch] {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + kClientCloseAfter;
+    for (;;) {
+      {
+        const auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        // Taken back (the run saw the stop, or a new run started) or gone: nothing to do.
+        if (self->detached_ || self->epoch_ != aEpoch || !self->aborted()) return;
+        if (Clock::now() >= deadline) {
+          self->watched_epoch_ = kNoEpoch;  // a later Stop watches again
+          if (self->breaker_) {
+            self->breaker_();
+            self->link_cut_ = true;
+          }
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+}
+
+void CancelToken::clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  flag_.store(false, std::memory_order_release);
+  ++epoch_;
 }
 
 bool CancelToken::attached() const {
@@ -145,15 +185,27 @@ bool CancelToken::attached() const {
   return !detached_;
 }
 
+bool CancelToken::link_cut() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return link_cut_;
+}
+
 void CancelToken::set_canceller(std::function<void()> canceller) {
   std::lock_guard<std::mutex> lock(mutex_);
   canceller_ = std::move(canceller);
+}
+
+void CancelToken::set_link_breaker(std::function<void()> breaker) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  breaker_ = std::move(breaker);
+  link_cut_ = false;
 }
 
 void CancelToken::detach() {
   std::lock_guard<std::mutex> lock(mutex_);
   detached_ = true;
   canceller_ = nullptr;
+  breaker_ = nullptr;
 }
 
 // ---------------------------------------------------------------- Session / Driver
@@ -343,7 +395,7 @@ int Connection::rdbms_kind() const { return driver_ ? driver_->rdbms_kind() : rd
 void Connection::set_notice_handler(NoticeHandler handler) { *notices_ = std::move(handler); }
 
 Session &Connection::session() {
-  if (session_ && !session_->alive()) close();
+  if (session_ && (cancel_->link_cut() || !session_->alive())) close();
   if (!session_) open();
   return *session_;
 }
@@ -581,10 +633,12 @@ void Query::run() {
     for (std::size_t k : marker_params_) bound.push_back(&params_[k]);
   }
   statement_id_ = connection_.begin_statement();
-  // A stop meant for an earlier statement must not fail this one.
-  connection_.cancel_token()->clear();
   try {
-    connection_.session().execute(engine_sql_, bound);
+    Session &session = connection_.session();
+    // A stop that came before the text went out (also while the session reopened)
+    // stops it all the same.
+    throw_if_aborted();
+    session.execute(engine_sql_, bound);
   } catch (...) {
     fail_cleanup();
     throw;

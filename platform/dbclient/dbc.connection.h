@@ -9,6 +9,7 @@
 // Threads: a Connection and its Queries are used from one thread at a time. The
 // only thing another thread may touch is the CancelToken (abort()).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,27 +57,49 @@ class Params {
 // session is open) and whoever may want to stop the running statement from another
 // thread. The token outlives the connection: once the connection is gone it is
 // detached and abort() does nothing.
-class CancelToken {
+//
+// A server that does not answer the cancel in time (frozen, or the network broken) is
+// left from the client side: the session's link is cut, so the statement waiting on it
+// ends with an error, and the connection opens a new session for its next command.
+class CancelToken : public std::enable_shared_from_this<CancelToken> {
  public:
+  // How long a cancelled statement may take to end before its link is cut.
+  static constexpr std::chrono::milliseconds kClientCloseAfter{2000};
+
   CancelToken() = default;
   CancelToken(const CancelToken &) = delete;
   CancelToken &operator=(const CancelToken &) = delete;
 
   // Sets the abort flag and asks the engine to cancel what runs now. Safe from any
-  // thread at any time; returns false (and does nothing) when detached.
+  // thread at any time; returns false (and does nothing) when detached. The flag stays
+  // until clear(): a stop is never forgotten before the run it meant has seen it.
   bool abort();
   bool aborted() const { return flag_.load(std::memory_order_acquire); }
-  void clear() { flag_.store(false, std::memory_order_release); }
+  // Called when a run starts (and once it has ended): a stop from before is no stop
+  // of this run.
+  void clear();
   bool attached() const;
+  // True once the session's link was cut; the connection then opens a new session.
+  bool link_cut() const;
 
   // Connection side.
   void set_canceller(std::function<void()> canceller);
+  // Cuts the session's link (never blocks, never frees it); set while the session
+  // lives, reset before it closes its link.
+  void set_link_breaker(std::function<void()> breaker);
   void detach();
 
  private:
+  void watch_abort(std::uint64_t aEpoch);
+
   mutable std::mutex mutex_;
   std::function<void()> canceller_;
+  std::function<void()> breaker_;
   bool detached_ = false;
+  static constexpr std::uint64_t kNoEpoch = ~std::uint64_t(0);
+  bool link_cut_ = false;
+  std::uint64_t epoch_ = 0;  // counts clear()s
+  std::uint64_t watched_epoch_ = kNoEpoch;
   std::atomic<bool> flag_{false};
 };
 
@@ -282,8 +305,10 @@ class Query {
   Param &param(std::size_t index);
   Param &param_by_name(std::string_view name);  // raises when the text has no such marker
 
-  // Each run clears the connection's abort flag first; an abort while it runs ends it
-  // with an error of kind CommandAborted, and the next command opens a fresh session.
+  // The connection's abort flag is the caller's to clear when its run starts: a set
+  // flag stops every statement until then, also one whose text has not gone out yet.
+  // An abort ends the statement with an error of kind CommandAborted (or the error of
+  // the link cut from the client side), and the next command opens a fresh session.
   //
   // Runs the text and opens its first row set (skipping command results). A text
   // without any row set still runs, then raises dbc::Error code 308 "no result set";

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/socket.h>
+
 namespace dbc {
 
 namespace {
@@ -96,10 +98,16 @@ class MySession final : public Session {
   MySession(MYSQL *conn, std::shared_ptr<const KillTarget> target, const SessionContext &context)
       : conn_(conn), context_(context) {
     if (context_.cancel) context_.cancel->set_canceller([target]() { kill_query(target); });
+    // The socket stays open until mysql_close, which comes after the breaker is reset.
+    const my_socket fd = mysql_get_socket(conn_);
+    if (context_.cancel && fd >= 0) context_.cancel->set_link_breaker([fd]() { ::shutdown(fd, SHUT_RDWR); });
   }
 
   ~MySession() override {
-    if (context_.cancel) context_.cancel->set_canceller(nullptr);
+    if (context_.cancel) {
+      context_.cancel->set_canceller(nullptr);
+      context_.cancel->set_link_breaker(nullptr);
+    }
     free_result();
     close_stmt();
     mysql_close(conn_);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace dbc {
 
 namespace {
@@ -164,10 +166,16 @@ class PgSession final : public Session {
         });
       });
     }
+    // The socket stays open until PQfinish, which comes after the breaker is reset.
+    if (context_.cancel && PQsocket(conn_) >= 0)
+      context_.cancel->set_link_breaker([fd = PQsocket(conn_)]() { ::shutdown(fd, SHUT_RDWR); });
   }
 
   ~PgSession() override {
-    if (context_.cancel) context_.cancel->set_canceller(nullptr);
+    if (context_.cancel) {
+      context_.cancel->set_canceller(nullptr);
+      context_.cancel->set_link_breaker(nullptr);
+    }
     clear_pending();
     PQfinish(conn_);
   }

@@ -325,6 +325,28 @@ TEST_P(Contract, CancelWhileRowsAreFetched) {
   EXPECT_EQ(q.dataset().as_string(0, 0), "6");
 }
 
+// A stop is kept until the caller's next run takes it back: one that lands before a
+// statement's text goes out (here while the session reopens) stops that statement.
+TEST_P(Contract, AStopBeforeTheTextGoesOutIsNotLost) {
+  if (spec().sleep_sql.empty()) GTEST_SKIP();
+  dbc::Query q(*conn_);
+  q.set_sql(spec().sleep_sql);
+  conn_->close();
+  conn_->cancel_token()->abort();
+  const auto start = Clock::now();
+  try {
+    q.open_or_execute();
+    FAIL() << "the statement ran although a stop was pending";
+  } catch (const dbc::Error &e) {
+    EXPECT_EQ(e.kind(), ErrorKind::CommandAborted) << e.message();
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  conn_->cancel_token()->clear();
+  q.set_sql(spec().select_one("7"));
+  q.open();
+  EXPECT_EQ(q.dataset().as_string(0, 0), "7");
+}
+
 TEST_P(Contract, AbortAfterTheConnectionIsGoneDoesNothing) {
   auto token = conn_->cancel_token();
   EXPECT_TRUE(token->attached());

@@ -2,7 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zelqo_test {
 namespace {
@@ -12,7 +19,97 @@ std::string env(const char *name, const char *fallback) {
   return (value && *value) ? std::string(value) : std::string(fallback);
 }
 
+volatile std::sig_atomic_t gResumeNow = 0;
+extern "C" void ResumeNow(int) { gResumeNow = 1; }
+
+// The first number of a pid file, 0 when there is none.
+int PidFromFile(const std::filesystem::path &file) {
+  std::ifstream in(file);
+  int pid = 0;
+  in >> pid;
+  return pid > 0 ? pid : 0;
+}
+
+bool RunsProgram(int pid, const std::string &program) {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return !ec && exe.filename() == program;
+}
+
+// Processes whose parent is `parent`.
+std::vector<int> ChildrenOf(int parent) {
+  std::vector<int> children;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
 }  // namespace
+
+FrozenServer::FrozenServer(const std::string &driver, int limitSeconds) {
+  int main = 0;
+  std::string program;
+  if (driver == "PG") {
+    const std::string socketDir = PostgresServer().socket;
+    if (!socketDir.empty())
+      main = PidFromFile(std::filesystem::path(socketDir).parent_path() / "data" / "postmaster.pid");
+    program = "postgres";
+  } else if (driver == "MySQL") {
+    const std::string socket = MariaServer().socket;
+    if (!socket.empty()) main = PidFromFile(std::filesystem::path(socket).parent_path() / "mariadbd.pid");
+    program = "mariadbd";
+  }
+  if (main == 0 || !RunsProgram(main, program)) {
+    error_ = "no " + driver + " test server of this environment found (are its variables set?)";
+    return;
+  }
+  pids_.push_back(main);
+  for (int child : ChildrenOf(main))
+    if (RunsProgram(child, program)) pids_.push_back(child);
+
+  // The watcher comes first: from now on the servers are resumed whatever happens here.
+  const pid_t self = ::getpid();
+  const pid_t watcher = ::fork();
+  if (watcher < 0) {
+    error_ = "no watcher process";
+    pids_.clear();
+    return;
+  }
+  if (watcher == 0) {
+    // Only async-signal-safe calls from here on.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    struct sigaction resume {};
+    resume.sa_handler = ResumeNow;
+    ::sigaction(SIGTERM, &resume, nullptr);
+    timespec limit{limitSeconds, 0};
+    while (!gResumeNow && ::getppid() == self && ::nanosleep(&limit, &limit) != 0) {
+    }
+    for (int pid : pids_) ::kill(pid, SIGCONT);
+    ::_exit(0);
+  }
+  watcher_ = watcher;
+  for (int pid : pids_) ::kill(pid, SIGSTOP);
+}
+
+FrozenServer::~FrozenServer() {
+  for (int pid : pids_) ::kill(pid, SIGCONT);
+  if (watcher_ > 0) {
+    ::kill(watcher_, SIGTERM);
+    ::waitpid(watcher_, nullptr, 0);
+  }
+}
 
 ServerConfig PostgresServer() {
   ServerConfig c;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zelqo_test {
 
@@ -39,6 +40,28 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Freezes one of this environment's test servers (SIGSTOP, as a dead network looks to
+// a client) for as long as it lives: "PG" (the postmaster and its server processes)
+// or "MySQL". Only the processes named by the pid files next to the server's sockets
+// (ServerConfig::socket) are touched, and only when they run the server's program, so
+// servers of other environments on the machine are never stopped. The destructor
+// resumes them; a watcher process resumes them too after `limitSeconds`, or at once
+// when the test process dies, so a crash never leaves a server frozen.
+class FrozenServer {
+ public:
+  explicit FrozenServer(const std::string &driver, int limitSeconds = 30);
+  ~FrozenServer();
+  FrozenServer(const FrozenServer &) = delete;
+  FrozenServer &operator=(const FrozenServer &) = delete;
+  // Empty when the server is frozen; otherwise why it is not.
+  const std::string &error() const { return error_; }
+
+ private:
+  std::vector<int> pids_;
+  int watcher_ = -1;
+  std::string error_;
 };
 
 }  // namespace zelqo_test

@@ -221,3 +221,31 @@ TEST(ExecutorTexts, TheAbstractExecutorFailsEveryRequest) {
   QStringList list;
   EXPECT_THROW(abstract.GetDatabases(list), dbc::Exception);
 }
+
+// A server that stops answering (frozen, or the network broken) still lets Stop end the
+// run within a few seconds: the session is left from the client side, and the next run
+// connects again once the server is back.
+TEST_P(Executor, StopAnswersAgainstAFrozenServerAndTheNextRunWorks) {
+  if (GetParam().engine == Engine::FB) GTEST_SKIP() << "the embedded engine has no server to freeze";
+  ASSERT_EQ(Cell(*Run(One("1"))->Info.at(0)), "1");
+  std::unique_ptr<TrdbmsQueryExecution> stopped;
+  std::chrono::steady_clock::duration answeredAfter{};
+  {
+    const zelqo_test::FrozenServer frozen(GetParam().name);
+    ASSERT_EQ(frozen.error(), "");
+    std::thread runner([&] { stopped = Run(One("2")); });
+    std::this_thread::sleep_for(300ms);
+    const auto asked = std::chrono::steady_clock::now();
+    connection_->AbortToken()->abort();
+    runner.join();
+    answeredAfter = std::chrono::steady_clock::now() - asked;
+  }
+  EXPECT_LT(answeredAfter, 8s);
+  ASSERT_EQ(stopped->Info.size(), 1u);
+  EXPECT_FALSE(stopped->Info[0]->Success);
+  EXPECT_EQ(stopped->Info[0]->Message, QStringLiteral("Query aborted"));
+
+  auto next = Run(One("5"));
+  ASSERT_EQ(next->Info.size(), 1u);
+  EXPECT_EQ(Cell(*next->Info[0]), "5") << next->Info[0]->Message.toStdString();
+}
