@@ -136,6 +136,23 @@ TEST_F(Manager, TerminateWithoutEndEndsTheWorkersAndKeepsTheManager) {
   EXPECT_NE(WorkerOf(b), 0u);
 }
 
+// A window that closed before its worker started never sends it work nor ends it: the
+// worker ends at once instead of idling until the program ends.
+TEST_F(Manager, AWorkerWhoseWindowIsGoneEnds) {
+  msg::WindowHandle gone = 0;
+  {
+    msg::QueueWindow a;
+    gone = a.handle();
+  }
+  ASSERT_TRUE(msg::post_thread(manager_, WM_SQLMANAGER_NEW_WORKER, 0, static_cast<std::int64_t>(gone)));
+  // The worker comes and goes while the manager lives on.
+  const int managerOnly = threadsBefore_ + 1;
+  for (int i = 0; i < 1000 && msg::live_threads() <= managerOnly; ++i) std::this_thread::sleep_for(2ms);
+  for (int i = 0; i < 5000 && msg::live_threads() > managerOnly; ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(msg::live_threads(), managerOnly) << "the worker of a window that is gone still runs";
+  EXPECT_TRUE(TzyqThread::IsAlive(manager_));
+}
+
 TEST_F(Manager, WaitsForAWorkerThatIsStillStarting) {
   // The end is asked for right behind the worker request, before the new worker
   // can have announced itself: the manager must still end it and wait for it.
