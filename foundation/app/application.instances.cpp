@@ -1,6 +1,7 @@
 #include "application.instances.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -18,6 +19,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "files.private.h"
 
 namespace {
 
@@ -108,10 +111,14 @@ bool PeerIsSameUser(const QLocalSocket *aSocket) {
 
 }  // namespace
 
-TCustomApplicationInstance::TCustomApplicationInstance(const QString &aRuntimeFolder)
-    : fRuntimeFolder(aRuntimeFolder) {
+TCustomApplicationInstance::TCustomApplicationInstance(const QString &aRuntimeFolder, const QString &aFallbackFolder)
+    : fRuntimeFolder(aRuntimeFolder), fFallbackFolder(aFallbackFolder) {
   if (fRuntimeFolder.isEmpty())
     fRuntimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (fFallbackFolder.isEmpty()) {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty()) fFallbackFolder = cache + QStringLiteral("/zyq-instances");
+  }
 }
 
 TCustomApplicationInstance::~TCustomApplicationInstance() { CloseHandles(); }
@@ -172,6 +179,33 @@ QString TCustomApplicationInstance::SocketName(std::uint64_t aAppHandle) const {
                                        QStringLiteral(".sock"));
 }
 
+void TCustomApplicationInstance::RemoveStaleSockets() {
+  // Called while nobody holds the block: no instance runs, so every socket of ours in
+  // the folder was left by one that crashed.
+  const QDir folder(fRuntimeFolder);
+  const QStringList names = folder.entryList({fAppID + QStringLiteral("-*.sock")}, QDir::System | QDir::Files);
+  for (const QString &name : names) {
+    const QString file = folder.filePath(name);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+      QFile::remove(file);
+  }
+}
+
+bool TCustomApplicationInstance::UsePrivateFolder() {
+  // The runtime folder cannot hold the block (absent, not ours, read-only): without a
+  // block two instances would overwrite each other's connection list and desktop, so
+  // the block goes into a folder of the user's own instead.
+  if (fFallbackFolder.isEmpty() || fRuntimeFolder == fFallbackFolder) return false;
+  if (!zyq::MakePrivateFolder(fFallbackFolder)) return false;
+  struct stat st {};
+  if (::lstat(QFile::encodeName(fFallbackFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return false;
+  fRuntimeFolder = fFallbackFolder;
+  return true;
+}
+
 bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aCMDLine, int aMaxInstances) {
   CloseHandles();
   fLastError.clear();
@@ -183,6 +217,13 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
     return true;
   };
   if (!ValidAppID(aAppID)) return runUncontrolled(QStringLiteral("The instance name is not a plain file name"));
+  bool usable = !fRuntimeFolder.isEmpty();
+  if (usable) {
+    const int probe = OpenPrivateFile(QDir(fRuntimeFolder).filePath(aAppID + QStringLiteral(".lock")));
+    usable = probe >= 0;
+    if (usable) ::close(probe);
+  }
+  if (!usable) UsePrivateFolder();
   if (fRuntimeFolder.isEmpty()) return runUncontrolled(QStringLiteral("No runtime folder is known"));
 
   const QDir folder(fRuntimeFolder);
@@ -199,6 +240,7 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
   // Nobody holds the block: whatever it holds is left over from instances that have
   // all ended (a crash included), so this is a new block.
   if (Flock(FBlockHandle, LOCK_EX | LOCK_NB) == 0) {
+    RemoveStaleSockets();
     const bool written = ::ftruncate(FBlockHandle, BlockSize) == 0 && WriteBlock(0, 1);
     // Others take the block only while holding the mutex, so nobody can slip in
     // between giving up the exclusive lock and taking the shared one.

@@ -37,8 +37,11 @@ class TCustomApplicationInstance : public QObject {
   Q_OBJECT
  public:
   // The folder of the block, lock and socket files: aRuntimeFolder, or the user's
-  // runtime folder (XDG_RUNTIME_DIR) when empty.
-  explicit TCustomApplicationInstance(const QString &aRuntimeFolder = QString());
+  // runtime folder (XDG_RUNTIME_DIR) when empty. When no block can be made there,
+  // aFallbackFolder (made private to the user; "zyq-instances" in the user's cache
+  // folder when empty) takes its place.
+  explicit TCustomApplicationInstance(const QString &aRuntimeFolder = QString(),
+                                      const QString &aFallbackFolder = QString());
   ~TCustomApplicationInstance() override;
   TCustomApplicationInstance(const TCustomApplicationInstance &) = delete;
   TCustomApplicationInstance &operator=(const TCustomApplicationInstance &) = delete;
@@ -47,7 +50,8 @@ class TCustomApplicationInstance : public QObject {
   // run. Otherwise the running instance is handed aCMDLine (NotifyRunningInstance)
   // and the answer is False. The block stays held until destruction in both cases.
   //
-  // When no block can be made at all (no runtime folder, no permission) the answer
+  // A block that cannot be made in the runtime folder is made in the fallback folder.
+  // When no block can be made at all (no folder, no permission) the answer
   // is True and LastError() says why: a program that silently refuses to start
   // because of its lock file is worse than one that may run twice.
   bool CanRun(const QString &aAppID, const QString &aCMDLine, int aMaxInstances);
@@ -89,6 +93,8 @@ class TCustomApplicationInstance : public QObject {
 
  private:
   void CloseHandles();
+  void RemoveStaleSockets();
+  bool UsePrivateFolder();
   bool LockMutex(int aFile);
   bool WriteBlock(std::uint64_t aAppHandle, std::int32_t aCount);
   bool WriteAppHandle(std::uint64_t aAppHandle);
@@ -96,6 +102,7 @@ class TCustomApplicationInstance : public QObject {
   void ReadHandOver(QLocalSocket *aSocket);
 
   QString fRuntimeFolder;
+  QString fFallbackFolder;
   QString fAppID;
   QString fLastError;
   int FBlockHandle = -1;  // the block file, locked shared while it is open

@@ -1,6 +1,7 @@
 #include "application.instances.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
@@ -121,11 +122,30 @@ TEST_F(ApplicationInstance, WithTwoAllowedTheThirdStartWakesWhoeverPublishedLast
 }
 
 TEST_F(ApplicationInstance, NoRuntimeFolderStillLetsTheProgramRun) {
-  TSingleTrayApplicationInstance instance(folder + QStringLiteral("/missing"));
+  // Neither folder can be made (a file stands where the fallback's parent would be).
+  QFile blocker(folder + QStringLiteral("/file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  TSingleTrayApplicationInstance instance(folder + QStringLiteral("/missing"), folder + QStringLiteral("/file/private"));
   EXPECT_TRUE(instance.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
   EXPECT_FALSE(instance.HasBlock());
   EXPECT_FALSE(instance.LastError().isEmpty());
   EXPECT_FALSE(instance.SetAppHandle(nullptr));
+}
+
+// Without a usable runtime folder the block lives in a private folder of the user's,
+// and it still keeps a second start out.
+TEST_F(ApplicationInstance, AnUnusableRuntimeFolderFallsBackToAPrivateFolder) {
+  const QString fallback = folder + QStringLiteral("/cache/instances");
+  TSingleTrayApplicationInstance first(folder + QStringLiteral("/missing"), fallback);
+  ASSERT_TRUE(first.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+  EXPECT_TRUE(first.HasBlock()) << first.LastError().toStdString();
+  EXPECT_EQ(first.RuntimeFolder(), fallback);
+  EXPECT_EQ(QFileInfo(fallback).permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+            QFile::Permissions());
+  EXPECT_FALSE(WhileServing([&] {
+    TSingleTrayApplicationInstance other(folder + QStringLiteral("/missing"), fallback);
+    return other.CanRun(AppID, QStringLiteral("WAKEUP"), 1);
+  }));
 }
 
 TEST_F(ApplicationInstance, FilesAndSocketBelongToTheUserAlone) {
@@ -220,6 +240,7 @@ TEST(ApplicationInstanceChild, DISABLED_Start) {
   if (!folder) GTEST_SKIP();
   TSingleTrayApplicationInstance instance(QString::fromLocal8Bit(folder));
   const bool ran = instance.CanRun(AppID, QStringLiteral("WAKEUP"), 1);
+  if (ran) instance.SetAppHandle(nullptr);
   std::printf("zyq-instance-ran=%d\n", ran ? 1 : 0);
   std::fflush(stdout);
   if (ran && std::getenv(ChildHoldVariable))
@@ -285,9 +306,13 @@ TEST_F(ApplicationInstance, AKilledInstanceLeavesNothingThatStopsTheNextStart) {
   holder.process.kill();  // SIGKILL: no clean-up of its own
   ASSERT_TRUE(holder.process.waitForFinished(10000));
 
+  ASSERT_EQ(QDir(folder).entryList({AppID + "-*.sock"}, QDir::System).size(), 1);
+
   TSingleTrayApplicationInstance next(folder);
   EXPECT_TRUE(next.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
   EXPECT_EQ(Block(next), std::make_pair(std::uint64_t(0), 1));
+  EXPECT_EQ(QDir(folder).entryList({AppID + "-*.sock"}, QDir::System), QStringList())
+      << "the killed instance's socket is left behind";
 }
 
 }  // namespace
