@@ -3,6 +3,7 @@
 #include "dbc.script.h"
 #include "rdbms.connection.fireDac.h"
 #include "rdbms.connection.h"
+#include "rdbms.SQLGenerator.h"
 #include "utils.strings.h"
 
 namespace {
@@ -259,9 +260,11 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::RunScript(const QStringList &aScrip
 std::unique_ptr<dbc::Query> TrdbmsConnectionDatabaseObjectsFiredac::CreateBMDataset(const QString &aSchemaname,
                                                                                     const QString &aTablename,
                                                                                     QString &aErrMsg) {
+  // The names come from the catalog or the user: always quoted as names, never spliced.
+  const TrdbmsRDBMSKind kind = Driver().rdbms_kind();
   QString sql = QStringLiteral("select * from ");
-  if (!aSchemaname.isEmpty()) sql += aSchemaname + QLatin1Char('.');
-  return CreateBMQuery(sql + aTablename, aErrMsg);
+  if (!aSchemaname.isEmpty()) sql += TRDBMSSQLGenerator::QuoteIdentifier(kind, aSchemaname) + QLatin1Char('.');
+  return CreateBMQuery(sql + TRDBMSSQLGenerator::QuoteIdentifier(kind, aTablename), aErrMsg);
 }
 
 std::unique_ptr<dbc::Query> TrdbmsConnectionDatabaseObjectsFiredac::CreateBMQuery(const QString &aSQL, QString &) {

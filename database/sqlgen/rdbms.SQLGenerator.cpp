@@ -152,12 +152,6 @@ bool IsReservedWord(TrdbmsRDBMSKind aKind, const QString &aName) {
   }
 }
 
-// "{NewColumn}": a word for the user to replace, not a name.
-bool IsPlaceholder(const QString &aName) {
-  return aName.size() > 2 && aName.front() == u'{' && aName.back() == u'}' &&
-         aName.indexOf(u'{', 1) < 0 && aName.indexOf(u'}') == aName.size() - 1;
-}
-
 // Whether an unquoted name would be folded to another letter case: PostgreSQL
 // folds to lower case, Firebird, InterBase and Oracle to upper case. A name as
 // the catalog spells it must then be quoted to mean itself ("Qty" on PostgreSQL).
@@ -283,13 +277,15 @@ void TRDBMSSQLGenerator::DoNotifyProgress(TrdbmsExecutionProgressPhase aPhase, s
 }
 
 QString TRDBMSSQLGenerator::QuoteIdentifier(TrdbmsRDBMSKind aKind, const QString &aName) {
-  if (aName.isEmpty() || IsPlaceholder(aName)) return aName;
+  // Every name is a name, braces or not: a catalog name such as "{x;drop table y;}"
+  // must never reach the text unquoted.
+  if (aName.isEmpty()) return aName;
   if (!NeedsQuoting(aKind, aName) && !FoldsCase(aKind, aName)) return aName;
   return QuoteAlways(aKind, aName);
 }
 
 QString TRDBMSSQLGenerator::QuoteTypedIdentifier(TrdbmsRDBMSKind aKind, const QString &aName) {
-  if (aName.isEmpty() || IsPlaceholder(aName) || !NeedsQuoting(aKind, aName)) return aName;
+  if (aName.isEmpty() || !NeedsQuoting(aKind, aName)) return aName;
   return QuoteAlways(aKind, aName);
 }
 

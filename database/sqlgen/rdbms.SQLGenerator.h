@@ -199,8 +199,11 @@ public:
   bool GenerateSQL_DeleteWhereKey(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
                                   const QStringList *aAllowedFields, QStringList &aScript);
 
-  // --- table DDL from names the caller gives. A name written in braces
-  // ("{NewColumn}") is a placeholder for the user and is written as it is.
+  // --- table DDL from names the caller gives. The generator's own placeholders
+  // (kNewColumnPlaceholder, kDataTypePlaceholder) are words for the user to replace and
+  // are written as they are; every other name is quoted as a name.
+  static constexpr const char *kNewColumnPlaceholder = "{NewColumn}";
+  static constexpr const char *kDataTypePlaceholder = "{DataType}";
   bool GenerateSQL_AltertableAddColumn(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
                                        const QString &aColumnName, const QString &aDataType, QStringList &aScript);
   bool GenerateSQL_AltertableDropColumn(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,

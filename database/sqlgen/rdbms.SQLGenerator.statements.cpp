@@ -195,7 +195,9 @@ bool TRDBMSSQLGenerator::GenerateSQL_AltertableAddColumn(const QString &, const 
   const bool keyword = kind == rdbmsKind::PostgreSQL || kind == rdbmsKind::MySQL;
   aScript.append(QStringLiteral("alter table %1 add %2%3 %4;")
                      .arg(QuotePart(aTableName), keyword ? QStringLiteral("column ") : QString(),
-                          QuoteTyped(aColumnName), aDataType));
+                          aColumnName == QLatin1String(kNewColumnPlaceholder) ? aColumnName
+                                                                                : QuoteTyped(aColumnName),
+                          aDataType));
   return true;
 }
 

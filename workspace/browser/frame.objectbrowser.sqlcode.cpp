@@ -158,7 +158,8 @@ void TframeObjectBrowser::mniSQLCode_TableAddColumnClick() {
   QStringList script;
   NewSQLGenerator(tableData->Connection())
       ->GenerateSQL_AltertableAddColumn(tableData->SchemaName(), tableData->ObjectName(), 0,
-                                        QStringLiteral("{NewColumn}"), QStringLiteral("{DataType}"), script);
+                                        QString::fromLatin1(TRDBMSSQLGenerator::kNewColumnPlaceholder),
+                                        QString::fromLatin1(TRDBMSSQLGenerator::kDataTypePlaceholder), script);
   DoSQLGenerated(script, tableData);
 }
 

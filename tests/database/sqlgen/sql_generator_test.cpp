@@ -142,7 +142,9 @@ TEST(SQLGeneratorCore, IdentifiersAreQuotedOnlyWhenNeeded) {
       {kFB, "ID", "ID"},
       {kOra, "A#B", "A#B"},
       {kNx, "select", "\"select\""},
-      {kPG, "{NewColumn}", "{NewColumn}"},
+      {kPG, "{x;drop table other;}", "\"{x;drop table other;}\""},
+      {kMy, "{c}", "`{c}`"},
+      {kFB, "{NewColumn}", "\"{NewColumn}\""},
       {kPG, "", ""},
   };
   for (const Case &c : cases)
