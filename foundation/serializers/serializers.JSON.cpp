@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "dataset.h"
+#include "serializers.meta.h"
 
 using EConvertError = TzyqUtilsStrings::EConvertError;
 using zyq::JsonValue;
@@ -21,20 +22,7 @@ void CheckDepth(int depth) {
   if (depth > kMaxDepth) throw EzyqSerializerError("The value is nested too deeply");
 }
 
-bool IsQObjectClass(const QMetaObject &meta) { return meta.inherits(&QObject::staticMetaObject); }
-int FirstProperty(const QMetaObject &meta) {
-  return IsQObjectClass(meta) ? QObject::staticMetaObject.propertyCount() : 0;
-}
-bool IsSequence(QMetaType type) {
-  return QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>());
-}
-QMetaMethod FindMethod(const QMetaObject &meta, const char *name) {
-  for (int i = 0; i < meta.methodCount(); ++i) {
-    const QMetaMethod m = meta.method(i);
-    if (m.name() == name && m.parameterCount() == 1) return m;
-  }
-  return {};
-}
+using namespace zyq::serializers::meta;
 
 [[noreturn]] void Mismatch(const char *wanted, const QJsonValue &v) {
   throw EConvertError(std::string(wanted) + " expected, got '" + zyq::serializers::JSONValueText(v).toStdString() +
@@ -304,7 +292,7 @@ JsonValue TzyqSerializersJSON::PropertiesToJSON(const QMetaObject &meta, const v
   for (int i = FirstProperty(meta); i < meta.propertyCount(); ++i) {
     const QMetaProperty p = meta.property(i);
     if (!p.isReadable()) continue;
-    const QVariant value = isObject ? p.read(static_cast<const QObject *>(instance)) : p.readOnGadget(instance);
+    const QVariant value = ReadProperty(p, instance, isObject);
     const QString name = QString::fromLatin1(p.name());
     if (p.isEnumType() || p.isFlagType())
       object.Set(name, JsonValue(zyq::serializers::RawBits(value)));

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "serializers.meta.h"
+
 namespace zyq::serializers {
 
 using EConvertError = TzyqUtilsStrings::EConvertError;
@@ -32,33 +34,7 @@ struct DepthGuard {
   ~DepthGuard() { --tDepth; }
 };
 
-bool IsQObjectClass(const QMetaObject &meta) { return meta.inherits(&QObject::staticMetaObject); }
-
-// QObject's own properties (objectName) are no part of a class's data.
-int FirstProperty(const QMetaObject &meta) {
-  return IsQObjectClass(meta) ? QObject::staticMetaObject.propertyCount() : 0;
-}
-
-QVariant ReadProperty(const QMetaProperty &p, const void *instance, bool isObject) {
-  return isObject ? p.read(static_cast<const QObject *>(instance)) : p.readOnGadget(instance);
-}
-
-bool WriteProperty(const QMetaProperty &p, void *instance, bool isObject, const QVariant &value) {
-  return isObject ? p.write(static_cast<QObject *>(instance), value) : p.writeOnGadget(instance, value);
-}
-
-bool IsSequence(QMetaType type) {
-  return QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>());
-}
-
-// An invokable method of the class by name; an invalid method when it has none.
-QMetaMethod FindMethod(const QMetaObject &meta, const char *name) {
-  for (int i = 0; i < meta.methodCount(); ++i) {
-    const QMetaMethod m = meta.method(i);
-    if (m.name() == name && m.parameterCount() == 1) return m;
-  }
-  return {};
-}
+using namespace meta;
 
 QVariant ConvertTo(QVariant value, QMetaType type) {
   if (value.metaType() != type && !value.convert(type))

@@ -127,7 +127,8 @@ TEST(ControlBinder, TreeListHangsRowsUnderTheirParents) {
 }
 
 TEST(ControlBinder, TreeListKeepsRowsOfAParentCycleAtTheTop) {
-  dbc::Dataset data({{"Id", dbc::FieldType::ftInteger}, {"ParentId", dbc::FieldType::ftInteger}});
+  dbc::Dataset data({{"Id", dbc::FieldType::ftInteger, 0, 0, 0, false, ""},
+                     {"ParentId", dbc::FieldType::ftInteger, 0, 0, 0, false, ""}});
   for (auto [id, parent] : {std::pair{1, 2}, {2, 1}, {3, 3}}) {
     data.append_int(0, id);
     data.append_int(1, parent);
