@@ -224,7 +224,7 @@ TEST_P(MetadataLive, RoutineSourceRecreatesTheRoutineWhenRun) {
   struct Routine {
     bool function;
     std::string name, create, drop, check, expected;
-    std::vector<std::string> prepare;
+    std::vector<std::string> prepare = {};
   };
   std::vector<Routine> routines;
   if (f->engine == "PG") {

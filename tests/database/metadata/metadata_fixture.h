@@ -68,6 +68,13 @@ struct MetadataFixture {
     for (const std::string &sql : statements) Exec(sql);
   }
 
+  // Drops the fixture's view, for tests that script the tables alone.
+  void DropView() const {
+    Exec(engine == "PG"      ? "drop view " + schemaA.toStdString() + "." + view.toStdString()
+         : engine == "MySQL" ? "drop view `" + view.toStdString() + "`"
+                             : "drop view " + view.toStdString());
+  }
+
   // Connects; false with `why` when the server cannot be reached.
   bool Connect(std::string &why) {
     connection = std::make_unique<TrdbmsConnectionFireDac>(server, &database);

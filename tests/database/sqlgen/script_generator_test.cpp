@@ -126,9 +126,7 @@ TEST_P(ScriptOnEngine, ScriptDropsAndRebuildsTheSchema) {
   const bool pg = f->engine == "PG";
   const QString schema = pg ? f->schemaA : QString();
   // The view depends on the table; the script covers tables only.
-  f->Exec(pg ? "drop view " + f->schemaA.toStdString() + "." + f->view.toStdString()
-             : f->engine == "MySQL" ? "drop view `" + f->view.toStdString() + "`"
-                                    : "drop view " + f->view.toStdString());
+  f->DropView();
   const QStringList tables{f->orderLines, f->customers};
   const QStringList before = Catalog(*f, schema, tables);
   ASSERT_EQ(before.filter("table|").size(), 2);

@@ -799,9 +799,7 @@ TEST_P(GeneratorWithReader, TableScriptFromTheReaderRebuildsTheTable) {
   const bool pg = f->engine == "PG";
   // The object browser names the one schema of an engine without schemas "".
   const QString schema = pg ? f->schemaA : QString();
-  f->Exec(pg ? "drop view " + f->schemaA.toStdString() + "." + f->view.toStdString()
-             : f->engine == "MySQL" ? "drop view `" + f->view.toStdString() + "`"
-                                    : "drop view " + f->view.toStdString());
+  f->DropView();
   TRDBMSSQLGenerator gen(f->connection.get());
   ASSERT_NE(gen.Binder(), nullptr);
   EXPECT_EQ(gen.MetaData().GetRDBMSKind(), pg ? rdbmsKind::PostgreSQL

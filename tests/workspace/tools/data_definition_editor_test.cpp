@@ -222,7 +222,7 @@ TEST_F(DataDefinitionEditor, SavedDefinitionShapesACsvExport) {
   auto source = std::make_unique<TSQLTaskDataTransporterParameters>();
   source->TransporterType = TSQLTaskDataTransporterType::ttDataset;
   source->Dataset = std::make_unique<dbc::Dataset>(
-      std::vector<dbc::FieldDef>{{"id", dbc::FieldType::ftInteger}, {"name", dbc::FieldType::ftString}});
+      std::vector<dbc::FieldDef>{{"id", dbc::FieldType::ftInteger, 0, 0, 0, false, ""}, {"name", dbc::FieldType::ftString, 0, 0, 0, false, ""}});
   for (auto [id, name] : {std::pair{1, "it's"}, {2, "a|b"}}) {
     source->Dataset->append_int(0, id);
     source->Dataset->append_text(1, name);
