@@ -31,6 +31,7 @@
 #include "SQL.Tasks.DataTransporter.Mngr.h"
 #include "msg.h"
 #include "winapi.specialfolders.h"
+#include "workspace.transfers.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ int main(int argc, char **argv) {
 
     // "Export > To file" hands its requests to the transfer manager; the monitor
     // waits hidden for the first transfer.
-    TframeQueryEditor::SetTransferSubmitter([](std::unique_ptr<TSQLTaskDataTransporterRequest> aRequest) {
+    SetWorkspaceTransferSubmitter([](std::unique_ptr<TSQLTaskDataTransporterRequest> aRequest) {
       SubmitDataTransporterRequest(std::move(aRequest));
     });
     CreateDataTransporterViewer();

@@ -18,6 +18,7 @@
 #include "application.dialogs.h"
 #include "dm.Images.h"
 #include "frame.objectbrowser.internal.h"
+#include "msg.qt.h"
 #include "rdbms.connection.parameters.h"
 
 using namespace objectbrowser;
@@ -130,9 +131,11 @@ TframeObjectBrowser::TframeObjectBrowser(QWidget *aParent, const QString &aConne
       [this](TObjectBrowserSchema *aSender, TObjectBrowserConnectionStatus aStatus, const QString &aName) {
         ConnectionStatusChanged(aSender, aStatus, aName);
       });
+  fWindow = std::make_unique<msg::QtWindow>([this](msg::Message &aMessage) { HandleMessage(aMessage); });
 }
 
 TframeObjectBrowser::~TframeObjectBrowser() {
+  fWindow.reset();  // answers still queued for the frame are freed with its window
   ObjectBrowserSchema().SetOnConnectionStatus({});
   // The nodes close their connections as they go; they must go while the tree exists.
   tlObjectBrowser->clear();

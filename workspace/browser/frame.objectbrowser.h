@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "classes.FrameRequest.h"
 #include "classes.objectbrowser.h"
 #include "dm.Images.h"
+#include "msg.h"
 
 class QAction;
 class QLabel;
@@ -43,8 +45,16 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TRDBMSSQLGenerator;
+class TrdbmsConnection;
 class TrdbmsConnectionParams_Database;
 class TrdbmsConnectionParams_Server;
+class TSQLTaskDataTransporterDataDefinition;
+class TSQLTaskDataTransporterParameters;
+class TSQLTaskDataTransporterResponse;
+enum class TSQLTaskDataTransporterFormat : std::uint8_t;
+namespace msg {
+class QtWindow;
+}
 
 // Which image of a node a tree asks for.
 enum class TcxTreeListImageIndexType {
@@ -191,6 +201,36 @@ class TframeObjectBrowser : public QWidget {
   bool EditDatabaseConnection(const TrdbmsConnectionParams_Server &aServer,
                               const TrdbmsConnectionParams_Database &aDatabase);
 
+  // Transfers between a table and a file. Requests are addressed to the frame's own
+  // window and handed to the workspace's transfer submitter, which owns them from then
+  // on; the answer comes back to TransporterResponse. The handlers below are offered by
+  // no menu yet: a command that raises them passes its menu tag.
+  void NewTransferRequest(std::unique_ptr<TSQLTaskDataTransporterParameters> aSource,
+                          std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget);
+  void NewExportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
+                        const QString &aTableName, const QString &aFileName,
+                        const TSQLTaskDataTransporterDataDefinition *aDataDefinition,
+                        const QString &aInsertIntoTable = QString());
+  void NewImportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
+                        const QString &aFileName, const QString &aTableName,
+                        const TSQLTaskDataTransporterDataDefinition *aDataDefinition);
+  // A failed transfer is shown as an error; a file written is shown in its folder by
+  // the main window.
+  void TransporterResponse(std::unique_ptr<TSQLTaskDataTransporterResponse> aResponse);
+  // 111: CSV, 112: INSERT statements, 113: JSON; the focused node's table is read.
+  void mniExportDataAsCSVClick(int aTag);
+  // 111: a CSV file into the focused node's table.
+  void mniImportDataFromCSVClick(int aTag);
+  void mniExportDataAsCSV2Click() {}
+  // A new database entered for the focused node's server; see RegisterDatabase.
+  void mniRegisterdatabaseClick();
+  void RegisterDatabase(const TrdbmsConnectionParams_Server &aServer, QTreeWidgetItem *aNode);
+  // aDatabase copied into aClonedDatabase and edited in the settings dialog; on OK the
+  // list and its file hold the clone. True on OK.
+  bool CloneDatabase(const TrdbmsConnectionParams_Server &aServer, const TrdbmsConnectionParams_Database &aDatabase,
+                     TrdbmsConnectionParams_Database &aClonedDatabase);
+  msg::WindowHandle Handle() const;
+
   TObjectBrowserNodeSet &RowSet() { return fRowSet; }
 
   const TNotifyNodeData &OnBrowseData() const { return fOnNotifyBrowseData; }
@@ -261,6 +301,8 @@ class TframeObjectBrowser : public QWidget {
   class UpdateGuard;
   friend class UpdateGuard;
 
+  // The frame's window messages: transfer answers.
+  void HandleMessage(msg::Message &aMessage);
   // Opens the connection of aNode's data; shows the error and gives false on failure.
   bool ConnectNode(QTreeWidgetItem *aNode);
   void CreateToolBar();
@@ -299,4 +341,5 @@ class TframeObjectBrowser : public QWidget {
   TAppUpdate *fApplicationUpdate = nullptr;
   int fUpdateDepth = 0;
   int fLoadDepth = 0;
+  std::unique_ptr<msg::QtWindow> fWindow;  // receives transfer answers
 };

@@ -238,9 +238,6 @@ class TframeQueryEditor : public QWidget {
   // Asks the SQL manager for a worker for a window; false when there is none to ask.
   using TWorkerRequester = std::function<bool(msg::WindowHandle)>;
   static TWorkerRequester SetWorkerRequester(TWorkerRequester aRequester);
-  // Takes a finished transfer request; the default frees it.
-  using TTransferSubmitter = std::function<void(std::unique_ptr<TSQLTaskDataTransporterRequest>)>;
-  static TTransferSubmitter SetTransferSubmitter(TTransferSubmitter aSubmitter);
   // Opens the BLOB viewer at a screen point with a value; the default does nothing.
   using TBlobViewerOpener = std::function<void(const QPoint &, const QVariant &)>;
   static TBlobViewerOpener SetBlobViewerOpener(TBlobViewerOpener aOpener);

@@ -24,13 +24,10 @@
 #include "frame.queryeditor.h"
 #include "frm.findreplace.h"
 #include "query.file.h"
+#include "workspace.transfers.h"
 
 namespace {
 
-TframeQueryEditor::TTransferSubmitter &TransferSubmitter() {
-  static TframeQueryEditor::TTransferSubmitter submitter;
-  return submitter;
-}
 TframeQueryEditor::TFileDialog &FileDialog() {
   static TframeQueryEditor::TFileDialog dialog;
   return dialog;
@@ -198,9 +195,6 @@ void TframeQueryEditor::SetupEditor() {
 
 // ------------------------------------------------------------------ links
 
-TframeQueryEditor::TTransferSubmitter TframeQueryEditor::SetTransferSubmitter(TTransferSubmitter aSubmitter) {
-  return std::exchange(TransferSubmitter(), std::move(aSubmitter));
-}
 TframeQueryEditor::TFileDialog TframeQueryEditor::SetFileDialog(TFileDialog aDialog) {
   return std::exchange(FileDialog(), std::move(aDialog));
 }
@@ -493,8 +487,7 @@ void TframeQueryEditor::ExportToFile(TSQLTaskDataTransporterFormat aFormat, cons
   request->Target->Filename = aFileName;
   request->Target->DataDefinition = aDataDefinition;
   request->Target->Tablename = aTableName;
-  // The transfer side owns the request from here; without one it is simply freed.
-  if (TransferSubmitter()) TransferSubmitter()(std::move(request));
+  SubmitWorkspaceTransfer(std::move(request));
 }
 
 void TframeQueryEditor::btnToggleSpecialCharsClick() {

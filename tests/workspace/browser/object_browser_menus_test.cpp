@@ -490,6 +490,41 @@ TEST_F(ObjectBrowserMenus, CloneCountsTheDatabasesTheServerHeldWhenTheNodeWasMad
   EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
 }
 
+// The two database commands no menu offers: register (a new database of the focused
+// node's server, shown under the server once) and clone through the settings dialog.
+TEST_F(ObjectBrowserMenus, RegisterAndCloneThroughTheSettingsDialog) {
+  QString title;
+  dialogs_test::ModalForms forms([&](QDialog &aForm) {
+    auto &form = dynamic_cast<TfrmConnectionSettings &>(aForm);
+    title = form.windowTitle();
+    // The driver cannot be chosen: the settings come with the one of the server's
+    // databases. (Without a worker the dialog does not fill itself, so it is set here.)
+    EXPECT_EQ(form.Database().DriverID, QStringLiteral("PG"));
+    form.show();
+    form.edtDriverID->setCurrentIndex(form.edtDriverID->findData(QStringLiteral("PG")));
+    form.edtDatabase->setCurrentText(QStringLiteral("ledger"));
+    form.btnApplyClick();
+    return form.result();
+  });
+  Focus(Server(1));  // the server's databases use PG, and so does the new one
+  frame_->mniRegisterdatabaseClick();
+  EXPECT_EQ(Captions(Server(1)), (QStringList{"The shop database", "The stock database", "ledger [PG]"}));
+  EXPECT_EQ(SavedList()[1], QStringLiteral("Beta: shop, stock, ledger"));
+
+  const TrdbmsConnection *shop = NodeData(Server(1)->child(0))->Connection();
+  TrdbmsConnectionParams_Database clone;
+  ASSERT_TRUE(frame_->CloneDatabase(shop->Server(), shop->Database(), clone));
+  EXPECT_TRUE(title.endsWith(QStringLiteral(" - Cloned"))) << title.toStdString();
+  EXPECT_EQ(clone.Name, QStringLiteral("ledger"));
+  EXPECT_NE(clone.DBID, shop->Database().DBID);
+  EXPECT_EQ(SavedList()[1], QStringLiteral("Beta: shop, stock, ledger, ledger"));
+
+  forms.run = nullptr;  // cancelled: nothing saved
+  EXPECT_FALSE(frame_->CloneDatabase(shop->Server(), shop->Database(), clone));
+  EXPECT_EQ(SavedList()[1], QStringLiteral("Beta: shop, stock, ledger, ledger"));
+  EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+}
+
 TEST_F(ObjectBrowserMenus, DisconnectAndRemoveDatabase) {
   TObjectBrowserTreeNode *open = AddFakeDatabase(2, QStringLiteral("open"));
   AddFakeDatabase(2, QStringLiteral("kept"));

@@ -22,6 +22,7 @@
 #include "query_editor_fixture.h"
 #include "QueryEditor.Utils.h"
 #include "test_servers.h"
+#include "workspace.transfers.h"
 
 using namespace qe_test;
 
@@ -244,11 +245,11 @@ TEST(EditorText, ExportBuildsATransferRequestAndHandsItOver) {
     return int(QDialog::Accepted);
   });
   std::unique_ptr<TSQLTaskDataTransporterRequest> submitted;
-  TframeQueryEditor::SetTransferSubmitter(
+  SetWorkspaceTransferSubmitter(
       [&](std::unique_ptr<TSQLTaskDataTransporterRequest> r) { submitted = std::move(r); });
   editor.mniEditor_Export_ToFile_Click(112);
   SetParametersDialogRunner(nullptr);
-  TframeQueryEditor::SetTransferSubmitter(nullptr);
+  SetWorkspaceTransferSubmitter(nullptr);
   ASSERT_TRUE(submitted);
   EXPECT_EQ(submitted->RequestHandler, editor.Handle());
   EXPECT_EQ(submitted->Source->TransporterType, TSQLTaskDataTransporterType::ttRawSQL);

@@ -25,6 +25,7 @@
 #include "test_servers.h"
 #include "test_targets.h"
 #include "workspace_test_support.h"
+#include "workspace.transfers.h"
 
 using workspace_test::PumpUntil;
 
@@ -188,7 +189,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
   TrdbmsConnectionParams_Database db;
   zelqo_test::FillTestTarget("PG", server, db);
   editor.BindData(server, db);
-  auto submitter = TframeQueryEditor::SetTransferSubmitter(
+  auto submitter = SetWorkspaceTransferSubmitter(
       [](std::unique_ptr<TSQLTaskDataTransporterRequest> r) { SubmitDataTransporterRequest(std::move(r)); });
   QString file;
   auto runner = SetParametersDialogRunner([&](TfrmParameters &dialog) {
@@ -227,7 +228,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
   EXPECT_TRUE(PumpUntil([&] { return statusOf(1) == QLatin1String("Aborted"); }));
   EXPECT_FALSE(QFile::exists(file)) << "an aborted export leaves no half file";
   SetParametersDialogRunner(runner);
-  TframeQueryEditor::SetTransferSubmitter(submitter);
+  SetWorkspaceTransferSubmitter(submitter);
   TSQLTaskDataTransporter::ReportIntervalMs() = 1000;
 }
 

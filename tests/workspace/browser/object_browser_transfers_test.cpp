@@ -1,0 +1,120 @@
+// The object browser's table transfers on embedded Firebird, end to end: the request
+// goes to the transfer manager, the answer comes back to the frame's window, a written
+// file is shown in its folder and a failure in an error box.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "../../database/metadata/metadata_fixture.h"
+#include "SQL.Tasks.DataTransporter.Mngr.h"
+#include "classes.FrameRequest.h"
+#include "frame.queryeditor.h"
+#include "frm.main.h"
+#include "frm.parameters.h"
+#include "msg.qt.h"
+#include "object_browser_fake.h"
+#include "rdbms.connection.parameters.h"
+#include "workspace.transfers.h"
+#include "workspace_test_support.h"
+
+using namespace obtest;
+using workspace_test::PumpUntil;
+
+namespace {
+
+// Stands in for the main window: keeps the files it is asked to show.
+class MainWindowStandIn {
+ public:
+  MainWindowStandIn() : fWindow([this](msg::Message &aMessage) {
+    if (aMessage.msg != qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER) return;
+    if (auto request = aMessage.take<TQueryEditorRequest>()) Shown << request->Content;
+  }) {
+    fPrevious = TframeQueryEditor::MainWindowHandle();
+    TframeQueryEditor::SetMainWindowHandle(fWindow.handle());
+  }
+  ~MainWindowStandIn() { TframeQueryEditor::SetMainWindowHandle(fPrevious); }
+  QStringList Shown;
+
+ private:
+  msg::QtWindow fWindow;
+  msg::WindowHandle fPrevious = 0;
+};
+
+std::int64_t Count(const zelqo_test::MetadataFixture &aFixture, const std::string &aTable) {
+  dbc::Query q(aFixture.Client());
+  q.set_sql("select count(*) from " + aTable);
+  q.open();
+  return q.dataset().as_int64(0, 0);
+}
+
+QTreeWidgetItem *ChildByObject(QTreeWidgetItem *aNode, const QString &aName) {
+  for (int i = 0; aNode && i < aNode->childCount(); ++i)
+    if (const TObjectBrowserNodeData *data = NodeData(aNode->child(i)); data && data->ObjectName() == aName)
+      return aNode->child(i);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(ObjectBrowserTransfers, ATableGoesToAFileAndBackAndAFailureIsShown) {
+  ZELQO_METADATA_FIXTURE(f, "FB");
+  const QString table = QStringLiteral("ZQ_MOVE");
+  f->drops.push_back("drop table ZQ_MOVE");
+  f->ExecAll({"create table ZQ_MOVE (id integer not null primary key, name varchar(20))",
+              "insert into ZQ_MOVE values (1, 'one')", "insert into ZQ_MOVE values (2, 'two, too')"});
+
+  DialogRecorder boxes;
+  MainWindowStandIn mainWindow;
+  zelqo_test::TempDir dir;
+  ConnectionParams.ServerList().clear();
+  TframeObjectBrowser frame(nullptr, QString::fromStdString(dir.file("absent.cnn.cfg")));
+  TObjectBrowserTreeNode *server = frame.RowSet().AddServer(std::make_unique<TrdbmsConnection>(f->server, nullptr));
+  QTreeWidgetItem *db = frame.RowSet().AddDatabase(server, CreateConnection(f->server, &f->database));
+  db->setExpanded(true);
+  QTreeWidgetItem *tables = Child(db, QStringLiteral("Tables"));
+  ASSERT_NE(tables, nullptr) << boxes.Texts.join(u'\n').toStdString();
+  tables->setExpanded(true);
+  QTreeWidgetItem *node = ChildByObject(tables, table);
+  ASSERT_NE(node, nullptr);
+  frame.tlObjectBrowser->setCurrentItem(node);
+
+  auto submitter = SetWorkspaceTransferSubmitter(
+      [](std::unique_ptr<TSQLTaskDataTransporterRequest> r) { SubmitDataTransporterRequest(std::move(r)); });
+  QString file = QString::fromStdString(dir.file("move.csv"));
+  QString caption;
+  auto runner = SetParametersDialogRunner([&](TfrmParameters &aDialog) {
+    caption = aDialog.windowTitle();
+    aDialog.edtFilename->setText(file);
+    return int(QDialog::Accepted);
+  });
+
+  frame.mniExportDataAsCSVClick(111);
+  EXPECT_EQ(caption, QStringLiteral("Export \"ZQ_MOVE\" to"));
+  ASSERT_TRUE(PumpUntil([&] { return !mainWindow.Shown.isEmpty() || !boxes.Texts.isEmpty(); }));
+  ASSERT_EQ(mainWindow.Shown, QStringList{file}) << boxes.Texts.join(u'\n').toStdString();
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray text = written.readAll();
+  EXPECT_TRUE(text.contains("two, too")) << text.constData();
+
+  // The rows come back into the emptied table from the file.
+  f->Exec("delete from ZQ_MOVE");
+  mainWindow.Shown.clear();
+  frame.mniImportDataFromCSVClick(111);
+  EXPECT_EQ(caption, QStringLiteral("Import to \"ZQ_MOVE\""));
+  ASSERT_TRUE(PumpUntil([&] { return Count(*f, "ZQ_MOVE") == 2 || !boxes.Texts.isEmpty(); }));
+  EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'\n').toStdString();
+  EXPECT_TRUE(mainWindow.Shown.isEmpty()) << "only a written file is shown";
+
+  // A file that is not there: the answer is an error box.
+  file = QString::fromStdString(dir.file("absent.csv"));
+  frame.mniImportDataFromCSVClick(111);
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts.isEmpty(); }));
+  EXPECT_TRUE(boxes.Texts.value(0).startsWith(QStringLiteral("Error: "))) << boxes.Texts.value(0).toStdString();
+
+  SetParametersDialogRunner(runner);
+  SetWorkspaceTransferSubmitter(submitter);
+  ConnectionParams.ServerList().clear();
+}

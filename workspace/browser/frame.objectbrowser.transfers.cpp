@@ -1,0 +1,191 @@
+// The object browser's transfers between a table and a file, and the database commands
+// that no menu offers yet (register, clone).
+#include "SQL.Tasks.DataTransporter.classes.h"
+#include "SQL.Tasks.DataTransporter.h"
+#include "SQL.Tasks.dialogs.h"
+#include "application.dialogs.h"
+#include "classes.FrameRequest.h"
+#include "frame.objectbrowser.h"
+#include "frame.objectbrowser.internal.h"
+#include "frame.queryeditor.h"
+#include "frm.connection.settings.h"
+#include "frm.main.h"
+#include "frm.modal.h"
+#include "msg.qt.h"
+#include "rdbms.connection.parameters.h"
+#include "workspace.transfers.h"
+
+using namespace objectbrowser;
+using TF = TSQLTaskDataTransporterFormat;
+using TT = TSQLTaskDataTransporterType;
+
+namespace {
+
+// One side of a transfer that reads or writes a table of aConnection's database: the
+// settings are copies with their identifiers, the server without its database list.
+std::unique_ptr<TSQLTaskDataTransporterParameters> TableSide(const TrdbmsConnection &aConnection,
+                                                             const QString &aTableName) {
+  auto side = std::make_unique<TSQLTaskDataTransporterParameters>();
+  side->TransporterType = TT::ttConnection;
+  side->Format = TF::tfConnectionTable;
+  side->Server->Assign(aConnection.Server(), /*aAssignID=*/true, /*aIncludeDatabases=*/false);
+  side->Database->Assign(aConnection.Database(), /*aAssignID=*/true);
+  side->Tablename = aTableName;
+  return side;
+}
+
+std::unique_ptr<TSQLTaskDataTransporterParameters> FileSide(TSQLTaskDataTransporterFormat aFormat,
+                                                            const QString &aFileName,
+                                                            const TSQLTaskDataTransporterDataDefinition *aDefinition) {
+  auto side = std::make_unique<TSQLTaskDataTransporterParameters>();
+  side->TransporterType = TT::ttFile;
+  side->Format = aFormat;
+  side->Filename = aFileName;
+  side->DataDefinition = aDefinition;
+  return side;
+}
+
+}  // namespace
+
+msg::WindowHandle TframeObjectBrowser::Handle() const { return fWindow ? fWindow->handle() : 0; }
+
+void TframeObjectBrowser::HandleMessage(msg::Message &aMessage) {
+  if (aMessage.msg != WM_DATATRANSPORTER_RESPONSE) return;
+  auto response = aMessage.take<TSQLTaskDataTransporterResponse>();
+  if (!response) return;
+  try {
+    TransporterResponse(std::move(response));
+  } catch (const std::exception &e) {
+    ShowError(ErrorText(e));
+  }
+}
+
+void TframeObjectBrowser::NewTransferRequest(std::unique_ptr<TSQLTaskDataTransporterParameters> aSource,
+                                             std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget) {
+  auto request = std::make_unique<TSQLTaskDataTransporterRequest>();
+  request->RequestHandler = Handle();
+  request->Source = std::move(aSource);
+  request->Target = std::move(aTarget);
+  // The request belongs to the transfer side from here (and may already be running on
+  // another thread), so nothing of it is handed back.
+  SubmitWorkspaceTransfer(std::move(request));
+}
+
+void TframeObjectBrowser::NewExportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
+                                           const QString &aTableName, const QString &aFileName,
+                                           const TSQLTaskDataTransporterDataDefinition *aDataDefinition,
+                                           const QString &aInsertIntoTable) {
+  auto target = FileSide(aFormat, aFileName, aDataDefinition);
+  // INSERT statements need the name of the table they insert into.
+  target->Tablename = aInsertIntoTable;
+  NewTransferRequest(TableSide(aConnection, aTableName), std::move(target));
+}
+
+void TframeObjectBrowser::NewImportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
+                                           const QString &aFileName, const QString &aTableName,
+                                           const TSQLTaskDataTransporterDataDefinition *aDataDefinition) {
+  NewTransferRequest(FileSide(aFormat, aFileName, aDataDefinition), TableSide(aConnection, aTableName));
+}
+
+void TframeObjectBrowser::TransporterResponse(std::unique_ptr<TSQLTaskDataTransporterResponse> aResponse) {
+  if (!aResponse->Success) {
+    ShowErrorFmt(QStringLiteral("Error: %s"), aResponse->ErrMsg);
+    return;
+  }
+  const TSQLTaskDataTransporterRequest *request = aResponse->Request.get();
+  if (!request || !request->Target || request->Target->TransporterType != TT::ttFile) return;
+  const msg::WindowHandle mainWindow = TframeQueryEditor::MainWindowHandle();
+  if (!mainWindow) return;
+  auto show = std::make_unique<TQueryEditorRequest>();
+  show->ContentType = TQueryEditorRequestContentType::ctFilename;
+  show->Content = request->Target->Filename;
+  msg::post_window(mainWindow, qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER, 0, 0, std::move(show));
+}
+
+void TframeObjectBrowser::mniExportDataAsCSVClick(int aTag) {
+  QTreeWidgetItem *node = FocusedNode();
+  if (!node) return;
+  const TObjectBrowserNodeData &data = *NodeData(node);
+  const TrdbmsConnection &connection = CheckedConnection(data);
+  const QString caption = QStringLiteral("Export \"%1\" to").arg(data.ObjectName());
+  QString fileName, tableName;
+  const TSQLTaskDataTransporterDataDefinition *definition = nullptr;
+  switch (aTag) {
+    case 111:
+      if (!SQLTasksDialogs.Ask(caption, QStringLiteral("CSV filename"), true, fileName, definition)) return;
+      NewExportRequest(connection, TF::tfFileCSV, data.ObjectName(), fileName, definition);
+      break;
+    case 112:
+      if (!SQLTasksDialogs.Ask(caption, QStringLiteral("Insert into tablename"), QStringLiteral("CSV filename"),
+                               QStringLiteral("Data definition"), true, tableName, fileName, definition))
+        return;
+      NewExportRequest(connection, TF::tfSQLInsert, data.ObjectName(), fileName, definition, tableName);
+      break;
+    case 113:
+      if (!SQLTasksDialogs.Ask(caption, QStringLiteral("JSON filename"), true, fileName, definition)) return;
+      NewExportRequest(connection, TF::tfFileJSON, data.ObjectName(), fileName, definition);
+      break;
+    default:
+      break;
+  }
+}
+
+void TframeObjectBrowser::mniImportDataFromCSVClick(int aTag) {
+  QTreeWidgetItem *node = FocusedNode();
+  if (!node || aTag != 111) return;
+  const TObjectBrowserNodeData &data = *NodeData(node);
+  const TrdbmsConnection &connection = CheckedConnection(data);
+  QString fileName;
+  const TSQLTaskDataTransporterDataDefinition *definition = nullptr;
+  if (!SQLTasksDialogs.Ask(QStringLiteral("Import to \"%1\"").arg(data.ObjectName()), QStringLiteral("CSV filename"),
+                           false, fileName, definition))
+    return;
+  NewImportRequest(connection, TF::tfFileCSV, fileName, data.ObjectName(), definition);
+}
+
+void TframeObjectBrowser::mniRegisterdatabaseClick() {
+  QTreeWidgetItem *node = FocusedNode();
+  if (!node) return;
+  const TrdbmsConnection &connection = CheckedConnection(*NodeData(node));
+  if (const TrdbmsConnectionParams_Server *server = ConnectionParams.FindServer(connection.Server().Address))
+    RegisterDatabase(*server, node);
+}
+
+void TframeObjectBrowser::RegisterDatabase(const TrdbmsConnectionParams_Server &aServer, QTreeWidgetItem *aNode) {
+  TrdbmsConnectionParams_Database database;
+  // The dialog does not let the driver be chosen, so the new database takes the one of
+  // the node's own database, else of the server's first database that has one.
+  database.DriverID = CheckedConnection(*NodeData(aNode)).Database().DriverID;
+  for (const auto &listed : aServer.Databases)
+    if (database.DriverID.isEmpty()) database.DriverID = listed->DriverID;
+  {
+    TfrmConnectionSettings form(this);
+    form.BindConnection(aServer, database, /*aIsEditableDriver=*/false, /*aIsEditableDatabase=*/true);
+    if (ShowModalForm(form) != QDialog::Accepted) return;
+    database.Assign(form.Database(), /*aAssignID=*/true);
+  }
+  ConnectionParams.UpdateServerDatabases(aServer, database);
+  ConnectionParams.SaveToFile();
+  UpdateGuard guard(this);
+  fRowSet.AddDatabase(aNode, NewDatabaseConnection(aServer, &database));
+  // The server's own node shows every database of the server, so it gets one as well
+  // (the server is listed again when the tree had no node for it).
+  QTreeWidgetItem *serverNode = fRowSet.FindServer(aServer.Address);
+  if (!serverNode) serverNode = fRowSet.AddServer(std::make_unique<TrdbmsConnection>(aServer, nullptr));
+  if (!fRowSet.FindDatabase(serverNode, database.Name))
+    fRowSet.AddDatabase(serverNode, NewDatabaseConnection(aServer, &database));
+}
+
+bool TframeObjectBrowser::CloneDatabase(const TrdbmsConnectionParams_Server &aServer,
+                                        const TrdbmsConnectionParams_Database &aDatabase,
+                                        TrdbmsConnectionParams_Database &aClonedDatabase) {
+  aClonedDatabase.Assign(aDatabase, /*aAssignID=*/false);
+  TfrmConnectionSettings form(this);
+  form.BindConnection(aServer, aClonedDatabase, /*aIsEditableDriver=*/false, /*aIsEditableDatabase=*/true);
+  form.setWindowTitle(form.windowTitle() + QStringLiteral(" - Cloned"));
+  if (ShowModalForm(form) != QDialog::Accepted) return false;
+  aClonedDatabase.Assign(form.Database(), /*aAssignID=*/false);
+  ConnectionParams.UpdateServerDatabases(aServer, aClonedDatabase);
+  ConnectionParams.SaveToFile();
+  return true;
+}
