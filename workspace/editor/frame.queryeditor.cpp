@@ -168,7 +168,10 @@ void TframeQueryEditor::SetupStatusBar() {
     fPanels[i]->setObjectName(QStringLiteral("stsPanel%1").arg(i));
     fPanels[i]->setAlignment(aligns[i]);
     if (widths[i] > 0) {
-      fPanels[i]->setMinimumWidth(widths[i]);
+      // The widths were laid out for a smaller font: a panel is never narrower than
+      // its first text (the elapsed time keeps every digit in view).
+      const int textWidth = fPanels[i]->fontMetrics().horizontalAdvance(fPanels[i]->text()) + 8;
+      fPanels[i]->setMinimumWidth(std::max(widths[i], textWidth));
       stsQueryEditor->addWidget(fPanels[i]);
     } else {
       stsQueryEditor->addWidget(fPanels[i], 1);
