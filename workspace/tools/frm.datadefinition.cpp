@@ -59,7 +59,22 @@ TfrmDataDefinition::TfrmDataDefinition(TDataDefinitionSettings &aStore, QWidget 
 void TfrmDataDefinition::CreateControls() {
   auto *main = new QVBoxLayout(this);
   main->setSizeConstraint(QLayout::SetFixedSize);  // sized to its layout
+  CreateToolBar();
+  main->addWidget(pnlToolBar);
+  CreateLayoutControls();
+  main->addWidget(lcDataLayout);
 
+  connect(btnDataDefinitionNew, &QToolButton::clicked, this, [this] { btnDataDefinitionNewClick(); });
+  connect(btnDataDefinitionClear, &QToolButton::clicked, this, [this] { btnDataDefinitionClearClick(); });
+  connect(btnDataDefinitionDelete, &QToolButton::clicked, this, [this] { btnDataDefinitionDeleteClick(); });
+  connect(btnDataDefinitionSave, &QToolButton::clicked, this, [this] { btnDataDefinitionSaveClick(); });
+  connect(edtDataDefinitionName, &QComboBox::currentIndexChanged, this,
+          [this] { edtDataDefinitionNamePropertiesChange(); });
+  connect(edtRecordFormatList, &QComboBox::currentIndexChanged, this,
+          [this] { edtRecordFormatListPropertiesChange(); });
+}
+
+void TfrmDataDefinition::CreateToolBar() {
   pnlToolBar = new QWidget(this);
   pnlToolBar->setObjectName(QStringLiteral("pnlToolBar"));
   auto *bar = new QHBoxLayout(pnlToolBar);
@@ -95,8 +110,9 @@ void TfrmDataDefinition::CreateControls() {
   btnDataDefinitionSave = button("btnDataDefinitionSave", QStringLiteral("Save"),
                                  dmImages ? dmImages->imgToolbarQueryEditor.Icon(qiQuerySave)
                                           : s->standardIcon(QStyle::SP_DialogSaveButton));
-  main->addWidget(pnlToolBar);
+}
 
+void TfrmDataDefinition::CreateLayoutControls() {
   lcDataLayout = new QWidget(this);
   lcDataLayout->setObjectName(QStringLiteral("lcDataLayout"));
   auto *form = new QFormLayout(lcDataLayout);
@@ -155,16 +171,6 @@ void TfrmDataDefinition::CreateControls() {
   group->addRow(QStringLiteral("Thousand separator"), edtThousandSeparator);
   group->addRow(QStringLiteral("Decimal separator"), edtDecimalSeparator);
   form->addRow(grpFormatSettings);
-  main->addWidget(lcDataLayout);
-
-  connect(btnDataDefinitionNew, &QToolButton::clicked, this, [this] { btnDataDefinitionNewClick(); });
-  connect(btnDataDefinitionClear, &QToolButton::clicked, this, [this] { btnDataDefinitionClearClick(); });
-  connect(btnDataDefinitionDelete, &QToolButton::clicked, this, [this] { btnDataDefinitionDeleteClick(); });
-  connect(btnDataDefinitionSave, &QToolButton::clicked, this, [this] { btnDataDefinitionSaveClick(); });
-  connect(edtDataDefinitionName, &QComboBox::currentIndexChanged, this,
-          [this] { edtDataDefinitionNamePropertiesChange(); });
-  connect(edtRecordFormatList, &QComboBox::currentIndexChanged, this,
-          [this] { edtRecordFormatListPropertiesChange(); });
 }
 
 void TfrmDataDefinition::showEvent(QShowEvent *aEvent) {

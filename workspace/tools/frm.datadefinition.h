@@ -69,6 +69,8 @@ class TfrmDataDefinition : public QDialog {
 
  private:
   void CreateControls();
+  void CreateToolBar();         // pnlToolBar: the definition list and its buttons
+  void CreateLayoutControls();  // lcDataLayout: the record layout and format settings
   void FormShow();
   void SetEditorsEnabled(bool aEnabled);
   void EmptyEditors();
