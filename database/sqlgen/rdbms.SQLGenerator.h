@@ -227,8 +227,10 @@ public:
 
   // --- statements from dataset rows, from the current row to the end; the text
   // goes to aOutputStream as UTF-8 without byte-order mark. aKeyFields holds one
-  // key column name per line. Errors of the system's exception family come back
-  // in aErrMsg with false; what was written before stays written.
+  // key column name per line. aTableName is the name the user typed, read by
+  // QuoteTypedQualifiedName; one that is no well-formed name is an error. Errors
+  // of the system's exception family come back in aErrMsg with false; what was
+  // written before stays written.
   bool GenerateSQL_InsertFromDataset(dbc::Dataset &aDataset, const QString &aTableName, int aCommitRows,
                                      QIODevice &aOutputStream, QString &aErrMsg);
   bool GenerateSQL_UpdateWhereKeyFromDataset(dbc::Dataset &aDataset, const QString &aTableName, int aCommitRows,
@@ -256,6 +258,12 @@ public:
   static QString QuoteIdentifier(TrdbmsRDBMSKind aKind, const QString &aName);
   // A name the user typed for a new object: letter case is left to the engine.
   static QString QuoteTypedIdentifier(TrdbmsRDBMSKind aKind, const QString &aName);
+  // A table name the user typed, possibly qualified (schema.table, catalog.schema.table),
+  // as SQL text: a part in the dialect's quotes ("..."; MySQL `...`; SQL Server [...]
+  // or "...") stays as written, a bare part goes through QuoteTypedIdentifier. Text
+  // that is no such name (empty parts, a quote not closed, a stray quote or bracket,
+  // control characters, more than three parts) is refused: false with aError.
+  static bool QuoteTypedQualifiedName(TrdbmsRDBMSKind aKind, const QString &aText, QString &aSQL, QString &aError);
   // The data type of a column for a CREATE TABLE statement in a dialect: its
   // type name and the size it takes.
   static QString ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties);
@@ -283,6 +291,8 @@ private:
                          const ListItems *aFieldList, const ListItems *aIndexFields, QStringList &aScript);
   QString QuotePart(const QString &aName) const;
   QString QuoteTyped(const QString &aName) const;
+  // QuoteTypedQualifiedName in the bound dialect; throws its error.
+  QString TypedTableName(const QString &aText) const;
   // Starts fSB with "insert into name( columns )" for both insert forms; returns the
   // column list and the width the next line aligns to.
   ListItems BeginInsertInto(const QString &aSchemaName, const QString &aTablename, int aLeftOffset, int &aWidth);

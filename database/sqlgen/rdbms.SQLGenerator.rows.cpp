@@ -335,9 +335,10 @@ bool TRDBMSSQLGenerator::GenerateSQL_InsertFromDataset(dbc::Dataset &aDataset, c
   fSB.clear();
   std::int64_t rows = 0;
   try {
+    const QString table = TypedTableName(aTableName);
     QStringList names;
     for (int i = 0; i < aDataset.FieldCount(); ++i) names.append(QuoteIdentifier(FieldNameOf(aDataset.Fields(i))));
-    const QString lead = QStringLiteral("insert into ") + aTableName + u'(';
+    const QString lead = QStringLiteral("insert into ") + table + u'(';
     const int w = static_cast<int>(lead.length());
     QString head = lead;
     AppendList(names, QStringLiteral(","), 0, w, false, false, TRDBMSListLayout::llInline, head);
@@ -386,6 +387,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_UpdateWhereKeyFromDataset(dbc::Dataset &aDa
   const QStringList keys = ReadKeyLines(aKeyFields);
   fSB.clear();
   try {
+    const QString table = TypedTableName(aTableName);
     DoNotifyProgress(TrdbmsExecutionProgressPhase::psStarting, 0);
     bool first = true;
     for (; !aDataset.Eof(); aDataset.Next()) {
@@ -403,7 +405,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_UpdateWhereKeyFromDataset(dbc::Dataset &aDa
       // "set" with nothing after it would not parse.
       if (assignments.isEmpty()) throw dbc::Exception("Every column is a key column: there is nothing to update");
       if (!first) fSB += kCRLF;
-      fSB += QStringLiteral("update ") + aTableName + kCRLF + QStringLiteral("   set ") + assignments + kCRLF +
+      fSB += QStringLiteral("update ") + table + kCRLF + QStringLiteral("   set ") + assignments + kCRLF +
              QStringLiteral(" where ") + KeyCondition(aDataset, keys, true) + u';' + kCRLF;
       if (first) DoNotifyProgress(TrdbmsExecutionProgressPhase::psProgress, 0);
       first = false;
@@ -429,9 +431,10 @@ bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeyFromDataset(dbc::Dataset &aDa
   aErrMsg.clear();
   try {
     const QStringList keys = ReadKeyLines(aKeyFields);
+    const QString table = TypedTableName(aTableName);
     fSB.clear();
     for (; !aDataset.Eof(); aDataset.Next())
-      fSB += QStringLiteral("delete") + QStringLiteral(" from ") + aTableName + QStringLiteral(" where ") +
+      fSB += QStringLiteral("delete") + QStringLiteral(" from ") + table + QStringLiteral(" where ") +
              KeyCondition(aDataset, keys, false) + u';' + kCRLF;
     fSB += kCRLF;
     WriteBuffer(aOutputStream);
@@ -479,6 +482,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeySCFromDataset(dbc::Dataset &a
   aErrMsg.clear();
   try {
     const QStringList keys = ReadKeyLines(aKeyFields);
+    const QString table = TypedTableName(aTableName);
     fSB.clear();
     aDataset.First();
     QString condition;
@@ -493,7 +497,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeySCFromDataset(dbc::Dataset &a
         }
       }
     }
-    fSB += QStringLiteral("delete") + kCRLF + QStringLiteral("  from") + u' ' + aTableName + kCRLF +
+    fSB += QStringLiteral("delete") + kCRLF + QStringLiteral("  from") + u' ' + table + kCRLF +
            QStringLiteral(" where") + u' ' + condition + u';' + kCRLF + kCRLF;
     WriteBuffer(aOutputStream);
     DoNotifyProgress(TrdbmsExecutionProgressPhase::psFinishing, 1);

@@ -159,6 +159,69 @@ TEST(SQLGeneratorCore, IdentifiersAreQuotedOnlyWhenNeeded) {
   EXPECT_EQ(script, QStringList{"create index ix_ORDERS_00 on ORDERS (  ID, \"Qty\" );"});
 }
 
+// Table names the user types for row statements: a dotted name in the dialect's
+// quotes; anything that is no such name is refused, never pasted as it is.
+TEST(SQLGeneratorCore, TypedTableNamesAreReadAsDottedNames) {
+  struct Case {
+    TrdbmsRDBMSKind kind;
+    QString typed, expected;  // expected empty: refused
+  } cases[] = {
+      {kPG, "people", "people"},
+      {kFB, "t", "t"},  // letter case left to the engine, as in a statement the user writes
+      {kPG, "dbo.people", "dbo.people"},
+      {kPG, " dbo . people ", "dbo.people"},
+      {kPG, "a.b.c", "a.b.c"},
+      {kPG, "\"my table\"", "\"my table\""},
+      {kPG, "\"My\"\"T\".x", "\"My\"\"T\".x"},
+      {kPG, "s.\"a.b\"", "s.\"a.b\""},
+      {kPG, "my table", "\"my table\""},
+      {kPG, "order", "\"order\""},
+      {kPG, "Gr\u00f6\u00dfe", "\"Gr\u00f6\u00dfe\""},
+      {kPG, "x;drop table other", "\"x;drop table other\""},
+      {kPG, "{x;drop table other;}", "\"{x;drop table other;}\""},
+      {kPG, "t--", "\"t--\""},
+      {kPG, "t/*", "\"t/*\""},
+      {kPG, "O'Brien", "\"O'Brien\""},
+      {kPG, "#data", "\"#data\""},
+      {kMS, "#data", "#data"},
+      {kMS, "[a].[b]", "[a].[b]"},
+      {kMS, "[a]]b].\"c\"", "[a]]b].\"c\""},
+      {kMS, "dbo.my table", "dbo.[my table]"},
+      {kMy, "`a`.`b`", "`a`.`b`"},
+      {kMy, "db.order", "db.`order`"},
+      {kMy, "`a``b`", "`a``b`"},
+      // refused
+      {kPG, "", ""},
+      {kPG, "   ", ""},
+      {kPG, "a..b", ""},
+      {kPG, ".t", ""},
+      {kPG, "t.", ""},
+      {kPG, "a.b.c.d", ""},
+      {kPG, "\"open", ""},
+      {kPG, "\"\"", ""},
+      {kPG, "\"a\"b", ""},
+      {kPG, "\"a\" ; drop table t", ""},
+      {kPG, "a\"; drop table t; --", ""},
+      {kPG, "[a].[b]", ""},
+      {kPG, "`a`.`b`", ""},
+      {kMy, "\"my table\"", ""},  // a string in MySQL, not a name
+      {kMS, "[a", ""},
+      {kPG, "t\nx", ""},
+  };
+  for (const Case &c : cases) {
+    QString sql, error;
+    const bool ok = TRDBMSSQLGenerator::QuoteTypedQualifiedName(c.kind, c.typed, sql, error);
+    SCOPED_TRACE(std::to_string(c.kind) + " " + c.typed.toStdString());
+    EXPECT_EQ(ok, !c.expected.isEmpty()) << error.toStdString();
+    EXPECT_EQ(sql, c.expected);
+    EXPECT_EQ(error.isEmpty(), ok);
+  }
+  QString sql, error;
+  TRDBMSSQLGenerator::QuoteTypedQualifiedName(kPG, "a\"b", sql, error);
+  EXPECT_EQ(error, "The table name \"a\"b\" has a quote or bracket inside a part; write such a part quoted, "
+                   "like \"my table\"");
+}
+
 // One row of every kind of value, read through FieldValueToSQL by dialect.
 class FieldLiterals : public ::testing::Test {
  protected:
@@ -660,7 +723,7 @@ struct RowsRun {
 enum class RowOp { Insert, Update, Delete, DeleteSC };
 
 RowsRun RunRows(RowOp aOp, dbc::Dataset &aDataset, const QString &aKeys, int aCommitRows = 1000,
-                TrdbmsRDBMSKind aKind = kPG) {
+                TrdbmsRDBMSKind aKind = kPG, const QString &aTable = QStringLiteral("t")) {
   Generator g(aKind);
   RowsRun run;
   g.gen->SetOnNotifyProgress([&](TRDBMSSQLGenerator *, TrdbmsExecutionProgressPhase aPhase, std::int64_t aCount) {
@@ -673,15 +736,17 @@ RowsRun RunRows(RowOp aOp, dbc::Dataset &aDataset, const QString &aKeys, int aCo
   QBuffer output(&out);
   output.open(QIODevice::WriteOnly);
   switch (aOp) {
-    case RowOp::Insert: run.ok = g.gen->GenerateSQL_InsertFromDataset(aDataset, "t", aCommitRows, output, run.error); break;
+    case RowOp::Insert:
+      run.ok = g.gen->GenerateSQL_InsertFromDataset(aDataset, aTable, aCommitRows, output, run.error);
+      break;
     case RowOp::Update:
-      run.ok = g.gen->GenerateSQL_UpdateWhereKeyFromDataset(aDataset, "t", aCommitRows, keys, output, run.error);
+      run.ok = g.gen->GenerateSQL_UpdateWhereKeyFromDataset(aDataset, aTable, aCommitRows, keys, output, run.error);
       break;
     case RowOp::Delete:
-      run.ok = g.gen->GenerateSQL_DeleteWhereKeyFromDataset(aDataset, "t", aCommitRows, keys, output, run.error);
+      run.ok = g.gen->GenerateSQL_DeleteWhereKeyFromDataset(aDataset, aTable, aCommitRows, keys, output, run.error);
       break;
     case RowOp::DeleteSC:
-      run.ok = g.gen->GenerateSQL_DeleteWhereKeySCFromDataset(aDataset, "t", aCommitRows, keys, output, run.error);
+      run.ok = g.gen->GenerateSQL_DeleteWhereKeySCFromDataset(aDataset, aTable, aCommitRows, keys, output, run.error);
       break;
   }
   run.text = QString::fromUtf8(out);
@@ -830,6 +895,27 @@ TEST(SQLGeneratorRows, KeyNamesWithBlanksStayWhole) {
   ds.commit_row();
   EXPECT_EQ(RunRows(RowOp::DeleteSC, ds, "order id\n").text,
             "delete\r\n  from t\r\n where \"Order ID\" in ( 7 );\r\n\r\n");
+}
+
+// Every row statement reads its table name as a typed name: a qualified name
+// keeps its parts, a hostile one is quoted, text that is no name is an error and
+// nothing is written.
+TEST(SQLGeneratorRows, TheTypedTableNameIsReadNotPasted) {
+  for (RowOp op : {RowOp::Insert, RowOp::Update, RowOp::Delete, RowOp::DeleteSC}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    dbc::Dataset ds = IdNameRows({{1, "a"}});
+    RowsRun qualified = RunRows(op, ds, "id\n", 1000, kPG, "dbo.\"My T\"");
+    EXPECT_TRUE(qualified.ok) << qualified.error.toStdString();
+    EXPECT_TRUE(qualified.text.contains(" dbo.\"My T\"")) << qualified.text.toStdString();
+    ds.First();
+    RowsRun hostile = RunRows(op, ds, "id\n", 1000, kMy, "x;drop table other");
+    EXPECT_TRUE(hostile.text.contains(" `x;drop table other`")) << hostile.text.toStdString();
+    ds.First();
+    RowsRun refused = RunRows(op, ds, "id\n", 1000, kPG, "t\"; drop table other; --");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.startsWith("The table name")) << refused.error.toStdString();
+    EXPECT_TRUE(refused.text.isEmpty());
+  }
 }
 
 }  // namespace
