@@ -1,7 +1,7 @@
 -- The indexes of every table (or of one); see tables.sql.
 -- Only primary keys.
-select trim(i.rdb$relation_name) as TABLE_NAME, trim(i.rdb$index_name) as INDEX_NAME,
-       trim(rc.rdb$constraint_name) as CONSTRAINT_NAME,
+select trim(trailing from i.rdb$relation_name) as TABLE_NAME, trim(trailing from i.rdb$index_name) as INDEX_NAME,
+       trim(trailing from rc.rdb$constraint_name) as CONSTRAINT_NAME,
        case when rc.rdb$constraint_type = 'PRIMARY KEY' then 2
             when coalesce(i.rdb$unique_flag, 0) = 1 then 1 else 0 end as INDEX_TYPE
   from rdb$indices i

@@ -1,7 +1,7 @@
 -- The key columns of a table's indexes (or of one index); see tables.sql.
 -- Only the primary key.
-select trim(i.rdb$relation_name) as TABLE_NAME, trim(s.rdb$index_name) as INDEX_NAME,
-       trim(s.rdb$field_name) as COLUMN_NAME, s.rdb$field_position + 1 as COLUMN_POSITION,
+select trim(trailing from i.rdb$relation_name) as TABLE_NAME, trim(trailing from s.rdb$index_name) as INDEX_NAME,
+       trim(trailing from s.rdb$field_name) as COLUMN_NAME, s.rdb$field_position + 1 as COLUMN_POSITION,
        case when i.rdb$index_type = 1 then 'D' else 'A' end as SORT_ORDER,
        cast(null as varchar(10)) as "FILTER"
   from rdb$index_segments s join rdb$indices i on i.rdb$index_name = s.rdb$index_name

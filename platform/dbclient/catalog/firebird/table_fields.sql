@@ -1,6 +1,6 @@
 -- The columns of every table (or of one); see tables.sql. The type name is built from
 -- the field type and sub-type as the engine's own DDL spells it.
-select trim(rf.rdb$relation_name) as TABLE_NAME, trim(rf.rdb$field_name) as COLUMN_NAME,
+select trim(trailing from rf.rdb$relation_name) as TABLE_NAME, trim(trailing from rf.rdb$field_name) as COLUMN_NAME,
        rf.rdb$field_position + 1 as COLUMN_POSITION,
        case f.rdb$field_type
          when 7 then case when coalesce(f.rdb$field_sub_type, 0) = 2 then 'DECIMAL'
