@@ -261,10 +261,9 @@ std::unique_ptr<dbc::Query> TrdbmsConnectionDatabaseObjectsFiredac::CreateBMData
                                                                                     const QString &aTablename,
                                                                                     QString &aErrMsg) {
   // The names come from the catalog or the user: always quoted as names, never spliced.
-  const TrdbmsRDBMSKind kind = Driver().rdbms_kind();
-  QString sql = QStringLiteral("select * from ");
-  if (!aSchemaname.isEmpty()) sql += TRDBMSSQLGenerator::QuoteIdentifier(kind, aSchemaname) + QLatin1Char('.');
-  return CreateBMQuery(sql + TRDBMSSQLGenerator::QuoteIdentifier(kind, aTablename), aErrMsg);
+  return CreateBMQuery(QStringLiteral("select * from ") +
+                           TRDBMSSQLGenerator::QuoteQualifiedName(Driver().rdbms_kind(), aSchemaname, aTablename),
+                       aErrMsg);
 }
 
 std::unique_ptr<dbc::Query> TrdbmsConnectionDatabaseObjectsFiredac::CreateBMQuery(const QString &aSQL, QString &) {

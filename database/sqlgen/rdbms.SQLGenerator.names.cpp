@@ -111,6 +111,11 @@ private:
 
 }  // namespace
 
+QString TRDBMSSQLGenerator::QuoteQualifiedName(TrdbmsRDBMSKind aKind, const QString &aSchema, const QString &aName) {
+  const QString name = QuoteIdentifier(aKind, aName);
+  return aSchema.isEmpty() ? name : QuoteIdentifier(aKind, aSchema) + u'.' + name;
+}
+
 bool TRDBMSSQLGenerator::QuoteTypedQualifiedName(TrdbmsRDBMSKind aKind, const QString &aText, QString &aSQL,
                                                  QString &aError) {
   aSQL.clear();

@@ -59,10 +59,7 @@ dbc::Connection *NativeOf(TrdbmsConnectionDatabaseObjects *aExecutor) {
 }
 
 QString QualifiedName(dbc::Connection &aConnection, const TrdbmsBatchMoveTableDriver &aTable) {
-  const int kind = aConnection.rdbms_kind();
-  QString name = TRDBMSSQLGenerator::QuoteIdentifier(kind, aTable.fTablename);
-  if (!aTable.fSchemaName.isEmpty()) name = TRDBMSSQLGenerator::QuoteIdentifier(kind, aTable.fSchemaName) + '.' + name;
-  return name;
+  return TRDBMSSQLGenerator::QuoteQualifiedName(aConnection.rdbms_kind(), aTable.fSchemaName, aTable.fTablename);
 }
 }  // namespace
 

@@ -230,8 +230,7 @@ QString TframeDataViewer::QuotedObjectName() const {
   const TrdbmsRDBMSKind kind = fDatabase->EngineType == TrdbmsEngineType::etNexusDB
                                    ? rdbmsKind::NexusDB
                                    : dbc::rdbms_kind_of(fDatabase->DriverID.toStdString());
-  const QString name = TRDBMSSQLGenerator::QuoteIdentifier(kind, fObjectName);
-  return fObjectSchemaName.isEmpty() ? name : TRDBMSSQLGenerator::QuoteIdentifier(kind, fObjectSchemaName) + '.' + name;
+  return TRDBMSSQLGenerator::QuoteQualifiedName(kind, fObjectSchemaName, fObjectName);
 }
 
 void TframeDataViewer::RunQuery(const QString &aFilter) {

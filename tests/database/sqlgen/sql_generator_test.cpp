@@ -216,6 +216,9 @@ TEST(SQLGeneratorCore, TypedTableNamesAreReadAsDottedNames) {
     EXPECT_EQ(sql, c.expected);
     EXPECT_EQ(error.isEmpty(), ok);
   }
+  // A table known by its parts has each part quoted as a catalog name.
+  EXPECT_EQ(TRDBMSSQLGenerator::QuoteQualifiedName(kPG, "dbo", "my t"), "dbo.\"my t\"");
+  EXPECT_EQ(TRDBMSSQLGenerator::QuoteQualifiedName(kMy, "", "a.b"), "`a.b`");
   QString sql, error;
   TRDBMSSQLGenerator::QuoteTypedQualifiedName(kPG, "a\"b", sql, error);
   EXPECT_EQ(error, "The table name \"a\"b\" has a quote or bracket inside a part; write such a part quoted, "
