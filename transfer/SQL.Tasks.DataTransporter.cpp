@@ -40,8 +40,8 @@ dbc::Connection &Native(TrdbmsConnection &aConnection) {
   return *static_cast<TrdbmsConnectionFireDac &>(aConnection).GetConnection();
 }
 
-QString QuotedTable(TrdbmsConnection &aConnection, const QString &aName) {
-  return TRDBMSSQLGenerator::QuoteIdentifier(Native(aConnection).rdbms_kind(), aName);
+QString QuotedTable(TrdbmsConnection &aConnection, const TSQLTaskDataTransporterParameters &aSide) {
+  return TRDBMSSQLGenerator::QuoteQualifiedName(Native(aConnection).rdbms_kind(), aSide.SchemaName, aSide.Tablename);
 }
 
 QDateTime ElapsedAsTime(const zyq::ElapsedTime &aWatch) { return QDateTime(QDate(1899, 12, 30), aWatch.FromStart()); }
@@ -146,7 +146,7 @@ void TSQLTaskDataTransporter::AssignReader(TRun &aRun, TSQLTaskDataTransporterRe
     case TT::ttConnection: {
       aRun.SourceConnection = OpenConnection(s);
       const QString sql = s.Format == TF::tfConnectionTable
-                              ? QStringLiteral("select * from ") + QuotedTable(*aRun.SourceConnection, s.Tablename)
+                              ? QStringLiteral("select * from ") + QuotedTable(*aRun.SourceConnection, s)
                               : s.SQL;
       aRun.Move.reader =
           std::make_unique<bm::QueryReader>(Native(*aRun.SourceConnection), sql.toStdString(), aRequest.CommitRows);
@@ -192,7 +192,7 @@ void TSQLTaskDataTransporter::AssignWriter(TRun &aRun, TSQLTaskDataTransporterRe
       if (t.Format != TF::tfConnectionTable)
         throw TTransferError(QStringLiteral("Rows can be written into a table only"));
       aRun.Move.writer = std::make_unique<bm::TableWriter>(Native(*aRun.TargetConnection),
-                                                           QuotedTable(*aRun.TargetConnection, t.Tablename));
+                                                           QuotedTable(*aRun.TargetConnection, t));
       break;
     default:
       break;

@@ -259,7 +259,8 @@ public:
   // A name the user typed for a new object: letter case is left to the engine.
   static QString QuoteTypedIdentifier(TrdbmsRDBMSKind aKind, const QString &aName);
   // A table the caller knows by schema and name apart (from the tree, a transfer's
-  // own target): each part quoted as a catalog name; no schema, no prefix.
+  // own target): each part quoted as a catalog name. No schema (empty, or "*", the one
+  // schema of an engine without schemas): no prefix.
   static QString QuoteQualifiedName(TrdbmsRDBMSKind aKind, const QString &aSchema, const QString &aName);
   // A table name the user typed, possibly qualified (schema.table, catalog.schema.table),
   // as SQL text: a part in the dialect's quotes ("..."; MySQL `...`; SQL Server [...]

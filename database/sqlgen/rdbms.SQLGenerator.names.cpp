@@ -113,7 +113,8 @@ private:
 
 QString TRDBMSSQLGenerator::QuoteQualifiedName(TrdbmsRDBMSKind aKind, const QString &aSchema, const QString &aName) {
   const QString name = QuoteIdentifier(aKind, aName);
-  return aSchema.isEmpty() ? name : QuoteIdentifier(aKind, aSchema) + u'.' + name;
+  const QString schema = SchemaPart(aSchema);
+  return schema.isEmpty() ? name : QuoteIdentifier(aKind, schema) + u'.' + name;
 }
 
 bool TRDBMSSQLGenerator::QuoteTypedQualifiedName(TrdbmsRDBMSKind aKind, const QString &aText, QString &aSQL,

@@ -94,6 +94,9 @@ class TSQLTaskDataTransporterParameters {
   std::unique_ptr<TrdbmsConnectionParams_Database> Database;
   std::unique_ptr<dbc::Dataset> Dataset;
   QString Tablename;
+  // The table's schema when the table is known by its parts (a table of the object
+  // browser); empty or "*": none. Schema and table are quoted each as a name.
+  QString SchemaName;
   QString Filename;
   QString SQL;
   // An in-memory UTF-8 text; replacing it releases the previous one.

@@ -173,6 +173,11 @@ TEST_P(TransferEngines, FilesRoundTripIntoANewTable) {
 
 TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
   auto source = Side(TT::ttConnection, TF::tfConnectionTable);
+  // A table of the object browser comes with its schema: the tree's names, quoted
+  // part by part ("*" is the one schema of an engine without schemas).
+  source->SchemaName = GetParam().engine == Engine::PG      ? QStringLiteral("public")
+                       : GetParam().engine == Engine::MySQL ? QString::fromStdString(zelqo_test::MariaServer().database)
+                                                            : QStringLiteral("*");
   source->Tablename = CatalogName(src_);
   auto target = Side(TT::ttConnection, TF::tfConnectionTable);
   target->Tablename = CatalogName(dst_);

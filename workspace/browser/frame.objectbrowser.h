@@ -207,12 +207,13 @@ class TframeObjectBrowser : public QWidget {
   // no menu yet: a command that raises them passes its menu tag.
   void NewTransferRequest(std::unique_ptr<TSQLTaskDataTransporterParameters> aSource,
                           std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget);
+  // The table is the tree's: its schema and name go apart and are quoted each as a name.
   void NewExportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
-                        const QString &aTableName, const QString &aFileName,
+                        const QString &aSchemaName, const QString &aTableName, const QString &aFileName,
                         const TSQLTaskDataTransporterDataDefinition *aDataDefinition,
                         const QString &aInsertIntoTable = QString());
   void NewImportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
-                        const QString &aFileName, const QString &aTableName,
+                        const QString &aFileName, const QString &aSchemaName, const QString &aTableName,
                         const TSQLTaskDataTransporterDataDefinition *aDataDefinition);
   // A failed transfer is shown as an error; a file written is shown in its folder by
   // the main window.

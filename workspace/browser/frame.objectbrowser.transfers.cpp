@@ -24,12 +24,13 @@ namespace {
 // One side of a transfer that reads or writes a table of aConnection's database: the
 // settings are copies with their identifiers, the server without its database list.
 std::unique_ptr<TSQLTaskDataTransporterParameters> TableSide(const TrdbmsConnection &aConnection,
-                                                             const QString &aTableName) {
+                                                             const QString &aSchemaName, const QString &aTableName) {
   auto side = std::make_unique<TSQLTaskDataTransporterParameters>();
   side->TransporterType = TT::ttConnection;
   side->Format = TF::tfConnectionTable;
   side->Server->Assign(aConnection.Server(), /*aAssignID=*/true, /*aIncludeDatabases=*/false);
   side->Database->Assign(aConnection.Database(), /*aAssignID=*/true);
+  side->SchemaName = aSchemaName;
   side->Tablename = aTableName;
   return side;
 }
@@ -72,19 +73,22 @@ void TframeObjectBrowser::NewTransferRequest(std::unique_ptr<TSQLTaskDataTranspo
 }
 
 void TframeObjectBrowser::NewExportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
-                                           const QString &aTableName, const QString &aFileName,
+                                           const QString &aSchemaName, const QString &aTableName,
+                                           const QString &aFileName,
                                            const TSQLTaskDataTransporterDataDefinition *aDataDefinition,
                                            const QString &aInsertIntoTable) {
   auto target = FileSide(aFormat, aFileName, aDataDefinition);
   // INSERT statements need the name of the table they insert into.
   target->Tablename = aInsertIntoTable;
-  NewTransferRequest(TableSide(aConnection, aTableName), std::move(target));
+  NewTransferRequest(TableSide(aConnection, aSchemaName, aTableName), std::move(target));
 }
 
 void TframeObjectBrowser::NewImportRequest(const TrdbmsConnection &aConnection, TSQLTaskDataTransporterFormat aFormat,
-                                           const QString &aFileName, const QString &aTableName,
+                                           const QString &aFileName, const QString &aSchemaName,
+                                           const QString &aTableName,
                                            const TSQLTaskDataTransporterDataDefinition *aDataDefinition) {
-  NewTransferRequest(FileSide(aFormat, aFileName, aDataDefinition), TableSide(aConnection, aTableName));
+  NewTransferRequest(FileSide(aFormat, aFileName, aDataDefinition),
+                     TableSide(aConnection, aSchemaName, aTableName));
 }
 
 void TframeObjectBrowser::TransporterResponse(std::unique_ptr<TSQLTaskDataTransporterResponse> aResponse) {
@@ -113,17 +117,17 @@ void TframeObjectBrowser::mniExportDataAsCSVClick(int aTag) {
   switch (aTag) {
     case 111:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("CSV filename"), true, fileName, definition)) return;
-      NewExportRequest(connection, TF::tfFileCSV, data.ObjectName(), fileName, definition);
+      NewExportRequest(connection, TF::tfFileCSV, data.SchemaName(), data.ObjectName(), fileName, definition);
       break;
     case 112:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("Insert into tablename"), QStringLiteral("CSV filename"),
                                QStringLiteral("Data definition"), true, tableName, fileName, definition))
         return;
-      NewExportRequest(connection, TF::tfSQLInsert, data.ObjectName(), fileName, definition, tableName);
+      NewExportRequest(connection, TF::tfSQLInsert, data.SchemaName(), data.ObjectName(), fileName, definition, tableName);
       break;
     case 113:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("JSON filename"), true, fileName, definition)) return;
-      NewExportRequest(connection, TF::tfFileJSON, data.ObjectName(), fileName, definition);
+      NewExportRequest(connection, TF::tfFileJSON, data.SchemaName(), data.ObjectName(), fileName, definition);
       break;
     default:
       break;
@@ -140,7 +144,7 @@ void TframeObjectBrowser::mniImportDataFromCSVClick(int aTag) {
   if (!SQLTasksDialogs.Ask(QStringLiteral("Import to \"%1\"").arg(data.ObjectName()), QStringLiteral("CSV filename"),
                            false, fileName, definition))
     return;
-  NewImportRequest(connection, TF::tfFileCSV, fileName, data.ObjectName(), definition);
+  NewImportRequest(connection, TF::tfFileCSV, fileName, data.SchemaName(), data.ObjectName(), definition);
 }
 
 void TframeObjectBrowser::mniRegisterdatabaseClick() {

@@ -162,12 +162,10 @@ class HostileNames : public ::testing::TestWithParam<std::string> {
                                : std::vector<std::string>{aTable.toStdString(), aColumn.toStdString()});
   }
   bool IndexExists(const QString &aTable, const QString &aIndex) const {
-    if (engine_ == "FB")
-      return First(Open("select count(*) from rdb$indices where rdb$index_name = :i", {aIndex.toStdString()})) > 0;
     return Has("select count(*) from pg_indexes where schemaname = :s and tablename = :t and indexname = :i",
                "select count(*) from information_schema.statistics where table_schema = database() "
                "and table_name = :t and index_name = :i",
-               "",
+               "select count(*) from rdb$indices where rdb$relation_name = :t and rdb$index_name = :i",
                engine_ == "PG" ? std::vector<std::string>{schema_.toStdString(), aTable.toStdString(),
                                                           aIndex.toStdString()}
                                : std::vector<std::string>{aTable.toStdString(), aIndex.toStdString()});

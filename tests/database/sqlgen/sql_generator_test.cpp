@@ -219,6 +219,7 @@ TEST(SQLGeneratorCore, TypedTableNamesAreReadAsDottedNames) {
   // A table known by its parts has each part quoted as a catalog name.
   EXPECT_EQ(TRDBMSSQLGenerator::QuoteQualifiedName(kPG, "dbo", "my t"), "dbo.\"my t\"");
   EXPECT_EQ(TRDBMSSQLGenerator::QuoteQualifiedName(kMy, "", "a.b"), "`a.b`");
+  EXPECT_EQ(TRDBMSSQLGenerator::QuoteQualifiedName(kFB, "*", "T"), "T");
   QString sql, error;
   TRDBMSSQLGenerator::QuoteTypedQualifiedName(kPG, "a\"b", sql, error);
   EXPECT_EQ(error, "The table name \"a\"b\" has a quote or bracket inside a part; write such a part quoted, "
