@@ -28,7 +28,8 @@ using P = TrdbmsCreateTablePart;
 
 // One table of hostile names. The first column is the integer key, the others
 // hold text. "{sentinel}" stands for the sentinel table's plain name, so that a
-// name that broke out of its quotes would drop it.
+// name that broke out of its quotes would drop it. Every name fits in Firebird's
+// 31 bytes (its names are UTF-8 there: "Größe" takes 7).
 struct HostileCase {
   const char *label;
   QString table;
