@@ -201,6 +201,8 @@ class TframeQueryEditor : public QWidget {
   bool ConfirmDiscard(const QString &aAction);
   bool SaveFile(const QString &aFilename);
   TQueryFileEncoding FileEncoding() const { return fFileEncoding; }
+  // The whole text, NUL characters included.
+  QString EditorText() const;
   void LoadObjectCode(const QString &aObjectSchemaName, const QString &aObjectName,
                       TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType);
   void InsertGeneratedSQLAtCursorPos(const QString &aGeneratedSQL);

@@ -270,9 +270,37 @@ void TframeQueryEditor::SetFullEditorFileName(const QString &aValue) {
   fEditorFileName = info.fileName();
 }
 
+// The text goes in and out with its length: a NUL character is text like any other and
+// must not end it.
 void TframeQueryEditor::SetEditorText(const QString &aText) {
-  edtEditor->setText(aText);
+  const QByteArray bytes = aText.toUtf8();
+  edtEditor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+  edtEditor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                           bytes.constData());
+  edtEditor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
 }
+
+QString TframeQueryEditor::EditorText() const {
+  const long length = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  QByteArray bytes(length + 1, '\0');
+  edtEditor->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1), bytes.data());
+  bytes.chop(1);
+  return QString::fromUtf8(bytes);
+}
+
+namespace {
+
+// Typing a line break adds the file's own kind: the first one the text holds.
+QsciScintilla::EolMode EolModeOf(const QString &aText) {
+  for (qsizetype i = 0; i < aText.size(); ++i) {
+    if (aText[i] == QChar('\n')) return QsciScintilla::EolUnix;
+    if (aText[i] == QChar('\r'))
+      return i + 1 < aText.size() && aText[i + 1] == QChar('\n') ? QsciScintilla::EolWindows : QsciScintilla::EolMac;
+  }
+  return QsciScintilla::EolUnix;
+}
+
+}  // namespace
 
 bool TframeQueryEditor::LoadFile(const QString &aFilename) {
   if (aFilename.isEmpty() || !QFileInfo(aFilename).isFile()) {
@@ -284,18 +312,20 @@ bool TframeQueryEditor::LoadFile(const QString &aFilename) {
     ShowError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFilename, file.errorString()));
     return false;
   }
-  TQueryFileEncoding encoding = TQueryFileEncoding::Utf8;
-  const QString text = DecodeQueryFile(file.readAll(), encoding);
+  const TQueryFileText content = DecodeQueryFile(file.readAll());
   if (file.error() != QFileDevice::NoError) {
     ShowError(QStringLiteral("Cannot read file \"%1\". %2").arg(aFilename, file.errorString()));
     return false;
   }
-  SetEditorText(text);
-  fFileEncoding = encoding;
-  if (text.contains(QStringLiteral("\r\n")))
-    edtEditor->setEolMode(QsciScintilla::EolWindows);
-  else
-    edtEditor->setEolMode(QsciScintilla::EolUnix);
+  // A file that would not be saved back as it is stays out of the editor, and the
+  // editor keeps its text and name.
+  if (!content.Refusal.isEmpty()) {
+    ShowError(QStringLiteral("Cannot open file \"%1\". %2").arg(aFilename, content.Refusal));
+    return false;
+  }
+  SetEditorText(content.Text);
+  fFileEncoding = content.Encoding;
+  edtEditor->setEolMode(EolModeOf(content.Text));
   SetFullEditorFileName(aFilename);
   SetModifiedFlag(0);
   return true;
@@ -309,12 +339,22 @@ void TframeQueryEditor::NewFile() {
 }
 
 bool TframeQueryEditor::SaveFile(const QString &aFilename) {
+  const QString text = EditorText();
+  TQueryFileEncoding encoding = fFileEncoding;
+  if (!CanEncodeQueryFile(text, encoding)) {
+    // Nothing typed may be lost: the file changes to UTF-8, or is not written at all.
+    if (!ShowConfirmation(QStringLiteral("The text holds characters that the Latin-1 encoding of \"%1\" cannot "
+                                         "hold. Save it as UTF-8 instead?")
+                              .arg(aFilename)))
+      return false;
+    encoding = TQueryFileEncoding::Utf8;
+  }
   QSaveFile file(aFilename);
-  if (!file.open(QIODevice::WriteOnly) || file.write(EncodeQueryFile(edtEditor->text(), fFileEncoding)) < 0 ||
-      !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(EncodeQueryFile(text, encoding)) < 0 || !file.commit()) {
     ShowError(QStringLiteral("Cannot save file \"%1\". %2").arg(aFilename, file.errorString()));
     return false;
   }
+  fFileEncoding = encoding;
   fFullEditorFileName.clear();  // the name is set even when only its case differs
   SetFullEditorFileName(aFilename);
   SetModifiedFlag(0);
@@ -387,8 +427,10 @@ QString TframeQueryEditor::DroppedFilesText(const QStringList &aFileNames) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
       throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2").arg(name, file.errorString()).toStdString());
-    TQueryFileEncoding encoding;
-    const QStringList fileLines = QueryTextLines(DecodeQueryFile(file.readAll(), encoding));
+    const TQueryFileText fileText = DecodeQueryFile(file.readAll());
+    if (!fileText.Refusal.isEmpty())
+      throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2").arg(name, fileText.Refusal).toStdString());
+    const QStringList fileLines = QueryTextLines(fileText.Text);
     lines << QStringLiteral("/* -- %1 -- */").arg(QFileInfo(name).fileName(), 68);
     lines << fileLines;
     lines << QString();
@@ -516,7 +558,7 @@ void TframeQueryEditor::GetDesktopInfo(TQueryEditorDesktopData &aDesktopData) co
     aDesktopData.Left = aDesktopData.Top = aDesktopData.Width = aDesktopData.Height = -1;
   }
   aDesktopData.Modified = edtEditor->isModified();
-  aDesktopData.Data = edtEditor->text().toUtf8();
+  aDesktopData.Data = EditorText().toUtf8();
 }
 
 void TframeQueryEditor::RestoreDesktopFromStream(const QByteArray &aDataStream, bool isModified,

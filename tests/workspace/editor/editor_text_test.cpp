@@ -136,6 +136,140 @@ TEST(EditorText, NewAndOpenOverUnsavedTextAskFirst) {
   TframeQueryEditor::SetFileDialog(previousDialog);
 }
 
+// Opening a file and saving it without an edit writes the same bytes, whatever the file
+// holds; a file that could not be written back unchanged is refused with a reason, and
+// the editor keeps its text and name.
+TEST(EditorText, OpeningThenSavingWritesTheSameBytesOrRefuses) {
+  using E = TQueryFileEncoding;
+  const QByteArray utf8Text = QStringLiteral("select 'Grüße' -- \U0001F600\n").toUtf8();
+  const QString wide = QStringLiteral("select 'ü' -- \U0001F600\r\n");
+  QByteArray utf16LE, utf16BE;
+  for (const QChar c : wide) {
+    const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+    utf16LE.append(low).append(high);
+    utf16BE.append(high).append(low);
+  }
+  const struct {
+    const char *name;
+    QByteArray bytes;
+    E encoding;
+    const char *refusal;  // part of the reason given, or null when the file opens
+  } cases[] = {
+      {"NUL byte", QByteArray("select 1;\0-- rest\r\n", 20), E::Utf8, nullptr},
+      {"Latin-1", QByteArray("select 'Gr\xFC\xDF" "e' -- \xA9\n"), E::Latin1, nullptr},
+      {"invalid UTF-8", QByteArray("select '\xC3\x28', '\xC0\xAF', '\xED\xA0\x80', '\xF8\x88\x80\x80\x80'"), E::Latin1,
+       nullptr},
+      {"UTF-8", utf8Text, E::Utf8, nullptr},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8Text, E::Utf8Bom, nullptr},
+      {"UTF-8 BOM before invalid bytes", QByteArray("\xEF\xBB\xBFselect '\xE9'"), E::Latin1, nullptr},
+      {"UTF-16LE with BOM", "\xFF\xFE" + utf16LE, E::Utf16LE, nullptr},
+      {"UTF-16BE with BOM", "\xFE\xFF" + utf16BE, E::Utf16BE, nullptr},
+      {"UTF-16LE without BOM", utf16LE, E::Latin1, nullptr},
+      {"UTF-16BE without BOM, ASCII", QByteArray("\0s\0e\0l\0e\0c\0t", 12), E::Utf8, nullptr},
+      {"UTF-16 of odd length", QByteArray("\xFF\xFEs\0x", 5), E::Utf8, "odd number of bytes"},
+      {"UTF-16 with a lone surrogate", QByteArray("\xFF\xFEs\0\x00\xD8x\0", 8), E::Utf8, "unpaired surrogate"},
+      {"UTF-16BE with a lone low surrogate", QByteArray("\xFE\xFF\xDC\x00", 4), E::Utf8, "unpaired surrogate"},
+      {"UTF-32LE with BOM", QByteArray("\xFF\xFE\0\0s\0\0\0", 8), E::Utf8, "It is UTF-32 text"},
+      {"UTF-32BE with BOM", QByteArray("\0\0\xFE\xFF\0\0\0s", 8), E::Utf8, "It is UTF-32 text"},
+      {"CR line ends", "select 1\rfrom t\r", E::Utf8, nullptr},
+      {"CRLF line ends", "select 1\r\nfrom t\r\n", E::Utf8, nullptr},
+      {"mixed line ends", "a\r\nb\nc\rd\n\r\r\n", E::Utf8, nullptr},
+      {"empty", QByteArray(), E::Utf8, nullptr},
+  };
+  zelqo_test::TempDir dir;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = dir.file("case.sql");
+    Write(name, c.bytes);
+    workspace_test::MessageBoxes boxes;
+    TframeQueryEditor editor;
+    editor.edtEditor->setText(QStringLiteral("kept"));
+    editor.SetFullEditorFileName(QStringLiteral("/tmp/kept.sql"));
+    const bool opened = editor.LoadFile(QString::fromStdString(name));
+    if (c.refusal) {
+      EXPECT_FALSE(opened);
+      ASSERT_EQ(boxes.texts.size(), 1);
+      EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(QString::fromStdString(name))))
+          << boxes.texts[0].toStdString();
+      EXPECT_TRUE(boxes.texts[0].contains(QLatin1String(c.refusal))) << boxes.texts[0].toStdString();
+      EXPECT_EQ(editor.EditorText(), QStringLiteral("kept"));
+      EXPECT_EQ(editor.FullEditorFileName(), QStringLiteral("/tmp/kept.sql"));
+      EXPECT_EQ(ReadAll(name), c.bytes);
+      continue;
+    }
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(editor.FileEncoding(), c.encoding);
+    EXPECT_FALSE(editor.edtEditor->isModified());
+    ASSERT_TRUE(editor.SaveFile(QString::fromStdString(name)));
+    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_EQ(ReadAll(name).toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
+  }
+}
+
+// An edit to a Latin-1 file is saved as Latin-1. A character Latin-1 cannot hold is never
+// dropped: the user is asked, and either the file becomes UTF-8 or nothing is written.
+TEST(EditorText, EditsToALatin1FileKeepItOrAskBeforeItBecomesUtf8) {
+  zelqo_test::TempDir dir;
+  const std::string name = dir.file("latin.sql");
+  Write(name, "select 'caf\xE9'\n");
+  workspace_test::MessageBoxes boxes(mrNo);
+  TframeQueryEditor editor;
+  ASSERT_TRUE(editor.LoadFile(QString::fromStdString(name)));
+  editor.edtEditor->append(QStringLiteral("-- \u00FC\n"));
+  ASSERT_TRUE(editor.SaveFile(QString::fromStdString(name)));
+  EXPECT_EQ(ReadAll(name), QByteArray("select 'caf\xE9'\n-- \xFC\n"));
+  EXPECT_EQ(boxes.texts.size(), 0);
+
+  editor.edtEditor->append(QStringLiteral("-- \u20AC\n"));
+  EXPECT_FALSE(editor.SaveFile(QString::fromStdString(name)));
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Save it as UTF-8 instead?"))) << boxes.texts[0].toStdString();
+  EXPECT_EQ(boxes.defaults[0], NativeResources().Display_No());
+  EXPECT_EQ(ReadAll(name), QByteArray("select 'caf\xE9'\n-- \xFC\n")) << "No writes nothing";
+  EXPECT_TRUE(editor.edtEditor->isModified());
+
+  boxes.answer = mrYes;
+  ASSERT_TRUE(editor.SaveFile(QString::fromStdString(name)));
+  EXPECT_EQ(ReadAll(name), QStringLiteral("select 'café'\n-- ü\n-- €\n").toUtf8());
+  EXPECT_EQ(editor.FileEncoding(), TQueryFileEncoding::Utf8);
+  EXPECT_FALSE(editor.edtEditor->isModified());
+}
+
+// A line break typed into a file is the file's own kind: the first one the file holds.
+TEST(EditorText, TypedLineBreaksFollowTheFile) {
+  zelqo_test::TempDir dir;
+  const struct {
+    QByteArray bytes, eol;
+  } cases[] = {{"a\rb", "\r"}, {"a\r\nb\nc", "\r\n"}, {"a\nb\r\n", "\n"}, {"ab", "\n"}};
+  for (const auto &c : cases) {
+    const std::string name = dir.file("eol.sql");
+    Write(name, c.bytes);
+    TframeQueryEditor editor;
+    ASSERT_TRUE(editor.LoadFile(QString::fromStdString(name)));
+    editor.edtEditor->setCursorPosition(0, 1);
+    QTest::keyClick(editor.edtEditor, Qt::Key_Return);
+    ASSERT_TRUE(editor.SaveFile(QString::fromStdString(name)));
+    EXPECT_EQ(ReadAll(name), QByteArray("a") + c.eol + c.bytes.mid(1)) << c.bytes.toStdString();
+  }
+}
+
+// A dropped file is read as an opened one: Latin-1 text arrives as it reads, and a file
+// that cannot be read as text inserts nothing, with the reason.
+TEST(EditorText, DroppedFilesAreDecodedLikeOpenedOnes) {
+  zelqo_test::TempDir dir;
+  Write(dir.file("a.sql"), "select 'caf\xE9';");
+  Write(dir.file("b.sql"), QByteArray("\xFF\xFE\0\0s\0\0\0", 8));
+  workspace_test::MessageBoxes boxes;
+  TframeQueryEditor editor;
+  editor.edtEditorDropFiles({QString::fromStdString(dir.file("a.sql"))});
+  EXPECT_TRUE(editor.EditorText().contains(QStringLiteral("select 'café';")));
+  editor.edtEditor->setText(QString());
+  editor.edtEditorDropFiles({QString::fromStdString(dir.file("a.sql")), QString::fromStdString(dir.file("b.sql"))});
+  EXPECT_EQ(editor.EditorText(), QString());
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("It is UTF-32 text"))) << boxes.texts[0].toStdString();
+}
+
 TEST(EditorText, DroppedFilesAreInsertedSortedUnderBanners) {
   zelqo_test::TempDir dir;
   Write(dir.file("b.sql"), "select b;\n");
