@@ -47,13 +47,13 @@ void TrdbmsConnectionDatabaseObjectsFiredac::AppendResults(TrdbmsQueryExecution 
 
 namespace {
 
-// A run takes back a stop from before it when it starts (it was meant for an earlier
-// run), and one that came too late to matter when it ends. In between, every stop
-// counts: each statement checks the flag before its text goes out, also after the
-// session reopened.
+// A stop from before a run was taken back when the run was handed to the worker, so
+// one pressed while the run waited for it counts. A run takes back one that came too
+// late to matter when it ends. In between, every stop counts: each statement checks
+// the flag before its text goes out, also after the session reopened.
 class TRunAbortScope {
  public:
-  explicit TRunAbortScope(TrdbmsConnection &aConnection) : fConnection(aConnection) { fConnection.ClearAbortFlag(); }
+  explicit TRunAbortScope(TrdbmsConnection &aConnection) : fConnection(aConnection) {}
   ~TRunAbortScope() { fConnection.ClearAbortFlag(); }
   TRunAbortScope(const TRunAbortScope &) = delete;
   TRunAbortScope &operator=(const TRunAbortScope &) = delete;

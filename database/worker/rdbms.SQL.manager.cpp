@@ -352,7 +352,7 @@ void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) 
 
 void TrdbmsSQLWorker::DoProcessIPC_QueryExecution(TrdbmsSQLIPCQueryExecution &aRequest) {
   if (!RequireConnection(aRequest)) return;
-  // The executor takes back a cancel meant for an earlier request when the run starts.
+  // A stop from before this run was taken back when it was posted; one since then counts.
   try {
     aRequest.ErrorMessage.clear();
     fConnData->GetRecordSet(*aRequest.Execution);

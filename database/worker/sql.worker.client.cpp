@@ -54,6 +54,13 @@ TSQLWorkerPost TSQLWorkerClient::Post(std::uint32_t aMessage, std::unique_ptr<Tr
   return fChannel->Post(fWorker, aMessage, payload) ? TSQLWorkerPost::Posted : TSQLWorkerPost::WorkerGone;
 }
 
+TSQLWorkerPost TSQLWorkerClient::PostRun(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest) {
+  // Taken back here rather than when the worker starts the run: a stop that comes
+  // while the run waits in the worker's queue is meant for it.
+  if (fWorker != 0 && fAbortToken) fAbortToken->clear();
+  return Post(aMessage, std::move(aRequest));
+}
+
 TSQLWorkerPost TSQLWorkerClient::Connect(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
   return Post(sqlmsg::WM_SQLIPC_CONNECTION, std::move(aRequest));
 }
@@ -64,10 +71,10 @@ TSQLWorkerPost TSQLWorkerClient::ListSchemas(std::unique_ptr<TrdbmsSQLIPCDatabas
   return Post(sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST, std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::ExecuteQuery(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(aRequest));
+  return PostRun(sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::ExecuteScript(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION, std::move(aRequest));
+  return PostRun(sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION, std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::AskObjectNames(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest) {
   return Post(sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS, std::move(aRequest));
@@ -92,13 +99,21 @@ void TSQLWorkerClient::WorkerStarted(msg::ThreadId aWorker) {
   if (OnWorkerStarted) OnWorkerStarted(aWorker);
 }
 
+void TSQLWorkerClient::ConnectionAnswered(const msg::Message &aMessage) {
+  const auto *answer = dynamic_cast<const TrdbmsSQLIPCConnection *>(aMessage.object.get());
+  fAbortToken = answer ? answer->AbortToken : nullptr;
+}
+
 void TSQLWorkerClient::Dispatch(msg::Message &aMessage) {
   switch (aMessage.msg) {
     case sqlmsg::WM_SQLMANAGER_WORKER_STARTED: WorkerStarted(msg::ThreadId(aMessage.lParam)); break;
     case sqlmsg::WM_SQLIPC_STATE:
       if (OnState) OnState(std::uint32_t(aMessage.wParam), aMessage.lParam == 1);
       break;
-    case sqlmsg::WM_SQLIPC_CONNECTION: Deliver(OnConnected, aMessage); break;
+    case sqlmsg::WM_SQLIPC_CONNECTION:
+      ConnectionAnswered(aMessage);
+      Deliver(OnConnected, aMessage);
+      break;
     case sqlmsg::WM_SQLIPC_DATABASE_LIST: Deliver(OnDatabaseList, aMessage); break;
     case sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST: Deliver(OnSchemaList, aMessage); break;
     case sqlmsg::WM_SQLIPC_QUERY_EXECUTION: Deliver(OnQueryExecuted, aMessage); break;

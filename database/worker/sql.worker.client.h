@@ -61,7 +61,9 @@ class TSQLWorkerClient {
   // Asks for the worker; false when there is nobody to ask.
   bool RequestWorker();
 
-  // Each request goes to the worker with the owner's window as its RequestHandle.
+  // Each request goes to the worker with the owner's window as its RequestHandle. A
+  // query or script run takes back a stop from before it as it is posted, so a stop
+  // pressed while it waits for the worker is never lost.
   TSQLWorkerPost Connect(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
   TSQLWorkerPost ListDatabases(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
   TSQLWorkerPost ListSchemas(std::unique_ptr<TrdbmsSQLIPCDatabaseSchemaList> aRequest);
@@ -91,10 +93,14 @@ class TSQLWorkerClient {
 
  private:
   TSQLWorkerPost Post(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest);
+  TSQLWorkerPost PostRun(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest);
+  void ConnectionAnswered(const msg::Message &aMessage);
   void Dispatch(msg::Message &aMessage);
   void WorkerStarted(msg::ThreadId aWorker);
 
   std::unique_ptr<ISQLWorkerChannel> fChannel;
   std::unique_ptr<msg::QtWindow> fWindow;
   msg::ThreadId fWorker = 0;
+  // The stop flag of the worker's connection, from its last connect answer.
+  std::shared_ptr<dbc::CancelToken> fAbortToken;
 };

@@ -75,8 +75,8 @@ class CancelToken : public std::enable_shared_from_this<CancelToken> {
   // until clear(): a stop is never forgotten before the run it meant has seen it.
   bool abort();
   bool aborted() const { return flag_.load(std::memory_order_acquire); }
-  // Called when a run starts (and once it has ended): a stop from before is no stop
-  // of this run.
+  // Called when a run is handed over (and once it has ended): a stop from before is no
+  // stop of this run.
   void clear();
   bool attached() const;
   // True once the session's link was cut; the connection then opens a new session.

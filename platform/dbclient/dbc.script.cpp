@@ -417,8 +417,9 @@ bool Script::execute(std::string_view script) {
   errors_ = 0;
   const ScriptDialect dialect = script_dialect_for_driver(connection_.driver_id());
   const auto commands = split_script(script, dialect);
+  // A stop already set stops the script before its first command: the caller takes
+  // back an old one when it hands the run over, so one that came since is meant for it.
   auto token = connection_.cancel_token();
-  token->clear();  // a new run; an abort from now on stops it
   connection_.set_notice_handler([this](const std::string &text) { out(ScriptOutputKind::ServerOutput, text); });
   NoticeScope scope{connection_};
   for (const ScriptCommand &command : commands) {

@@ -335,7 +335,6 @@ TEST_F(Firebird, AbortBetweenScriptCommandsStopsTheRest) {
   dbc::Script script(*conn_);
   std::vector<dbc::ErrorKind> errors;
   auto token = conn_->cancel_token();
-  token->abort();  // left over from an earlier run: cleared when the script starts
   script.callbacks().console = [&](dbc::ScriptOutputKind k, const std::string &) {
     if (k == dbc::ScriptOutputKind::Info) token->abort();  // after the first command's result
   };
@@ -343,6 +342,10 @@ TEST_F(Firebird, AbortBetweenScriptCommandsStopsTheRest) {
   EXPECT_FALSE(script.execute("create table t (id integer); create table never (id integer);"));
   EXPECT_EQ(script.commands_run(), 1);
   EXPECT_EQ(errors, std::vector<dbc::ErrorKind>{dbc::ErrorKind::CommandAborted});
+  // The stop stays until whoever hands over the next run takes it back: a script
+  // started before that runs nothing.
+  EXPECT_FALSE(script.execute("create table never (id integer);"));
+  EXPECT_EQ(script.commands_run(), 0);
   token->clear();
   EXPECT_EQ(Open("select count(*) from rdb$relations where rdb$relation_name in ('T', 'NEVER')").as_int64(0, 0), 1);
 }

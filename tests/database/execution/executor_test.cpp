@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <atomic>
 #include <thread>
 
 #include "test_targets.h"
@@ -142,17 +141,13 @@ TEST_P(Executor, BatchKeepsEveryResultSetAndTheErrorAfterThem) {
 }
 
 TEST_P(Executor, StopEndsTheRunningStatementAndTheRestOfTheText) {
-  std::atomic<bool> done{false};
   auto token = connection_->AbortToken();
   std::thread stopper([&] {
+    // One stop is enough, whether the statement has been reached or not.
     std::this_thread::sleep_for(300ms);
-    while (!done) {
-      token->abort();
-      std::this_thread::sleep_for(200ms);
-    }
+    token->abort();
   });
   auto exec = Run(QString::fromLatin1(GetParam().sleepSql) + QStringLiteral("; ") + One("2") + QStringLiteral("; ") + One("3"));
-  done = true;
   stopper.join();
   ASSERT_EQ(exec->Info.size(), 1u) << "nothing after the stopped statement runs";
   EXPECT_FALSE(exec->Info[0]->Success);

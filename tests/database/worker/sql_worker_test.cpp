@@ -2,9 +2,11 @@
 // protocol exactly as a window sends it, with a queue receiver as the window.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
+#include "sql.worker.client.h"
 #include "sql_worker_fixture.h"
 #include "test_names.h"
 
@@ -86,30 +88,120 @@ TEST_P(Worker, QueriesAndScriptsComeBackWithTheirResults) {
 
 TEST_P(Worker, AQueryStoppedFromAnotherThreadAnswersQueryAborted) {
   ASSERT_TRUE(token_);
-  std::atomic<bool> done{false};
   std::thread stopper([&] {
-    // The worker clears a stale abort before it starts, so keep asking until
-    // the statement has been reached.
+    // One stop is enough, whether the statement has been reached or not: nothing takes
+    // it back before the run has seen it.
     std::this_thread::sleep_for(300ms);
-    while (!done) {
-      token_->abort();
-      std::this_thread::sleep_for(200ms);
-    }
+    token_->abort();
   });
   auto stopped = Query(QString::fromLatin1(GetParam().sleepSql) + QStringLiteral("; ") + One(QStringLiteral("2")));
-  done = true;
   stopper.join();
   ASSERT_TRUE(stopped);
   EXPECT_TRUE(stopped->Success);
   ASSERT_EQ(stopped->Execution->Info.size(), 1u) << "nothing after the stopped statement runs";
   EXPECT_EQ(stopped->Execution->Info[0]->Message, QStringLiteral("Query aborted"));
+}
 
-  // A cancel left over from before does not stop the next request.
-  token_->abort();
-  auto next = Query(One(QStringLiteral("5")));
+// Stands in for the manager's channel: it holds what a window posts until the test
+// hands it to the worker, so a stop can come between posting a run and the worker
+// taking it.
+class HeldChannel final : public ISQLWorkerChannel {
+ public:
+  bool RequestWorker(msg::WindowHandle) override { return true; }
+  bool Post(msg::ThreadId aWorker, std::uint32_t aMessage, std::unique_ptr<msg::Payload> &aRequest) override {
+    held_.push_back({aWorker, aMessage, std::move(aRequest)});
+    return true;
+  }
+  void EndWorker(msg::ThreadId) override {}  // the fixture ends the worker
+  void HandOver() {
+    for (Held &h : held_) EXPECT_TRUE(msg::post_thread(h.worker, h.message, 0, 0, std::move(h.request)));
+    held_.clear();
+  }
+
+ private:
+  struct Held {
+    msg::ThreadId worker;
+    std::uint32_t message;
+    std::unique_ptr<msg::Payload> request;
+  };
+  std::vector<Held> held_;
+};
+
+// Delivers what reaches the windows until aDone holds or a minute has passed.
+bool PumpUntil(const std::function<bool()> &aDone) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!aDone()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+template <class T>
+std::unique_ptr<T> AwaitAnswer(std::unique_ptr<T> &aSlot) {
+  PumpUntil([&] { return bool(aSlot); });
+  return std::move(aSlot);
+}
+
+// A stop pressed after a run was posted, before the worker took it, ends that run; a
+// stop from before the posting is no stop of it.
+TEST_P(Worker, AStopBeforeTheWorkerTakesTheRunIsNeverLost) {
+  auto channel = std::make_unique<HeldChannel>();
+  HeldChannel &held = *channel;
+  TSQLWorkerClient client(std::move(channel));
+  std::unique_ptr<TrdbmsSQLIPCConnection> connected;
+  std::unique_ptr<TrdbmsSQLIPCQueryExecution> answer;
+  client.OnConnected = [&](std::unique_ptr<TrdbmsSQLIPCConnection> a) { connected = std::move(a); };
+  std::unique_ptr<TrdbmsSQLIPCScriptExecution> scriptAnswer;
+  client.OnQueryExecuted = [&](std::unique_ptr<TrdbmsSQLIPCQueryExecution> a) { answer = std::move(a); };
+  client.OnScriptExecuted = [&](std::unique_ptr<TrdbmsSQLIPCScriptExecution> a) { scriptAnswer = std::move(a); };
+  ASSERT_TRUE(msg::post_window(client.Handle(), WM_SQLMANAGER_WORKER_STARTED, 0, std::int64_t(worker_)));
+  ASSERT_TRUE(PumpUntil([&] { return client.Worker() == worker_; }));
+  ASSERT_EQ(client.Connect(ConnectRequest(QString::fromStdString(Config().password))), TSQLWorkerPost::Posted);
+  held.HandOver();
+  connected = AwaitAnswer(connected);
+  ASSERT_TRUE(connected && connected->Success && connected->AbortToken);
+  const std::shared_ptr<dbc::CancelToken> token = connected->AbortToken;
+
+  auto run = [&](const QString &aValue) {
+    auto request = std::make_unique<TrdbmsSQLIPCQueryExecution>();
+    request->Execution->SQL = One(aValue);
+    return client.ExecuteQuery(std::move(request));
+  };
+  ASSERT_EQ(run(QStringLiteral("1")), TSQLWorkerPost::Posted);
+  ASSERT_TRUE(token->abort());
+  held.HandOver();
+  auto stopped = AwaitAnswer(answer);
+  ASSERT_TRUE(stopped && stopped->Success);
+  ASSERT_EQ(stopped->Execution->Info.size(), 1u);
+  EXPECT_EQ(stopped->Execution->Info[0]->Message.toStdString(), "Query aborted");
+  EXPECT_FALSE(token->aborted()) << "the run took its stop back";
+
+  auto script = std::make_unique<TrdbmsSQLIPCScriptExecution>();
+  script->Script = QStringList{One(QStringLiteral("7")) + QStringLiteral(";")};
+  ASSERT_EQ(client.ExecuteScript(std::move(script)), TSQLWorkerPost::Posted);
+  ASSERT_TRUE(token->abort());
+  held.HandOver();
+  auto stoppedScript = AwaitAnswer(scriptAnswer);
+  ASSERT_TRUE(stoppedScript);
+  EXPECT_FALSE(stoppedScript->Success);
+  QStringList messages;
+  for (const auto &info : stoppedScript->Info) messages << info->Msg;
+  EXPECT_TRUE(messages.join(u'|').contains(QStringLiteral("Script aborted"))) << messages.join(u'|').toStdString();
+
+  ASSERT_TRUE(token->abort());  // too late for the last run, too early for the next
+  // The engine's own cancel for that stop goes to an idle session and lands a moment
+  // later; a user's next click comes after it, and so does this run.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(run(QStringLiteral("5")), TSQLWorkerPost::Posted);
+  held.HandOver();
+  auto next = AwaitAnswer(answer);
   ASSERT_TRUE(next && next->Success);
   ASSERT_EQ(next->Execution->Info.size(), 1u);
-  EXPECT_TRUE(next->Execution->Info[0]->Success) << next->Execution->Info[0]->Message.toStdString();
+  ASSERT_TRUE(next->Execution->Info[0]->Success) << next->Execution->Info[0]->Message.toStdString();
+  EXPECT_EQ(next->Execution->Info[0]->Data->as_string(0, 0), "5");
 }
 
 TEST_P(Worker, DatabaseAndSchemaLists) {
