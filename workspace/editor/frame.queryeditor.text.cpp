@@ -563,7 +563,12 @@ void TframeQueryEditor::GetDesktopInfo(TQueryEditorDesktopData &aDesktopData) co
 
 void TframeQueryEditor::RestoreDesktopFromStream(const QByteArray &aDataStream, bool isModified,
                                                  const QString &aUserFileName) {
-  SetEditorText(QString::fromUtf8(aDataStream));
+  const QString text = QString::fromUtf8(aDataStream);
+  SetEditorText(text);
+  // The desktop keeps the text only: the encoding is the one of the file the text
+  // belongs to, so that a save after a restart writes the file as it came.
+  fFileEncoding = QueryFileEncodingOf(aUserFileName);
+  edtEditor->setEolMode(EolModeOf(text));
   fFullEditorFileName.clear();
   SetFullEditorFileName(aUserFileName);
   edtEditor->setModified(isModified);

@@ -1,5 +1,6 @@
 #include "query.file.h"
 
+#include <QFile>
 #include <QStringView>
 
 #include <algorithm>
@@ -65,6 +66,13 @@ QStringList QueryTextLines(const QString &aText) {
   if (text.isEmpty()) return {};
   if (text.endsWith(QChar('\n'))) text.chop(1);
   return text.split(QChar('\n'));
+}
+
+TQueryFileEncoding QueryFileEncodingOf(const QString &aFileName) {
+  QFile file(aFileName);
+  if (aFileName.isEmpty() || !file.open(QIODevice::ReadOnly)) return TQueryFileEncoding::Utf8;
+  const TQueryFileText content = DecodeQueryFile(file.readAll());
+  return content.Refusal.isEmpty() ? content.Encoding : TQueryFileEncoding::Utf8;
 }
 
 TQueryFileText DecodeQueryFile(const QByteArray &aBytes) {

@@ -22,6 +22,9 @@ struct TQueryFileText {
 // that is not valid in that encoding is read as Latin-1. UTF-32, and UTF-16 that
 // cannot be decoded exactly, are refused rather than shown as something else.
 TQueryFileText DecodeQueryFile(const QByteArray &aBytes);
+// The encoding the file holds now (UTF-8 when it cannot be read or would be refused):
+// for text that comes back from elsewhere, such as the desktop, and is saved to it.
+TQueryFileEncoding QueryFileEncodingOf(const QString &aFileName);
 // False when the text holds characters the encoding cannot write (only Latin1 can).
 bool CanEncodeQueryFile(const QString &aText, TQueryFileEncoding aEncoding);
 QByteArray EncodeQueryFile(const QString &aText, TQueryFileEncoding aEncoding);

@@ -235,6 +235,28 @@ TEST(EditorText, EditsToALatin1FileKeepItOrAskBeforeItBecomesUtf8) {
   EXPECT_FALSE(editor.edtEditor->isModified());
 }
 
+// Text restored from the desktop keeps the encoding and line breaks of its file: an
+// edited Latin-1 file with CR line ends is saved after a restart as it came.
+TEST(EditorText, TextRestoredFromTheDesktopSavesInItsFilesEncoding) {
+  zelqo_test::TempDir dir;
+  const std::string name = dir.file("latin.sql");
+  Write(name, "select 'caf\xE9'\r");
+  TQueryEditorDesktopData data;
+  {
+    TframeQueryEditor editor;
+    ASSERT_TRUE(editor.LoadFile(QString::fromStdString(name)));
+    editor.edtEditor->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClicks(editor.edtEditor, QStringLiteral("x"));
+    QTest::keyClick(editor.edtEditor, Qt::Key_Return);
+    editor.GetDesktopInfo(data);
+  }
+  TframeQueryEditor restored;
+  restored.RestoreDesktopFromStream(data.Data, data.Modified, data.UserFileName);
+  EXPECT_EQ(restored.FileEncoding(), TQueryFileEncoding::Latin1);
+  ASSERT_TRUE(restored.SaveFile(QString::fromStdString(name)));
+  EXPECT_EQ(ReadAll(name), QByteArray("select 'caf\xE9'\rx\r"));
+}
+
 // A line break typed into a file is the file's own kind: the first one the file holds.
 TEST(EditorText, TypedLineBreaksFollowTheFile) {
   zelqo_test::TempDir dir;
