@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <utility>
 
 namespace dbc {
 namespace {
@@ -76,9 +77,13 @@ std::int64_t int_at(const Dataset &ds, std::int64_t row, int column) {
   return ds.as_int64(row, column);
 }
 
-std::string text_at(const Dataset &ds, std::int64_t row, int column) {
+// A text value without a copy where the column holds text (the catalog's usual case).
+std::string_view text_at(const Dataset &ds, std::int64_t row, int column, std::string &scratch) {
   if (column < 0 || ds.is_null(row, column)) return {};
-  return ds.as_string(row, column);
+  const StorageKind kind = ds.storage(column);
+  if (kind == StorageKind::Text || kind == StorageKind::Bytes) return ds.as_text(row, column);
+  scratch = ds.as_string(row, column);
+  return scratch;
 }
 
 bool is_blob(DataType t) {
@@ -103,55 +108,92 @@ const std::vector<std::string> &meta_info_columns(MetaInfoKind kind) {
   return cache.at(static_cast<std::size_t>(kind));
 }
 
+namespace {
+
+// What fills one column of the layout; decided once per result, not once per value.
+enum class Fill { RecNo, DataType, Attributes, Missing, Int, Text };
+
+std::vector<Fill> fills_of(MetaInfoKind kind, const std::vector<int> &source) {
+  const bool fields = kind == MetaInfoKind::mkTableFields;
+  const auto &cols = layout(kind);
+  std::vector<Fill> fills(cols.size());
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    const std::string_view name = cols[i].name;
+    if (name == "RECNO") fills[i] = Fill::RecNo;
+    else if (fields && name == "COLUMN_DATATYPE") fills[i] = Fill::DataType;
+    else if (fields && name == "COLUMN_ATTRIBUTES") fills[i] = Fill::Attributes;
+    else if (source[i] < 0) fills[i] = Fill::Missing;
+    else fills[i] = cols[i].type == Col::Int ? Fill::Int : Fill::Text;
+  }
+  return fills;
+}
+
+// The type code and attribute bits of one catalog row of a column list.
+struct FieldShaper {
+  int rdbms_kind;
+  int c_typename, c_fulltype, c_length, c_precision, c_scale;
+  int c_nullable, c_default, c_autoinc, c_fixed;
+  std::string scratch_type, scratch_full;
+
+  explicit FieldShaper(int kind, const Dataset &rows)
+      : rdbms_kind(kind),
+        c_typename(rows.field_index("COLUMN_TYPENAME")),
+        c_fulltype(rows.field_index("COLUMN_FULLTYPE")),
+        c_length(rows.field_index("COLUMN_LENGTH")),
+        c_precision(rows.field_index("COLUMN_PRECISION")),
+        c_scale(rows.field_index("COLUMN_SCALE")),
+        c_nullable(rows.field_index("IS_NULLABLE")),
+        c_default(rows.field_index("HAS_DEFAULT")),
+        c_autoinc(rows.field_index("IS_AUTOINC")),
+        c_fixed(rows.field_index("IS_FIXED")) {}
+
+  std::pair<std::int64_t, std::int64_t> shape(const Dataset &rows, std::int64_t r) {
+    const auto length = static_cast<int>(int_at(rows, r, c_length));
+    const auto precision = static_cast<int>(int_at(rows, r, c_precision));
+    const auto scale = static_cast<int>(int_at(rows, r, c_scale));
+    const DataType t = data_type_of(rdbms_kind, text_at(rows, r, c_typename, scratch_type), length, precision, scale,
+                                    text_at(rows, r, c_fulltype, scratch_full));
+    std::int64_t attributes = 0;
+    if (is_blob(t)) attributes |= attribute_bit(ColumnAttribute::caBlobData);
+    else attributes |= attribute_bit(ColumnAttribute::caSearchable);
+    if (int_at(rows, r, c_nullable) != 0) attributes |= attribute_bit(ColumnAttribute::caAllowNull);
+    if (int_at(rows, r, c_fixed) != 0) attributes |= attribute_bit(ColumnAttribute::caFixedLen);
+    if (int_at(rows, r, c_autoinc) != 0) attributes |= attribute_bit(ColumnAttribute::caAutoInc);
+    if (int_at(rows, r, c_default) != 0) attributes |= attribute_bit(ColumnAttribute::caDefault);
+    return {static_cast<int>(t), attributes};
+  }
+};
+
+}  // namespace
+
 Dataset shape_meta_info(int rdbms_kind, MetaInfoKind kind, const Dataset &rows) {
   Dataset out = empty_layout(kind);
   const auto &cols = layout(kind);
   std::vector<int> source(cols.size());
   for (std::size_t i = 0; i < cols.size(); ++i) source[i] = rows.field_index(cols[i].name);
-
-  const bool fields = kind == MetaInfoKind::mkTableFields;
-  const int c_typename = rows.field_index("COLUMN_TYPENAME");
-  const int c_fulltype = rows.field_index("COLUMN_FULLTYPE");
-  const int c_length = rows.field_index("COLUMN_LENGTH");
-  const int c_precision = rows.field_index("COLUMN_PRECISION");
-  const int c_scale = rows.field_index("COLUMN_SCALE");
-  const int c_nullable = rows.field_index("IS_NULLABLE");
-  const int c_default = rows.field_index("HAS_DEFAULT");
-  const int c_autoinc = rows.field_index("IS_AUTOINC");
-  const int c_fixed = rows.field_index("IS_FIXED");
+  const std::vector<Fill> fills = fills_of(kind, source);
+  FieldShaper fields(rdbms_kind, rows);
+  const bool shaped = kind == MetaInfoKind::mkTableFields;
+  std::string scratch;
 
   out.reserve(rows.row_count());
   for (std::int64_t r = 0; r < rows.row_count(); ++r) {
-    std::int64_t data_type = 0, attributes = 0;
-    if (fields) {
-      const auto length = static_cast<int>(int_at(rows, r, c_length));
-      const auto precision = static_cast<int>(int_at(rows, r, c_precision));
-      const auto scale = static_cast<int>(int_at(rows, r, c_scale));
-      const DataType t = data_type_of(rdbms_kind, text_at(rows, r, c_typename), length, precision, scale,
-                                      text_at(rows, r, c_fulltype));
-      data_type = static_cast<int>(t);
-      if (is_blob(t)) attributes |= attribute_bit(ColumnAttribute::caBlobData);
-      else attributes |= attribute_bit(ColumnAttribute::caSearchable);
-      if (int_at(rows, r, c_nullable) != 0) attributes |= attribute_bit(ColumnAttribute::caAllowNull);
-      if (int_at(rows, r, c_fixed) != 0) attributes |= attribute_bit(ColumnAttribute::caFixedLen);
-      if (int_at(rows, r, c_autoinc) != 0) attributes |= attribute_bit(ColumnAttribute::caAutoInc);
-      if (int_at(rows, r, c_default) != 0) attributes |= attribute_bit(ColumnAttribute::caDefault);
-    }
-    for (std::size_t i = 0; i < cols.size(); ++i) {
+    const auto [data_type, attributes] = shaped ? fields.shape(rows, r) : std::pair<std::int64_t, std::int64_t>{};
+    for (std::size_t i = 0; i < fills.size(); ++i) {
       const int column = static_cast<int>(i);
-      const std::string name = cols[i].name;
-      if (name == "RECNO") {
-        out.append_int(column, r + 1);
-      } else if (fields && name == "COLUMN_DATATYPE") {
-        out.append_int(column, data_type);
-      } else if (fields && name == "COLUMN_ATTRIBUTES") {
-        out.append_int(column, attributes);
-      } else if (source[i] < 0 || rows.is_null(r, source[i])) {
-        out.append_null(column);
-      } else if (cols[i].type == Col::Int) {
-        out.append_int(column, rows.as_int64(r, source[i]));
-      } else {
-        out.append_text(column, rows.as_string(r, source[i]));
+      switch (fills[i]) {
+        case Fill::RecNo: out.append_int(column, r + 1); break;
+        case Fill::DataType: out.append_int(column, data_type); break;
+        case Fill::Attributes: out.append_int(column, attributes); break;
+        case Fill::Missing: out.append_null(column); break;
+        case Fill::Int:
+          if (rows.is_null(r, source[i])) out.append_null(column);
+          else out.append_int(column, rows.as_int64(r, source[i]));
+          break;
+        case Fill::Text:
+          if (rows.is_null(r, source[i])) out.append_null(column);
+          else out.append_text(column, text_at(rows, r, source[i], scratch));
+          break;
       }
     }
     out.commit_row();
