@@ -1,10 +1,11 @@
 // Loading the catalog of a 5,000-table schema: every table name, every column of
 // every table beside the plain bulk catalog query for the same columns, and the
-// binder's expansion of the schema, on PostgreSQL and MariaDB.
+// binder's expansion of the schema, on PostgreSQL, MariaDB and embedded Firebird.
 //
 // The schema is made when the benchmark starts and dropped when it ends. Server
 // addresses come from the same variables as the tests (ZELQO_PG_*, ZELQO_MY_*); an
-// engine that cannot be reached is left out.
+// engine that cannot be reached is left out. Firebird's file is made in a folder of
+// the benchmark's own and removed at the end.
 //
 //   bench_metadata [--tables=N] [benchmark options]
 #include "dbc.connection.h"
@@ -13,12 +14,15 @@
 #include "rdbms.metadata.h"
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,9 +51,10 @@ dbc::Params ServerParams(const char *driver, const char *prefix, const char *por
 struct Target {
   std::string name;
   std::unique_ptr<dbc::Connection> connection;
-  std::string schema;               // PostgreSQL: a schema of its own; MariaDB: the database ("*")
+  std::string schema;               // PostgreSQL: a schema of its own; MariaDB, Firebird: "*"
   std::string prefix;               // MariaDB: the tables' prefix in the shared database
   std::vector<std::string> drops;
+  std::string folder;               // Firebird: the folder of the database file, removed at the end
   long tables = 0;
 
   void Exec(const std::string &sql) const {
@@ -104,6 +109,46 @@ std::unique_ptr<Target> MakeMaria(int tables) {
   return t;
 }
 
+// The Firebird file with its tables.
+void FillFirebird(Target &t, int tables) {
+  dbc::Params p;
+  p.set("DriverID", "FB");
+  p.set("Database", t.folder + "/meta.fdb");
+  p.set("OpenMode", "OpenOrCreate");
+  t.connection = std::make_unique<dbc::Connection>(p);
+  t.connection->open();
+  // One block per few hundred tables: each statement is a commit to disk of its own.
+  for (int from = 1; from <= tables; from += 250) {
+    std::string block = "execute block as begin ";
+    for (int i = from; i < from + 250 && i <= tables; ++i) {
+      block.append("execute statement 'create table t").append(std::to_string(i)).append(" ");
+      block.append(kColumns).append("'; ");
+    }
+    t.Exec(block + "end");
+  }
+  t.tables = tables;
+}
+
+// Embedded Firebird on a file of its own; its lock files go to the same private folder
+// unless FIREBIRD_LOCK names one already.
+std::unique_ptr<Target> MakeFirebird(int tables) {
+  auto t = std::make_unique<Target>();
+  t->name = "FB";
+  t->schema = std::string(1, '*');
+  char folder[] = "/tmp/zq_bench_meta_XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error("no folder for the Firebird file");
+  t->folder = folder;
+  setenv("FIREBIRD_LOCK", folder, 0);
+  try {
+    FillFirebird(*t, tables);
+  } catch (...) {
+    t->connection.reset();
+    std::filesystem::remove_all(t->folder);
+    throw;
+  }
+  return t;
+}
+
 dbc::MetaInfoRequest Request(const Target &t, dbc::MetaInfoKind kind) {
   dbc::MetaInfoRequest r;
   r.kind = kind;
@@ -131,7 +176,14 @@ void AllColumns(benchmark::State &state, Target *t) {
 // same schema, without the explorer's derived columns.
 void PlainColumns(benchmark::State &state, Target *t) {
   const std::string sql =
-      t->name == "PG"
+      t->name == "FB"
+          ? "select rf.rdb$relation_name, rf.rdb$field_name, rf.rdb$field_position, f.rdb$field_type,"
+            " f.rdb$field_sub_type, f.rdb$field_length, f.rdb$field_precision, f.rdb$field_scale, rf.rdb$null_flag,"
+            " rf.rdb$default_source, rf.rdb$identity_type"
+            " from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name"
+            " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source where r.rdb$view_blr is null"
+            " order by 1, 3"
+      : t->name == "PG"
           ? "select c.relname, a.attname, a.attnum, a.atttypid, a.atttypmod, a.attnotnull, a.atthasdef"
             " from pg_catalog.pg_attribute a join pg_catalog.pg_class c on c.oid = a.attrelid"
             " join pg_catalog.pg_namespace n on n.oid = c.relnamespace"
@@ -183,7 +235,7 @@ int main(int argc, char **argv) {
   int rest_count = static_cast<int>(rest.size());
   benchmark::Initialize(&rest_count, rest.data());
 
-  for (auto make : {&MakePg, &MakeMaria}) {
+  for (auto make : {&MakePg, &MakeMaria, &MakeFirebird}) {
     try {
       Targets().push_back(make(tables));
     } catch (const std::exception &e) {
@@ -209,7 +261,11 @@ int main(int argc, char **argv) {
         std::cerr << "cleanup: " << e.what() << "\n";
       }
     }
+  std::vector<std::string> folders;
+  for (const auto &t : Targets())
+    if (!t->folder.empty()) folders.push_back(t->folder);
   Targets().clear();
+  for (const std::string &folder : folders) std::filesystem::remove_all(folder);
   dbc::wait_for_background_work(2000);
   return 0;
 }

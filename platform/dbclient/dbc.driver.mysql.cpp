@@ -326,6 +326,9 @@ class MySession final : public Session {
       binds[i].error = &errors[i];
     }
     if (n && mysql_stmt_bind_result(stmt_, binds.data())) throw stmt_error(stmt_);
+    // Read off the wire in one go: fetching row by row, with each row converted before
+    // the next is asked for, leaves the server waiting on the client for every packet.
+    if (mysql_stmt_store_result(stmt_)) throw stmt_error(stmt_);
     const std::vector<bool> bits = bit_columns(into);
     for (;;) {
       const int rc = mysql_stmt_fetch(stmt_);
