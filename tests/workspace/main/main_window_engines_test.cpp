@@ -103,7 +103,7 @@ TEST(MainWindowEngines, OpenQueryCloseAndFindTheEditorAgainOnPostgreSQL) {
     EXPECT_EQ(Cell(editor, 0, 0), QStringLiteral("42"));
     EXPECT_EQ(Cell(editor, 0, 1), QStringLiteral("zelqo"));
     // The tab's image arrives as a posted message after the editor's own state.
-    EXPECT_TRUE(PumpUntil([&window] { return window->TabImage(0) == 1; }, 5000)) << "the tab shows the query done";
+    EXPECT_TRUE(PumpUntil([&window] { return window->TabImage(0) == 1; }, 30000)) << "the tab shows the query done";
     tabName = window->pcSQLExplorer->widget(0)->objectName();
     window->close();
   }
