@@ -11,8 +11,12 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "dbc.datetime.h"
 #include "dbc.errors.h"
+#include "dbc.quickread.h"
 
 namespace dbc {
 
@@ -127,6 +131,17 @@ std::uint8_t value_width(StorageKind kind) {
   } else {
     std::memcpy(to, from, n);
   }
+}
+
+// A large value is written to fresh pages: they are mapped in with one call rather than
+// by a fault on each page as the copy reaches it. Where the system cannot, the faults do.
+constexpr std::size_t kPrefaultBytes = std::size_t{1} << 20;
+
+[[gnu::noinline]] void prefault(char *p, std::size_t n) {
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 bool is_chars(StorageKind kind) { return kind == StorageKind::Text || kind == StorageKind::Bytes; }
@@ -270,7 +285,7 @@ void Dataset::Bytes::shrink_to_fit() {
   return c.chunks.back();
 }
 
-char *Dataset::append_fixed(Column &c) {
+[[gnu::always_inline]] inline char *Dataset::append_fixed(Column &c) {
   // Within a chunk the last one is the column's tail; tail() starts the next.
   Chunk &ch = (c.size & kChunkMask) ? c.chunks.back() : tail(c);
   char *p = ch.values.extend(c.width);
@@ -278,12 +293,14 @@ char *Dataset::append_fixed(Column &c) {
   return p;
 }
 
-void Dataset::append_chars(Column &c, std::string_view value) {
+[[gnu::always_inline]] inline void Dataset::append_chars(Column &c, std::string_view value) {
   const auto i = static_cast<std::size_t>(c.size & kChunkMask);
   Chunk &ch = i ? c.chunks.back() : tail(c);
   const std::uint64_t end = ch.chars.size() + value.size();
   if (end > max_end(ch.ends_width)) widen(ch, end);
-  copy_bytes(ch.chars.extend(value.size()), value.data(), value.size());
+  char *to = ch.chars.extend(value.size());
+  if (value.size() >= kPrefaultBytes) prefault(to, value.size());
+  copy_bytes(to, value.data(), value.size());
   ch.values.extend(ch.ends_width);
   set_end(ch, i, end);
   ++c.size;
@@ -573,6 +590,7 @@ char *Dataset::append_text_space(int column, std::size_t size) {
   const std::uint64_t end = ch.chars.size() + size;
   if (end > max_end(ch.ends_width)) widen(ch, end);
   char *p = ch.chars.extend(size);
+  if (size >= kPrefaultBytes) prefault(p, size);
   ch.values.extend(ch.ends_width);
   set_end(ch, i, end);
   ++c.size;
@@ -664,7 +682,70 @@ bool parse_boolean(std::string_view text, bool &v) {
 
 }  // namespace
 
-void Dataset::append_from_text(int column, std::string_view text) {
+// The usual forms are read inline; anything else, and every failure, goes the full way.
+[[gnu::always_inline]] inline void Dataset::append_text_value(Column &c, int column, std::string_view text) {
+  switch (c.kind) {
+    case StorageKind::Text:
+    case StorageKind::Bytes: append_chars(c, text); return;
+    case StorageKind::Int32:
+    case StorageKind::Int64:
+      if (std::int64_t v; quick::read_integer(text, v)) {
+        if (c.kind == StorageKind::Int32)
+          put(append_fixed(c), static_cast<std::int32_t>(v));
+        else
+          put(append_fixed(c), v);
+        return;
+      }
+      break;
+    case StorageKind::Double:
+      if (double v; quick::read_double(text, v)) {
+        put(append_fixed(c), v);
+        return;
+      }
+      break;
+    case StorageKind::Bool:
+      if (text.size() == 1 && (text[0] == 't' || text[0] == 'f' || text[0] == '1' || text[0] == '0')) {
+        put<std::uint8_t>(append_fixed(c), text[0] == 't' || text[0] == '1');
+        return;
+      }
+      break;
+    case StorageKind::Date:
+      if (std::int64_t days; text.size() == 10 && quick::read_ymd(text, days)) {
+        put(append_fixed(c), static_cast<std::int32_t>(days));
+        return;
+      }
+      break;
+    case StorageKind::Timestamp:
+      if (std::int64_t t; quick::read_timestamp(text, t)) {
+        put(append_fixed(c), t);
+        return;
+      }
+      break;
+    default: break;
+  }
+  append_parsed_text(column, text);
+}
+
+void Dataset::append_from_text(int column, std::string_view text) { append_text_value(col_mut(column), column, text); }
+
+void Dataset::append_row_from_texts(const char *const *values, const unsigned long *lengths) {
+  const int n = field_count();
+  try {
+    for (int i = 0; i < n; ++i) {
+      Column &c = columns_[static_cast<std::size_t>(i)];
+      if (values[i])
+        append_text_value(c, i, std::string_view(values[i], lengths[i]));
+      else
+        append_null(i);
+    }
+  } catch (...) {
+    rollback_row();
+    throw;
+  }
+  commit_row();
+}
+
+void Dataset::append_parsed_text(int column, std::string_view text) {
   Column &c = col_mut(column);
   if (is_chars(c.kind)) return append_chars(c, text);
   auto fail = [&]() {

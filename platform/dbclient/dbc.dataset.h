@@ -211,6 +211,9 @@ class Dataset {
   // bytes are taken as they are. A temporal text that does not parse is kept as text
   // (kTemporalText); any other text that does not parse raises dbc::Error.
   void append_from_text(int column, std::string_view text);
+  // A whole row of server texts as append_from_text reads them (a null pointer is a
+  // NULL), committed; a value that does not parse drops the row and raises dbc::Error.
+  void append_row_from_texts(const char *const *values, const unsigned long *lengths);
   void commit_row();
   void rollback_row();
   // Copies row `row` of `source` (same structure) as a new row.
@@ -304,6 +307,8 @@ class Dataset {
   static void set_end(Chunk &ch, std::size_t i, std::uint64_t end);
   static void widen(Chunk &ch, std::uint64_t end);
   static bool null_at(const Column &c, std::int64_t row);
+  void append_text_value(Column &c, int column, std::string_view text);
+  void append_parsed_text(int column, std::string_view text);
   static char *append_fixed(Column &c);
   static void append_chars(Column &c, std::string_view value);
   static void set_null_bit(Column &c);

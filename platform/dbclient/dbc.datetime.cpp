@@ -14,6 +14,7 @@
 
 #include "dbc.ascii.h"
 #include "dbc.datetime.h"
+#include "dbc.quickread.h"
 #include "dbc.errors.h"
 
 namespace dbc {
@@ -77,17 +78,6 @@ bool read_ymd(std::string_view s, std::size_t &pos, std::int64_t &y, std::int64_
   return true;
 }
 
-bool valid_ymd(std::int64_t y, std::int64_t mo, std::int64_t d) {
-  if (mo < 1 || mo > 12 || d < 1) return false;
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d > kDays[mo - 1]) return false;
-  if (mo == 2 && d == 29) {
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (!leap) return false;
-  }
-  return true;
-}
-
 // Strips a trailing " BC" and reports it.
 bool strip_bc(std::string_view &s) {
   if (s.size() > 3 && s.substr(s.size() - 3) == " BC") {
@@ -140,14 +130,7 @@ std::string clock_text(std::int64_t micros) {
 
 }  // namespace
 
-std::int32_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<std::int32_t>(era * 146097 + doe - 719468);
-}
+std::int32_t days_from_civil(std::int64_t y, unsigned m, unsigned d) { return quick::civil_days(y, m, d); }
 
 void civil_from_days(std::int64_t z, std::int64_t &year, unsigned &month, unsigned &day) {
   z += 719468;
@@ -207,48 +190,9 @@ std::string format_timestamp_offset(std::int64_t local, std::int32_t offset) {
   return out;
 }
 
-namespace {
-
-// The servers' usual forms "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.f...]" (no zone, no
-// era) read at fixed places: most values of a large result take this path.
-bool digits_at(std::string_view s, std::size_t pos, std::size_t n, std::int64_t &out) {
-  std::int64_t v = 0;
-  for (std::size_t i = pos; i < pos + n; ++i) {
-    const unsigned d = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  out = v;
-  return true;
-}
-
-bool quick_ymd(std::string_view s, std::int64_t &days) {
-  std::int64_t y, mo, d;
-  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !digits_at(s, 0, 4, y) || !digits_at(s, 5, 2, mo) ||
-      !digits_at(s, 8, 2, d) || y == 0 || !valid_ymd(y, mo, d))
-    return false;
-  days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-  return true;
-}
-
-bool quick_timestamp(std::string_view s, std::int64_t &micros) {
-  std::int64_t days, h, m, sec, frac = 0;
-  if (s.size() < 19 || s.size() > 26 || s[10] != ' ' || s[13] != ':' || s[16] != ':' || !quick_ymd(s, days) ||
-      !digits_at(s, 11, 2, h) || !digits_at(s, 14, 2, m) || !digits_at(s, 17, 2, sec) || m > 59 || sec > 60)
-    return false;
-  if (s.size() > 19) {
-    if (s[19] != '.' || s.size() == 20 || !digits_at(s, 20, s.size() - 20, frac)) return false;
-    for (std::size_t n = s.size() - 20; n < 6; ++n) frac *= 10;
-  }
-  micros = days * kMicrosPerDay + ((h * 60 + m) * 60 + sec) * kMicrosPerSecond + frac;
-  return true;
-}
-
-}  // namespace
-
 bool parse_date(std::string_view s, std::int32_t &days) {
-  if (std::int64_t quick; s.size() == 10 && quick_ymd(s, quick)) {
-    days = static_cast<std::int32_t>(quick);
+  if (std::int64_t quick_days; s.size() == 10 && quick::read_ymd(s, quick_days)) {
+    days = static_cast<std::int32_t>(quick_days);
     return true;
   }
   s = trim_blanks(s);
@@ -260,7 +204,7 @@ bool parse_date(std::string_view s, std::int32_t &days) {
   std::int64_t y, mo, d;
   if (!read_ymd(s, pos, y, mo, d) || pos != s.size()) return false;
   if (bc) y = 1 - y;
-  if (!valid_ymd(y, mo, d)) return false;
+  if (!quick::valid_ymd(y, mo, d)) return false;
   days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
   return true;
 }
@@ -284,7 +228,7 @@ namespace {
 bool parse_ts(std::string_view s, std::int64_t &micros, bool &has_offset, std::int32_t &offset) {
   has_offset = false;
   offset = 0;
-  if (quick_timestamp(s, micros)) return true;
+  if (quick::read_timestamp(s, micros)) return true;
   s = trim_blanks(s);
   if (s == "infinity") { micros = kTimestampInfinity; return true; }
   if (s == "-infinity") { micros = kTimestampMinusInfinity; return true; }
@@ -297,7 +241,7 @@ bool parse_ts(std::string_view s, std::int64_t &micros, bool &has_offset, std::i
   std::int64_t y, mo, d;
   if (!read_ymd(s, pos, y, mo, d)) return false;
   if (bc) y = 1 - y;
-  if (!valid_ymd(y, mo, d)) return false;
+  if (!quick::valid_ymd(y, mo, d)) return false;
   std::int64_t clock = 0;
   if (pos < s.size() && (s[pos] == ' ' || s[pos] == 'T')) {
     ++pos;

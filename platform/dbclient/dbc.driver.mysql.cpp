@@ -4,6 +4,7 @@
 #include <mysqld_error.h>
 #include <errmsg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -179,6 +180,7 @@ class MySession final : public Session {
     if (!result_) return false;
     const int ncols = into.field_count();
     const std::vector<bool> bits = bit_columns(into);
+    const bool any_bits = std::find(bits.begin(), bits.end(), true) != bits.end();
     int countdown = kCancelCheckRows;
     bool aborting = false;
     std::int64_t taken = 0;
@@ -187,14 +189,18 @@ class MySession final : public Session {
       if (aborting) continue;
       const unsigned long *lengths = mysql_fetch_lengths(result_);
       try {
-        for (int c = 0; c < ncols; ++c) append_value(into, c, row[c], lengths[c], bits);
+        if (any_bits) {
+          for (int c = 0; c < ncols; ++c) append_value(into, c, row[c], lengths[c], bits);
+          into.commit_row();
+        } else {
+          into.append_row_from_texts(row, lengths);
+        }
       } catch (...) {
         into.rollback_row();
         free_result();
         discard();
         throw;
       }
-      into.commit_row();
       if (--countdown == 0) {
         countdown = kCancelCheckRows;
         aborting = cancel.aborted();

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -267,6 +268,8 @@ class PgSession final : public Session {
     const int ncols = into.field_count();
     std::vector<bool> bytea(static_cast<std::size_t>(ncols));
     for (int c = 0; c < ncols; ++c) bytea[static_cast<std::size_t>(c)] = into.field(c).type_name == "bytea";
+    RowTexts texts;
+    if (std::find(bytea.begin(), bytea.end(), true) == bytea.end()) texts.resize(ncols);
     bool aborting = false;
     int countdown = kCancelCheckRows;
     for (;;) {
@@ -283,7 +286,10 @@ class PgSession final : public Session {
           const int rows = PQntuples(res);
           for (int r = 0; r < rows; ++r) {
             try {
-              append_row(into, res, r, ncols, bytea);
+              if (texts.empty())
+                append_row(into, res, r, ncols, bytea);
+              else
+                texts.append(into, res, r);
             } catch (...) {
               into.rollback_row();
               PQclear(res);
@@ -401,6 +407,27 @@ class PgSession final : public Session {
     header.fields.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) header.fields.push_back(pg_field_def(PQfname(res, i), PQftype(res, i), PQfmod(res, i)));
   }
+
+  // A row without bytea values goes to the dataset whole, read as the server's texts.
+  struct RowTexts {
+    std::vector<const char *> values;
+    std::vector<unsigned long> lengths;
+    bool empty() const { return values.empty(); }
+    void resize(int n) {
+      values.resize(static_cast<std::size_t>(n));
+      lengths.resize(static_cast<std::size_t>(n));
+    }
+    void append(Dataset &into, const PGresult *res, int r) {
+      for (std::size_t c = 0; c < values.size(); ++c) {
+        const int i = static_cast<int>(c);
+        // Only an empty text can be a null.
+        const int len = PQgetlength(res, r, i);
+        values[c] = len == 0 && PQgetisnull(res, r, i) ? nullptr : PQgetvalue(res, r, i);
+        lengths[c] = static_cast<unsigned long>(len);
+      }
+      into.append_row_from_texts(values.data(), lengths.data());
+    }
+  };
 
   static void append_row(Dataset &into, const PGresult *res, int r, int ncols, const std::vector<bool> &bytea) {
     for (int c = 0; c < ncols; ++c) {

@@ -70,6 +70,67 @@ TEST(Dataset, TextValuesRoundTripThroughEveryStorageKind) {
   }
 }
 
+// Plain numbers and timestamps are read by short cuts; every form beside them must come
+// out as the full parsers read it, and a whole row of texts must read as its cells do.
+TEST(Dataset, RowsOfTextsReadAsTheFullParsersDo) {
+  struct Case {
+    FieldType type;
+    const char *in;
+    const char *out;
+  };
+  const Case cases[] = {
+      {FieldType::ftInteger, "-0", "0"},
+      {FieldType::ftInteger, "+17", "17"},
+      {FieldType::ftInteger, " 5", ""},
+      {FieldType::ftLargeint, "999999999999999999", "999999999999999999"},
+      {FieldType::ftLargeint, "9223372036854775807", "9223372036854775807"},
+      {FieldType::ftLargeint, "18446744073709551615", "-1"},
+      {FieldType::ftFloat, "0.1", "0.1"},
+      {FieldType::ftFloat, "-0", "-0"},
+      {FieldType::ftFloat, "1.", "1"},
+      {FieldType::ftFloat, ".5", "0.5"},
+      {FieldType::ftFloat, "123456.789012345", "123456.789012345"},
+      // Past 2^53 the digits are no longer exact: rounded once, to even.
+      {FieldType::ftFloat, "9007199254740993", "9007199254740992"},
+      {FieldType::ftFloat, "0.30000000000000000000001", "0.3"},
+      {FieldType::ftFloat, "2.5e-3", "0.0025"},
+      {FieldType::ftFloat, "1.5.", ""},
+      {FieldType::ftBoolean, "f", "False"},
+      {FieldType::ftBoolean, " yes", "True"},
+      {FieldType::ftDate, "2023-02-29", "2023-02-29"},  // kept as text
+      {FieldType::ftTimeStamp, "2024-07-28 13:05:09.123", "2024-07-28 13:05:09.123"},
+      {FieldType::ftTimeStamp, "2024-07-28T13:05:09", "2024-07-28 13:05:09"},
+      {FieldType::ftTimeStamp, "infinity", "infinity"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(dbc::field_type_name(c.type)) + " '" + c.in + "'");
+    Dataset row({Def("t", FieldType::ftWideString), Def("v", c.type), Def("n", c.type)});
+    const char *values[] = {"kept", c.in, nullptr};
+    unsigned long lengths[] = {4, static_cast<unsigned long>(std::strlen(c.in)), 0};
+    if (*c.out == '\0') {
+      EXPECT_THROW(row.append_row_from_texts(values, lengths), dbc::Error);
+      EXPECT_EQ(row.row_count(), 0);
+      values[0] = "next";
+      values[1] = "1";
+      lengths[1] = 1;
+      row.append_row_from_texts(values, lengths);  // nothing of the dropped row is left
+      EXPECT_EQ(row.as_string(0, 0), "next");
+      EXPECT_EQ(row.as_string(0, 1), c.type == FieldType::ftBoolean ? "True" : "1");
+      continue;
+    }
+    row.append_row_from_texts(values, lengths);
+    Dataset cell({Def("v", c.type)});
+    cell.append_from_text(0, c.in);
+    cell.commit_row();
+    ASSERT_EQ(row.row_count(), 1);
+    EXPECT_EQ(row.as_string(0, 0), "kept");
+    EXPECT_EQ(row.as_string(0, 1), c.out);
+    EXPECT_EQ(cell.as_string(0, 0), c.out);
+    EXPECT_TRUE(row.is_null(0, 2));
+    EXPECT_FALSE(row.is_null(0, 1));
+  }
+}
+
 TEST(Dataset, BadNumbersAreErrorsAndOddTemporalsKeepTheirText) {
   const std::pair<FieldType, const char *> bad[] = {{FieldType::ftInteger, "12x"}, {FieldType::ftBoolean, "maybe"}};
   for (const auto &[type, text] : bad) {
