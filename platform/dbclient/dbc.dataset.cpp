@@ -146,8 +146,20 @@ constexpr std::size_t kPrefaultBytes = std::size_t{1} << 20;
 
 bool is_chars(StorageKind kind) { return kind == StorageKind::Text || kind == StorageKind::Bytes; }
 
+// Grouped ends (ends_width 1): a chunk-relative start per group of values and one byte
+// per value for its end within the group, 1.25 bytes a value instead of 2 while short
+// values keep their group under 256 bytes.
+constexpr int kGroupShift = 3;
+constexpr std::size_t kGroupMask = (std::size_t{1} << kGroupShift) - 1;
+
 std::uint64_t max_end(std::uint8_t width) {
-  return width == 2 ? 0xFFFFu : width == 4 ? 0xFFFFFFFFu : UINT64_MAX;
+  return width <= 2 ? 0xFFFFu : width == 4 ? 0xFFFFFFFFu : UINT64_MAX;
+}
+
+std::uint16_t group_start(const char *starts, std::size_t i) {
+  std::uint16_t v;
+  std::memcpy(&v, starts + (i >> kGroupShift) * sizeof v, sizeof v);
+  return v;
 }
 
 std::uint8_t ends_width_for(std::uint64_t end) { return end <= 0xFFFFu ? 2 : end <= 0xFFFFFFFFu ? 4 : 8; }
@@ -217,6 +229,7 @@ void Dataset::Bytes::shrink_to_fit() {
 [[gnu::always_inline]] inline std::uint64_t Dataset::end_at(const Chunk &ch, std::size_t i) {
   const char *p = ch.values.data() + i * ch.ends_width;
   switch (ch.ends_width) {
+    case 1: return group_start(ch.starts.data(), i) + static_cast<unsigned char>(*p);
     case 2: {
       std::uint16_t v;
       std::memcpy(&v, p, sizeof v);
@@ -238,6 +251,7 @@ void Dataset::Bytes::shrink_to_fit() {
 [[gnu::always_inline]] inline void Dataset::set_end(Chunk &ch, std::size_t i, std::uint64_t end) {
   char *p = ch.values.data() + i * ch.ends_width;
   switch (ch.ends_width) {
+    case 1: *p = static_cast<char>(end - group_start(ch.starts.data(), i)); break;
     case 2: {
       const auto v = static_cast<std::uint16_t>(end);
       std::memcpy(p, &v, sizeof v);
@@ -263,7 +277,29 @@ void Dataset::Bytes::shrink_to_fit() {
   wide.values.extend(count * width);
   for (std::size_t i = 0; i < count; ++i) set_end(wide, i, end_at(ch, i));
   ch.values = std::move(wide.values);
+  ch.starts = Bytes();
   ch.ends_width = width;
+}
+
+// Records the end of value i, `size` bytes just added to the chunk's characters; a
+// group that outgrows one byte turns the chunk's ends into plain offsets.
+[[gnu::always_inline]] inline void Dataset::push_end(Chunk &ch, std::size_t i, std::uint64_t end, std::size_t size) {
+  if (ch.ends_width == 1) {
+    std::uint16_t start;
+    if ((i & kGroupMask) == 0) {
+      start = static_cast<std::uint16_t>(end - size);
+      std::memcpy(ch.starts.extend(sizeof start), &start, sizeof start);
+    } else {
+      start = group_start(ch.starts.data(), i);
+    }
+    if (end - start <= 0xFF) {
+      *ch.values.extend(1) = static_cast<char>(end - start);
+      return;
+    }
+    widen(ch, end);
+  }
+  ch.values.extend(ch.ends_width);
+  set_end(ch, i, end);
 }
 
 // The chunk the column's next value goes to; a new one once the last is full. A full
@@ -277,9 +313,15 @@ void Dataset::Bytes::shrink_to_fit() {
     Chunk &done = c.chunks.back();
     done.values.shrink_to_fit();
     done.chars.shrink_to_fit();
-    next.ends_width = done.ends_width;
+    done.starts.shrink_to_fit();
+    // Each chunk tries grouped ends again unless the last one's characters needed more
+    // than 16-bit offsets.
+    next.ends_width = done.ends_width > 2 ? done.ends_width : 1;
     next.values.reserve(static_cast<std::size_t>(kChunkRows) * (c.width ? c.width : next.ends_width));
-    if (is_chars(c.kind)) next.chars.reserve(done.chars.size() + done.chars.size() / 16);
+    if (is_chars(c.kind)) {
+      next.chars.reserve(done.chars.size() + done.chars.size() / 16);
+      if (next.ends_width == 1) next.starts.reserve((static_cast<std::size_t>(kChunkRows) >> kGroupShift) * 2);
+    }
   }
   c.chunks.push_back(std::move(next));
   return c.chunks.back();
@@ -301,8 +343,7 @@ void Dataset::Bytes::shrink_to_fit() {
   char *to = ch.chars.extend(value.size());
   if (value.size() >= kPrefaultBytes) prefault(to, value.size());
   copy_bytes(to, value.data(), value.size());
-  ch.values.extend(ch.ends_width);
-  set_end(ch, i, end);
+  push_end(ch, i, end, value.size());
   ++c.size;
 }
 
@@ -331,6 +372,7 @@ void Dataset::truncate_column(Column &c, std::int64_t rows) {
     if (is_chars(c.kind)) {
       ch.chars.truncate(static_cast<std::size_t>(end_at(ch, keep - 1)));
       ch.values.truncate(keep * ch.ends_width);
+      ch.starts.truncate(((keep + kGroupMask) >> kGroupShift) * 2);
     } else {
       ch.values.truncate(keep * c.width);
     }
@@ -591,8 +633,7 @@ char *Dataset::append_text_space(int column, std::size_t size) {
   if (end > max_end(ch.ends_width)) widen(ch, end);
   char *p = ch.chars.extend(size);
   if (size >= kPrefaultBytes) prefault(p, size);
-  ch.values.extend(ch.ends_width);
-  set_end(ch, i, end);
+  push_end(ch, i, end, size);
   ++c.size;
   return p;
 }
@@ -861,6 +902,7 @@ void Dataset::shrink_to_fit() {
     if (c.chunks.empty()) continue;
     c.chunks.back().values.shrink_to_fit();
     c.chunks.back().chars.shrink_to_fit();
+    c.chunks.back().starts.shrink_to_fit();
     c.chunks.shrink_to_fit();
   }
 }
@@ -869,7 +911,8 @@ std::size_t Dataset::memory_bytes() const {
   std::size_t total = 0;
   for (const Column &c : columns_) {
     total += c.chunks.capacity() * sizeof(Chunk);
-    for (const Chunk &ch : c.chunks) total += ch.values.capacity() + ch.chars.capacity() + ch.nulls.capacity();
+    for (const Chunk &ch : c.chunks)
+      total += ch.values.capacity() + ch.chars.capacity() + ch.nulls.capacity() + ch.starts.capacity();
     for (const auto &o : c.odd) total += sizeof o + o.second.capacity();
   }
   return total;

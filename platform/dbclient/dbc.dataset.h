@@ -3,9 +3,10 @@
 // column store. Rows are kept in chunks of a fixed number of rows; in each chunk a
 // column keeps its fixed-width values in one array, or its texts (exact decimals,
 // bytes) in one character buffer with end offsets relative to the chunk (as narrow as
-// the chunk's characters allow), and its nulls as a bitmap made only once the chunk
-// has a null. A growing result never re-copies what it holds, its peak stays close to
-// its size, and a cell costs its value plus a few bytes. A Dataset is plain data: it can be moved to
+// the chunk's characters allow: short texts take one byte each plus a start per group
+// of eight), and its nulls as a bitmap made only once the chunk has a null. A growing
+// result never re-copies what it holds, its peak stays close to its size, and a cell
+// costs its value plus a byte or two. A Dataset is plain data: it can be moved to
 // another thread and outlives the connection that filled it. Reading from several
 // threads at once is fine; the cursor (First/Next/...) belongs to one reader.
 #include <cstdint>
@@ -282,7 +283,8 @@ class Dataset {
     Bytes values;  // fixed-width values, or the end offsets of texts (ends_width bytes each)
     Bytes chars;   // Text, Bytes
     Bytes nulls;   // bitmap; empty while the chunk has no null
-    std::uint8_t ends_width = 2;
+    Bytes starts;  // grouped ends only: where each group of values starts in chars
+    std::uint8_t ends_width = 1;  // 1: grouped ends (see dbc.dataset.cpp); 2, 4, 8: offsets
   };
   struct Column {
     StorageKind kind = StorageKind::Text;
@@ -306,6 +308,7 @@ class Dataset {
   static std::uint64_t end_at(const Chunk &ch, std::size_t i);
   static void set_end(Chunk &ch, std::size_t i, std::uint64_t end);
   static void widen(Chunk &ch, std::uint64_t end);
+  static void push_end(Chunk &ch, std::size_t i, std::uint64_t end, std::size_t size);
   static bool null_at(const Column &c, std::int64_t row);
   void append_text_value(Column &c, int column, std::string_view text);
   void append_parsed_text(int column, std::string_view text);

@@ -266,13 +266,16 @@ TEST(Dataset, EveryKindReadsBackAcrossChunkBoundaries) {
   Dataset ds({Def("b", FieldType::ftBoolean), Def("i", FieldType::ftInteger), Def("l", FieldType::ftLargeint),
               Def("f", FieldType::ftFloat), Def("d", FieldType::ftDate), Def("tm", FieldType::ftTime),
               Def("ts", FieldType::ftTimeStamp), Def("tz", FieldType::ftTimeStampOffset),
-              Def("t", FieldType::ftWideMemo), Def("x", FieldType::ftBlob)});
+              Def("t", FieldType::ftWideMemo), Def("x", FieldType::ftBlob), Def("s", FieldType::ftWideString)});
   const int cols = ds.field_count();
   const std::int64_t rows = 3000;
   auto text_of = [](std::int64_t r) {
     // Now and then a value long enough to push its chunk past 64 KB of characters.
     return r % 700 == 5 ? std::string(40000, static_cast<char>('a' + r % 26)) : "v" + std::to_string(r);
   };
+  // Short texts with one of 300 characters now and then: too long for one-byte ends, not
+  // for 16-bit offsets.
+  auto short_of = [](std::int64_t r) { return r % 300 == 7 ? std::string(300, 's') : std::to_string(r); };
   auto is_null = [](std::int64_t r, int c) { return (r * 7 + c) % 11 == 0; };
   auto append = [&](std::int64_t r) {
     for (int c = 0; c < cols; ++c) {
@@ -298,14 +301,15 @@ TEST(Dataset, EveryKindReadsBackAcrossChunkBoundaries) {
           if (r % 2) ds.shrink_last_text(c, 3);
           break;
         }
+        case 10: ds.append_text(c, short_of(r)); break;
       }
     }
     ds.commit_row();
   };
   for (std::int64_t r = 0; r < rows; ++r) {
-    // A half-built row at a chunk boundary and just past one is dropped without a trace:
-    // garbage with nulls everywhere, then the real row.
-    if (r == 1024 || r == 2049) {
+    // A half-built row at a chunk boundary, just past one and at the start of a group of
+    // short texts is dropped without a trace: garbage with nulls everywhere, then the real row.
+    if (r == 1024 || r == 2049 || r == 2064) {
       for (int c = 0; c < cols; ++c) ds.append_null(c);
       ds.rollback_row();
       ds.append_null(0);
@@ -340,6 +344,7 @@ TEST(Dataset, EveryKindReadsBackAcrossChunkBoundaries) {
             ASSERT_EQ(d.as_text(r, c), want);
             break;
           }
+          case 10: ASSERT_EQ(d.as_text(r, c), short_of(r)); break;
         }
       }
     }
