@@ -723,6 +723,25 @@ bool parse_boolean(std::string_view text, bool &v) {
 
 }  // namespace
 
+// A timestamp text in the usual form, its minute taken from the last one read whole
+// when the first 16 characters are the same.
+[[gnu::always_inline]] inline bool Dataset::read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros) {
+  if (text.size() < 19 || text.size() > 26) return false;
+  std::uint64_t head[2];
+  std::memcpy(head, text.data(), sizeof head);
+  if (!c.minute_known || head[0] != c.minute_text[0] || head[1] != c.minute_text[1]) {
+    std::int64_t minute;
+    if (!quick::read_minute(text, minute)) return false;
+    std::memcpy(c.minute_text, head, sizeof head);
+    c.minute_micros = minute;
+    c.minute_known = true;
+  }
+  std::int64_t seconds;
+  if (!quick::read_seconds(text, seconds)) return false;
+  micros = c.minute_micros + seconds;
+  return true;
+}
+
 // The usual forms are read inline; anything else, and every failure, goes the full way.
 [[gnu::always_inline]] inline void Dataset::append_text_value(Column &c, int column, std::string_view text) {
   switch (c.kind) {
@@ -757,7 +776,7 @@ bool parse_boolean(std::string_view text, bool &v) {
       }
       break;
     case StorageKind::Timestamp:
-      if (std::int64_t t; quick::read_timestamp(text, t)) {
+      if (std::int64_t t; read_timestamp_text(c, text, t)) {
         put(append_fixed(c), t);
         return;
       }

@@ -293,6 +293,12 @@ class Dataset {
     std::vector<Chunk> chunks;
     // Temporal values kept as text (rows ascending): see kTemporalText.
     std::vector<std::pair<std::int64_t, std::string>> odd;
+    // The first 16 characters of the last timestamp text read whole, and the
+    // microseconds of the minute they name: a column's timestamps mostly share it
+    // with the row before.
+    std::uint64_t minute_text[2] = {0, 0};
+    std::int64_t minute_micros = 0;
+    bool minute_known = false;
   };
   friend class Field;
   const Column &col(int column) const { return columns_[static_cast<std::size_t>(column)]; }
@@ -312,6 +318,7 @@ class Dataset {
   static bool null_at(const Column &c, std::int64_t row);
   void append_text_value(Column &c, int column, std::string_view text);
   void append_parsed_text(int column, std::string_view text);
+  static bool read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros);
   static char *append_fixed(Column &c);
   static void append_chars(Column &c, std::string_view value);
   static void set_null_bit(Column &c);

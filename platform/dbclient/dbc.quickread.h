@@ -97,17 +97,34 @@ inline bool read_ymd(std::string_view s, std::int64_t &days) {
   return true;
 }
 
-// "YYYY-MM-DD HH:MM:SS[.f{1,6}]".
-inline bool read_timestamp(std::string_view s, std::int64_t &micros) {
-  std::int64_t days, h, m, sec, frac = 0;
-  if (s.size() < 19 || s.size() > 26 || s[10] != ' ' || s[13] != ':' || s[16] != ':' || !read_ymd(s, days) ||
-      !digits_at(s, 11, 2, h) || !digits_at(s, 14, 2, m) || !digits_at(s, 17, 2, sec) || m > 59 || sec > 60)
+// "YYYY-MM-DD HH:MM" at the start of a text of at least 16 characters: the
+// microseconds of that minute.
+inline bool read_minute(std::string_view s, std::int64_t &micros) {
+  std::int64_t days, h, m;
+  if (s[10] != ' ' || s[13] != ':' || !read_ymd(s, days) || !digits_at(s, 11, 2, h) || !digits_at(s, 14, 2, m) ||
+      m > 59)
     return false;
+  micros = days * kMicrosPerDay + (h * 60 + m) * 60 * kMicrosPerSecond;
+  return true;
+}
+
+// ":SS[.f{1,6}]" after the minute of a text of 19 to 26 characters.
+inline bool read_seconds(std::string_view s, std::int64_t &micros) {
+  std::int64_t sec, frac = 0;
+  if (s[16] != ':' || !digits_at(s, 17, 2, sec) || sec > 60) return false;
   if (s.size() > 19) {
     if (s[19] != '.' || s.size() == 20 || !digits_at(s, 20, s.size() - 20, frac)) return false;
     for (std::size_t n = s.size() - 20; n < 6; ++n) frac *= 10;
   }
-  micros = days * kMicrosPerDay + ((h * 60 + m) * 60 + sec) * kMicrosPerSecond + frac;
+  micros = sec * kMicrosPerSecond + frac;
+  return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS[.f{1,6}]".
+inline bool read_timestamp(std::string_view s, std::int64_t &micros) {
+  std::int64_t minute, seconds;
+  if (s.size() < 19 || s.size() > 26 || !read_minute(s, minute) || !read_seconds(s, seconds)) return false;
+  micros = minute + seconds;
   return true;
 }
 
