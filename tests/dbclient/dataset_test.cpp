@@ -131,6 +131,27 @@ TEST(Dataset, RowsOfTextsReadAsTheFullParsersDo) {
   }
 }
 
+// Timestamps of one column that share their date, hour and minute: each keeps its own
+// seconds, and a text that shares them but not the usual form is read the full way.
+TEST(Dataset, TimestampsOfOneMinuteKeepTheirOwnSeconds) {
+  const std::pair<const char *, const char *> texts[] = {
+      {"2024-07-28 13:05:09", "2024-07-28 13:05:09"},
+      {"2024-07-28 13:05:10.5", "2024-07-28 13:05:10.5"},
+      {"2024-07-28 13:05:61", "2024-07-28 13:05:61"},  // kept as text
+      {"2024-07-28 13:05", "2024-07-28 13:05:00"},
+      {"2024-07-28 13:05:09+02", "2024-07-28 13:05:09"},
+      {"2024-07-28 13:06:00", "2024-07-28 13:06:00"},
+      {"2024-07-28 13:05:00.000001", "2024-07-28 13:05:00.000001"},
+      {"2024-07-29 13:05:00", "2024-07-29 13:05:00"},
+  };
+  Dataset ds({Def("ts", FieldType::ftTimeStamp)});
+  for (const auto &[in, out] : texts) {
+    ds.append_from_text(0, in);
+    ds.commit_row();
+  }
+  for (std::int64_t r = 0; r < ds.row_count(); ++r) EXPECT_EQ(ds.as_string(r, 0), texts[r].second) << texts[r].first;
+}
+
 TEST(Dataset, BadNumbersAreErrorsAndOddTemporalsKeepTheirText) {
   const std::pair<FieldType, const char *> bad[] = {{FieldType::ftInteger, "12x"}, {FieldType::ftBoolean, "maybe"}};
   for (const auto &[type, text] : bad) {
