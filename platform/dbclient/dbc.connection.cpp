@@ -338,6 +338,40 @@ void run_in_background(std::function<void()> job) {
 
 void wait_for_background_work(int timeout_ms) { wait_for_jobs(timeout_ms); }
 
+struct CancelsInFlight::State {
+  std::mutex mutex;
+  std::condition_variable settled;
+  int sending = 0;
+};
+
+std::shared_ptr<CancelsInFlight::State> CancelsInFlight::make_state() { return std::make_shared<State>(); }
+
+void CancelsInFlight::send(std::function<void()> aSend) const {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->sending;
+  }
+  // Counted down however the job ends, also when no thread could be had for it.
+  struct Arrival {
+    std::shared_ptr<State> state;
+    ~Arrival() {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      --state->sending;
+      state->settled.notify_all();
+    }
+  };
+  std::shared_ptr<Arrival> arrival(new Arrival{state_});
+  run_in_background([send = std::move(aSend), arrival]() mutable {
+    send();
+    arrival.reset();
+  });
+}
+
+void CancelsInFlight::settle(std::chrono::milliseconds aLimit) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->settled.wait_for(lock, aLimit, [this] { return state_->sending == 0; });
+}
+
 // ---------------------------------------------------------------- Connection
 
 Connection::Connection(Params params, std::string driver_id)

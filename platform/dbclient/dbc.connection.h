@@ -234,6 +234,24 @@ void run_in_background(std::function<void()> job);
 // Waits (bounded) for background jobs to end; call before the process exits.
 void wait_for_background_work(int timeout_ms);
 
+// A session's cancel requests still on their way to the server. A Stop that comes just
+// as a statement ends sends a cancel that may land after the next statement has begun;
+// the session waits for its cancels to arrive before it sends a statement, so a cancel
+// never hits a statement it was not meant for. Copies share their count.
+class CancelsInFlight {
+ public:
+  // Runs aSend in the background (run_in_background), counted until it returns.
+  void send(std::function<void()> aSend) const;
+  // Returns once none is on its way, or after aLimit (a cancel that cannot reach an
+  // unreachable server must not hold the next statement for long).
+  void settle(std::chrono::milliseconds aLimit) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_ = make_state();
+  static std::shared_ptr<State> make_state();
+};
+
 // ---------------------------------------------------------------- connection
 
 class Connection {

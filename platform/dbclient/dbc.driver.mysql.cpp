@@ -74,8 +74,8 @@ struct KillTarget {
   }
 };
 
-void kill_query(std::shared_ptr<const KillTarget> target) {
-  run_in_background([target]() {
+void kill_query(std::shared_ptr<const KillTarget> target, const CancelsInFlight &cancels) {
+  cancels.send([target]() {
     MYSQL *side = mysql_init(nullptr);
     if (side) {
       unsigned int timeout = 5;
@@ -98,7 +98,8 @@ class MySession final : public Session {
  public:
   MySession(MYSQL *conn, std::shared_ptr<const KillTarget> target, const SessionContext &context)
       : conn_(conn), context_(context) {
-    if (context_.cancel) context_.cancel->set_canceller([target]() { kill_query(target); });
+    if (context_.cancel)
+      context_.cancel->set_canceller([target, cancels = cancels_]() { kill_query(target, cancels); });
     // The socket stays open until mysql_close, which comes after the breaker is reset.
     const my_socket fd = mysql_get_socket(conn_);
     if (context_.cancel && fd >= 0) context_.cancel->set_link_breaker([fd]() { ::shutdown(fd, SHUT_RDWR); });
@@ -115,6 +116,7 @@ class MySession final : public Session {
   }
 
   void execute(const std::string &sql, const std::vector<const Param *> &params) override {
+    cancels_.settle(CancelToken::kClientCloseAfter);
     discard();
     warnings_ = 0;
     if (params.empty()) {
@@ -448,6 +450,7 @@ class MySession final : public Session {
 
   MYSQL *conn_;
   SessionContext context_;
+  CancelsInFlight cancels_;  // KILL QUERY requests of this session on their way
   MYSQL_RES *result_ = nullptr;
   MYSQL_STMT *stmt_ = nullptr;
   bool stmt_rows_ = false;

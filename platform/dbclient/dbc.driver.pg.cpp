@@ -158,10 +158,10 @@ class PgSession final : public Session {
       if (c) PQfreeCancel(c);
     });
     if (context_.cancel && cancel) {
-      context_.cancel->set_canceller([cancel]() {
+      context_.cancel->set_canceller([cancel, cancels = cancels_]() {
         // PQcancel opens a connection of its own: off the caller's thread, so a Stop
         // button never hangs on an unreachable server.
-        run_in_background([cancel]() {
+        cancels.send([cancel]() {
           char err[256];
           PQcancel(cancel.get(), err, sizeof err);
         });
@@ -182,6 +182,7 @@ class PgSession final : public Session {
   }
 
   void execute(const std::string &sql, const std::vector<const Param *> &params) override {
+    cancels_.settle(CancelToken::kClientCloseAfter);
     discard();
     int ok;
     if (params.empty()) {
@@ -514,6 +515,7 @@ class PgSession final : public Session {
   PGconn *conn_;
   Keywords keywords_;  // to reach the server's other databases (holds the password: never printed)
   SessionContext context_;
+  CancelsInFlight cancels_;  // cancels of this session on their way to the server
   PGresult *pending_ = nullptr;
   bool busy_ = false;     // results of the last text may still come
   bool in_rows_ = false;  // a row set is open

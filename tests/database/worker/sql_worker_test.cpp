@@ -191,10 +191,9 @@ TEST_P(Worker, AStopBeforeTheWorkerTakesTheRunIsNeverLost) {
   for (const auto &info : stoppedScript->Info) messages << info->Msg;
   EXPECT_TRUE(messages.join(u'|').contains(QStringLiteral("Script aborted"))) << messages.join(u'|').toStdString();
 
-  ASSERT_TRUE(token->abort());  // too late for the last run, too early for the next
-  // The engine's own cancel for that stop goes to an idle session and lands a moment
-  // later; a user's next click comes after it, and so does this run.
-  std::this_thread::sleep_for(300ms);
+  // Too late for the last run, too early for the next: the engine's cancel for it goes
+  // to an idle session, and the next statement waits until it has arrived.
+  ASSERT_TRUE(token->abort());
   ASSERT_EQ(run(QStringLiteral("5")), TSQLWorkerPost::Posted);
   held.HandOver();
   auto next = AwaitAnswer(answer);
