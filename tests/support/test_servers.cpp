@@ -103,6 +103,35 @@ FrozenServer::FrozenServer(const std::string &driver, int limitSeconds) {
   for (int pid : pids_) ::kill(pid, SIGSTOP);
 }
 
+namespace {
+// Whether every thread of the process is stopped ("T" in its stat line): a stop
+// holds only once the last thread has taken it.
+bool AllThreadsStopped(int pid) {
+  std::error_code ec;
+  bool any = false;
+  for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T') return false;
+    any = true;
+  }
+  return any;
+}
+}  // namespace
+
+bool FrozenServer::holds(int aWaitMs) const {
+  if (pids_.empty()) return false;
+  for (int waited = 0;; waited += 10) {
+    bool all = true;
+    for (int pid : pids_) all = all && AllThreadsStopped(pid);
+    if (all) return true;
+    if (waited >= aWaitMs) return false;
+    ::usleep(10000);
+  }
+}
+
 FrozenServer::~FrozenServer() {
   for (int pid : pids_) ::kill(pid, SIGCONT);
   if (watcher_ > 0) {

@@ -57,6 +57,9 @@ class FrozenServer {
   FrozenServer &operator=(const FrozenServer &) = delete;
   // Empty when the server is frozen; otherwise why it is not.
   const std::string &error() const { return error_; }
+  // Whether every process of the server is stopped now, waiting up to aWaitMs for the
+  // stop to take hold (a stop is delivered after kill() returns).
+  bool holds(int aWaitMs = 0) const;
 
  private:
   std::vector<int> pids_;

@@ -228,12 +228,14 @@ TEST_P(Executor, StopAnswersAgainstAFrozenServerAndTheNextRunWorks) {
   {
     const zelqo_test::FrozenServer frozen(GetParam().name);
     ASSERT_EQ(frozen.error(), "");
+    ASSERT_TRUE(frozen.holds(2000)) << "the server did not stop";
     std::thread runner([&] { stopped = Run(One("2")); });
     std::this_thread::sleep_for(300ms);
     const auto asked = std::chrono::steady_clock::now();
     connection_->AbortToken()->abort();
     runner.join();
     answeredAfter = std::chrono::steady_clock::now() - asked;
+    EXPECT_TRUE(frozen.holds()) << "the server was resumed before the test resumed it";
   }
   EXPECT_LT(answeredAfter, 8s);
   ASSERT_EQ(stopped->Info.size(), 1u);
