@@ -395,6 +395,27 @@ TEST_P(MetaInfoLive, ColumnListOfASchemaKeepsKindsOrderAndAttributes) {
   std::vector<std::string> views;
   for (const auto &[name, attributes] : listed({dbc::TableKind::tkView})) views.push_back(name);
   EXPECT_EQ(views, (std::vector<std::string>{v + ".id", v + ".k"}));
+
+  // The engine without schemas tells its own relations from the user's by scope.
+  if (fb) {
+    dbc::MetaInfoRequest r;
+    r.kind = MK::mkTableFields;
+    r.table_kinds = {dbc::TableKind::tkTable};
+    for (const auto scope : {dbc::ObjectScope::osMy, dbc::ObjectScope::osSystem}) {
+      r.scopes = {scope};
+      const dbc::Dataset ds = dbc::meta_info(*conn_, r);
+      const int table = ds.field_index("TABLE_NAME");
+      std::int64_t engines = 0, users = 0;
+      for (std::int64_t row = 0; row < ds.row_count(); ++row) {
+        const std::string name = ds.as_string(row, table);
+        engines += name.rfind("RDB$", 0) == 0;
+        users += name == a || name == b;
+      }
+      const bool mine = scope == dbc::ObjectScope::osMy;
+      EXPECT_EQ(engines > 0, !mine) << "the engine's own tables are of the system scope";
+      EXPECT_EQ(users > 0, mine) << "the user's tables are of the user's scope";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MetaInfoLive, ::testing::Values("PG", "MySQL", "FB"), zelqo_test::EngineParamName());

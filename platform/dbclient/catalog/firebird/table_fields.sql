@@ -1,4 +1,4 @@
--- The columns of every table (or of one); see tables.sql. The type name is built from
+-- The columns of every table (or of one), of the scope asked for; see tables.sql. The type name is built from
 -- the field type and sub-type as the engine's own DDL spells it.
 select trim(trailing from rf.rdb$relation_name) as TABLE_NAME, trim(trailing from rf.rdb$field_name) as COLUMN_NAME,
        rf.rdb$field_position + 1 as COLUMN_POSITION,
@@ -36,5 +36,7 @@ select trim(trailing from rf.rdb$relation_name) as TABLE_NAME, trim(trailing fro
  where r.rdb$view_blr is null        --? tables !views
  where r.rdb$view_blr is not null    --? views !tables
  where 1 = 0                         --? !tables !views
+   and (coalesce(r.rdb$system_flag, 0) = 1)      --? system
+   and not (coalesce(r.rdb$system_flag, 0) = 1)  --? user
    and rf.rdb$relation_name = :OBJECT  --? object
  order by 1, 3
