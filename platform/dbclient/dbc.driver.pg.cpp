@@ -269,8 +269,11 @@ class PgSession final : public Session {
     const int ncols = into.field_count();
     std::vector<bool> bytea(static_cast<std::size_t>(ncols));
     for (int c = 0; c < ncols; ++c) bytea[static_cast<std::size_t>(c)] = into.field(c).type_name == "bytea";
+    // Rows without bytea go to the result whole, as the server's texts; bytea is decoded
+    // value by value.
+    const bool whole_rows = std::find(bytea.begin(), bytea.end(), true) == bytea.end();
     RowTexts texts;
-    if (std::find(bytea.begin(), bytea.end(), true) == bytea.end()) texts.resize(ncols);
+    if (whole_rows) texts.resize(ncols);
     bool aborting = false;
     int countdown = kCancelCheckRows;
     for (;;) {
@@ -287,10 +290,10 @@ class PgSession final : public Session {
           const int rows = PQntuples(res);
           for (int r = 0; r < rows; ++r) {
             try {
-              if (texts.empty())
-                append_row(into, res, r, ncols, bytea);
-              else
+              if (whole_rows)
                 texts.append(into, res, r);
+              else
+                append_row(into, res, r, ncols, bytea);
             } catch (...) {
               into.rollback_row();
               PQclear(res);
@@ -413,7 +416,6 @@ class PgSession final : public Session {
   struct RowTexts {
     std::vector<const char *> values;
     std::vector<unsigned long> lengths;
-    bool empty() const { return values.empty(); }
     void resize(int n) {
       values.resize(static_cast<std::size_t>(n));
       lengths.resize(static_cast<std::size_t>(n));

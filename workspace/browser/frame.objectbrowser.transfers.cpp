@@ -35,17 +35,6 @@ std::unique_ptr<TSQLTaskDataTransporterParameters> TableSide(const TrdbmsConnect
   return side;
 }
 
-std::unique_ptr<TSQLTaskDataTransporterParameters> FileSide(TSQLTaskDataTransporterFormat aFormat,
-                                                            const QString &aFileName,
-                                                            const TSQLTaskDataTransporterDataDefinition *aDefinition) {
-  auto side = std::make_unique<TSQLTaskDataTransporterParameters>();
-  side->TransporterType = TT::ttFile;
-  side->Format = aFormat;
-  side->Filename = aFileName;
-  side->DataDefinition = aDefinition;
-  return side;
-}
-
 }  // namespace
 
 msg::WindowHandle TframeObjectBrowser::Handle() const { return fWindow ? fWindow->handle() : 0; }
@@ -77,7 +66,7 @@ void TframeObjectBrowser::NewExportRequest(const TrdbmsConnection &aConnection, 
                                            const QString &aFileName,
                                            const TSQLTaskDataTransporterDataDefinition *aDataDefinition,
                                            const QString &aInsertIntoTable) {
-  auto target = FileSide(aFormat, aFileName, aDataDefinition);
+  auto target = TransferFileSide(aFormat, aFileName, aDataDefinition);
   // INSERT statements need the name of the table they insert into.
   target->Tablename = aInsertIntoTable;
   NewTransferRequest(TableSide(aConnection, aSchemaName, aTableName), std::move(target));
@@ -87,7 +76,7 @@ void TframeObjectBrowser::NewImportRequest(const TrdbmsConnection &aConnection, 
                                            const QString &aFileName, const QString &aSchemaName,
                                            const QString &aTableName,
                                            const TSQLTaskDataTransporterDataDefinition *aDataDefinition) {
-  NewTransferRequest(FileSide(aFormat, aFileName, aDataDefinition),
+  NewTransferRequest(TransferFileSide(aFormat, aFileName, aDataDefinition),
                      TableSide(aConnection, aSchemaName, aTableName));
 }
 

@@ -523,11 +523,7 @@ void TframeQueryEditor::ExportToFile(TSQLTaskDataTransporterFormat aFormat, cons
   request->Source->Server->Assign(*fServer, true, true);
   request->Source->Database->Assign(*fDatabase, true);
   request->Source->SQL = GetTextToRun();
-  request->Target = std::make_unique<TSQLTaskDataTransporterParameters>();
-  request->Target->TransporterType = TSQLTaskDataTransporterType::ttFile;
-  request->Target->Format = aFormat;
-  request->Target->Filename = aFileName;
-  request->Target->DataDefinition = aDataDefinition;
+  request->Target = TransferFileSide(aFormat, aFileName, aDataDefinition);
   request->Target->Tablename = aTableName;
   SubmitWorkspaceTransfer(std::move(request));
 }

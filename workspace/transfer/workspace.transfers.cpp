@@ -18,3 +18,14 @@ TTransferSubmitter SetWorkspaceTransferSubmitter(TTransferSubmitter aSubmitter) 
 void SubmitWorkspaceTransfer(std::unique_ptr<TSQLTaskDataTransporterRequest> aRequest) {
   if (Submitter()) Submitter()(std::move(aRequest));
 }
+
+std::unique_ptr<TSQLTaskDataTransporterParameters> TransferFileSide(
+    TSQLTaskDataTransporterFormat aFormat, const QString &aFileName,
+    const TSQLTaskDataTransporterDataDefinition *aDefinition) {
+  auto side = std::make_unique<TSQLTaskDataTransporterParameters>();
+  side->TransporterType = TSQLTaskDataTransporterType::ttFile;
+  side->Format = aFormat;
+  side->Filename = aFileName;
+  side->DataDefinition = aDefinition;
+  return side;
+}
