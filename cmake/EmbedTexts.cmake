@@ -1,4 +1,4 @@
-# cmake -DROOT=<folder> -DOUT=<file.cpp> -DNAMESPACE=<ns> -DFUNCTION=<name> -P EmbedTexts.cmake
+# cmake -DROOT=<folder> -DOUT=<file.cpp> -DHEADER=<include> -DNAMESPACE=<ns> -DFUNCTION=<name> -P EmbedTexts.cmake
 # Writes every *.sql file under ROOT into one C++ unit as string constants, named by
 # their path below ROOT without the extension ("postgres/tables"), sorted by name. The
 # unit defines `std::span<const EmbeddedText> FUNCTION()` in NAMESPACE.
@@ -15,7 +15,7 @@ foreach(file ${files})
   string(APPEND body "    {\"${name}\", R\"zqtext(${text})zqtext\"},\n")
 endforeach()
 set(content "// Generated from ${ROOT} by EmbedTexts.cmake; do not edit.
-#include \"dbc.embedded.h\"
+#include \"${HEADER}\"
 
 namespace ${NAMESPACE} {
 

@@ -1,25 +1,17 @@
-# zelqo_include_dirs(<out-var> <folder>)
-# The folder and every subfolder of it that holds a header. Units keep their own names
-# wherever their role folder puts them, so they include each other as "utils.strings.h".
-function(zelqo_include_dirs out folder)
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${folder}/*.h)
-  set(dirs ${folder})
-  foreach(header ${headers})
-    get_filename_component(dir ${header} DIRECTORY)
-    list(APPEND dirs ${dir})
-  endforeach()
-  list(REMOVE_DUPLICATES dirs)
-  set(${out} ${dirs} PARENT_SCOPE)
-endfunction()
-
-# zelqo_library(<target> [DEPS <targets...>])
+# zelqo_library(<target> [ROOT <folder>] [DEPS <targets...>])
 # Builds every .cpp of the calling folder and its role subfolders into one static
-# library; every one of those folders is an include root. A folder that has no
-# sources yet becomes an interface library, so that dependants can link it already.
+# library. The top folder (ROOT, by default the calling folder) is the one include
+# root, so every include names its role folder: "worker/sql.worker.client.h". A folder
+# that has no sources yet becomes an interface library, so that dependants can link it
+# already.
 function(zelqo_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ROOT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  zelqo_include_dirs(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_ROOT)
+    set(include_dirs ${ARG_ROOT})
+  else()
+    set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${include_dirs} ${CMAKE_BINARY_DIR}/generated)
@@ -34,8 +26,8 @@ endfunction()
 
 # zelqo_test(<target> SOURCES_DIR <dir> [DEPS <targets...>])
 # One GoogleTest executable per library folder, registered with CTest. The test folder
-# mirrors its library's role folders; each of them is an include root for the shared
-# fixtures.
+# mirrors its library's role folders; tests/ is the include root of every fixture
+# ("support/test_helpers.h", "database/metadata/metadata_fixture.h").
 function(zelqo_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -43,8 +35,7 @@ function(zelqo_test target)
     return()
   endif()
   add_executable(${target} ${sources})
-  zelqo_include_dirs(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
-  target_include_directories(${target} PRIVATE ${include_dirs})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE zelqo_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES

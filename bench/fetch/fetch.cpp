@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 extern char **environ;
 

@@ -1,6 +1,6 @@
 // Throughput of the SQL lexer and the completion parser over a large script.
-#include "lexer.h"
-#include "rdbms.SQLParser.h"
+#include "sqlgen/rdbms.SQLParser.h"
+#include "text/lexer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

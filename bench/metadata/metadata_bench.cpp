@@ -8,10 +8,10 @@
 // the benchmark's own and removed at the end.
 //
 //   bench_metadata [--tables=N] [benchmark options]
-#include "dbc.connection.h"
-#include "dbc.metainfo.h"
-#include "rdbms.metadata.firedac.h"
-#include "rdbms.metadata.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.metainfo.h"
+#include "metadata/rdbms.metadata.firedac.h"
+#include "metadata/rdbms.metadata.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

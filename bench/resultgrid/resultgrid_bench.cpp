@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "results.model.h"
-#include "results.rowfilter.h"
+#include "results/results.model.h"
+#include "results/results.rowfilter.h"
 
 namespace {
 

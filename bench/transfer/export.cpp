@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "batchmove.h"
+#include "batchmove/batchmove.h"
 
 namespace {
 long status_kb(const char *key) {

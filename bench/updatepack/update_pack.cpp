@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
-#include "application.zcompress.h"
-#include "obfuscators.h"
-#include "signatures.h"
+#include "security/obfuscators.h"
+#include "security/signatures.h"
+#include "update/application.zcompress.h"
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);

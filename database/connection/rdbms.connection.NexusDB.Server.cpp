@@ -1,4 +1,4 @@
-#include "rdbms.connection.NexusDB.Server.h"
+#include "connection/rdbms.connection.NexusDB.Server.h"
 
 TrdbmsConnectionNexusDBServers &NexusDBServers() {
   // Never destroyed: engines must outlive every connection, including those of

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "nx.h"
-#include "rdbms.connection.classes.h"
+#include "connection/rdbms.connection.classes.h"
+#include "nexusdb/nx.h"
 
 class TrdbmsConnectionNexusDBServers {
  public:

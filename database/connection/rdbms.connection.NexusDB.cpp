@@ -1,6 +1,6 @@
-#include "rdbms.connection.NexusDB.h"
+#include "connection/rdbms.connection.NexusDB.h"
 
-#include "rdbms.connection.NexusDB.Server.h"
+#include "connection/rdbms.connection.NexusDB.Server.h"
 
 TrdbmsConnectionNexusDB::TrdbmsConnectionNexusDB(const TrdbmsConnectionParams_Server &aServer,
                                                  const TrdbmsConnectionParams_Database *aDatabase) {

@@ -3,8 +3,8 @@
 // obtains a new database object; the engine stays in the registry.
 #include <memory>
 
-#include "nx.h"
-#include "rdbms.connection.h"
+#include "connection/rdbms.connection.h"
+#include "nexusdb/nx.h"
 
 class TrdbmsConnectionNexusDB : public TrdbmsConnection {
  public:

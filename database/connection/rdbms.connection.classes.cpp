@@ -1,4 +1,4 @@
-#include "rdbms.connection.classes.h"
+#include "connection/rdbms.connection.classes.h"
 
 #include <QUuid>
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "rdbms.engine.types.h"
+#include "connection/rdbms.engine.types.h"
 
 // A fresh identifier: "{" + 32 upper-case hexadecimal digits grouped 8-4-4-4-12 + "}".
 QString NewGUIDText();

@@ -1,8 +1,9 @@
-#include "rdbms.connection.h"
+#include "connection/rdbms.connection.h"
 
-#include "rdbms.connection.parameters.helpers.h"
-#include "rdbms.engine.classes.h"
-#include "wait.cursor.h"
+#include "app/wait.cursor.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
+#include "connection/rdbms.connection.NexusDB.h"
+#include "connection/rdbms.connection.fireDac.h"
 
 std::mutex ConnectionFactoryLock;
 
@@ -71,7 +72,15 @@ std::unique_ptr<TrdbmsConnection> CreateConnection(const TrdbmsConnectionParams_
   std::lock_guard<std::mutex> lock(ConnectionFactoryLock);
   if (!aDatabase) return std::make_unique<TrdbmsConnection>(aServer, nullptr);
   // A setting without an engine opens with the native client layer.
-  const TrdbmsEngineClasses *classes = EngineClasses(aDatabase->EngineType);
-  if (!classes) classes = EngineClasses(TrdbmsEngineType::etFireDAC);
-  return classes->NewConnection(aServer, aDatabase);
+  if (auto connection = NewEngineConnection(aServer, *aDatabase)) return connection;
+  return std::make_unique<TrdbmsConnectionFireDac>(aServer, aDatabase);
+}
+
+std::unique_ptr<TrdbmsConnection> NewEngineConnection(const TrdbmsConnectionParams_Server &aServer,
+                                                      const TrdbmsConnectionParams_Database &aDatabase) {
+  switch (aDatabase.EngineType) {
+    case TrdbmsEngineType::etFireDAC: return std::make_unique<TrdbmsConnectionFireDac>(aServer, &aDatabase);
+    case TrdbmsEngineType::etNexusDB: return std::make_unique<TrdbmsConnectionNexusDB>(aServer, &aDatabase);
+    default: return nullptr;
+  }
 }

@@ -1,8 +1,8 @@
-#include "rdbms.connection.definition.FireDAC.h"
+#include "connection/rdbms.connection.definition.FireDAC.h"
 
-#include "dbc.connection.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.connection.h"
+#include "connection/rdbms.connection.classes.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.connection.h"
 
 std::shared_ptr<const dbc::Driver> TrdbmsDriverLink::Driver() {
   if (!fDriver) fDriver = dbc::DriverRegistry::instance().find(ActualDriverID().toStdString());

@@ -1,6 +1,6 @@
-#include "rdbms.connection.fireDac.h"
+#include "connection/rdbms.connection.fireDac.h"
 
-#include "rdbms.connection.parameters.helpers.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
 
 namespace {
 

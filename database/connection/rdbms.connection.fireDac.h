@@ -1,7 +1,7 @@
 #pragma once
 // A connection on the native database client: the parameter list is rebuilt from
 // the settings on every connect, so changed settings take effect the next time.
-#include "rdbms.connection.h"
+#include "connection/rdbms.connection.h"
 
 class TrdbmsConnectionFireDac : public TrdbmsConnection {
  public:

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "dbc.connection.h"
-#include "rdbms.connection.classes.h"
+#include "connection/rdbms.connection.classes.h"
+#include "dbclient/dbc.connection.h"
 
 class TrdbmsConnection {
  public:
@@ -70,3 +70,7 @@ extern std::mutex ConnectionFactoryLock;
 // connection on the native client. The caller owns it.
 std::unique_ptr<TrdbmsConnection> CreateConnection(const TrdbmsConnectionParams_Server &aServer,
                                                    const TrdbmsConnectionParams_Database *aDatabase);
+// The connection class of an engine type, made without the factory's lock (an SQL
+// worker makes its own connections); null for an engine type that names none.
+std::unique_ptr<TrdbmsConnection> NewEngineConnection(const TrdbmsConnectionParams_Server &aServer,
+                                                      const TrdbmsConnectionParams_Database &aDatabase);

@@ -1,4 +1,4 @@
-#include "rdbms.connection.parameters.h"
+#include "connection/rdbms.connection.parameters.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +7,9 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
-#include "files.private.h"
-#include "json.writer.h"
-#include "rdbms.connection.parameters.helpers.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
+#include "files/files.private.h"
+#include "text/json.writer.h"
 
 TrdbmsConnectionParams ConnectionParams;
 

@@ -13,8 +13,8 @@
 #include <set>
 #include <vector>
 
-#include "cryptography.h"
-#include "rdbms.connection.classes.h"
+#include "connection/rdbms.connection.classes.h"
+#include "security/cryptography.h"
 
 using TrdbmsServerList = std::vector<std::unique_ptr<TrdbmsConnectionParams_Server>>;
 

@@ -1,4 +1,4 @@
-#include "rdbms.connection.parameters.helpers.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -8,10 +8,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "cryptography.h"
-#include "dbc.errors.h"
-#include "json.writer.h"
-#include "rdbms.connection.classes.h"
+#include "connection/rdbms.connection.classes.h"
+#include "dbclient/dbc.errors.h"
+#include "security/cryptography.h"
+#include "text/json.writer.h"
 
 // Errors of the connection settings (an entry that is not a JSON object, a password
 // that cannot be deciphered, a file that cannot be read or written). Never carries a

@@ -1,4 +1,4 @@
-#include "rdbms.engine.types.h"
+#include "connection/rdbms.engine.types.h"
 
 QStringList ServerTypeNames() {
   return {QStringLiteral("Internal"), QStringLiteral("Local"), QStringLiteral("Remote")};

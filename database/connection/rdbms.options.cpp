@@ -1,4 +1,4 @@
-#include "rdbms.options.h"
+#include "connection/rdbms.options.h"
 
 #include <QComboBox>
 

@@ -1,4 +1,4 @@
-#include "rdbms.connection.DatabaseObjects.h"
+#include "execution/rdbms.connection.DatabaseObjects.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "rdbms.connection.DatabaseObjects.firedac.h"
+#include "execution/rdbms.connection.DatabaseObjects.firedac.h"
 
-#include "dbc.script.h"
-#include "rdbms.connection.fireDac.h"
-#include "rdbms.connection.h"
-#include "rdbms.SQLGenerator.h"
-#include "utils.strings.h"
+#include "connection/rdbms.connection.fireDac.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.script.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+#include "text/utils.strings.h"
 
 namespace {
 
@@ -18,6 +18,12 @@ const QString kEmptyQuery = QStringLiteral("Empty Query");
 const QString kQueryAborted = QStringLiteral("Query aborted");
 
 }  // namespace
+
+std::unique_ptr<TrdbmsConnectionDatabaseObjects> NewDatabaseObjects(TrdbmsEngineType aEngine,
+                                                                    TrdbmsConnection *aConnection) {
+  if (aEngine == TrdbmsEngineType::etNexusDB) return std::make_unique<TrdbmsConnectionDatabaseObjects>(aConnection);
+  return std::make_unique<TrdbmsConnectionDatabaseObjectsFiredac>(aConnection);
+}
 
 TrdbmsConnectionDatabaseObjectsFiredac::TrdbmsConnectionDatabaseObjectsFiredac(TrdbmsConnection *aConnection)
     : TrdbmsConnectionDatabaseObjects(aConnection) {

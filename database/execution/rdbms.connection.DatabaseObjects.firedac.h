@@ -4,7 +4,12 @@
 // connection.
 #include <chrono>
 
-#include "rdbms.connection.DatabaseObjects.h"
+#include "execution/rdbms.connection.DatabaseObjects.h"
+
+// The executor for a connection of the given engine type. NexusDB has none: its
+// requests fail with the abstract-operation error of the base class.
+std::unique_ptr<TrdbmsConnectionDatabaseObjects> NewDatabaseObjects(TrdbmsEngineType aEngine,
+                                                                    TrdbmsConnection *aConnection);
 
 class TrdbmsConnectionDatabaseObjectsFiredac : public TrdbmsConnectionDatabaseObjects {
  public:

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "rdbms.connection.DatabaseObjects.Types.h"
-#include "rdbms.connection.h"
+#include "connection/rdbms.connection.h"
+#include "requests/rdbms.connection.DatabaseObjects.Types.h"
 
 class TrdbmsConnectionDatabaseObjects {
  public:

@@ -1,4 +1,4 @@
-#include "rdbms.utils.h"
+#include "execution/rdbms.utils.h"
 
 std::unique_ptr<dbc::Dataset> TRDBMSUtils::CreateEmptyDataset(const dbc::Dataset &aDataset) {
   std::vector<dbc::FieldDef> fields = aDataset.fields();

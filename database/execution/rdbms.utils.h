@@ -2,7 +2,7 @@
 // Helpers for result datasets.
 #include <memory>
 
-#include "dbc.dataset.h"
+#include "dbclient/dbc.dataset.h"
 
 class TRDBMSUtils {
  public:

@@ -1,4 +1,4 @@
-#include "ObjectBrowser.Schema.h"
+#include "metadata/ObjectBrowser.Schema.h"
 
 #include <utility>
 

@@ -16,7 +16,7 @@
 // it works on a model of its own (an SQL worker re-binds its generator to the
 // worker's own model after connecting; the script generator reads into a model
 // of its own).
-#include "rdbms.schema.h"
+#include "metadata/rdbms.schema.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "app.helpers.fdconnection.h"
+#include "metadata/app.helpers.fdconnection.h"
 
 #include <QRegularExpression>
 
-#include "dbc.metainfo.h"
-#include "rdbms.schema.h"
+#include "dbclient/dbc.metainfo.h"
+#include "metadata/rdbms.schema.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "dbc.connection.h"
-#include "dbc.errors.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.errors.h"
 
 // Raised for an engine that has no source query.
 class ENotSupportedException : public dbc::Exception {

@@ -1,4 +1,4 @@
-#include "rdbms.metadata.Intf.h"
+#include "metadata/rdbms.metadata.Intf.h"
 
 #include <QRegularExpression>
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "rdbms.schema.h"
+#include "metadata/rdbms.schema.h"
 
 class TrdbmsConnection;
 

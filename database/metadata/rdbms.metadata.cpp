@@ -1,8 +1,9 @@
-#include "rdbms.metadata.h"
+#include "metadata/rdbms.metadata.h"
 
-#include "dbc.errors.h"
-#include "rdbms.connection.h"
-#include "rdbms.engine.classes.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "metadata/rdbms.metadata.firedac.h"
+#include "metadata/rdbms.metadata.nexusdb.h"
 
 namespace {
 
@@ -27,8 +28,11 @@ TRDBMSSchema &TrdbmsMetaData::Model() const {
 
 void TrdbmsMetaData::BindConnection(TrdbmsConnection *aConnection) {
   if (!aConnection) return;
-  if (const TrdbmsEngineClasses *classes = EngineClasses(aConnection->Database().EngineType))
-    fDBConnection = classes->NewReader();
+  switch (aConnection->Database().EngineType) {
+    case TrdbmsEngineType::etFireDAC: fDBConnection = std::make_shared<TSQLConnectionMetadataFiredac>(); break;
+    case TrdbmsEngineType::etNexusDB: fDBConnection = std::make_shared<TSQLConnectionMetadataNexusDB>(); break;
+    default: break;  // no reader: every read says so
+  }
   SetDefaultSchema(aConnection->Database().MetaDefSchema);
   if (fDBConnection) fDBConnection->BindConnection(aConnection);
 }

@@ -1,9 +1,9 @@
-#include "rdbms.metadata.firedac.h"
+#include "metadata/rdbms.metadata.firedac.h"
 
 #include <optional>
 
-#include "app.helpers.fdconnection.h"
-#include "rdbms.connection.fireDac.h"
+#include "connection/rdbms.connection.fireDac.h"
+#include "metadata/app.helpers.fdconnection.h"
 
 namespace {
 

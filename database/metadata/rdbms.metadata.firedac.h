@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbc.connection.h"
-#include "dbc.metainfo.h"
-#include "rdbms.metadata.Intf.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.metainfo.h"
+#include "metadata/rdbms.metadata.Intf.h"
 
 class TSQLConnectionMetadataFiredac : public IrdbmsMetadata {
 public:

@@ -16,8 +16,8 @@
 
 #include <memory>
 
-#include "rdbms.metadata.Intf.h"
-#include "rdbms.schema.h"
+#include "metadata/rdbms.metadata.Intf.h"
+#include "metadata/rdbms.schema.h"
 
 class TrdbmsConnection;
 

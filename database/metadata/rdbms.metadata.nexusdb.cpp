@@ -1,6 +1,6 @@
-#include "rdbms.metadata.nexusdb.h"
+#include "metadata/rdbms.metadata.nexusdb.h"
 
-#include "rdbms.connection.NexusDB.h"
+#include "connection/rdbms.connection.NexusDB.h"
 
 const char *const NexusDBSQLTypeNames[32] = {
     "BOOLEAN",  "SINGLECHAR", "NSINGLECHAR", "BYTE",        "WORD",    "DWORD",     "SHORTINT",    "SMALLINT",

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "nx.h"
-#include "rdbms.metadata.Intf.h"
+#include "metadata/rdbms.metadata.Intf.h"
+#include "nexusdb/nx.h"
 
 // The SQL type name of each NexusDB field type, by its ordinal (0 to 31).
 extern const char *const NexusDBSQLTypeNames[32];

@@ -1,6 +1,6 @@
-#include "rdbms.schema.h"
+#include "metadata/rdbms.schema.h"
 
-#include "dbc.errors.h"
+#include "dbclient/dbc.errors.h"
 
 #include <QHashFunctions>
 

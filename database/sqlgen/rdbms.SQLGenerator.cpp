@@ -1,14 +1,14 @@
-#include "rdbms.SQLGenerator.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 #include <QSet>
 
 #include <algorithm>
 
-#include "ObjectBrowser.Schema.h"
-#include "rdbms.connection.h"
-#include "rdbms.metadata.h"
-#include "rdbms.SQLGenerator.shared.h"
-#include "utils.strings.h"
+#include "connection/rdbms.connection.h"
+#include "metadata/ObjectBrowser.Schema.h"
+#include "metadata/rdbms.metadata.h"
+#include "sqlgen/rdbms.SQLGenerator.shared.h"
+#include "text/utils.strings.h"
 
 namespace sqlgen {
 

@@ -35,9 +35,9 @@
 #include <functional>
 #include <memory>
 
-#include "rdbms.connection.DatabaseObjects.Types.h"
-#include "rdbms.engine.types.h"
-#include "rdbms.schema.h"
+#include "connection/rdbms.engine.types.h"
+#include "metadata/rdbms.schema.h"
+#include "requests/rdbms.connection.DatabaseObjects.Types.h"
 
 namespace dbc {
 class Dataset;

@@ -1,9 +1,9 @@
 // Table names the user types for statements made from rows: read as a dotted
 // name in the dialect's quotes, never pasted into the text as they are.
-#include "rdbms.SQLGenerator.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
-#include "dbc.errors.h"
-#include "rdbms.SQLGenerator.shared.h"
+#include "dbclient/dbc.errors.h"
+#include "sqlgen/rdbms.SQLGenerator.shared.h"
 
 using namespace sqlgen;
 

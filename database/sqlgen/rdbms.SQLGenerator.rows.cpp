@@ -1,5 +1,5 @@
 // The generator's statements from dataset rows, and the literals of field values.
-#include "rdbms.SQLGenerator.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 #include <QByteArray>
 
@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "dbc.dataset.h"
-#include "dbc.errors.h"
-#include "rdbms.SQLGenerator.shared.h"
-#include "utils.strings.h"
+#include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.errors.h"
+#include "sqlgen/rdbms.SQLGenerator.shared.h"
+#include "text/utils.strings.h"
 
 using namespace sqlgen;
 

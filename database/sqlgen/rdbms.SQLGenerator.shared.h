@@ -3,7 +3,7 @@
 // identifier quoting and the names a statement needs from the model.
 #include <QString>
 
-#include "rdbms.engine.types.h"
+#include "connection/rdbms.engine.types.h"
 
 class TRDBMSIndexObject;
 namespace dbc {

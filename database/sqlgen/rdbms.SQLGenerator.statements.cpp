@@ -1,10 +1,10 @@
 // The generator's statements from the schema model: selects, inserts, updates and
 // deletes of a table, and the table's DDL.
-#include "rdbms.SQLGenerator.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
-#include "ObjectBrowser.Schema.h"
-#include "rdbms.SQLGenerator.shared.h"
-#include "rdbms.metadata.h"
+#include "metadata/ObjectBrowser.Schema.h"
+#include "metadata/rdbms.metadata.h"
+#include "sqlgen/rdbms.SQLGenerator.shared.h"
 
 using namespace sqlgen;
 

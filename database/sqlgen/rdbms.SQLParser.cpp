@@ -1,4 +1,4 @@
-#include "rdbms.SQLParser.h"
+#include "sqlgen/rdbms.SQLParser.h"
 
 #include <QIODevice>
 #include <QList>

@@ -8,7 +8,7 @@
 //
 // This recognises those few constructs only; everything else in the script is
 // skipped token by token.
-#include "lexer.h"
+#include "text/lexer.h"
 
 #include <QByteArray>
 #include <QHash>

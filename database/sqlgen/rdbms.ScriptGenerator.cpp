@@ -1,11 +1,11 @@
-#include "rdbms.ScriptGenerator.h"
+#include "sqlgen/rdbms.ScriptGenerator.h"
 
 #include <algorithm>
 
-#include "dbc.errors.h"
-#include "rdbms.connection.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.metadata.h"
+#include "connection/rdbms.connection.classes.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "metadata/rdbms.metadata.h"
 
 namespace {
 

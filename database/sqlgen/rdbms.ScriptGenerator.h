@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "rdbms.SQLGenerator.h"
-#include "rdbms.schema.h"
+#include "metadata/rdbms.schema.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 class TrdbmsConnection;
 

@@ -1,4 +1,4 @@
-#include "rdbms.SQL.IPC.Classes.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
 
 #include <algorithm>
 

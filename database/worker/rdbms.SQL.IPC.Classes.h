@@ -19,14 +19,14 @@
 #include <memory>
 #include <vector>
 
-#include "SQL.Types.h"
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
-#include "msg.h"
-#include "rdbms.connection.DatabaseObjects.Types.h"
-#include "rdbms.batchmove.classes.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.schema.h"
+#include "connection/rdbms.connection.classes.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "messaging/msg.h"
+#include "metadata/SQL.Types.h"
+#include "metadata/rdbms.schema.h"
+#include "requests/rdbms.batchmove.classes.h"
+#include "requests/rdbms.connection.DatabaseObjects.Types.h"
 
 // The part every request shares.
 class TrdbmsSQLIPCBase : public msg::Payload {

@@ -1,6 +1,6 @@
-#include "rdbms.SQL.manager.h"
+#include "worker/rdbms.SQL.manager.h"
 
-#include "rdbms.batchmove.h"
+#include "worker/rdbms.batchmove.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -9,15 +9,14 @@
 #include <exception>
 #include <stdexcept>
 
-#include "dbc.errors.h"
-#include "rdbms.SQLGenerator.h"
-#include "rdbms.SQLParser.h"
-#include "rdbms.connection.DatabaseObjects.h"
-#include "rdbms.connection.h"
-#include "rdbms.engine.classes.h"
-#include "rdbms.metadata.firedac.h"
-#include "rdbms.metadata.h"
-#include "rdbms.schema.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "execution/rdbms.connection.DatabaseObjects.firedac.h"
+#include "metadata/rdbms.metadata.firedac.h"
+#include "metadata/rdbms.metadata.h"
+#include "metadata/rdbms.schema.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+#include "sqlgen/rdbms.SQLParser.h"
 
 using namespace sqlmsg;
 
@@ -303,10 +302,9 @@ void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) 
   aRequest.AbortToken.reset();
 
   const TrdbmsConnectionParams_Database &database = *aRequest.Database;
-  const TrdbmsEngineClasses *classes = EngineClasses(database.EngineType);
-  if (!classes) return;  // an unknown engine: nothing to connect with
-  fConnection = classes->NewConnection(*aRequest.Server, &database);
-  fConnData = classes->NewExecutor(fConnection.get());
+  fConnection = NewEngineConnection(*aRequest.Server, database);
+  if (!fConnection) return;  // an unknown engine: nothing to connect with
+  fConnData = NewDatabaseObjects(database.EngineType, fConnection.get());
 
   QString error;
   const bool connected = fConnection->DoConnect(error) && fConnection->Connected();

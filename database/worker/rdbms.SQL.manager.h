@@ -22,10 +22,10 @@
 #include <memory>
 #include <vector>
 
-#include "msg.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "rdbms.SQL.manager.messages.h"
-#include "threads.h"
+#include "messaging/msg.h"
+#include "threads/threads.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/rdbms.SQL.manager.messages.h"
 
 class TrdbmsConnection;
 class TrdbmsConnectionDatabaseObjects;

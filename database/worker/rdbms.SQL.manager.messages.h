@@ -7,7 +7,7 @@
 // namespace.
 #include <cstdint>
 
-#include "msg.h"
+#include "messaging/msg.h"
 
 namespace sqlmsg {
 

@@ -1,7 +1,7 @@
-#include "sql.worker.client.h"
+#include "worker/sql.worker.client.h"
 
-#include "msg.qt.h"
-#include "rdbms.SQL.manager.h"
+#include "messaging/msg.qt.h"
+#include "worker/rdbms.SQL.manager.h"
 
 namespace {
 

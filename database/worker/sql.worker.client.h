@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "msg.h"
-#include "rdbms.SQL.IPC.Classes.h"
+#include "messaging/msg.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
 
 namespace msg {
 class QtWindow;

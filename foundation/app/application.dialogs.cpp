@@ -1,6 +1,6 @@
-#include "application.dialogs.h"
+#include "app/application.dialogs.h"
 
-#include "native.resources.h"
+#include "app/native.resources.h"
 
 #include <QApplication>
 #include <QMessageBox>

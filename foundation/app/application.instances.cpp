@@ -1,4 +1,4 @@
-#include "application.instances.h"
+#include "app/application.instances.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files.private.h"
+#include "files/files.private.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "application.version.h"
+#include "app/application.version.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "shellapi.h"
+#include "app/shellapi.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

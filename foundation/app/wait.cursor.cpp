@@ -1,4 +1,4 @@
-#include "wait.cursor.h"
+#include "app/wait.cursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "winapi.specialfolders.h"
+#include "app/winapi.specialfolders.h"
 
 #include <QStandardPaths>
 

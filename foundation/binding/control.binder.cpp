@@ -1,4 +1,4 @@
-#include "control.binder.h"
+#include "binding/control.binder.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 
 #include <unordered_map>
 
-#include "dbc.dataset.h"
+#include "dbclient/dbc.dataset.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "files.private.h"
+#include "files/files.private.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "cryptography.h"
+#include "security/cryptography.h"
 
-#include "app.settings.h"
+#include "app/app.settings.h"
 
 #include <QIODevice>
 #include <QStringDecoder>

@@ -1,11 +1,11 @@
-#include "obfuscators.h"
+#include "security/obfuscators.h"
 
 #include <QByteArray>
 
 #include <cctype>
 
-#include "app.settings.h"
-#include "serializers.h"
+#include "app/app.settings.h"
+#include "serializers/serializers.h"
 
 namespace {
 

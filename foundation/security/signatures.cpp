@@ -1,4 +1,4 @@
-#include "signatures.h"
+#include "security/signatures.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

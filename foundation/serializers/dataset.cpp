@@ -1,6 +1,6 @@
-#include "dataset.h"
+#include "serializers/dataset.h"
 
-#include "serializers.h"
+#include "serializers/serializers.h"
 
 void TzyqDataset::CreateField(dbc::FieldType aFieldType, const QString &aFieldName, int aFieldSize) {
   if (row_count() > 0) throw EzyqSerializerError("Fields cannot be added to a dataset that holds records");

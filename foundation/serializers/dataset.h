@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "dbc.dataset.h"
+#include "dbclient/dbc.dataset.h"
 
 class TzyqDataset : public QObject, public dbc::Dataset {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "serializers.JSON.h"
+#include "serializers/serializers.JSON.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include "dataset.h"
-#include "serializers.meta.h"
+#include "serializers/dataset.h"
+#include "serializers/serializers.meta.h"
 
 using EConvertError = TzyqUtilsStrings::EConvertError;
 using zyq::JsonValue;

@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-#include "dbc.dataset.h"
-#include "json.writer.h"
-#include "serializers.h"
+#include "dbclient/dbc.dataset.h"
+#include "serializers/serializers.h"
+#include "text/json.writer.h"
 
 // A fixed-point amount with four decimals, stored as its value times 10,000.
 struct TzyqCurrency {

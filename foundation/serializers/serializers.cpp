@@ -1,4 +1,4 @@
-#include "serializers.h"
+#include "serializers/serializers.h"
 
 #include <QDate>
 #include <QJsonDocument>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "serializers.meta.h"
+#include "serializers/serializers.meta.h"
 
 namespace zyq::serializers {
 

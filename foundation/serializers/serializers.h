@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "json.writer.h"
-#include "utils.strings.h"
+#include "text/json.writer.h"
+#include "text/utils.strings.h"
 
 class EzyqSerializerError : public std::runtime_error {
  public:

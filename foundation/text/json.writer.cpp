@@ -1,4 +1,4 @@
-#include "json.writer.h"
+#include "text/json.writer.h"
 
 #include <charconv>
 #include <cmath>

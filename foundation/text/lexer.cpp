@@ -1,4 +1,4 @@
-#include "lexer.h"
+#include "text/lexer.h"
 
 #include <QIODevice>
 #include <QLocale>

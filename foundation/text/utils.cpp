@@ -1,4 +1,4 @@
-#include "utils.h"
+#include "text/utils.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "utils.strings.h"
+#include "text/utils.strings.h"
 
 #include <QCryptographicHash>
 #include <QLocale>

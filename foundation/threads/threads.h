@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "msg.h"
+#include "messaging/msg.h"
 
 class TzyqThread {
  public:

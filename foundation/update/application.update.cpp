@@ -1,4 +1,4 @@
-#include "application.update.h"
+#include "update/application.update.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -11,13 +11,13 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
-#include "app.settings.h"
-#include "application.version.h"
-#include "application.zcompress.h"
-#include "http.downloader.INET.h"
-#include "obfuscators.h"
-#include "serializers.h"
-#include "signatures.h"
+#include "app/app.settings.h"
+#include "app/application.version.h"
+#include "security/obfuscators.h"
+#include "security/signatures.h"
+#include "serializers/serializers.h"
+#include "update/application.zcompress.h"
+#include "update/http.downloader.INET.h"
 
 namespace {
 

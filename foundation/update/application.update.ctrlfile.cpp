@@ -1,1 +1,1 @@
-#include "application.update.ctrlfile.h"
+#include "update/application.update.ctrlfile.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "serializers.h"
+#include "serializers/serializers.h"
 
 namespace zyqupdate {
 Q_NAMESPACE

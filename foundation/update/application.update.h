@@ -18,9 +18,9 @@
 #include <functional>
 #include <memory>
 
-#include "application.update.ctrlfile.h"
-#include "http.downloader.h"
-#include "threads.h"
+#include "threads/threads.h"
+#include "update/application.update.ctrlfile.h"
+#include "update/http.downloader.h"
 
 namespace zyq::settings {
 // The service's base address (scheme and host). The default lies on a reserved

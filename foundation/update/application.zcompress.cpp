@@ -1,4 +1,4 @@
-#include "application.zcompress.h"
+#include "update/application.zcompress.h"
 
 #include <QFile>
 #include <QSaveFile>

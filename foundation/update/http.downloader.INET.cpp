@@ -1,4 +1,4 @@
-#include "http.downloader.INET.h"
+#include "update/http.downloader.INET.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-#include "app.settings.h"
+#include "app/app.settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "http.downloader.h"
+#include "update/http.downloader.h"
 
 namespace zyq::settings {
 inline constexpr const char *UpdateAllowedProtocols = "Update/AllowedProtocols";  // curl's list, "https"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "msg.h"
+#include "messaging/msg.h"
 
 class QIODevice;
 

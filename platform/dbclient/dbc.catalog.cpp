@@ -1,11 +1,11 @@
-#include "dbc.catalog.h"
+#include "dbclient/dbc.catalog.h"
 
 #include <map>
 #include <vector>
 
-#include "dbc.ascii.h"
-#include "dbc.embedded.h"
-#include "dbc.metainfo.h"
+#include "dbclient/dbc.ascii.h"
+#include "dbclient/dbc.embedded.h"
+#include "dbclient/dbc.metainfo.h"
 
 namespace dbc {
 namespace {

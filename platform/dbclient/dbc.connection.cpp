@@ -1,5 +1,5 @@
-#include "dbc.connection.h"
-#include "dbc.ascii.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.ascii.h"
 
 #include <algorithm>
 #include <chrono>

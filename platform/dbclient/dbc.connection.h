@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dbc.dataset.h"
-#include "dbc.errors.h"
+#include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.errors.h"
 
 namespace dbc {
 

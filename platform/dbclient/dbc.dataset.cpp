@@ -1,5 +1,5 @@
-#include "dbc.dataset.h"
-#include "dbc.ascii.h"
+#include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "dbc.datetime.h"
-#include "dbc.errors.h"
-#include "dbc.quickread.h"
+#include "dbclient/dbc.datetime.h"
+#include "dbclient/dbc.errors.h"
+#include "dbclient/dbc.quickread.h"
 
 namespace dbc {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "dbc.metainfo.h"
+#include "dbclient/dbc.metainfo.h"
 
 namespace dbc {
 namespace {

@@ -1,6 +1,6 @@
 // Dates, times and timestamps of the dataset: civil-day arithmetic, the text forms
 // written and the text forms read from the servers.
-#include "dbc.dataset.h"
+#include "dbclient/dbc.dataset.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +12,10 @@
 #include <new>
 #include <utility>
 
-#include "dbc.ascii.h"
-#include "dbc.datetime.h"
-#include "dbc.quickread.h"
-#include "dbc.errors.h"
+#include "dbclient/dbc.ascii.h"
+#include "dbclient/dbc.datetime.h"
+#include "dbclient/dbc.errors.h"
+#include "dbclient/dbc.quickread.h"
 
 namespace dbc {
 

@@ -1,5 +1,5 @@
-#include "dbc.driver.fb.h"
-#include "dbc.ascii.h"
+#include "dbclient/dbc.driver.fb.h"
+#include "dbclient/dbc.ascii.h"
 
 #include <firebird/Interface.h>
 #include <iberror.h>

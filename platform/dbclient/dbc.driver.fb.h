@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 namespace dbc {
 

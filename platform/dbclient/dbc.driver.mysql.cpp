@@ -1,4 +1,4 @@
-#include "dbc.driver.mysql.h"
+#include "dbclient/dbc.driver.mysql.h"
 
 #include <mysql.h>
 #include <mysqld_error.h>

@@ -13,7 +13,7 @@
 // datasets hold UTF-8 text.
 #include <string>
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 namespace dbc {
 

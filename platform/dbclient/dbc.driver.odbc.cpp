@@ -1,4 +1,4 @@
-#include "dbc.driver.odbc.h"
+#include "dbclient/dbc.driver.odbc.h"
 
 #include <sql.h>
 #include <sqlext.h>

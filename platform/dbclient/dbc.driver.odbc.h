@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 namespace dbc {
 

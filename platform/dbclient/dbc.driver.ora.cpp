@@ -1,4 +1,4 @@
-#include "dbc.driver.ora.h"
+#include "dbclient/dbc.driver.ora.h"
 
 namespace dbc {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Oracle driver ("Ora"). No Oracle client library exists for this platform, so the
 // driver is listed with its kind and every connect fails with a clear message.
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 namespace dbc {
 

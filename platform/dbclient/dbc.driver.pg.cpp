@@ -1,4 +1,4 @@
-#include "dbc.driver.pg.h"
+#include "dbclient/dbc.driver.pg.h"
 
 #include <libpq-fe.h>
 

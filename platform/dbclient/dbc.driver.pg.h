@@ -12,7 +12,7 @@
 // always UTF8 because datasets hold UTF-8 text.
 #include <string>
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 namespace dbc {
 

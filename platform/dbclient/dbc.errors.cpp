@@ -1,4 +1,4 @@
-#include "dbc.errors.h"
+#include "dbclient/dbc.errors.h"
 
 #include <array>
 

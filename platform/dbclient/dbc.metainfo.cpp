@@ -1,4 +1,4 @@
-#include "dbc.metainfo.h"
+#include "dbclient/dbc.metainfo.h"
 
 #include <algorithm>
 #include <mutex>

@@ -41,9 +41,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
-#include "dbc.errors.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.errors.h"
 
 namespace dbc {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dbc.datetime.h"
+#include "dbclient/dbc.datetime.h"
 
 namespace dbc::quick {
 

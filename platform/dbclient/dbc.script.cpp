@@ -1,7 +1,7 @@
-#include "dbc.script.h"
-#include "dbc.ascii.h"
+#include "dbclient/dbc.script.h"
+#include "dbclient/dbc.ascii.h"
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 #include <algorithm>
 #include <cctype>

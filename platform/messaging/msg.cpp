@@ -1,4 +1,4 @@
-#include "msg.h"
+#include "messaging/msg.h"
 
 #include <atomic>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "msg.qt.h"
+#include "messaging/msg.qt.h"
 
 #include <QCoreApplication>
 #include <QEvent>

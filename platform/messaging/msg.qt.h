@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "msg.h"
+#include "messaging/msg.h"
 
 namespace msg {
 

@@ -1,4 +1,4 @@
-#include "nx.h"
+#include "nexusdb/nx.h"
 
 #include <QDir>
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "dbc.errors.h"
+#include "dbclient/dbc.errors.h"
 
 namespace nx {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 using namespace std::chrono_literals;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbc.connection.h"
+#include "dbclient/dbc.connection.h"
 
 namespace zelqo_contract {
 

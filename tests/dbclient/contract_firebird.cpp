@@ -1,6 +1,6 @@
 // Firebird entry of the driver contract suite: the embedded engine on a file of its own.
-#include "contract_engines.h"
-#include "test_engines.h"
+#include "dbclient/contract_engines.h"
+#include "support/test_engines.h"
 
 namespace zelqo_contract {
 namespace {

@@ -1,7 +1,7 @@
 // MariaDB / MySQL entry of the driver contract suite.
-#include "contract_engines.h"
-#include "test_engines.h"
-#include "test_servers.h"
+#include "dbclient/contract_engines.h"
+#include "support/test_engines.h"
+#include "support/test_servers.h"
 
 namespace zelqo_contract {
 namespace {

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "contract_engines.h"
-#include "test_servers.h"
-#include "test_names.h"
+#include "dbclient/contract_engines.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
 
 namespace zelqo_contract {
 

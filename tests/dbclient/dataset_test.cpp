@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
-#include "dbc.errors.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.errors.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "test_servers.h"
+#include "support/test_servers.h"
 
 namespace {
 

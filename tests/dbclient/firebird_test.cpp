@@ -1,10 +1,10 @@
 // The Firebird driver on the embedded engine: a database file made by the test, no server.
 #include <gtest/gtest.h>
 
-#include "dbc.connection.h"
-#include "dbc.driver.fb.h"
-#include "dbc.script.h"
-#include "test_engines.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.driver.fb.h"
+#include "dbclient/dbc.script.h"
+#include "support/test_engines.h"
 
 #include <firebird/Interface.h>
 #include <iberror.h>

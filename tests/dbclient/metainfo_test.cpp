@@ -2,11 +2,11 @@
 // against PostgreSQL, MariaDB and embedded Firebird.
 #include <gtest/gtest.h>
 
-#include "dbc.connection.h"
-#include "dbc.metainfo.h"
-#include "test_engines.h"
-#include "test_servers.h"
-#include "test_names.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.metainfo.h"
+#include "support/test_engines.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
 
 #include <unistd.h>
 

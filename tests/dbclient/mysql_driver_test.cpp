@@ -2,9 +2,9 @@
 // statements with long and binary values, error object names, a killed session.
 #include <gtest/gtest.h>
 
-#include "dbc.connection.h"
-#include "test_engines.h"
-#include "test_servers.h"
+#include "dbclient/dbc.connection.h"
+#include "support/test_engines.h"
+#include "support/test_servers.h"
 
 namespace {
 

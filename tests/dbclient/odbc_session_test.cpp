@@ -4,9 +4,9 @@
 // NULL against empty, diagnostics into error records, and cancel.
 #include <gtest/gtest.h>
 
-#include "dbc.connection.h"
-#include "dbc.driver.odbc.h"
-#include "test_servers.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.driver.odbc.h"
+#include "support/test_servers.h"
 
 #include <chrono>
 #include <thread>

@@ -2,9 +2,9 @@
 // tests cover the connection string, the failure paths and the registry entries.
 #include <gtest/gtest.h>
 
-#include "dbc.connection.h"
-#include "dbc.driver.odbc.h"
-#include "dbc.driver.ora.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.driver.odbc.h"
+#include "dbclient/dbc.driver.ora.h"
 
 namespace {
 

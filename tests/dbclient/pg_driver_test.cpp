@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "dbc.connection.h"
-#include "test_engines.h"
-#include "test_servers.h"
+#include "dbclient/dbc.connection.h"
+#include "support/test_engines.h"
+#include "support/test_servers.h"
 
 namespace {
 

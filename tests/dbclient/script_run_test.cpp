@@ -2,11 +2,11 @@
 // separators, server output, and the stop at the first failing command.
 #include <gtest/gtest.h>
 
-#include "dbc.connection.h"
-#include "dbc.script.h"
-#include "test_engines.h"
-#include "test_servers.h"
-#include "test_names.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.script.h"
+#include "support/test_engines.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
 
 #include <unistd.h>
 

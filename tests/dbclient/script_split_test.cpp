@@ -1,7 +1,7 @@
 // The script splitter: where commands begin and end in each engine's dialect.
 #include <gtest/gtest.h>
 
-#include "dbc.script.h"
+#include "dbclient/dbc.script.h"
 
 #include <cctype>
 #include <string>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dbc.script.h"
+#include "dbclient/dbc.script.h"
 
 TEST(SplitStatements, TopLevelSeparatorsOnlyAndEveryPieceKept) {
   using dbc::ScriptDialect;

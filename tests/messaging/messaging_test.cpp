@@ -9,8 +9,8 @@
 #include <vector>
 #include <thread>
 
-#include "msg.h"
-#include "msg.qt.h"
+#include "messaging/msg.h"
+#include "messaging/msg.qt.h"
 
 using namespace std::chrono_literals;
 

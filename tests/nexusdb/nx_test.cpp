@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "nx.h"
-#include "test_servers.h"
+#include "nexusdb/nx.h"
+#include "support/test_servers.h"
 
 namespace {
 

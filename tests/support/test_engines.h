@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "dbc.connection.h"
-#include "test_servers.h"
+#include "dbclient/dbc.connection.h"
+#include "support/test_servers.h"
 
 namespace zelqo_test {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "test_helpers.h"
+#include "support/test_helpers.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "rdbms.connection.classes.h"
-#include "test_engines.h"
+#include "connection/rdbms.connection.classes.h"
+#include "support/test_engines.h"
 
 namespace zelqo_test {
 

@@ -8,10 +8,10 @@
 
 #include <thread>
 
-#include "SQL.Tasks.DataTransporter.h"
-#include "dbc.script.h"
-#include "test_names.h"
-#include "test_targets.h"
+#include "dbclient/dbc.script.h"
+#include "support/test_names.h"
+#include "support/test_targets.h"
+#include "transporter/SQL.Tasks.DataTransporter.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <QFile>
 
-#include "SQL.Tasks.DataTransporter.Mngr.h"
-#include "test_targets.h"
+#include "support/test_targets.h"
+#include "transporter/SQL.Tasks.DataTransporter.Mngr.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "application.dialogs.h"
-#include "msg.h"
+#include "app/application.dialogs.h"
+#include "messaging/msg.h"
 
 namespace workspace_test {
 

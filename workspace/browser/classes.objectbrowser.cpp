@@ -1,14 +1,14 @@
-#include "classes.objectbrowser.h"
+#include "browser/classes.objectbrowser.h"
 
 #include <QTreeWidget>
 
-#include "ObjectBrowser.Schema.h"
-#include "application.dialogs.h"
-#include "dbc.errors.h"
-#include "frame.objectbrowser.h"
-#include "rdbms.connection.h"
-#include "rdbms.metadata.h"
-#include "wait.cursor.h"
+#include "app/application.dialogs.h"
+#include "app/wait.cursor.h"
+#include "browser/frame.objectbrowser.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "metadata/ObjectBrowser.Schema.h"
+#include "metadata/rdbms.metadata.h"
 
 using NT = TObjectBrowserNodetype;
 using OT = TSQLObjectType;

@@ -17,10 +17,10 @@
 #include <functional>
 #include <memory>
 
-#include "SQL.Node.Types.h"
-#include "SQL.Types.h"
-#include "rdbms.metadata.Intf.h"
-#include "rdbms.schema.h"
+#include "metadata/SQL.Node.Types.h"
+#include "metadata/SQL.Types.h"
+#include "metadata/rdbms.metadata.Intf.h"
+#include "metadata/rdbms.schema.h"
 
 class TrdbmsConnection;
 class TrdbmsMetaData;

@@ -3,12 +3,12 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "app.update.h"
-#include "dm.Images.h"
-#include "frame.objectbrowser.h"
-#include "frm.about.h"
-#include "frm.datadefinition.h"
-#include "frm.modal.h"
+#include "browser/frame.objectbrowser.h"
+#include "dialogs/frm.about.h"
+#include "dialogs/frm.datadefinition.h"
+#include "dialogs/frm.modal.h"
+#include "looks/dm.Images.h"
+#include "main/app.update.h"
 
 void TframeObjectBrowser::CreateApplicationMenu(QBoxLayout *aRow) {
   btnMenu = new QToolButton(pnlButtons);

@@ -1,7 +1,7 @@
-#include "frame.objectbrowser.h"
+#include "browser/frame.objectbrowser.h"
 
-#include "frm.DataMigration.Wizard.h"
-#include "frm.ScriptGenerator.h"
+#include "tools/frm.ScriptGenerator.h"
+#include "transferwindows/frm.DataMigration.Wizard.h"
 
 #include <QFile>
 #include <QLabel>
@@ -14,12 +14,12 @@
 
 #include <exception>
 
-#include "app.settings.h"
-#include "application.dialogs.h"
-#include "dm.Images.h"
-#include "frame.objectbrowser.internal.h"
-#include "msg.qt.h"
-#include "rdbms.connection.parameters.h"
+#include "app/app.settings.h"
+#include "app/application.dialogs.h"
+#include "browser/frame.objectbrowser.internal.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "looks/dm.Images.h"
+#include "messaging/msg.qt.h"
 
 using namespace objectbrowser;
 

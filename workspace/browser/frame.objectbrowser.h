@@ -28,11 +28,11 @@
 #include <map>
 #include <memory>
 
-#include "ObjectBrowser.Schema.h"
-#include "classes.FrameRequest.h"
-#include "classes.objectbrowser.h"
-#include "dm.Images.h"
-#include "msg.h"
+#include "browser/classes.objectbrowser.h"
+#include "looks/dm.Images.h"
+#include "messaging/msg.h"
+#include "metadata/ObjectBrowser.Schema.h"
+#include "records/classes.FrameRequest.h"
 
 class QAction;
 class QLabel;

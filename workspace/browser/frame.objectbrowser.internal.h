@@ -5,10 +5,10 @@
 
 #include <exception>
 
-#include "classes.objectbrowser.h"
-#include "dbc.errors.h"
-#include "frame.objectbrowser.h"
-#include "rdbms.connection.h"
+#include "browser/classes.objectbrowser.h"
+#include "browser/frame.objectbrowser.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
 
 using NT = TObjectBrowserNodetype;
 

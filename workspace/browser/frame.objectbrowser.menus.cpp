@@ -1,6 +1,6 @@
 // The object browser's tool bar, context menu and the commands on servers,
 // databases, editors and viewers.
-#include "frame.objectbrowser.h"
+#include "browser/frame.objectbrowser.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -8,14 +8,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "application.dialogs.h"
-#include "dm.Images.h"
-#include "frame.objectbrowser.internal.h"
-#include "frm.connection.server.h"
-#include "frm.connection.settings.h"
-#include "frm.modal.h"
-#include "rdbms.SQLGenerator.h"
-#include "rdbms.connection.parameters.h"
+#include "app/application.dialogs.h"
+#include "browser/frame.objectbrowser.internal.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "dialogs/frm.connection.server.h"
+#include "dialogs/frm.connection.settings.h"
+#include "dialogs/frm.modal.h"
+#include "looks/dm.Images.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 using namespace objectbrowser;
 

@@ -1,11 +1,11 @@
 // The object browser's SQL-code menu: statements over the focused table or view
 // written into the query editor.
-#include "frame.objectbrowser.h"
+#include "browser/frame.objectbrowser.h"
 
-#include "application.dialogs.h"
-#include "frame.objectbrowser.internal.h"
-#include "frm.parameters.h"
-#include "rdbms.SQLGenerator.h"
+#include "app/application.dialogs.h"
+#include "browser/frame.objectbrowser.internal.h"
+#include "dialogs/frm.parameters.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 using namespace objectbrowser;
 

@@ -1,19 +1,19 @@
 // The object browser's transfers between a table and a file, and the database commands
 // that no menu offers yet (register, clone).
-#include "SQL.Tasks.DataTransporter.classes.h"
-#include "SQL.Tasks.DataTransporter.h"
-#include "SQL.Tasks.dialogs.h"
-#include "application.dialogs.h"
-#include "classes.FrameRequest.h"
-#include "frame.objectbrowser.h"
-#include "frame.objectbrowser.internal.h"
-#include "frame.queryeditor.h"
-#include "frm.connection.settings.h"
-#include "frm.main.h"
-#include "frm.modal.h"
-#include "msg.qt.h"
-#include "rdbms.connection.parameters.h"
-#include "workspace.transfers.h"
+#include "app/application.dialogs.h"
+#include "browser/frame.objectbrowser.h"
+#include "browser/frame.objectbrowser.internal.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "dialogs/SQL.Tasks.dialogs.h"
+#include "dialogs/frm.connection.settings.h"
+#include "dialogs/frm.modal.h"
+#include "editor/frame.queryeditor.h"
+#include "main/frm.main.h"
+#include "messaging/msg.qt.h"
+#include "records/classes.FrameRequest.h"
+#include "requests/SQL.Tasks.DataTransporter.classes.h"
+#include "transferwindows/workspace.transfers.h"
+#include "transporter/SQL.Tasks.DataTransporter.h"
 
 using namespace objectbrowser;
 using TF = TSQLTaskDataTransporterFormat;

@@ -1,7 +1,7 @@
-#include "SQL.Tasks.dialogs.h"
+#include "dialogs/SQL.Tasks.dialogs.h"
 
-#include "app.settings.datadefinitions.h"
-#include "frm.parameters.h"
+#include "dialogs/frm.parameters.h"
+#include "records/app.settings.datadefinitions.h"
 
 TSQLTasksDialogs SQLTasksDialogs;
 

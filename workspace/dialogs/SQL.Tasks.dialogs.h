@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "SQL.Tasks.DataTransporter.classes.h"
+#include "requests/SQL.Tasks.DataTransporter.classes.h"
 
 class TSQLTasksDialogs {
  public:

@@ -1,4 +1,4 @@
-#include "app.ContextHelp.h"
+#include "dialogs/app.ContextHelp.h"
 
 #include <QVariant>
 #include <QWidget>

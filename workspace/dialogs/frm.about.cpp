@@ -1,4 +1,4 @@
-#include "frm.about.h"
+#include "dialogs/frm.about.h"
 
 #include <QApplication>
 #include <QDate>
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "SQL.Tasks.VersionInfo.h"
-#include "frm.main.h"
-#include "resources.h"
+#include "app/resources.h"
+#include "main/frm.main.h"
+#include "records/SQL.Tasks.VersionInfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frm.connection.server.h"
+#include "dialogs/frm.connection.server.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,9 +13,9 @@
 
 #include <exception>
 
-#include "application.dialogs.h"
-#include "frm.modal.h"
-#include "rdbms.connection.parameters.h"
+#include "app/application.dialogs.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "dialogs/frm.modal.h"
 
 TfrmConnectionServer::TfrmConnectionServer(QWidget *aOwner) : QDialog(aOwner) {
   setWindowTitle(QStringLiteral("Server properties"));

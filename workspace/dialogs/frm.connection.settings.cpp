@@ -1,4 +1,4 @@
-#include "frm.connection.settings.h"
+#include "dialogs/frm.connection.settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,17 +22,17 @@
 #include <algorithm>
 #include <exception>
 
-#include "app.ContextHelp.h"
-#include "application.dialogs.h"
-#include "dbc.connection.h"
-#include "dm.LookAndFeel.h"
-#include "frm.connection.settings.schemas.h"
-#include "frm.modal.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "rdbms.SQL.manager.h"
-#include "rdbms.SQL.manager.messages.h"
-#include "rdbms.connection.parameters.h"
-#include "rdbms.options.h"
+#include "app/application.dialogs.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "connection/rdbms.options.h"
+#include "dbclient/dbc.connection.h"
+#include "dialogs/app.ContextHelp.h"
+#include "dialogs/frm.connection.settings.schemas.h"
+#include "dialogs/frm.modal.h"
+#include "looks/dm.LookAndFeel.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/rdbms.SQL.manager.h"
+#include "worker/rdbms.SQL.manager.messages.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "msg.h"
-#include "sql.worker.client.h"
+#include "messaging/msg.h"
+#include "worker/sql.worker.client.h"
 
 class QComboBox;
 class QGroupBox;

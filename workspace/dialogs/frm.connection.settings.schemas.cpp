@@ -1,4 +1,4 @@
-#include "frm.connection.settings.schemas.h"
+#include "dialogs/frm.connection.settings.schemas.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "application.dialogs.h"
-#include "dm.LookAndFeel.h"
-#include "frm.modal.h"
+#include "app/application.dialogs.h"
+#include "dialogs/frm.modal.h"
+#include "looks/dm.LookAndFeel.h"
 
 TfrmConnectionSettingsSchemas::TfrmConnectionSettingsSchemas(QWidget *aOwner) : QDialog(aOwner) {
   setWindowTitle(QStringLiteral("Database schemas"));

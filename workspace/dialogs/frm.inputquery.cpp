@@ -1,4 +1,4 @@
-#include "frm.inputquery.h"
+#include "dialogs/frm.inputquery.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "frm.modal.h"
+#include "dialogs/frm.modal.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "frm.parameters.h"
+#include "dialogs/frm.parameters.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "dm.Images.h"
+#include "looks/dm.Images.h"
 
 namespace {
 

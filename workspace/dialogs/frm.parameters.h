@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app.settings.datadefinitions.h"
+#include "records/app.settings.datadefinitions.h"
 
 class QComboBox;
 class QFormLayout;

@@ -1,4 +1,4 @@
-#include "QueryEditor.Utils.h"
+#include "editor/QueryEditor.Utils.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
-#include "utils.strings.h"
+#include "text/utils.strings.h"
 
 namespace {
 bool IsBracket(int c) { return c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}'; }

@@ -1,4 +1,4 @@
-#include "editor.options.h"
+#include "editor/editor.options.h"
 
 #include <QColor>
 #include <QEvent>

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "QueryEditor.Utils.h"
-#include "frame.queryeditor.h"
-#include "frm.autocomplete.h"
+#include "editor/QueryEditor.Utils.h"
+#include "editor/frame.queryeditor.h"
+#include "editor/frm.autocomplete.h"
 
 // What the latest completion request was made from.
 class TQueryEditorCompletion : public QObject {

@@ -1,4 +1,4 @@
-#include "frame.queryeditor.h"
+#include "editor/frame.queryeditor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,15 +18,15 @@
 #include <algorithm>
 #include <exception>
 
-#include "QueryEditor.Utils.h"
-#include "dm.EditRepository.h"
-#include "dm.Images.h"
-#include "editor.options.h"
-#include "frm.findreplace.h"
-#include "rdbms.SQL.manager.h"
-#include "results.messages.h"
-#include "results.pane.h"
-#include "utils.strings.h"
+#include "editor/QueryEditor.Utils.h"
+#include "editor/editor.options.h"
+#include "editor/frm.findreplace.h"
+#include "looks/dm.Images.h"
+#include "results/dm.EditRepository.h"
+#include "results/results.messages.h"
+#include "results/results.pane.h"
+#include "text/utils.strings.h"
+#include "worker/rdbms.SQL.manager.h"
 
 namespace {
 

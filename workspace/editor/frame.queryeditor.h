@@ -20,18 +20,18 @@
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
-#include "SQL.Tasks.DataTransporter.classes.h"
-#include "SQL.Types.h"
-#include "classes.FrameRequest.h"
-#include "dbc.dataset.h"
-#include "msg.h"
-#include "query.file.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.schema.h"
-#include "results.messages.h"
-#include "results.pane.h"
-#include "sql.worker.client.h"
+#include "connection/rdbms.connection.classes.h"
+#include "dbclient/dbc.dataset.h"
+#include "editor/query.file.h"
+#include "messaging/msg.h"
+#include "metadata/SQL.Types.h"
+#include "metadata/rdbms.schema.h"
+#include "records/classes.FrameRequest.h"
+#include "requests/SQL.Tasks.DataTransporter.classes.h"
+#include "results/results.messages.h"
+#include "results/results.pane.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/sql.worker.client.h"
 
 class QLabel;
 class QMenu;

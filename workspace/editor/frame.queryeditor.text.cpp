@@ -17,14 +17,14 @@
 #include <algorithm>
 #include <exception>
 
-#include "QueryEditor.Utils.h"
-#include "SQL.Tasks.dialogs.h"
-#include "application.dialogs.h"
-#include "editor.options.h"
-#include "frame.queryeditor.h"
-#include "frm.findreplace.h"
-#include "query.file.h"
-#include "workspace.transfers.h"
+#include "app/application.dialogs.h"
+#include "dialogs/SQL.Tasks.dialogs.h"
+#include "editor/QueryEditor.Utils.h"
+#include "editor/editor.options.h"
+#include "editor/frame.queryeditor.h"
+#include "editor/frm.findreplace.h"
+#include "editor/query.file.h"
+#include "transferwindows/workspace.transfers.h"
 
 namespace {
 

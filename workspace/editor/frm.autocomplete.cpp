@@ -1,4 +1,4 @@
-#include "frm.autocomplete.h"
+#include "editor/frm.autocomplete.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "dm.Images.h"
+#include "looks/dm.Images.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "rdbms.SQL.IPC.Classes.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
 
 class QGroupBox;
 class QLineEdit;

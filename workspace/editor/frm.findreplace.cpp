@@ -1,4 +1,4 @@
-#include "frm.findreplace.h"
+#include "editor/frm.findreplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
 
-#include "dm.Images.h"
+#include "looks/dm.Images.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "query.file.h"
+#include "editor/query.file.h"
 
 #include <QFile>
 #include <QStringView>

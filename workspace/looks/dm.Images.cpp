@@ -1,4 +1,4 @@
-#include "dm.Images.h"
+#include "looks/dm.Images.h"
 
 #include <QFont>
 #include <QImage>

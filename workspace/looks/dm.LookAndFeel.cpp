@@ -1,4 +1,4 @@
-#include "dm.LookAndFeel.h"
+#include "looks/dm.LookAndFeel.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // Layout looks, the default edit font and the grid header style that forms share.
 // Fonts follow the system's UI font family; the pixel sizes and weights are fixed.
-#include "dm.SkinController.h"
+#include "looks/dm.SkinController.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "dm.SkinController.h"
+#include "looks/dm.SkinController.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app.FirstStart.h"
+#include "main/app.FirstStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "dbc.connection.h"
-#include "dbc.errors.h"
-#include "dbc.script.h"
-#include "files.private.h"
-#include "rdbms.connection.parameters.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "dbclient/dbc.script.h"
+#include "files/files.private.h"
 
 namespace {
 

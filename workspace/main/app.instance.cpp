@@ -1,3 +1,3 @@
-#include "app.instance.h"
+#include "main/app.instance.h"
 
 TSingleTrayApplicationInstance *ApplicationInstance = nullptr;

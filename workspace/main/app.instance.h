@@ -4,7 +4,7 @@
 // publishes itself through it once it is shown, so that a later start can wake it.
 #include <QString>
 
-#include "application.instances.h"
+#include "app/application.instances.h"
 
 // The name every instance of the program shares.
 inline const QString ApplicationInstanceID = QStringLiteral("{361C6CF6-68C7-6530-7D94-2A2BC1E4E857}");

@@ -1,4 +1,4 @@
-#include "app.update.h"
+#include "main/app.update.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "application.update.h"
+#include "update/application.update.h"
 
 class QWidget;
 

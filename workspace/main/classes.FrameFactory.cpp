@@ -1,4 +1,4 @@
-#include "classes.FrameFactory.h"
+#include "main/classes.FrameFactory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,13 +10,13 @@
 #include <exception>
 #include <memory>
 
-#include "app.UserDesktop.h"
-#include "classes.objectbrowser.h"
-#include "dm.Images.h"
-#include "frame.dataviewer.h"
-#include "frame.queryeditor.h"
-#include "frm.floating.h"
-#include "rdbms.connection.h"
+#include "browser/classes.objectbrowser.h"
+#include "connection/rdbms.connection.h"
+#include "editor/frame.queryeditor.h"
+#include "looks/dm.Images.h"
+#include "main/frm.floating.h"
+#include "records/app.UserDesktop.h"
+#include "results/frame.dataviewer.h"
 
 namespace {
 

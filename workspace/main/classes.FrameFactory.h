@@ -14,10 +14,10 @@
 #include <QString>
 #include <QWidget>
 
-#include "SQL.Types.h"
-#include "classes.FrameRequest.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.schema.h"
+#include "connection/rdbms.connection.classes.h"
+#include "metadata/SQL.Types.h"
+#include "metadata/rdbms.schema.h"
+#include "records/classes.FrameRequest.h"
 
 class QTabWidget;
 class TAppDesktopData;

@@ -1,11 +1,11 @@
-#include "frm.floating.h"
+#include "main/frm.floating.h"
 
 #include <QCloseEvent>
 
 #include <memory>
 
-#include "application.dialogs.h"
-#include "frame.queryeditor.h"
+#include "app/application.dialogs.h"
+#include "editor/frame.queryeditor.h"
 
 TfrmFloating::TfrmFloating(QWidget *aOwner) : QWidget(aOwner, Qt::Window) {
   setObjectName(QStringLiteral("frmFloating"));

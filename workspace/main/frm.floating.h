@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "msg.h"
+#include "messaging/msg.h"
 
 class TframeQueryEditor;
 

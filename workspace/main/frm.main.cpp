@@ -1,4 +1,4 @@
-#include "frm.main.h"
+#include "main/frm.main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,22 +21,22 @@
 
 #include <exception>
 
-#include "app.UserDesktop.h"
-#include "app.update.h"
-#include "app.instance.h"
-#include "app.settings.datadefinitions.h"
-#include "application.dialogs.h"
-#include "application.version.h"
-#include "classes.FrameFactory.h"
-#include "dm.Images.h"
-#include "frame.dataviewer.h"
-#include "frame.objectbrowser.h"
-#include "frame.queryeditor.h"
-#include "frm.floating.h"
-#include "keyboard.locks.h"
-#include "rdbms.SQL.manager.h"
-#include "rdbms.connection.parameters.h"
-#include "shellapi.h"
+#include "app/application.dialogs.h"
+#include "app/application.version.h"
+#include "app/shellapi.h"
+#include "browser/frame.objectbrowser.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "editor/frame.queryeditor.h"
+#include "looks/dm.Images.h"
+#include "main/app.instance.h"
+#include "main/app.update.h"
+#include "main/classes.FrameFactory.h"
+#include "main/frm.floating.h"
+#include "main/keyboard.locks.h"
+#include "records/app.UserDesktop.h"
+#include "records/app.settings.datadefinitions.h"
+#include "results/frame.dataviewer.h"
+#include "worker/rdbms.SQL.manager.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "application.update.ctrlfile.h"
-#include "classes.FrameRequest.h"
-#include "msg.h"
-#include "msg.qt.h"
+#include "messaging/msg.h"
+#include "messaging/msg.qt.h"
+#include "records/classes.FrameRequest.h"
+#include "update/application.update.ctrlfile.h"
 
 class QLabel;
 class QSplitter;

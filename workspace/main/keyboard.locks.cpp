@@ -1,4 +1,4 @@
-#include "keyboard.locks.h"
+#include "main/keyboard.locks.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -1,4 +1,4 @@
-#include "dm.EditRepository.h"
+#include "results/dm.EditRepository.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

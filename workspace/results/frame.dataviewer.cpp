@@ -1,4 +1,4 @@
-#include "frame.dataviewer.h"
+#include "results/frame.dataviewer.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,13 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app.UserDesktop.h"
-#include "dm.Images.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "rdbms.SQLGenerator.h"
-#include "results.model.h"
-#include "results.pane.h"
-#include "sql.worker.client.h"
+#include "looks/dm.Images.h"
+#include "records/app.UserDesktop.h"
+#include "results/results.model.h"
+#include "results/results.pane.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/sql.worker.client.h"
 
 namespace {
 

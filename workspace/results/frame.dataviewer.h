@@ -9,12 +9,12 @@
 
 #include <memory>
 
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
 
-#include "SQL.Types.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.schema.h"
+#include "connection/rdbms.connection.classes.h"
+#include "metadata/SQL.Types.h"
+#include "metadata/rdbms.schema.h"
 
 class QLabel;
 class QLineEdit;

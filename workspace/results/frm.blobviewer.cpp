@@ -1,4 +1,4 @@
-#include "frm.blobviewer.h"
+#include "results/frm.blobviewer.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -10,8 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "dm.EditRepository.h"
-#include "frame.queryeditor.h"
+#include "editor/frame.queryeditor.h"
+#include "results/dm.EditRepository.h"
 
 namespace {
 

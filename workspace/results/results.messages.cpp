@@ -1,9 +1,9 @@
-#include "results.messages.h"
+#include "results/results.messages.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "utils.strings.h"
+#include "text/utils.strings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "results.model.h"
+#include "results/results.model.h"
 
 #include <QColor>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dbc.dataset.h"
+#include "dbclient/dbc.dataset.h"
 
 // The data behind one result grid.
 class TgrdResultViewData {

@@ -1,4 +1,4 @@
-#include "results.pane.h"
+#include "results/results.pane.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,11 +12,11 @@
 #include <exception>
 #include <set>
 
-#include "SQL.Tasks.dialogs.h"
-#include "dm.EditRepository.h"
-#include "rdbms.utils.h"
-#include "results.messages.h"
-#include "results.rowfilter.h"
+#include "dialogs/SQL.Tasks.dialogs.h"
+#include "execution/rdbms.utils.h"
+#include "results/dm.EditRepository.h"
+#include "results/results.messages.h"
+#include "results/results.rowfilter.h"
 
 namespace {
 

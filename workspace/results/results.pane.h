@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "dbc.dataset.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "results.model.h"
+#include "dbclient/dbc.dataset.h"
+#include "results/results.model.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
 
 class QMenu;
 class QPoint;

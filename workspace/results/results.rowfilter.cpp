@@ -1,4 +1,4 @@
-#include "results.rowfilter.h"
+#include "results/results.rowfilter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +22,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "wait.cursor.h"
+#include "app/wait.cursor.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "dbc.dataset.h"
-#include "msg.qt.h"
+#include "dbclient/dbc.dataset.h"
+#include "messaging/msg.qt.h"
 
 class QComboBox;
 class QLineEdit;

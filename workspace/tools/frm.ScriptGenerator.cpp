@@ -1,4 +1,4 @@
-#include "frm.ScriptGenerator.h"
+#include "tools/frm.ScriptGenerator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,16 +17,16 @@
 #include <algorithm>
 #include <thread>
 
-#include "application.dialogs.h"
-#include "classes.FrameRequest.h"
-#include "classes.objectbrowser.h"
-#include "dbc.connection.h"
-#include "frame.queryeditor.h"
-#include "msg.qt.h"
-#include "rdbms.SQLGenerator.h"
-#include "rdbms.connection.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.metadata.h"
+#include "app/application.dialogs.h"
+#include "browser/classes.objectbrowser.h"
+#include "connection/rdbms.connection.classes.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.connection.h"
+#include "editor/frame.queryeditor.h"
+#include "messaging/msg.qt.h"
+#include "metadata/rdbms.metadata.h"
+#include "records/classes.FrameRequest.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 namespace {
 

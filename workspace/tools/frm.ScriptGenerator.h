@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "SQL.Types.h"
-#include "msg.h"
-#include "rdbms.ScriptGenerator.h"
+#include "messaging/msg.h"
+#include "metadata/SQL.Types.h"
+#include "sqlgen/rdbms.ScriptGenerator.h"
 
 class QCheckBox;
 class QComboBox;

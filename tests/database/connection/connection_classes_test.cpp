@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "SQL.Node.Types.h"
-#include "SQL.Types.h"
-#include "rdbms.connection.classes.h"
-#include "rdbms.connection.parameters.helpers.h"
-#include "rdbms.engine.types.h"
+#include "connection/rdbms.connection.classes.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
+#include "connection/rdbms.engine.types.h"
+#include "metadata/SQL.Node.Types.h"
+#include "metadata/SQL.Types.h"
 
 // Ordinals are stored in files and requests.
 static_assert(Ord(TrdbmsEngineType::etFireDAC) == 2 && Ord(TrdbmsServerType::stRemote) == 2);

@@ -11,9 +11,9 @@
 
 #include <sys/stat.h>
 
-#include "rdbms.connection.parameters.h"
-#include "rdbms.connection.parameters.helpers.h"
-#include "test_servers.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
+#include "support/test_servers.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <QDir>
 
-#include "rdbms.connection.NexusDB.Server.h"
-#include "rdbms.connection.NexusDB.h"
-#include "rdbms.connection.fireDac.h"
-#include "rdbms.connection.parameters.helpers.h"
-#include "test_servers.h"
+#include "connection/rdbms.connection.NexusDB.Server.h"
+#include "connection/rdbms.connection.NexusDB.h"
+#include "connection/rdbms.connection.fireDac.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
+#include "support/test_servers.h"
 
 namespace {
 

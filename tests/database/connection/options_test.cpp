@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "dbc.connection.h"
-#include "rdbms.connection.definition.FireDAC.h"
-#include "rdbms.connection.h"
-#include "rdbms.options.h"
+#include "connection/rdbms.connection.definition.FireDAC.h"
+#include "connection/rdbms.connection.h"
+#include "connection/rdbms.options.h"
+#include "dbclient/dbc.connection.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <thread>
 
-#include "test_targets.h"
-#include "rdbms.connection.DatabaseObjects.firedac.h"
-#include "rdbms.connection.fireDac.h"
-#include "test_servers.h"
-#include "test_names.h"
+#include "connection/rdbms.connection.fireDac.h"
+#include "execution/rdbms.connection.DatabaseObjects.firedac.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
+#include "support/test_targets.h"
 
 using namespace std::chrono_literals;
 

@@ -2,9 +2,9 @@
 // records what it was asked.
 #include <gtest/gtest.h>
 
-#include "dbc.errors.h"
-#include "rdbms.connection.h"
-#include "rdbms.metadata.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "metadata/rdbms.metadata.h"
 
 #include <QRegularExpression>
 

@@ -2,9 +2,9 @@
 // answers the catalog statements from rows of its own (no such servers here).
 #include <gtest/gtest.h>
 
-#include "dbc.connection.h"
-#include "rdbms.metadata.firedac.h"
-#include "rdbms.metadata.h"
+#include "dbclient/dbc.connection.h"
+#include "metadata/rdbms.metadata.firedac.h"
+#include "metadata/rdbms.metadata.h"
 
 #include <functional>
 

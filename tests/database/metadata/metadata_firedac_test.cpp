@@ -5,12 +5,12 @@
 #include <QMap>
 #include <QRegularExpression>
 
-#include "app.helpers.fdconnection.h"
-#include "dbc.metainfo.h"
-#include "metadata_fixture.h"
-#include "rdbms.metadata.firedac.h"
-#include "rdbms.metadata.h"
-#include "test_names.h"
+#include "database/metadata/metadata_fixture.h"
+#include "dbclient/dbc.metainfo.h"
+#include "metadata/app.helpers.fdconnection.h"
+#include "metadata/rdbms.metadata.firedac.h"
+#include "metadata/rdbms.metadata.h"
+#include "support/test_names.h"
 
 namespace {
 

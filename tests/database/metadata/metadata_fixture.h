@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dbc.connection.h"
-#include "rdbms.connection.fireDac.h"
-#include "test_servers.h"
-#include "test_targets.h"
+#include "connection/rdbms.connection.fireDac.h"
+#include "dbclient/dbc.connection.h"
+#include "support/test_servers.h"
+#include "support/test_targets.h"
 
 namespace zelqo_test {
 

@@ -2,9 +2,9 @@
 // answers the system-table statements from rows of its own.
 #include <gtest/gtest.h>
 
-#include "rdbms.connection.NexusDB.h"
-#include "rdbms.metadata.h"
-#include "rdbms.metadata.nexusdb.h"
+#include "connection/rdbms.connection.NexusDB.h"
+#include "metadata/rdbms.metadata.h"
+#include "metadata/rdbms.metadata.nexusdb.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ObjectBrowser.Schema.h"
-#include "dbc.errors.h"
+#include "dbclient/dbc.errors.h"
+#include "metadata/ObjectBrowser.Schema.h"
 
 #include <atomic>
 #include <thread>

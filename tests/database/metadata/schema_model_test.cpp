@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dbc.errors.h"
-#include "rdbms.schema.h"
+#include "dbclient/dbc.errors.h"
+#include "metadata/rdbms.schema.h"
 
 #include <QSet>
 

@@ -4,13 +4,13 @@
 
 #include <QSet>
 
-#include "dbc.connection.h"
-#include "metadata_fixture.h"
-#include "rdbms.ScriptGenerator.h"
-#include "rdbms.metadata.h"
-#include "test_engines.h"
-#include "test_names.h"
-#include "test_servers.h"
+#include "database/metadata/metadata_fixture.h"
+#include "dbclient/dbc.connection.h"
+#include "metadata/rdbms.metadata.h"
+#include "sqlgen/rdbms.ScriptGenerator.h"
+#include "support/test_engines.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
 
 static void PrintTo(const QString &aText, std::ostream *aOut) {
   *aOut << ::testing::PrintToString(aText.toStdString());

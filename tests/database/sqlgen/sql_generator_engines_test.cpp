@@ -16,14 +16,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
-#include "metadata_fixture.h"
-#include "rdbms.SQLGenerator.h"
-#include "rdbms.metadata.h"
-#include "test_engines.h"
-#include "test_servers.h"
-#include "test_names.h"
+#include "database/metadata/metadata_fixture.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "metadata/rdbms.metadata.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+#include "support/test_engines.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
 
 // Readable failures: texts with their CR LF shown.
 static void PrintTo(const QString &aText, std::ostream *aOut) {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
-#include "dbc.errors.h"
-#include "metadata_fixture.h"
-#include "rdbms.SQLGenerator.h"
-#include "rdbms.connection.DatabaseObjects.firedac.h"
-#include "rdbms.metadata.h"
-#include "test_names.h"
+#include "database/metadata/metadata_fixture.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.errors.h"
+#include "execution/rdbms.connection.DatabaseObjects.firedac.h"
+#include "metadata/rdbms.metadata.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+#include "support/test_names.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "dbc.dataset.h"
-#include "rdbms.SQLGenerator.h"
+#include "dbclient/dbc.dataset.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 // Readable failures: texts with their CR LF shown.
 static void PrintTo(const QString &aText, std::ostream *aOut) {

@@ -1,6 +1,6 @@
 // The completion parser: table references of a script, and what the text before
 // the caret asks for.
-#include "rdbms.SQLParser.h"
+#include "sqlgen/rdbms.SQLParser.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

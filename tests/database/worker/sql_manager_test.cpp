@@ -6,10 +6,10 @@
 #include <set>
 #include <thread>
 
-#include "dbc.errors.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "rdbms.SQL.manager.h"
-#include "sql_worker_support.h"
+#include "database/worker/sql_worker_support.h"
+#include "dbclient/dbc.errors.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/rdbms.SQL.manager.h"
 
 using namespace std::chrono_literals;
 using namespace sqlmsg;

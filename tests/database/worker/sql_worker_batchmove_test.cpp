@@ -5,8 +5,8 @@
 
 #include <QFile>
 
-#include "SQL.Tasks.DataTransporter.classes.h"
-#include "sql_worker_fixture.h"
+#include "database/worker/sql_worker_fixture.h"
+#include "requests/SQL.Tasks.DataTransporter.classes.h"
 
 namespace sqlworker_test {
 

@@ -5,11 +5,11 @@
 
 #include <QCoreApplication>
 
-#include "test_targets.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "rdbms.SQL.manager.h"
-#include "sql_worker_support.h"
-#include "test_servers.h"
+#include "database/worker/sql_worker_support.h"
+#include "support/test_servers.h"
+#include "support/test_targets.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/rdbms.SQL.manager.h"
 
 namespace sqlworker_test {
 

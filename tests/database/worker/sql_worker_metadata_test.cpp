@@ -2,8 +2,8 @@
 // and object sources, against the real engines.
 #include <gtest/gtest.h>
 
-#include "sql_worker_fixture.h"
-#include "test_names.h"
+#include "database/worker/sql_worker_fixture.h"
+#include "support/test_names.h"
 
 using namespace std::chrono_literals;
 using namespace sqlmsg;

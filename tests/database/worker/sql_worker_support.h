@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "msg.h"
-#include "rdbms.SQL.manager.h"
+#include "messaging/msg.h"
+#include "worker/rdbms.SQL.manager.h"
 
 namespace sqlworker_test {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "sql.worker.client.h"
-#include "sql_worker_fixture.h"
-#include "test_names.h"
+#include "database/worker/sql_worker_fixture.h"
+#include "support/test_names.h"
+#include "worker/sql.worker.client.h"
 
 using namespace std::chrono_literals;
 using namespace sqlmsg;

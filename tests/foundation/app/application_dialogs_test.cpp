@@ -1,5 +1,5 @@
-#include "application.dialogs.h"
-#include "native.resources.h"
+#include "app/application.dialogs.h"
+#include "app/native.resources.h"
 
 #include <QMessageBox>
 #include <QPushButton>

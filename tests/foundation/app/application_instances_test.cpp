@@ -1,4 +1,4 @@
-#include "application.instances.h"
+#include "app/application.instances.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +15,7 @@
 #include <future>
 #include <thread>
 
-#include "test_servers.h"
+#include "support/test_servers.h"
 
 using namespace std::chrono_literals;
 

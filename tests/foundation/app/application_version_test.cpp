@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "application.version.h"
-#include "test_servers.h"
+#include "app/application.version.h"
+#include "support/test_servers.h"
 
 TEST(ApplicationVersion, TextAndNumber) {
   struct Case {

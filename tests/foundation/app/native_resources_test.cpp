@@ -1,4 +1,4 @@
-#include "native.resources.h"
+#include "app/native.resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "resources.h"
-#include "shellapi.h"
-#include "winapi.specialfolders.h"
+#include "app/resources.h"
+#include "app/shellapi.h"
+#include "app/winapi.specialfolders.h"
 
-#include "test_servers.h"
+#include "support/test_servers.h"
 
 #include <QFile>
 #include <QCoreApplication>

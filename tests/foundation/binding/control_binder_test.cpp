@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "control.binder.h"
-#include "dbc.dataset.h"
+#include "binding/control.binder.h"
+#include "dbclient/dbc.dataset.h"
 
 namespace {
 

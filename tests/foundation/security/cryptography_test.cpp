@@ -3,9 +3,9 @@
 #include <QBuffer>
 #include <QFile>
 
-#include "app.settings.h"
-#include "cryptography.h"
-#include "test_servers.h"
+#include "app/app.settings.h"
+#include "security/cryptography.h"
+#include "support/test_servers.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
-#include "serializer_fixtures.h"
+#include "foundation/serializers/serializer_fixtures.h"
 
 #include "moc_serializer_fixtures.cpp"

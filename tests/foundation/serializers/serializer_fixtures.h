@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QUuid>
 
-#include "dataset.h"
-#include "serializers.JSON.h"
+#include "serializers/dataset.h"
+#include "serializers/serializers.JSON.h"
 
 namespace fixture {
 Q_NAMESPACE

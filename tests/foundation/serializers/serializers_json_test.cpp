@@ -2,7 +2,7 @@
 
 #include <QJsonObject>
 
-#include "serializer_fixtures.h"
+#include "foundation/serializers/serializer_fixtures.h"
 
 using dbc::FieldType;
 using zyq::serializers::ParseJSON;

@@ -3,8 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "serializer_fixtures.h"
-#include "serializers.h"
+#include "foundation/serializers/serializer_fixtures.h"
+#include "serializers/serializers.h"
 
 using namespace zyq::serializers;
 using EConvertError = TzyqUtilsStrings::EConvertError;

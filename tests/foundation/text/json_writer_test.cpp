@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "json.writer.h"
+#include "text/json.writer.h"
 
 TEST(JsonWriter, EscapesToPureAscii) {
   struct Case {

@@ -1,5 +1,5 @@
 // The byte-stream tokenizer: token rules, positions, text order and bad input.
-#include "lexer.h"
+#include "text/lexer.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Text, hexadecimal and number helpers.
-#include "utils.strings.h"
+#include "text/utils.strings.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

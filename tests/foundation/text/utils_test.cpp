@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "utils.h"
-#include "utils.lists.h"
+#include "text/utils.h"
+#include "threads/utils.lists.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "threads.h"
+#include "threads/threads.h"
 
 using namespace std::chrono_literals;
 

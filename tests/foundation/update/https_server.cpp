@@ -1,4 +1,4 @@
-#include "https_server.h"
+#include "foundation/update/https_server.h"
 
 #include <QFile>
 

@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app.settings.h"
-#include "application.update.ctrlfile.h"
-#include "application.zcompress.h"
-#include "http.downloader.INET.h"
-#include "https_server.h"
-#include "obfuscators.h"
+#include "app/app.settings.h"
+#include "foundation/update/https_server.h"
+#include "security/obfuscators.h"
+#include "update/application.update.ctrlfile.h"
+#include "update/application.zcompress.h"
+#include "update/http.downloader.INET.h"
 
 namespace {
 

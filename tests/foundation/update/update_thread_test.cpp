@@ -8,12 +8,12 @@
 
 #include <thread>
 
-#include "application.update.h"
-#include "application.zcompress.h"
-#include "http.downloader.INET.h"
-#include "https_server.h"
-#include "obfuscators.h"
-#include "signatures.h"
+#include "foundation/update/https_server.h"
+#include "security/obfuscators.h"
+#include "security/signatures.h"
+#include "update/application.update.h"
+#include "update/application.zcompress.h"
+#include "update/http.downloader.INET.h"
 
 namespace {
 

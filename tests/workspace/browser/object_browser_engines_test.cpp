@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QTreeWidget>
 
-#include "../../database/metadata/metadata_fixture.h"
-#include "object_browser_fake.h"
-#include "rdbms.connection.parameters.h"
-#include "test_names.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "database/metadata/metadata_fixture.h"
+#include "support/test_names.h"
+#include "workspace/browser/object_browser_fake.h"
 
 using namespace obtest;
 using NT = TObjectBrowserNodetype;

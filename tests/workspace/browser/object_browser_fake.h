@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "application.dialogs.h"
-#include "classes.objectbrowser.h"
-#include "dbc.errors.h"
-#include "frame.objectbrowser.h"
-#include "rdbms.connection.h"
-#include "rdbms.metadata.Intf.h"
+#include "app/application.dialogs.h"
+#include "browser/classes.objectbrowser.h"
+#include "browser/frame.objectbrowser.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "metadata/rdbms.metadata.Intf.h"
 
 namespace obtest {
 

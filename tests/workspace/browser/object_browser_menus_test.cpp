@@ -15,13 +15,13 @@
 #include <map>
 #include <set>
 
-#include "frm.DataMigration.Wizard.h"
-#include "dialogs/dialog_test_support.h"
-#include "frm.connection.server.h"
-#include "frm.connection.settings.h"
-#include "frm.parameters.h"
-#include "object_browser_fake.h"
-#include "rdbms.connection.parameters.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "dialogs/frm.connection.server.h"
+#include "dialogs/frm.connection.settings.h"
+#include "dialogs/frm.parameters.h"
+#include "transferwindows/frm.DataMigration.Wizard.h"
+#include "workspace/browser/object_browser_fake.h"
+#include "workspace/dialogs/dialog_test_support.h"
 
 using namespace obtest;
 using NT = TObjectBrowserNodetype;

@@ -8,14 +8,14 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-#include "../../database/metadata/metadata_fixture.h"
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
-#include "frm.parameters.h"
-#include "object_browser_fake.h"
-#include "rdbms.connection.fireDac.h"
-#include "rdbms.connection.parameters.h"
-#include "test_names.h"
+#include "connection/rdbms.connection.fireDac.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "database/metadata/metadata_fixture.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "dialogs/frm.parameters.h"
+#include "support/test_names.h"
+#include "workspace/browser/object_browser_fake.h"
 
 using namespace obtest;
 using NT = TObjectBrowserNodetype;

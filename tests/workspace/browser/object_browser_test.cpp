@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "dm.Images.h"
-#include "object_browser_fake.h"
-#include "rdbms.connection.parameters.h"
-#include "test_servers.h"
-#include "wait.cursor.h"
+#include "app/wait.cursor.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "looks/dm.Images.h"
+#include "support/test_servers.h"
+#include "workspace/browser/object_browser_fake.h"
 
 #include <thread>
 

@@ -7,17 +7,17 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "../../database/metadata/metadata_fixture.h"
-#include "SQL.Tasks.DataTransporter.Mngr.h"
-#include "classes.FrameRequest.h"
-#include "frame.queryeditor.h"
-#include "frm.main.h"
-#include "frm.parameters.h"
-#include "msg.qt.h"
-#include "object_browser_fake.h"
-#include "rdbms.connection.parameters.h"
-#include "workspace.transfers.h"
-#include "workspace_test_support.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "database/metadata/metadata_fixture.h"
+#include "dialogs/frm.parameters.h"
+#include "editor/frame.queryeditor.h"
+#include "main/frm.main.h"
+#include "messaging/msg.qt.h"
+#include "records/classes.FrameRequest.h"
+#include "transferwindows/workspace.transfers.h"
+#include "transporter/SQL.Tasks.DataTransporter.Mngr.h"
+#include "workspace/browser/object_browser_fake.h"
+#include "workspace/workspace_test_support.h"
 
 using namespace obtest;
 using workspace_test::PumpUntil;

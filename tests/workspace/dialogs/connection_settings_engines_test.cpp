@@ -12,13 +12,13 @@
 #include <chrono>
 #include <thread>
 
-#include "test_engines.h"
-#include "dialog_test_support.h"
-#include "frm.connection.settings.h"
-#include "frm.connection.settings.schemas.h"
-#include "rdbms.SQL.manager.h"
-#include "threads.h"
-#include "test_names.h"
+#include "dialogs/frm.connection.settings.h"
+#include "dialogs/frm.connection.settings.schemas.h"
+#include "support/test_engines.h"
+#include "support/test_names.h"
+#include "threads/threads.h"
+#include "worker/rdbms.SQL.manager.h"
+#include "workspace/dialogs/dialog_test_support.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <map>
 
-#include "dialog_test_support.h"
-#include "frm.connection.settings.h"
-#include "frm.connection.settings.schemas.h"
+#include "dialogs/frm.connection.settings.h"
+#include "dialogs/frm.connection.settings.schemas.h"
+#include "workspace/dialogs/dialog_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app.ContextHelp.h"
+#include "dialogs/app.ContextHelp.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "application.dialogs.h"
-#include "frm.connection.settings.h"
-#include "frm.modal.h"
-#include "msg.h"
-#include "rdbms.SQL.IPC.Classes.h"
-#include "rdbms.SQL.manager.messages.h"
-#include "rdbms.connection.parameters.h"
-#include "test_servers.h"
-#include "workspace_test_support.h"
+#include "app/application.dialogs.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "dialogs/frm.connection.settings.h"
+#include "dialogs/frm.modal.h"
+#include "messaging/msg.h"
+#include "support/test_servers.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/rdbms.SQL.manager.messages.h"
+#include "workspace/workspace_test_support.h"
 
 namespace dialogs_test {
 

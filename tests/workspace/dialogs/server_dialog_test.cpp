@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include "dialog_test_support.h"
-#include "frm.connection.server.h"
+#include "dialogs/frm.connection.server.h"
+#include "workspace/dialogs/dialog_test_support.h"
 
 namespace {
 

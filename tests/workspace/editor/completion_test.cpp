@@ -11,9 +11,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include "QueryEditor.Utils.h"
-#include "dm.Images.h"
-#include "frm.autocomplete.h"
+#include "editor/QueryEditor.Utils.h"
+#include "editor/frm.autocomplete.h"
+#include "looks/dm.Images.h"
 
 namespace {
 

@@ -15,17 +15,17 @@
 #include <memory>
 #include <thread>
 
-#include "QueryEditor.Utils.h"
-#include "dm.EditRepository.h"
-#include "frame.queryeditor.h"
-#include "frm.autocomplete.h"
-#include "frm.blobviewer.h"
-#include "msg.h"
-#include "rdbms.SQL.manager.h"
-#include "rdbms.SQL.manager.messages.h"
-#include "test_servers.h"
-#include "test_targets.h"
-#include "workspace_test_support.h"
+#include "editor/QueryEditor.Utils.h"
+#include "editor/frame.queryeditor.h"
+#include "editor/frm.autocomplete.h"
+#include "messaging/msg.h"
+#include "results/dm.EditRepository.h"
+#include "results/frm.blobviewer.h"
+#include "support/test_servers.h"
+#include "support/test_targets.h"
+#include "worker/rdbms.SQL.manager.h"
+#include "worker/rdbms.SQL.manager.messages.h"
+#include "workspace/workspace_test_support.h"
 
 namespace {
 

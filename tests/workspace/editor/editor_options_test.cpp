@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <QToolTip>
 
-#include "editor.options.h"
-#include "frame.queryeditor.h"
-#include "query_editor_fixture.h"
+#include "editor/editor.options.h"
+#include "editor/frame.queryeditor.h"
+#include "workspace/editor/query_editor_fixture.h"
 
 using namespace qe_test;
 

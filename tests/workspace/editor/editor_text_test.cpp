@@ -12,17 +12,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "SQL.Tasks.dialogs.h"
-#include "application.dialogs.h"
-#include "native.resources.h"
-#include "workspace_test_support.h"
-#include "app.settings.datadefinitions.h"
-#include "frm.findreplace.h"
-#include "frm.parameters.h"
-#include "query_editor_fixture.h"
-#include "QueryEditor.Utils.h"
-#include "test_servers.h"
-#include "workspace.transfers.h"
+#include "app/application.dialogs.h"
+#include "app/native.resources.h"
+#include "dialogs/SQL.Tasks.dialogs.h"
+#include "dialogs/frm.parameters.h"
+#include "editor/QueryEditor.Utils.h"
+#include "editor/frm.findreplace.h"
+#include "records/app.settings.datadefinitions.h"
+#include "support/test_servers.h"
+#include "transferwindows/workspace.transfers.h"
+#include "workspace/editor/query_editor_fixture.h"
+#include "workspace/workspace_test_support.h"
 
 using namespace qe_test;
 

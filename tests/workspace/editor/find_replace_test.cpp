@@ -4,8 +4,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "frm.findreplace.h"
-#include "query_editor_fixture.h"
+#include "editor/frm.findreplace.h"
+#include "workspace/editor/query_editor_fixture.h"
 
 using namespace qe_test;
 

@@ -4,9 +4,9 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
-#include "SQL.Tasks.dialogs.h"
-#include "app.settings.datadefinitions.h"
-#include "frm.parameters.h"
+#include "dialogs/SQL.Tasks.dialogs.h"
+#include "dialogs/frm.parameters.h"
+#include "records/app.settings.datadefinitions.h"
 
 namespace {
 

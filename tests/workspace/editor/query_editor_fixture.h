@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "dbc.connection.h"
-#include "frame.queryeditor.h"
-#include "msg.h"
-#include "rdbms.SQL.manager.messages.h"
-#include "workspace_test_support.h"
+#include "dbclient/dbc.connection.h"
+#include "editor/frame.queryeditor.h"
+#include "messaging/msg.h"
+#include "worker/rdbms.SQL.manager.messages.h"
+#include "workspace/workspace_test_support.h"
 
 namespace qe_test {
 

@@ -12,15 +12,15 @@
 
 #include <functional>
 
-#include "frm.parameters.h"
-#include "query_editor_fixture.h"
-#include "rdbms.SQL.manager.h"
-#include "dbc.connection.h"
-#include "dbc.dataset.h"
-#include "test_engines.h"
-#include "test_servers.h"
-#include "test_targets.h"
-#include "threads.h"
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "dialogs/frm.parameters.h"
+#include "support/test_engines.h"
+#include "support/test_servers.h"
+#include "support/test_targets.h"
+#include "threads/threads.h"
+#include "worker/rdbms.SQL.manager.h"
+#include "workspace/editor/query_editor_fixture.h"
 
 using namespace qe_test;
 using workspace_test::PumpUntil;

@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "frm.findreplace.h"
-#include "query_editor_fixture.h"
-#include "results.pane.h"
+#include "editor/frm.findreplace.h"
+#include "results/results.pane.h"
+#include "workspace/editor/query_editor_fixture.h"
 
 using namespace qe_test;
 

@@ -1,7 +1,7 @@
-#include "dm.EditRepository.h"
-#include "dm.Images.h"
-#include "dm.LookAndFeel.h"
-#include "dm.SkinController.h"
+#include "looks/dm.Images.h"
+#include "looks/dm.LookAndFeel.h"
+#include "looks/dm.SkinController.h"
+#include "results/dm.EditRepository.h"
 
 #include <QApplication>
 #include <QGridLayout>

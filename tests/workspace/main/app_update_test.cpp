@@ -9,8 +9,8 @@
 
 #include <thread>
 
-#include "app.update.h"
-#include "frm.about.h"
+#include "dialogs/frm.about.h"
+#include "main/app.update.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "app.UserDesktop.h"
-#include "classes.FrameFactory.h"
-#include "frame.queryeditor.h"
-#include "frm.floating.h"
-#include "main_window_fixture.h"
-#include "native.resources.h"
+#include "app/native.resources.h"
+#include "editor/frame.queryeditor.h"
+#include "main/classes.FrameFactory.h"
+#include "main/frm.floating.h"
+#include "records/app.UserDesktop.h"
+#include "workspace/main/main_window_fixture.h"
 
 using namespace mw_test;
 

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "keyboard.locks.h"
+#include "main/keyboard.locks.h"
 
 #include <X11/Xlib.h>
 

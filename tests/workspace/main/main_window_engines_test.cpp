@@ -12,13 +12,13 @@
 #include <exception>
 #include <memory>
 
-#include "app.FirstStart.h"
-#include "classes.FrameFactory.h"
-#include "classes.objectbrowser.h"
-#include "frame.objectbrowser.h"
-#include "frame.queryeditor.h"
-#include "main_window_fixture.h"
-#include "test_engines.h"
+#include "browser/classes.objectbrowser.h"
+#include "browser/frame.objectbrowser.h"
+#include "editor/frame.queryeditor.h"
+#include "main/app.FirstStart.h"
+#include "main/classes.FrameFactory.h"
+#include "support/test_engines.h"
+#include "workspace/main/main_window_fixture.h"
 
 using namespace mw_test;
 

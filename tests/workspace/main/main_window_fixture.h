@@ -13,12 +13,12 @@
 #include <memory>
 #include <utility>
 
-#include "application.dialogs.h"
-#include "frame.queryeditor.h"
-#include "frm.main.h"
-#include "rdbms.connection.parameters.h"
-#include "test_servers.h"
-#include "workspace_test_support.h"
+#include "app/application.dialogs.h"
+#include "connection/rdbms.connection.parameters.h"
+#include "editor/frame.queryeditor.h"
+#include "main/frm.main.h"
+#include "support/test_servers.h"
+#include "workspace/workspace_test_support.h"
 
 namespace mw_test {
 

@@ -20,16 +20,16 @@
 
 #include <memory>
 
-#include "app.UserDesktop.h"
-#include "app.instance.h"
-#include "classes.FrameFactory.h"
-#include "frame.dataviewer.h"
-#include "frame.objectbrowser.h"
-#include "frame.queryeditor.h"
-#include "frm.floating.h"
-#include "keyboard.locks.h"
-#include "main_window_fixture.h"
-#include "shellapi.h"
+#include "app/shellapi.h"
+#include "browser/frame.objectbrowser.h"
+#include "editor/frame.queryeditor.h"
+#include "main/app.instance.h"
+#include "main/classes.FrameFactory.h"
+#include "main/frm.floating.h"
+#include "main/keyboard.locks.h"
+#include "records/app.UserDesktop.h"
+#include "results/frame.dataviewer.h"
+#include "workspace/main/main_window_fixture.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -10,12 +10,12 @@
 #include <QFile>
 #include <QTimer>
 
-#include "app.settings.h"
-#include "app.update.h"
-#include "frame.objectbrowser.h"
-#include "frm.about.h"
-#include "frm.modal.h"
-#include "main_window_fixture.h"
+#include "app/app.settings.h"
+#include "browser/frame.objectbrowser.h"
+#include "dialogs/frm.about.h"
+#include "dialogs/frm.modal.h"
+#include "main/app.update.h"
+#include "workspace/main/main_window_fixture.h"
 
 using namespace mw_test;
 

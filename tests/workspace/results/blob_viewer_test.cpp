@@ -1,4 +1,4 @@
-#include "frm.blobviewer.h"
+#include "results/frm.blobviewer.h"
 
 #include <QBuffer>
 #include <QCheckBox>

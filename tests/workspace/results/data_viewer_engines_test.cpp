@@ -11,14 +11,14 @@
 
 #include <functional>
 
-#include "dbc.connection.h"
-#include "frame.dataviewer.h"
-#include "msg.h"
-#include "rdbms.SQL.manager.h"
-#include "test_names.h"
-#include "test_servers.h"
-#include "test_targets.h"
-#include "threads.h"
+#include "dbclient/dbc.connection.h"
+#include "messaging/msg.h"
+#include "results/frame.dataviewer.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
+#include "support/test_targets.h"
+#include "threads/threads.h"
+#include "worker/rdbms.SQL.manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frame.dataviewer.h"
+#include "results/frame.dataviewer.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "app.UserDesktop.h"
-#include "dm.Images.h"
+#include "looks/dm.Images.h"
+#include "records/app.UserDesktop.h"
 
 namespace {
 

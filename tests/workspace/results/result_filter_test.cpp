@@ -8,8 +8,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "results.rowfilter.h"
-#include "workspace_test_support.h"
+#include "results/results.rowfilter.h"
+#include "workspace/workspace_test_support.h"
 
 using workspace_test::Pump;
 using workspace_test::PumpUntil;

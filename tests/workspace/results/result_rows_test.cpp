@@ -11,12 +11,12 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include "frm.parameters.h"
-#include "query_editor_fixture.h"
-#include "dm.EditRepository.h"
-#include "results.model.h"
-#include "results.pane.h"
-#include "results.rowfilter.h"
+#include "dialogs/frm.parameters.h"
+#include "results/dm.EditRepository.h"
+#include "results/results.model.h"
+#include "results/results.pane.h"
+#include "results/results.rowfilter.h"
+#include "workspace/editor/query_editor_fixture.h"
 
 using namespace qe_test;
 using workspace_test::PumpUntil;

@@ -10,12 +10,12 @@
 #include <QStackedWidget>
 #include <Qsci/qsciscintilla.h>
 
-#include "../../database/metadata/metadata_fixture.h"
-#include "classes.FrameRequest.h"
-#include "classes.objectbrowser.h"
-#include "frame.queryeditor.h"
-#include "frm.ScriptGenerator.h"
-#include "workspace_test_support.h"
+#include "browser/classes.objectbrowser.h"
+#include "database/metadata/metadata_fixture.h"
+#include "editor/frame.queryeditor.h"
+#include "records/classes.FrameRequest.h"
+#include "tools/frm.ScriptGenerator.h"
+#include "workspace/workspace_test_support.h"
 
 namespace {
 

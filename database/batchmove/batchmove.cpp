@@ -1,0 +1,129 @@
+// The layout of text files, the text of a value, and the run that moves rows from a
+// reader to a writer. The readers and writers have files of their own.
+#include "batchmove/batchmove.h"
+
+#include "batchmove/batchmove.internal.h"
+
+namespace bm {
+
+namespace {
+
+void AppendHex(std::string &out, std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  out.reserve(out.size() + bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+}
+
+}  // namespace
+
+void TextLayout::SetFormat(RecordFormat aFormat) {
+  format = aFormat;
+  switch (aFormat) {
+    case RecordFormat::CommaDoubleQuote:
+      quote = QChar('"');
+      separator = QChar(',');
+      break;
+    case RecordFormat::SemicolonDoubleQuote:
+      quote = QChar('"');
+      separator = QChar(';');
+      break;
+    case RecordFormat::TabDoubleQuote:
+      quote = QChar('"');
+      separator = QChar('\t');
+      break;
+    default:
+      break;
+  }
+}
+
+int FixedWidthOf(const dbc::FieldDef &aField) {
+  using K = dbc::StorageKind;
+  const K kind = dbc::storage_kind_for(aField.data_type);
+  if (IsExactDecimal(aField.data_type)) return aField.precision > 0 ? aField.precision + 2 : 40;
+  switch (kind) {
+    case K::Bool: return 5;
+    case K::Int32: return 11;
+    case K::Int64: return 20;
+    case K::Double: return 24;
+    case K::Date: return 13;
+    case K::Time: return 16;
+    case K::Timestamp: return 29;
+    case K::TimestampOffset: return 35;
+    case K::Bytes: return aField.size > 0 ? aField.size * 2 : 512;
+    case K::Text: return aField.size > 0 ? aField.size : 255;
+  }
+  return 255;
+}
+
+std::string ValueText(const dbc::Dataset &aData, std::int64_t aRow, int aColumn) {
+  if (aData.is_null(aRow, aColumn)) return {};
+  if (aData.storage(aColumn) == dbc::StorageKind::Bytes) {
+    std::string out;
+    AppendHex(out, aData.as_text(aRow, aColumn));
+    return out;
+  }
+  if (IsTextStorage(aData.storage(aColumn))) return std::string(aData.as_text(aRow, aColumn));
+  return aData.as_string(aRow, aColumn);
+}
+
+Reader::~Reader() = default;
+Writer::~Writer() = default;
+
+// ------------------------------------------------------------------ the run
+
+void BatchMove::Notify(Phase aPhase) {
+  fPhase = aPhase;
+  if (OnProgress) OnProgress(aPhase);
+}
+
+void BatchMove::Execute() {
+  if (!reader) Fail(QStringLiteral("The batch move has no reader"));
+  if (!writer) Fail(QStringLiteral("The batch move has no writer"));
+  fReadCount = fInsertCount = 0;
+  bool writerOpen = false;
+  try {
+    Notify(Phase::Preparing);
+    reader->Open();
+    writer->Open(reader->Fields(), ClearDest);
+    writerOpen = true;
+    Notify(Phase::Starting);
+    Notify(Phase::Progress);
+    bool stop = Aborted();
+    while (!stop) {
+      const dbc::Dataset *rows = reader->NextRows(RowsetSize);
+      if (!rows) break;
+      const std::int64_t n = rows->row_count();
+      for (std::int64_t r = 0; r < n; ++r) {
+        if (Aborted()) {
+          stop = true;
+          break;
+        }
+        ++fReadCount;
+        writer->WriteRow(*rows, r);
+        ++fInsertCount;
+        if (CommitCount > 0 && fInsertCount % CommitCount == 0) writer->Commit();
+        if (StatisticsInterval > 0 && fReadCount % StatisticsInterval == 0) Notify(Phase::Progress);
+      }
+      stop = stop || Aborted();
+    }
+    Notify(Phase::Finishing);
+    if (Aborted()) reader->Cancel();
+    if (Aborted()) writer->Abandon();
+    else writer->Finish();
+    writerOpen = false;
+    reader->Close();
+    Notify(Phase::Unpreparing);
+  } catch (...) {
+    if (writerOpen) writer->Abandon();
+    try {
+      reader->Close();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+}  // namespace bm

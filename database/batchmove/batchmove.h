@@ -1,0 +1,259 @@
+#pragma once
+// Moving rows in bulk: a reader hands over rows in steps, a writer takes them one
+// by one, and BatchMove drives the two with counters, progress phases, commits
+// every CommitCount rows and an abort that takes effect at the next row.
+//
+// Readers: a dataset, a query on a connection (read in steps, so a large result
+// never sits in memory as a whole), a delimited or fixed-width text file, a JSON
+// file. Writers: a dataset, a table on a connection (one prepared INSERT with bound
+// values), a delimited or fixed-width text file, a JSON file.
+//
+// Text forms of values in files: the dataset's display text (ISO dates and times,
+// numbers with "." and round-trip precision, booleans True/False); binary values
+// as hexadecimal digits. A table writer turns such texts back into the column's
+// type, so a file written here reads back into the same rows.
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+
+namespace bm {
+
+enum class Phase { Preparing, Starting, Progress, Finishing, Unpreparing };
+
+enum class RecordFormat { FixedLength, CommaDoubleQuote, SemicolonDoubleQuote, TabDoubleQuote, Custom };
+enum class LineEnd { CRLF, LF };
+enum class Encoding { Default, UTF8, UTF16, ANSI };
+
+// Layout of a text file.
+struct TextLayout {
+  RecordFormat format = RecordFormat::CommaDoubleQuote;
+  QChar quote{'"'};      // QChar(0): values are never quoted unless they must be
+  QChar separator{','};
+  LineEnd lineEnd = LineEnd::CRLF;
+  bool header = true;  // field names in the first line
+  bool trim = true;    // unquoted values lose their outer blanks when read
+  Encoding encoding = Encoding::UTF8;
+  bool byteOrderMark = false;  // written before the first line (UTF-8 and UTF-16)
+
+  // Sets quote and separator for the three fixed record formats.
+  void SetFormat(RecordFormat aFormat);
+};
+
+// Characters of a fixed-width column when the field gives no size.
+int FixedWidthOf(const dbc::FieldDef &aField);
+
+// The text of a value in a file ("" for null, hexadecimal digits for binary).
+std::string ValueText(const dbc::Dataset &aData, std::int64_t aRow, int aColumn);
+
+class Reader {
+ public:
+  virtual ~Reader();
+  // Opens the source; the fields are known from here on.
+  virtual void Open() = 0;
+  virtual const std::vector<dbc::FieldDef> &Fields() const = 0;
+  // The next rows (at most aMaxRows); nullptr when none is left. The dataset stays
+  // valid until the next call.
+  virtual const dbc::Dataset *NextRows(std::int64_t aMaxRows) = 0;
+  virtual void Close() {}
+  // Asks the source to stop sending rows (an abort); never raises.
+  virtual void Cancel() noexcept {}
+};
+
+class Writer {
+ public:
+  virtual ~Writer();
+  // Prepares the target for rows with these fields; aClear empties it first.
+  virtual void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) = 0;
+  virtual void WriteRow(const dbc::Dataset &aData, std::int64_t aRow) = 0;
+  // Makes the rows written so far permanent (a transaction's commit).
+  virtual void Commit() {}
+  // The last rows are written and the target is closed.
+  virtual void Finish() = 0;
+  // After an error or an abort: what is not committed is dropped; never raises.
+  virtual void Abandon() noexcept {}
+};
+
+// ---- readers
+
+class DatasetReader : public Reader {
+ public:
+  explicit DatasetReader(const dbc::Dataset &aDataset) : fDataset(aDataset) {}
+  void Open() override { fDone = false; }
+  const std::vector<dbc::FieldDef> &Fields() const override { return fDataset.fields(); }
+  const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
+
+ private:
+  const dbc::Dataset &fDataset;
+  bool fDone = false;
+};
+
+// A statement on a connection (not owned), read in steps of the rowset size.
+class QueryReader : public Reader {
+ public:
+  QueryReader(dbc::Connection &aConnection, std::string aSQL, std::int64_t aRowsetSize);
+  ~QueryReader() override;
+  void Open() override;
+  const std::vector<dbc::FieldDef> &Fields() const override { return fQuery->dataset().fields(); }
+  const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
+  void Close() override;
+  void Cancel() noexcept override;
+
+ private:
+  dbc::Connection &fConnection;
+  std::unique_ptr<dbc::Query> fQuery;
+  std::string fSQL;
+  std::int64_t fRowsetSize;
+  bool fFirst = true;
+};
+
+class TextReader : public Reader {
+ public:
+  TextReader(QString aFileName, TextLayout aLayout) : fFileName(std::move(aFileName)), fLayout(aLayout) {}
+  // Guesses separator, quote and header line from the file's first lines.
+  void GuessFormat();
+  const TextLayout &Layout() const { return fLayout; }
+  void Open() override;
+  const std::vector<dbc::FieldDef> &Fields() const override { return fFields; }
+  const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
+
+ private:
+  QString ReadText() const;
+  bool NextRecord(QStringList &aValues);
+  QString fFileName;
+  TextLayout fLayout;
+  QString fText;
+  qsizetype fPos = 0;
+  std::vector<dbc::FieldDef> fFields;
+  std::vector<int> fStarts;  // fixed width: where each column begins
+  dbc::Dataset fRows;
+};
+
+// An array of flat objects; every value is taken as text, keys in first-seen order.
+class JsonReader : public Reader {
+ public:
+  explicit JsonReader(QString aFileName) : fFileName(std::move(aFileName)) {}
+  void Open() override;
+  const std::vector<dbc::FieldDef> &Fields() const override { return fFields; }
+  const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
+
+ private:
+  QString fFileName;
+  std::vector<dbc::FieldDef> fFields;
+  dbc::Dataset fAll;
+  std::int64_t fNext = 0;
+  dbc::Dataset fRows;
+};
+
+// ---- writers
+
+// Appends to a dataset (not owned). An empty dataset takes the reader's fields.
+class DatasetWriter : public Writer {
+ public:
+  explicit DatasetWriter(dbc::Dataset &aDataset) : fDataset(aDataset) {}
+  void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) override;
+  void WriteRow(const dbc::Dataset &aData, std::int64_t aRow) override;
+  void Finish() override {}
+
+ private:
+  dbc::Dataset &fDataset;
+  std::vector<int> fMap;  // target column per source column, -1 none
+  bool fSameShape = false;
+};
+
+// Rows go into a table through one INSERT with bound values, in transactions that
+// are committed every CommitCount rows. Columns are matched by name, ignoring case;
+// reader columns the table lacks are skipped.
+class TableWriter : public Writer {
+ public:
+  // aTable is the table's name as the SQL text needs it (quoted where needed).
+  TableWriter(dbc::Connection &aConnection, QString aTable);
+  ~TableWriter() override;
+  void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) override;
+  void WriteRow(const dbc::Dataset &aData, std::int64_t aRow) override;
+  void Commit() override;
+  void Finish() override;
+  void Abandon() noexcept override;
+
+ private:
+  void Run(const std::string &aSQL);
+  dbc::Connection &fConnection;
+  QString fTable;
+  std::unique_ptr<dbc::Query> fInsert;
+  std::vector<int> fSource;  // per parameter: the source column
+  std::vector<dbc::FieldDef> fTarget;  // per parameter: the table's column
+  bool fInTransaction = false;
+};
+
+class TextWriter : public Writer {
+ public:
+  TextWriter(QString aFileName, TextLayout aLayout);
+  ~TextWriter() override;
+  void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) override;
+  void WriteRow(const dbc::Dataset &aData, std::int64_t aRow) override;
+  void Finish() override;
+  void Abandon() noexcept override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+class JsonWriter : public Writer {
+ public:
+  explicit JsonWriter(QString aFileName);
+  ~JsonWriter() override;
+  void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) override;
+  void WriteRow(const dbc::Dataset &aData, std::int64_t aRow) override;
+  void Finish() override;
+  void Abandon() noexcept override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// ---- the run
+
+class BatchMove {
+ public:
+  std::unique_ptr<Reader> reader;
+  std::unique_ptr<Writer> writer;
+  std::int64_t CommitCount = 10000;       // 0: one commit at the end
+  std::int64_t StatisticsInterval = 1000;  // progress after so many rows read; 0: never
+  std::int64_t RowsetSize = 1000;         // rows asked from the reader at once
+  bool ClearDest = false;
+  // Called at each phase change and every StatisticsInterval rows (phase Progress).
+  std::function<void(Phase)> OnProgress;
+
+  // Moves every row. An error of the reader or the writer leaves as it came, with
+  // the uncommitted rows dropped; an abort stops before the next row.
+  void Execute();
+  // Safe from any thread.
+  void AbortJob() { fAbort->store(true); }
+  bool Aborted() const { return fAbort->load(); }
+  // The flag AbortJob sets; a holder of it may set it after the run has ended.
+  std::shared_ptr<std::atomic<bool>> AbortFlag() const { return fAbort; }
+  void SetAbortFlag(std::shared_ptr<std::atomic<bool>> aFlag) { fAbort = std::move(aFlag); }
+
+  std::int64_t ReadCount() const { return fReadCount; }
+  std::int64_t InsertCount() const { return fInsertCount; }
+  std::int64_t WriteCount() const { return fInsertCount; }
+  Phase CurrentPhase() const { return fPhase; }
+
+ private:
+  void Notify(Phase aPhase);
+  std::shared_ptr<std::atomic<bool>> fAbort = std::make_shared<std::atomic<bool>>(false);
+  std::int64_t fReadCount = 0, fInsertCount = 0;
+  Phase fPhase = Phase::Preparing;
+};
+
+}  // namespace bm

@@ -1,0 +1,410 @@
+// Where a batch move reads rows from: a dataset, a query, a delimited or fixed-width
+// text file, a JSON file.
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringConverter>
+
+#include "batchmove/batchmove.h"
+#include "batchmove/batchmove.internal.h"
+
+namespace bm {
+
+namespace {
+
+QString ReadWholeFile(const QString &aName, Encoding aEncoding) {
+  QFile f(aName);
+  if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, f.errorString()));
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) Fail(QStringLiteral("Cannot read file \"%1\": %2").arg(aName, f.errorString()));
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || aEncoding == Encoding::UTF16) {
+    auto decoder = QStringDecoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
+    if (bytes.startsWith("\xFE\xFF")) decoder = QStringDecoder(QStringConverter::Utf16BE);
+    QString text = decoder.decode(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
+  }
+  if (aEncoding == Encoding::ANSI) return QString::fromLatin1(bytes);
+  return QString::fromUtf8(bytes);
+}
+
+std::vector<dbc::FieldDef> TextFields(const QStringList &aNames) {
+  std::vector<dbc::FieldDef> fields;
+  for (const QString &name : aNames) {
+    dbc::FieldDef f;
+    f.name = name.toStdString();
+    f.data_type = dbc::FieldType::ftWideString;
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+
+}  // namespace
+
+
+const dbc::Dataset *DatasetReader::NextRows(std::int64_t) {
+  if (fDone) return nullptr;
+  fDone = true;
+  return &fDataset;
+}
+
+QueryReader::QueryReader(dbc::Connection &aConnection, std::string aSQL, std::int64_t aRowsetSize)
+    : fConnection(aConnection), fQuery(std::make_unique<dbc::Query>(aConnection)), fSQL(std::move(aSQL)), fRowsetSize(aRowsetSize) {}
+
+QueryReader::~QueryReader() = default;
+
+void QueryReader::Open() {
+  fQuery->set_sql(fSQL);
+  fQuery->set_rowset_size(fRowsetSize > 0 ? fRowsetSize : 1000);
+  fQuery->open();
+  fFirst = true;
+}
+
+const dbc::Dataset *QueryReader::NextRows(std::int64_t) {
+  if (fFirst) {
+    fFirst = false;
+    return &fQuery->dataset();
+  }
+  return fQuery->fetch_next_rows() ? &fQuery->dataset() : nullptr;
+}
+
+void QueryReader::Close() { fQuery->close(); }
+
+// The server stops sending the rest of the result instead of the client reading it
+// to its end.
+void QueryReader::Cancel() noexcept { fConnection.cancel_token()->abort(); }
+
+QString TextReader::ReadText() const { return ReadWholeFile(fFileName, fLayout.encoding); }
+
+void TextReader::GuessFormat() {
+  const QString text = ReadText();
+  QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  if (lines.isEmpty() || fLayout.format == RecordFormat::FixedLength) return;
+  // Separator and quote: the candidate found most often outside quotes of the first line.
+  const QString first = lines.first();
+  const QChar quotes[] = {QChar('"'), QChar('\'')};
+  QChar quote = fLayout.quote;
+  for (QChar q : quotes)
+    if (first.startsWith(q) || first.contains(QString(q) + fLayout.separator)) {
+      quote = q;
+      break;
+    }
+  const QChar candidates[] = {QChar(','), QChar(';'), QChar('\t'), QChar('|')};
+  int best = 0;
+  QChar separator = fLayout.separator;
+  for (QChar c : candidates) {
+    int count = 0;
+    bool inside = false;
+    for (QChar ch : first) {
+      if (!quote.isNull() && ch == quote) inside = !inside;
+      else if (!inside && ch == c) ++count;
+    }
+    if (count > best) {
+      best = count;
+      separator = c;
+    }
+  }
+  fLayout.quote = quote;
+  fLayout.separator = separator;
+  fLayout.format = RecordFormat::Custom;
+  // Header: every item of the first line looks like a name, and there is only one
+  // line, or the line is all capitals, or a later line holds a value that is no name.
+  auto items = [&](const QString &line) {
+    QStringList out;
+    QString cur;
+    bool inside = false;
+    for (QChar ch : line) {
+      if (!quote.isNull() && ch == quote) inside = !inside;
+      else if (!inside && ch == separator) {
+        out << cur.trimmed();
+        cur.clear();
+      } else {
+        cur += ch;
+      }
+    }
+    out << cur.trimmed();
+    return out;
+  };
+  auto looksLikeString = [](const QString &v) {
+    if (v.isEmpty()) return true;
+    bool ok = false;
+    v.toDouble(&ok);
+    if (ok) return false;
+    static const QRegularExpression temporal(QStringLiteral("^\\d{1,4}[-/.:]\\d{1,2}([-/.:]\\d{1,4})?"));
+    return !temporal.match(v).hasMatch();
+  };
+  const QStringList head = items(first);
+  bool allStrings = true;
+  for (const QString &v : head) allStrings = allStrings && looksLikeString(v);
+  bool header = false;
+  if (allStrings) {
+    if (lines.size() == 1 || first == first.toUpper()) {
+      header = true;
+    } else {
+      for (int i = 1; i < lines.size() && i < 11 && !header; ++i)
+        for (const QString &v : items(lines[i]))
+          if (!looksLikeString(v)) {
+            header = true;
+            break;
+          }
+    }
+  }
+  fLayout.header = header;
+}
+
+void TextReader::Open() {
+  fText = ReadText();
+  fPos = 0;
+  fFields.clear();
+  fStarts.clear();
+  if (fLayout.format == RecordFormat::FixedLength) {
+    // The header line gives the names and where each column begins.
+    qsizetype end = fText.indexOf(QLatin1Char('\n'));
+    QString line = fText.left(end < 0 ? fText.size() : end);
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    fPos = end < 0 ? fText.size() : end + 1;
+    QStringList names;
+    for (int i = 0; i < line.size(); ++i) {
+      if (!line[i].isSpace() && (i == 0 || line[i - 1].isSpace())) {
+        fStarts.push_back(i);
+        int j = i;
+        while (j < line.size() && !line[j].isSpace()) ++j;
+        names << line.mid(i, j - i);
+      }
+    }
+    fFields = TextFields(names);
+  } else {
+    QStringList first;
+    if (!NextRecord(first)) first.clear();
+    if (fLayout.header) {
+      fFields = TextFields(first);
+    } else {
+      QStringList names;
+      for (int i = 0; i < first.size(); ++i) names << QStringLiteral("Field%1").arg(i + 1);
+      fFields = TextFields(names);
+      fPos = 0;
+    }
+  }
+  fRows = dbc::Dataset(fFields);
+}
+
+// One record of a delimited file; an unquoted empty value is NULL (a null QString),
+// a quoted one an empty text.
+bool TextReader::NextRecord(QStringList &aValues) {
+  aValues.clear();
+  const qsizetype n = fText.size();
+  if (fPos >= n) return false;
+  const QChar quote = fLayout.quote, sep = fLayout.separator;
+  QString cur;
+  bool quoted = false, inQuotes = false;
+  auto push = [&] {
+    if (quoted) {
+      aValues << (cur.isNull() ? QString(QLatin1String("")) : cur);
+    } else {
+      QString v = fLayout.trim ? cur.trimmed() : cur;
+      aValues << (v.isEmpty() ? QString() : v);
+    }
+    cur = QString();
+    quoted = false;
+  };
+  while (fPos < n) {
+    const QChar ch = fText[fPos++];
+    if (inQuotes) {
+      if (ch == quote) {
+        if (fPos < n && fText[fPos] == quote) {
+          cur += quote;
+          ++fPos;
+        } else {
+          inQuotes = false;
+        }
+      } else {
+        cur += ch;
+      }
+      continue;
+    }
+    if (!quote.isNull() && ch == quote && cur.trimmed().isEmpty() && !quoted) {
+      inQuotes = quoted = true;
+      cur = QString(QLatin1String(""));
+    } else if (ch == sep) {
+      push();
+    } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+      if (ch == QLatin1Char('\r') && fPos < n && fText[fPos] == QLatin1Char('\n')) ++fPos;
+      push();
+      return true;
+    } else if (!(quoted && ch.isSpace())) {
+      cur += ch;
+    }
+  }
+  if (inQuotes) Fail(QStringLiteral("Unterminated quoted value in the last record of \"%1\"").arg(fFileName));
+  push();
+  return true;
+}
+
+const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
+  fRows = dbc::Dataset(fFields);
+  const int cols = static_cast<int>(fFields.size());
+  QStringList values;
+  while (fRows.row_count() < (aMaxRows > 0 ? aMaxRows : 1000)) {
+    if (fLayout.format == RecordFormat::FixedLength) {
+      if (fPos >= fText.size()) break;
+      qsizetype end = fText.indexOf(QLatin1Char('\n'), fPos);
+      QString line = fText.mid(fPos, (end < 0 ? fText.size() : end) - fPos);
+      fPos = end < 0 ? fText.size() : end + 1;
+      if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+      if (line.trimmed().isEmpty()) continue;
+      values.clear();
+      for (int c = 0; c < cols; ++c) {
+        const int from = fStarts[static_cast<std::size_t>(c)];
+        const int to = c + 1 < cols ? fStarts[static_cast<std::size_t>(c) + 1] : static_cast<int>(line.size());
+        const QString v = line.mid(from, to - from).trimmed();
+        values << (v.isEmpty() ? QString() : v);
+      }
+    } else {
+      if (!NextRecord(values)) break;
+      if (values.size() == 1 && values[0].isNull()) continue;  // a blank line
+    }
+    for (int c = 0; c < cols; ++c) {
+      if (c >= values.size() || values[c].isNull()) fRows.append_null(c);
+      else fRows.append_text(c, values[c].toStdString());
+    }
+    fRows.commit_row();
+  }
+  return fRows.row_count() ? &fRows : nullptr;
+}
+
+// A small JSON reader that keeps numbers as the text they were written in (a
+// 64-bit key must not pass through a double) and keys in the order they came.
+namespace {
+class JsonParser {
+ public:
+  explicit JsonParser(const QString &aText) : s(aText) {}
+  void Ws() {
+    while (i < s.size() && s[i].isSpace()) ++i;
+  }
+  QChar Peek() {
+    Ws();
+    return i < s.size() ? s[i] : QChar();
+  }
+  void Expect(QChar c) {
+    if (Peek() != c) Fail(QStringLiteral("Invalid JSON at offset %1: '%2' expected").arg(i).arg(c));
+    ++i;
+  }
+  QString String() {
+    Expect(QLatin1Char('"'));
+    QString out(QLatin1String(""));
+    while (i < s.size() && s[i] != QLatin1Char('"')) {
+      QChar c = s[i++];
+      if (c != QLatin1Char('\\')) {
+        out += c;
+        continue;
+      }
+      if (i >= s.size()) break;
+      const QChar e = s[i++];
+      switch (e.unicode()) {
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'b': out += QLatin1Char('\b'); break;
+        case 'f': out += QLatin1Char('\f'); break;
+        case 'u': {
+          bool ok = false;
+          const ushort code = s.mid(i, 4).toUShort(&ok, 16);
+          if (!ok) Fail(QStringLiteral("Invalid JSON escape at offset %1").arg(i));
+          out += QChar(code);
+          i += 4;
+          break;
+        }
+        default: out += e; break;
+      }
+    }
+    Expect(QLatin1Char('"'));
+    return out;
+  }
+  // A flat value: null gives a null QString.
+  QString Value() {
+    const QChar c = Peek();
+    if (c == QLatin1Char('"')) return String();
+    const qsizetype start = i;
+    while (i < s.size() && !s[i].isSpace() && s[i] != QLatin1Char(',') && s[i] != QLatin1Char('}') &&
+           s[i] != QLatin1Char(']'))
+      ++i;
+    const QString word = s.mid(start, i - start);
+    if (word == QLatin1String("null")) return QString();
+    if (word == QLatin1String("true")) return QStringLiteral("True");
+    if (word == QLatin1String("false")) return QStringLiteral("False");
+    bool ok = false;
+    word.toDouble(&ok);
+    if (!ok) Fail(QStringLiteral("Invalid JSON value at offset %1").arg(start));
+    return word;
+  }
+  const QString &s;
+  qsizetype i = 0;
+};
+}  // namespace
+
+void JsonReader::Open() {
+  const QString text = ReadWholeFile(fFileName, Encoding::Default);
+  JsonParser p(text);
+  std::vector<std::vector<std::pair<int, QString>>> rows;
+  QStringList names;
+  p.Expect(QLatin1Char('['));
+  if (p.Peek() != QLatin1Char(']')) {
+    for (;;) {
+      p.Expect(QLatin1Char('{'));
+      std::vector<std::pair<int, QString>> row;
+      if (p.Peek() != QLatin1Char('}')) {
+        for (;;) {
+          const QString key = p.String();
+          p.Expect(QLatin1Char(':'));
+          int col = static_cast<int>(names.indexOf(key));
+          if (col < 0) {
+            col = static_cast<int>(names.size());
+            names << key;
+          }
+          row.emplace_back(col, p.Value());
+          if (p.Peek() == QLatin1Char(',')) {
+            ++p.i;
+            continue;
+          }
+          break;
+        }
+      }
+      p.Expect(QLatin1Char('}'));
+      rows.push_back(std::move(row));
+      if (p.Peek() == QLatin1Char(',')) {
+        ++p.i;
+        continue;
+      }
+      break;
+    }
+  }
+  p.Expect(QLatin1Char(']'));
+  fFields = TextFields(names);
+  fAll = dbc::Dataset(fFields);
+  for (const auto &row : rows) {
+    std::vector<const QString *> cells(fFields.size(), nullptr);
+    for (const auto &[col, value] : row) cells[static_cast<std::size_t>(col)] = &value;
+    for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+      const QString *v = cells[static_cast<std::size_t>(c)];
+      if (!v || v->isNull()) fAll.append_null(c);
+      else fAll.append_text(c, v->toStdString());
+    }
+    fAll.commit_row();
+  }
+  fNext = 0;
+}
+
+const dbc::Dataset *JsonReader::NextRows(std::int64_t aMaxRows) {
+  if (fNext >= fAll.row_count()) return nullptr;
+  if (fNext == 0 && (aMaxRows <= 0 || aMaxRows >= fAll.row_count())) {
+    fNext = fAll.row_count();
+    return &fAll;
+  }
+  std::vector<std::int64_t> rows;
+  for (; fNext < fAll.row_count() && static_cast<std::int64_t>(rows.size()) < aMaxRows; ++fNext) rows.push_back(fNext);
+  fRows = fAll.copy_rows(rows);
+  return &fRows;
+}
+
+}  // namespace bm

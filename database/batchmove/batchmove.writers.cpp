@@ -1,0 +1,497 @@
+// Where a batch move writes rows to: a dataset, a table, a delimited or fixed-width
+// text file, a JSON file.
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringConverter>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "batchmove/batchmove.h"
+#include "batchmove/batchmove.internal.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+
+namespace bm {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of hexadecimal text; false when it is not such text.
+bool FromHex(std::string_view text, std::string &out) {
+  if (text.size() % 2) return false;
+  out.clear();
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+// Characters (code points) of UTF-8 text.
+std::size_t CodePoints(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Utf8(QChar c) { return QString(c).toStdString(); }
+
+const char *LineEndText(LineEnd e) { return e == LineEnd::CRLF ? "\r\n" : "\n"; }
+
+// A file opened for writing: a new or emptied file is written under a temporary
+// name and replaces the old one only when finished, so a failed or aborted run
+// leaves an existing file as it was; appending writes in place.
+class OutFile {
+ public:
+  void Open(const QString &aName, bool aClear) {
+    if (aClear) {
+      fSave = std::make_unique<QSaveFile>(aName);
+      fDevice = fSave.get();
+      if (!fSave->open(QIODevice::WriteOnly)) Fail(QStringLiteral("Cannot create file \"%1\": %2").arg(aName, fSave->errorString()));
+    } else {
+      fPlain = std::make_unique<QFile>(aName);
+      fDevice = fPlain.get();
+      // A device such as /dev/null cannot seek to an end.
+      const QIODevice::OpenMode mode =
+          QFileInfo(aName).isFile() ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly;
+      if (!fPlain->open(mode))
+        Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, fPlain->errorString()));
+    }
+    fName = aName;
+  }
+  void Write(const char *data, qint64 size) {
+    if (fDevice->write(data, size) != size) Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(fName, fDevice->errorString()));
+  }
+  void Write(const std::string &s) { Write(s.data(), static_cast<qint64>(s.size())); }
+  void Write(const QByteArray &s) { Write(s.constData(), s.size()); }
+  void Commit() {
+    if (fSave) {
+      if (!fSave->commit()) Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(fName, fSave->errorString()));
+    } else if (fPlain) {
+      if (!fPlain->flush()) Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(fName, fPlain->errorString()));
+      fPlain->close();
+    }
+    fSave.reset();
+    fPlain.reset();
+  }
+  void Cancel() noexcept {
+    if (fSave) fSave->cancelWriting();
+    fSave.reset();
+    fPlain.reset();
+  }
+
+ private:
+  std::unique_ptr<QSaveFile> fSave;
+  std::unique_ptr<QFile> fPlain;
+  QIODevice *fDevice = nullptr;
+  QString fName;
+};
+
+// Buffers UTF-8 text and writes it in the file's encoding.
+class EncodedOut {
+ public:
+  EncodedOut(Encoding aEncoding, bool aBom) : fEncoding(aEncoding), fBom(aBom) {}
+  void Open(const QString &aName, bool aClear) {
+    fFile.Open(aName, aClear);
+    if (aClear && fBom) {
+      if (fEncoding == Encoding::UTF16) fFile.Write(QByteArray("\xFF\xFE", 2));
+      else if (fEncoding != Encoding::ANSI) fFile.Write(QByteArray("\xEF\xBB\xBF", 3));
+    }
+  }
+  std::string &Buffer() { return fBuffer; }
+  void FlushIfFull() {
+    if (fBuffer.size() >= (1u << 20)) Flush();
+  }
+  void Flush() {
+    if (fBuffer.empty()) return;
+    if (fEncoding == Encoding::UTF16 || fEncoding == Encoding::ANSI) {
+      QStringEncoder encoder(fEncoding == Encoding::UTF16 ? QStringConverter::Utf16LE : QStringConverter::Latin1);
+      const QString text = QString::fromUtf8(fBuffer.data(), static_cast<qsizetype>(fBuffer.size()));
+      QByteArray bytes = encoder.encode(text);
+      if (encoder.hasError()) Fail(QStringLiteral("A value holds characters that the file's encoding cannot hold"));
+      fFile.Write(bytes);
+    } else {
+      fFile.Write(fBuffer);
+    }
+    fBuffer.clear();
+  }
+  void Commit() {
+    Flush();
+    fFile.Commit();
+  }
+  void Cancel() noexcept {
+    fBuffer.clear();
+    fFile.Cancel();
+  }
+
+ private:
+  Encoding fEncoding;
+  bool fBom;
+  OutFile fFile;
+  std::string fBuffer;
+};
+
+}  // namespace
+
+void DatasetWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
+  if (fDataset.field_count() == 0 || aClear) {
+    if (fDataset.field_count() == 0) fDataset = dbc::Dataset(aFields);
+    else fDataset = fDataset.clone_structure();
+  }
+  fMap.assign(aFields.size(), -1);
+  fSameShape = static_cast<int>(aFields.size()) == fDataset.field_count();
+  for (std::size_t i = 0; i < aFields.size(); ++i) {
+    fMap[i] = fDataset.field_index(aFields[i].name);
+    if (fMap[i] != static_cast<int>(i) || fDataset.field(static_cast<int>(i)).data_type != aFields[i].data_type)
+      fSameShape = false;
+  }
+}
+
+void DatasetWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  if (fSameShape) {
+    fDataset.append_row_from(aData, aRow);
+    return;
+  }
+  std::vector<int> sourceOf(static_cast<std::size_t>(fDataset.field_count()), -1);
+  for (std::size_t i = 0; i < fMap.size(); ++i)
+    if (fMap[i] >= 0) sourceOf[static_cast<std::size_t>(fMap[i])] = static_cast<int>(i);
+  try {
+    for (int c = 0; c < fDataset.field_count(); ++c) {
+      const int s = sourceOf[static_cast<std::size_t>(c)];
+      if (s < 0 || aData.is_null(aRow, s)) fDataset.append_null(c);
+      else if (aData.storage(s) == dbc::StorageKind::Bytes || IsTextStorage(aData.storage(s)))
+        fDataset.append_from_text(c, aData.as_text(aRow, s));
+      else fDataset.append_from_text(c, aData.as_string(aRow, s));
+    }
+  } catch (...) {
+    fDataset.rollback_row();
+    throw;
+  }
+  fDataset.commit_row();
+}
+
+TableWriter::TableWriter(dbc::Connection &aConnection, QString aTable)
+    : fConnection(aConnection), fTable(std::move(aTable)) {}
+
+TableWriter::~TableWriter() = default;
+
+void TableWriter::Run(const std::string &aSQL) {
+  dbc::Query q(fConnection);
+  q.set_sql(aSQL);
+  q.execute();
+}
+
+void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
+  const int kind = fConnection.rdbms_kind();
+  {
+    dbc::Query probe(fConnection);
+    probe.set_sql(QStringLiteral("select * from %1 where 1=0").arg(fTable).toStdString());
+    probe.open();
+    const std::vector<dbc::FieldDef> &target = probe.dataset().fields();
+    fSource.clear();
+    fTarget.clear();
+    for (const dbc::FieldDef &t : target) {
+      for (std::size_t s = 0; s < aFields.size(); ++s) {
+        if (QString::fromStdString(aFields[s].name).compare(QString::fromStdString(t.name), Qt::CaseInsensitive) == 0) {
+          fSource.push_back(static_cast<int>(s));
+          fTarget.push_back(t);
+          break;
+        }
+      }
+    }
+    probe.close();
+  }
+  if (fTarget.empty()) Fail(QStringLiteral("No column of %1 matches a column of the source").arg(fTable));
+  if (aClear) Run(QStringLiteral("delete from %1").arg(fTable).toStdString());
+  QStringList columns, markers;
+  for (std::size_t i = 0; i < fTarget.size(); ++i) {
+    columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(fTarget[i].name));
+    markers << QStringLiteral(":p%1").arg(i + 1);
+  }
+  fInsert = std::make_unique<dbc::Query>(fConnection);
+  fInsert->set_sql(QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(fTable, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")))
+                       .toStdString());
+  fInTransaction = false;
+}
+
+void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  if (!fInTransaction) {
+    const int kind = fConnection.rdbms_kind();
+    if (kind == 11) Run("begin");
+    else if (kind == 4) Run("start transaction");
+    else if (kind == 9) Run("set transaction");
+    fInTransaction = kind == 11 || kind == 4 || kind == 9;
+  }
+  std::vector<dbc::Param> &params = fInsert->params();
+  std::string bytes;
+  for (std::size_t i = 0; i < fTarget.size(); ++i) {
+    dbc::Param &p = params[i];
+    const int s = fSource[i];
+    p.data_type = dbc::FieldType::ftWideString;
+    if (aData.is_null(aRow, s)) {
+      p.clear();
+      continue;
+    }
+    const dbc::StorageKind sk = aData.storage(s);
+    const dbc::StorageKind tk = dbc::storage_kind_for(fTarget[i].data_type);
+    if (tk == dbc::StorageKind::Bytes) {
+      p.data_type = dbc::FieldType::ftBlob;
+      const std::string_view raw = aData.as_text(aRow, s);
+      if (sk == dbc::StorageKind::Bytes) p.set(std::string(raw));
+      else if (FromHex(raw, bytes)) p.set(bytes);
+      else p.set(std::string(raw));
+    } else if (tk == dbc::StorageKind::Bool) {
+      bool v;
+      if (sk == dbc::StorageKind::Bool) {
+        v = aData.as_bool(aRow, s);
+      } else {
+        const QString t = QString::fromStdString(aData.as_string(aRow, s)).trimmed().toLower();
+        v = t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1") ||
+            t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("on");
+      }
+      p.set(fConnection.rdbms_kind() == 4 ? (v ? "1" : "0") : (v ? "true" : "false"));
+    } else if (sk == dbc::StorageKind::Bytes || IsTextStorage(sk)) {
+      p.set(std::string(aData.as_text(aRow, s)));
+    } else {
+      p.set(aData.as_string(aRow, s));
+    }
+  }
+  fInsert->execute();
+}
+
+void TableWriter::Commit() {
+  if (!fInTransaction) return;
+  Run("commit");
+  fInTransaction = false;
+}
+
+void TableWriter::Finish() {
+  Commit();
+  fInsert.reset();
+}
+
+void TableWriter::Abandon() noexcept {
+  try {
+    fInsert.reset();
+    if (fInTransaction) {
+      fInTransaction = false;
+      Run("rollback");
+    }
+  } catch (...) {
+    // A session that cannot even roll back is dropped; the server rolls back then.
+    fConnection.drop_session();
+  }
+}
+
+struct TextWriter::Impl {
+  Impl(QString aName, TextLayout aLayout)
+      : name(std::move(aName)), layout(aLayout), out(aLayout.encoding, aLayout.byteOrderMark) {}
+  QString name;
+  TextLayout layout;
+  EncodedOut out;
+  std::vector<dbc::FieldDef> fields;
+  std::vector<int> widths;
+  std::string sep, quote, eol;
+  std::string value;
+
+  bool NeedsQuotes(std::string_view v) const {
+    if (v.find_first_of("\r\n") != std::string_view::npos) return true;
+    if (v.find(sep) != std::string_view::npos) return true;
+    if (!quote.empty() && v.find(quote) != std::string_view::npos) return true;
+    if (quote.empty() && v.find('"') != std::string_view::npos) return true;
+    return layout.trim && !v.empty() && (v.front() == ' ' || v.back() == ' ' || v.front() == '\t' || v.back() == '\t');
+  }
+  void Quoted(std::string &buf, std::string_view v) const {
+    const std::string q = quote.empty() ? std::string("\"") : quote;
+    buf += q;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t at = v.find(q, from);
+      if (at == std::string_view::npos) break;
+      buf.append(v.substr(from, at + q.size() - from));
+      buf += q;
+      from = at + q.size();
+    }
+    buf.append(v.substr(from));
+    buf += q;
+  }
+  void Padded(std::string &buf, std::string_view v, int width, const std::string &column) const {
+    if (v.find_first_of("\r\n") != std::string_view::npos)
+      Fail(QStringLiteral("A value of %1 holds a line break, which a fixed-width file cannot hold")
+               .arg(QString::fromStdString(column)));
+    const std::size_t n = CodePoints(v);
+    if (n > static_cast<std::size_t>(width))
+      Fail(QStringLiteral("A value of %1 is longer than its %2 characters").arg(QString::fromStdString(column)).arg(width));
+    buf.append(v);
+    buf.append(static_cast<std::size_t>(width) - n, ' ');
+  }
+};
+
+TextWriter::TextWriter(QString aFileName, TextLayout aLayout)
+    : d(std::make_unique<Impl>(std::move(aFileName), aLayout)) {}
+TextWriter::~TextWriter() = default;
+
+void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
+  d->fields = aFields;
+  d->sep = Utf8(d->layout.separator);
+  d->quote = d->layout.quote.isNull() ? std::string() : Utf8(d->layout.quote);
+  d->eol = LineEndText(d->layout.lineEnd);
+  const bool fixed = d->layout.format == RecordFormat::FixedLength;
+  d->widths.clear();
+  for (const dbc::FieldDef &f : aFields)
+    d->widths.push_back(std::max(FixedWidthOf(f), static_cast<int>(CodePoints(f.name)) + 1));
+  d->out.Open(d->name, aClear);
+  if (!d->layout.header) return;
+  std::string &buf = d->out.Buffer();
+  for (std::size_t c = 0; c < aFields.size(); ++c) {
+    if (fixed) {
+      d->Padded(buf, aFields[c].name, d->widths[c], aFields[c].name);
+    } else {
+      if (c) buf += d->sep;
+      if (d->NeedsQuotes(aFields[c].name)) d->Quoted(buf, aFields[c].name);
+      else buf += aFields[c].name;
+    }
+  }
+  buf += d->eol;
+}
+
+void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  std::string &buf = d->out.Buffer();
+  const bool fixed = d->layout.format == RecordFormat::FixedLength;
+  const int cols = aData.field_count();
+  for (int c = 0; c < cols; ++c) {
+    const bool null = aData.is_null(aRow, c);
+    const dbc::StorageKind k = aData.storage(c);
+    std::string_view v;
+    if (!null) {
+      if (IsTextStorage(k)) {
+        v = aData.as_text(aRow, c);
+      } else {
+        d->value = ValueText(aData, aRow, c);
+        v = d->value;
+      }
+    }
+    if (fixed) {
+      d->Padded(buf, v, d->widths[static_cast<std::size_t>(c)], d->fields[static_cast<std::size_t>(c)].name);
+      continue;
+    }
+    if (c) buf += d->sep;
+    if (null) continue;
+    // Texts and empty values are quoted when the layout has a quote character, so
+    // that an empty value stays apart from a NULL; anything else only when it must be.
+    const bool text = IsTextStorage(k) && !IsExactDecimal(aData.field(c).data_type);
+    if (((text || v.empty()) && !d->quote.empty()) || d->NeedsQuotes(v)) d->Quoted(buf, v);
+    else buf.append(v);
+  }
+  buf += d->eol;
+  d->out.FlushIfFull();
+}
+
+void TextWriter::Finish() { d->out.Commit(); }
+void TextWriter::Abandon() noexcept { d->out.Cancel(); }
+
+struct JsonWriter::Impl {
+  explicit Impl(QString aName) : name(std::move(aName)), out(Encoding::UTF8, false) {}
+  QString name;
+  EncodedOut out;
+  std::vector<std::string> keys;  // already escaped and quoted
+  bool any = false;
+  std::string value;
+
+  static void Escaped(std::string &buf, std::string_view v) {
+    buf += '"';
+    for (unsigned char c : v) {
+      switch (c) {
+        case '"': buf += "\\\""; break;
+        case '\\': buf += "\\\\"; break;
+        case '\n': buf += "\\n"; break;
+        case '\r': buf += "\\r"; break;
+        case '\t': buf += "\\t"; break;
+        case '\b': buf += "\\b"; break;
+        case '\f': buf += "\\f"; break;
+        default:
+          if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            buf += hex;
+          } else {
+            buf += static_cast<char>(c);
+          }
+      }
+    }
+    buf += '"';
+  }
+};
+
+JsonWriter::JsonWriter(QString aFileName) : d(std::make_unique<Impl>(std::move(aFileName))) {}
+JsonWriter::~JsonWriter() = default;
+
+void JsonWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
+  d->keys.clear();
+  for (const dbc::FieldDef &f : aFields) {
+    std::string k;
+    Impl::Escaped(k, f.name);
+    d->keys.push_back(std::move(k));
+  }
+  d->any = false;
+  d->out.Open(d->name, aClear);
+  d->out.Buffer() += "[";
+}
+
+void JsonWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  using K = dbc::StorageKind;
+  std::string &buf = d->out.Buffer();
+  buf += d->any ? ",\r\n  {" : "\r\n  {";
+  d->any = true;
+  for (int c = 0; c < aData.field_count(); ++c) {
+    buf += c ? ",\r\n    " : "\r\n    ";
+    buf += d->keys[static_cast<std::size_t>(c)];
+    buf += ": ";
+    if (aData.is_null(aRow, c)) {
+      buf += "null";
+      continue;
+    }
+    const K k = aData.storage(c);
+    switch (k) {
+      case K::Bool: buf += aData.as_bool(aRow, c) ? "true" : "false"; break;
+      case K::Int32:
+      case K::Int64: buf += aData.as_string(aRow, c); break;
+      case K::Double: {
+        const double v = aData.as_double(aRow, c);
+        d->value = aData.as_string(aRow, c);
+        if (std::isfinite(v)) buf += d->value;
+        else Impl::Escaped(buf, d->value);
+        break;
+      }
+      case K::Text:
+        if (IsExactDecimal(aData.field(c).data_type)) buf.append(aData.as_text(aRow, c));
+        else Impl::Escaped(buf, aData.as_text(aRow, c));
+        break;
+      default:
+        d->value = ValueText(aData, aRow, c);
+        Impl::Escaped(buf, d->value);
+    }
+  }
+  buf += "\r\n  }";
+  d->out.FlushIfFull();
+}
+
+void JsonWriter::Finish() {
+  d->out.Buffer() += d->any ? "\r\n]\r\n" : "\r\n]\r\n";
+  d->out.Commit();
+}
+
+void JsonWriter::Abandon() noexcept { d->out.Cancel(); }
+
+}  // namespace bm

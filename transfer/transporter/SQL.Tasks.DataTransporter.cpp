@@ -1,0 +1,438 @@
+#include "transporter/SQL.Tasks.DataTransporter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "connection/rdbms.connection.fireDac.h"
+#include "connection/rdbms.connection.h"
+#include "dbclient/dbc.errors.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+
+using TT = TSQLTaskDataTransporterType;
+using TF = TSQLTaskDataTransporterFormat;
+namespace St = TSQLTaskDataTransporterStatus;
+
+namespace {
+
+class TTransferError : public std::runtime_error {
+ public:
+  explicit TTransferError(const QString &aText) : std::runtime_error(aText.toStdString()) {}
+};
+
+QString MessageOf(const std::exception &e) {
+  if (auto *db = dynamic_cast<const dbc::Error *>(&e)) return QString::fromStdString(db->message());
+  return QString::fromUtf8(e.what());
+}
+
+// An open connection for one side's settings; the caller owns it.
+std::unique_ptr<TrdbmsConnection> OpenConnection(const TSQLTaskDataTransporterParameters &aSide) {
+  std::unique_ptr<TrdbmsConnection> c = CreateConnection(*aSide.Server, aSide.Database.get());
+  auto *native = dynamic_cast<TrdbmsConnectionFireDac *>(c.get());
+  if (!native) throw TTransferError(QStringLiteral("The connection's engine cannot transfer data"));
+  QString error;
+  if (!native->DoConnect(error)) throw TTransferError(error);
+  return c;
+}
+
+dbc::Connection &Native(TrdbmsConnection &aConnection) {
+  return *static_cast<TrdbmsConnectionFireDac &>(aConnection).GetConnection();
+}
+
+QString QuotedTable(TrdbmsConnection &aConnection, const TSQLTaskDataTransporterParameters &aSide) {
+  return TRDBMSSQLGenerator::QuoteQualifiedName(Native(aConnection).rdbms_kind(), aSide.SchemaName, aSide.Tablename);
+}
+
+QDateTime ElapsedAsTime(const zyq::ElapsedTime &aWatch) { return QDateTime(QDate(1899, 12, 30), aWatch.FromStart()); }
+
+}  // namespace
+
+struct TSQLTaskDataTransporter::TRun {
+  explicit TRun(std::uint32_t aNotify, std::uint32_t aID) : Progress(aNotify), Payload(aID) {
+    Progress.DataExchange = &Payload;
+  }
+  TSQLTaskDataTransporterProgressInfo Progress;
+  TSQLTaskDataTransporterDataExchange Payload;
+  bm::BatchMove Move;
+  std::unique_ptr<TrdbmsConnection> SourceConnection, TargetConnection;
+};
+
+int &TSQLTaskDataTransporter::ReportIntervalMs() {
+  static int interval = 1000;
+  return interval;
+}
+
+TSQLTaskDataTransporter::TSQLTaskDataTransporter() : fAbortJob(std::make_shared<std::atomic<bool>>(false)) {}
+TSQLTaskDataTransporter::~TSQLTaskDataTransporter() = default;
+
+void ApplyDataDefinition(const TSQLTaskDataTransporterDataDefinition &aDefinition, bm::TextLayout &aLayout) {
+  using RF = TSQLTaskDataTransporterDataDefinitionRecordFormat;
+  switch (aDefinition.RecordFormat) {
+    case RF::ddrfCommaDoubleQuote: aLayout.SetFormat(bm::RecordFormat::CommaDoubleQuote); break;
+    case RF::ddrfSemicolonDoubleQuote: aLayout.SetFormat(bm::RecordFormat::SemicolonDoubleQuote); break;
+    case RF::ddrfTabDoubleQuote: aLayout.SetFormat(bm::RecordFormat::TabDoubleQuote); break;
+    case RF::ddrfCustom:
+      aLayout.format = bm::RecordFormat::Custom;
+      aLayout.quote = aDefinition.Delimiter;
+      aLayout.separator = aDefinition.Separator;
+      break;
+    case RF::ddrfFixedLength: break;  // the caller's record format stays
+  }
+}
+
+void TSQLTaskDataTransporter::Post(TRun &aRun, std::int64_t aKind) {
+  // The receiver owns the clone; a post to a thread that is gone frees it here.
+  std::unique_ptr<msg::Payload> clone = aRun.Payload.Clone();
+  msg::post_thread(aRun.Progress.NotifyThreadID, WM_DATATRANSPORTER_STATUS, 0, aKind, std::move(clone));
+}
+
+void TSQLTaskDataTransporter::Execute(TSQLTaskDataTransporterRequest &aRequest,
+                                      TSQLTaskDataTransporterResponse &aResponse) {
+  RunRequest(aRequest, aResponse);
+}
+
+void TSQLTaskDataTransporter::RunRequest(TSQLTaskDataTransporterRequest &aRequest,
+                                         TSQLTaskDataTransporterResponse &aResponse) {
+  if (!aRequest.Source || !aRequest.Target) {
+    aResponse.Success = false;
+    aResponse.ErrMsg = QStringLiteral("The transfer has no source or no target");
+    return;
+  }
+  const TT kind = aRequest.Target->TransporterType;
+  const TF format = aRequest.Target->Format;
+  if ((kind == TT::ttStream || kind == TT::ttFile) && format < TF::tfFileCSV) ExportSQLStatements(aRequest, aResponse);
+  else if ((kind == TT::ttStream || kind == TT::ttFile) && format == TF::tfFileNamedBlob) ExportNamedBlobs(aRequest, aResponse);
+  else ExecuteBatchMove(aRequest, aResponse);
+}
+
+void TSQLTaskDataTransporter::AssignReader(TRun &aRun, TSQLTaskDataTransporterRequest &aRequest) {
+  TSQLTaskDataTransporterParameters &s = *aRequest.Source;
+  switch (s.TransporterType) {
+    case TT::ttRawSQL:
+      aRun.SourceConnection = OpenConnection(s);
+      aRun.Move.reader = std::make_unique<bm::QueryReader>(Native(*aRun.SourceConnection), s.SQL.toStdString(),
+                                                           aRequest.CommitRows);
+      break;
+    case TT::ttFile: {
+      if (s.Format == TF::tfFileJSON) {
+        aRun.Move.reader = std::make_unique<bm::JsonReader>(s.Filename);
+        break;
+      }
+      bm::TextLayout layout;
+      if (s.Format == TF::tfFileCSV) {
+        layout.format = bm::RecordFormat::Custom;
+        layout.header = true;
+        layout.trim = true;
+        layout.encoding = bm::Encoding::Default;
+        if (s.DataDefinition) {
+          layout.lineEnd = s.DataDefinition->EndOfLine == TSQLTaskDataTransporterDataDefinitionEndOfLine::ddelCRLF
+                               ? bm::LineEnd::CRLF
+                               : bm::LineEnd::LF;
+          ApplyDataDefinition(*s.DataDefinition, layout);
+        }
+      } else if (s.Format == TF::tfFileFixed) {
+        layout.format = bm::RecordFormat::FixedLength;
+      }
+      auto reader = std::make_unique<bm::TextReader>(s.Filename, layout);
+      reader->GuessFormat();
+      aRun.Move.reader = std::move(reader);
+      break;
+    }
+    case TT::ttDataset:
+      if (!s.Dataset) throw TTransferError(QStringLiteral("The source has no dataset"));
+      aRun.Move.reader = std::make_unique<bm::DatasetReader>(*s.Dataset);
+      break;
+    case TT::ttConnection: {
+      aRun.SourceConnection = OpenConnection(s);
+      const QString sql = s.Format == TF::tfConnectionTable
+                              ? QStringLiteral("select * from ") + QuotedTable(*aRun.SourceConnection, s)
+                              : s.SQL;
+      aRun.Move.reader =
+          std::make_unique<bm::QueryReader>(Native(*aRun.SourceConnection), sql.toStdString(), aRequest.CommitRows);
+      break;
+    }
+    case TT::ttStream:
+      break;  // no reader: the run fails with the batch move's own error
+  }
+}
+
+void TSQLTaskDataTransporter::AssignWriter(TRun &aRun, TSQLTaskDataTransporterRequest &aRequest) {
+  TSQLTaskDataTransporterParameters &t = *aRequest.Target;
+  switch (t.TransporterType) {
+    case TT::ttFile: {
+      aRun.Move.ClearDest = true;
+      if (t.Format == TF::tfFileCSV || t.Format == TF::tfFileFixed) {
+        bm::TextLayout layout;
+        layout.encoding = bm::Encoding::UTF8;
+        layout.header = true;
+        if (t.Format == TF::tfFileFixed) {
+          layout.format = bm::RecordFormat::FixedLength;
+        } else {
+          layout.format = bm::RecordFormat::Custom;
+        }
+        if (t.DataDefinition) {
+          layout.lineEnd = t.DataDefinition->EndOfLine == TSQLTaskDataTransporterDataDefinitionEndOfLine::ddelCRLF
+                               ? bm::LineEnd::CRLF
+                               : bm::LineEnd::LF;
+          ApplyDataDefinition(*t.DataDefinition, layout);
+        }
+        aRun.Move.writer = std::make_unique<bm::TextWriter>(t.Filename, layout);
+      } else if (t.Format == TF::tfFileJSON) {
+        aRun.Move.writer = std::make_unique<bm::JsonWriter>(t.Filename);
+      }
+      break;
+    }
+    case TT::ttDataset:
+      if (!t.Dataset) t.Dataset = std::make_unique<dbc::Dataset>();
+      aRun.Move.writer = std::make_unique<bm::DatasetWriter>(*t.Dataset);
+      break;
+    case TT::ttConnection:
+      aRun.TargetConnection = OpenConnection(t);
+      if (t.Format != TF::tfConnectionTable)
+        throw TTransferError(QStringLiteral("Rows can be written into a table only"));
+      aRun.Move.writer = std::make_unique<bm::TableWriter>(Native(*aRun.TargetConnection),
+                                                           QuotedTable(*aRun.TargetConnection, t));
+      break;
+    default:
+      break;
+  }
+}
+
+void TSQLTaskDataTransporter::DoBatchMoveProgress(TRun &aRun, bm::Phase aPhase) {
+  TSQLTaskDataTransporterDataExchange &p = aRun.Payload;
+  const std::int16_t phase = static_cast<std::int16_t>(aPhase);
+  const QDateTime now = QDateTime::currentDateTime();
+  if (phase == p.Status && now < aRun.Progress.NextUpdate) return;
+  p.Status = phase;
+  p.StatusStr = TSQLTaskDataTransporterStatusText(phase);
+  const std::uint64_t ms = aRun.Progress.ElapsedMS.FromStartMS();
+  if (ms != 0) p.RecordPerSec = static_cast<std::int64_t>(double(aRun.Move.WriteCount()) / (double(ms) / 1000.0));
+  p.RecordCount = aRun.Move.WriteCount();
+  p.AbortJob = fAbortJob;
+  p.EndTime = ElapsedAsTime(aRun.Progress.ElapsedMS);
+  Post(aRun, 2);
+  aRun.Progress.NextUpdate = QDateTime::currentDateTime().addMSecs(ReportIntervalMs());
+}
+
+void TSQLTaskDataTransporter::ExecuteBatchMove(TSQLTaskDataTransporterRequest &aRequest,
+                                               TSQLTaskDataTransporterResponse &aResponse) {
+  TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
+  run.Move.SetAbortFlag(fAbortJob);
+  TSQLTaskDataTransporterDataExchange &p = run.Payload;
+  try {
+    AssignReader(run, aRequest);
+    AssignWriter(run, aRequest);
+    p.StartTime = QDateTime::currentDateTime();
+    p.AbortJob = fAbortJob;
+    Post(run, 1);
+    run.Move.OnProgress = [this, &run](bm::Phase phase) { DoBatchMoveProgress(run, phase); };
+    run.Move.StatisticsInterval = 1000;
+    run.Move.CommitCount = 7500;
+    run.Move.RowsetSize = aRequest.CommitRows > 0 ? aRequest.CommitRows : 1000;
+    run.Move.Execute();
+    p.RecordCount = run.Move.WriteCount();
+    if (fAbortJob->load()) {
+      aResponse.Success = false;
+      p.Status = St::Aborted;
+    } else {
+      aResponse.Success = true;
+      p.Status = St::Done;
+    }
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    p.EndTime = QDateTime::currentDateTime();
+  } catch (const std::exception &e) {
+    aResponse.Success = false;
+    p.Status = St::Error;
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    p.ErrMsg = QStringLiteral("Error after reading line %1").arg(run.Move.ReadCount()) + QStringLiteral("\r\n") +
+               MessageOf(e);
+    p.EndTime = QDateTime::currentDateTime();
+    aResponse.ErrMsg = p.ErrMsg;
+  }
+  Post(run, 3);
+}
+
+void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &aRequest,
+                                               TSQLTaskDataTransporterResponse &aResponse) {
+  if (aRequest.Source->TransporterType != TT::ttRawSQL) return;
+  TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
+  TSQLTaskDataTransporterDataExchange &p = run.Payload;
+  QStringList errors;
+  std::int64_t count = 0;
+  p.StartTime = QDateTime::currentDateTime();
+  run.Progress.NextUpdate = p.StartTime;
+  Post(run, 1);
+  try {
+    run.SourceConnection = OpenConnection(*aRequest.Source);
+    dbc::Query query(Native(*run.SourceConnection));
+    query.set_sql(aRequest.Source->SQL.toStdString());
+    query.set_rowset_size(aRequest.CommitRows > 0 ? aRequest.CommitRows : 1000);
+    query.open();
+    if (query.dataset().field_count() != 2)
+      throw TTransferError(QStringLiteral(
+          "Invalid query. Only two fields allowed: Fullfilename (with path, filename and extension) and Blob field. "
+          "Destination directory must exists!"));
+    p.Status = St::Progress;
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    bool aborted = false;
+    do {
+      const dbc::Dataset &rows = query.dataset();
+      for (std::int64_t r = 0; r < rows.row_count() && !aborted; ++r) {
+        const QString name = QString::fromStdString(rows.as_string(r, 0));
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+          throw TTransferError(QStringLiteral("Cannot create file \"%1\": %2").arg(name, file.errorString()));
+        const std::string_view bytes = rows.storage(1) == dbc::StorageKind::Bytes ||
+                                               rows.storage(1) == dbc::StorageKind::Text
+                                           ? rows.as_text(r, 1)
+                                           : std::string_view();
+        std::string other;
+        if (rows.storage(1) != dbc::StorageKind::Bytes && rows.storage(1) != dbc::StorageKind::Text)
+          other = rows.as_string(r, 1);
+        const std::string_view data = bytes.data() ? bytes : std::string_view(other);
+        if (file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
+          errors << QStringLiteral("Error writing \"%1\": %2").arg(name, file.errorString());
+        if (QDateTime::currentDateTime() >= run.Progress.NextUpdate) {
+          p.RecordPerSec = count - p.RecordCount;
+          p.RecordCount = count;
+          p.AbortJob = fAbortJob;
+          p.EndTime = ElapsedAsTime(run.Progress.ElapsedMS);
+          Post(run, 2);
+          run.Progress.NextUpdate = QDateTime::currentDateTime().addMSecs(ReportIntervalMs());
+          if (fAbortJob->load()) {
+            aborted = true;
+            break;
+          }
+        }
+        file.close();
+        ++count;
+      }
+      if (fAbortJob->load()) aborted = true;
+    } while (!aborted && query.fetch_next_rows());
+    if (aborted) Native(*run.SourceConnection).cancel_token()->abort();
+    query.close();
+    p.RecordCount = count;
+    aResponse.Success = !aborted;
+    p.Status = aborted ? St::Aborted : St::Done;
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    p.EndTime = QDateTime::currentDateTime();
+    // Files that could not be written are named, not dropped.
+    if (!errors.isEmpty()) aResponse.ErrMsg = p.ErrMsg = errors.join(QStringLiteral("\r\n"));
+  } catch (const std::exception &e) {
+    aResponse.Success = false;
+    p.Status = St::Error;
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    p.ErrMsg = MessageOf(e);
+    p.EndTime = QDateTime::currentDateTime();
+    aResponse.ErrMsg = p.ErrMsg;
+  }
+  Post(run, 3);
+}
+
+void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest &aRequest,
+                                                  TSQLTaskDataTransporterResponse &aResponse) {
+  TSQLTaskDataTransporterParameters &t = *aRequest.Target;
+  TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
+  TSQLTaskDataTransporterDataExchange &p = run.Payload;
+  aResponse.ErrMsg.clear();
+  aResponse.Success = false;
+  p.StartTime = QDateTime::currentDateTime();
+  p.AbortJob = fAbortJob;
+  Post(run, 1);
+  const QString table = t.Tablename.isEmpty() ? QStringLiteral("#Data") : t.Tablename;
+  std::unique_ptr<QSaveFile> file;
+  try {
+    // Update and delete statements need key columns that no request carries: refused
+    // before any file is touched.
+    if (t.Format != TF::tfSQLInsert)
+      throw TTransferError(QStringLiteral("Only INSERT statements can be exported"));
+    QBuffer memory;
+    QIODevice *out = nullptr;
+    if (t.TransporterType == TT::ttFile) {
+      file = std::make_unique<QSaveFile>(t.Filename);
+      if (!file->open(QIODevice::WriteOnly))
+        throw TTransferError(QStringLiteral("Cannot create file \"%1\": %2").arg(t.Filename, file->errorString()));
+      if (file->write("\xEF\xBB\xBF", 3) != 3)
+        throw TTransferError(QStringLiteral("Cannot write file \"%1\": %2").arg(t.Filename, file->errorString()));
+      out = file.get();
+    } else {
+      t.Stream = std::make_unique<std::stringstream>();
+      memory.open(QIODevice::WriteOnly);
+      out = &memory;
+    }
+    auto flushMemory = [&] {
+      if (out != &memory) return;
+      t.Stream->write(memory.data().constData(), memory.data().size());
+      memory.buffer().clear();
+      memory.seek(0);
+    };
+    run.SourceConnection = CreateConnection(*aRequest.Source->Server, aRequest.Source->Database.get());
+    TRDBMSSQLGenerator generator(run.SourceConnection.get());
+    p.Status = St::Progress;
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    run.Progress.NextUpdate = QDateTime::currentDateTime();
+    QString error;
+    std::int64_t count = 0;
+    auto writeRows = [&](dbc::Dataset &rows) {
+      rows.First();
+      if (!generator.GenerateSQL_InsertFromDataset(rows, table, aRequest.CommitRows, *out, error))
+        throw TTransferError(error);
+      flushMemory();
+      count += rows.row_count();
+      p.RecordCount = count;
+      if (QDateTime::currentDateTime() >= run.Progress.NextUpdate) {
+        const std::uint64_t ms = run.Progress.ElapsedMS.FromStartMS();
+        if (ms) p.RecordPerSec = static_cast<std::int64_t>(double(count) / (double(ms) / 1000.0));
+        p.EndTime = ElapsedAsTime(run.Progress.ElapsedMS);
+        Post(run, 2);
+        run.Progress.NextUpdate = QDateTime::currentDateTime().addMSecs(ReportIntervalMs());
+      }
+    };
+    bool aborted = false;
+    if (aRequest.Source->TransporterType == TT::ttRawSQL) {
+      if (!dynamic_cast<TrdbmsConnectionFireDac *>(run.SourceConnection.get()))
+        throw TTransferError(QStringLiteral("The connection's engine cannot transfer data"));
+      if (!run.SourceConnection->DoConnect(error)) throw TTransferError(error);
+      dbc::Query query(Native(*run.SourceConnection));
+      query.set_sql(aRequest.Source->SQL.toStdString());
+      query.set_rowset_size(aRequest.CommitRows > 0 ? aRequest.CommitRows : 1000);
+      query.open();
+      do {
+        if (fAbortJob->load()) {
+          aborted = true;
+          Native(*run.SourceConnection).cancel_token()->abort();
+          break;
+        }
+        dbc::Dataset rows = query.dataset();
+        writeRows(rows);
+      } while (query.fetch_next_rows());
+      query.close();
+    } else if (aRequest.Source->TransporterType == TT::ttDataset && aRequest.Source->Dataset) {
+      writeRows(*aRequest.Source->Dataset);
+    } else {
+      throw TTransferError(QStringLiteral("Statements can be made from a query or a dataset only"));
+    }
+    if (aborted || fAbortJob->load()) {
+      if (file) file->cancelWriting();
+      p.Status = St::Aborted;
+    } else {
+      if (file && !file->commit())
+        throw TTransferError(QStringLiteral("Cannot write file \"%1\": %2").arg(t.Filename, file->errorString()));
+      p.Status = St::Done;
+      aResponse.Success = true;
+    }
+    p.RecordCount = count;
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    p.EndTime = QDateTime::currentDateTime();
+  } catch (const std::exception &e) {
+    if (file) file->cancelWriting();
+    aResponse.Success = false;
+    p.Status = St::Error;
+    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+    p.ErrMsg = MessageOf(e);
+    p.EndTime = QDateTime::currentDateTime();
+    aResponse.ErrMsg = p.ErrMsg;
+  }
+  Post(run, 3);
+}

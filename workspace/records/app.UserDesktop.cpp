@@ -1,0 +1,365 @@
+#include "records/app.UserDesktop.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "app/winapi.specialfolders.h"
+#include "connection/rdbms.connection.parameters.helpers.h"
+#include "files/files.private.h"
+#include "security/cryptography.h"
+#include "text/json.writer.h"
+
+namespace {
+
+[[noreturn]] void Raise(const QString &aText) { throw EAppUserDesktopError(aText.toStdString()); }
+
+// The whole of aData into aFileName, readable by the user only, replacing it only once
+// everything is written.
+void WriteFileAtomically(const QString &aFileName, const QByteArray &aData) {
+  QString why;
+  if (!zyq::WritePrivateFile(aFileName, aData, why)) Raise(QStringLiteral("Cannot write %1: %2").arg(aFileName, why));
+}
+
+bool ReadWholeFile(const QString &aFileName, QByteArray &aData, QString &aWhy) {
+  QFile file(aFileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    aWhy = file.errorString();
+    return false;
+  }
+  aData.clear();
+  QByteArray buffer(TAppUserDesktop::CopyBufferSize, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = file.read(buffer.data(), buffer.size());
+    if (n < 0) {
+      aWhy = file.errorString();
+      return false;
+    }
+    if (n == 0) return true;
+    aData.append(buffer.constData(), n);
+  }
+}
+
+bool RemoveFile(const QString &aFileName) { return !QFileInfo::exists(aFileName) || QFile::remove(aFileName); }
+
+// Values of a desktop entry: a key of another type counts as absent.
+bool ReadInt(const QJsonObject &aObject, const char *aKey, std::int32_t &aValue) {
+  const QJsonValue v = aObject.value(QLatin1String(aKey));
+  if (!v.isDouble()) return false;
+  const double d = v.toDouble();
+  if (d != std::floor(d) || d < std::numeric_limits<std::int32_t>::min() ||
+      d > std::numeric_limits<std::int32_t>::max())
+    return false;
+  aValue = static_cast<std::int32_t>(d);
+  return true;
+}
+
+void ReadBool(const QJsonObject &aObject, const char *aKey, bool &aValue) {
+  const QJsonValue v = aObject.value(QLatin1String(aKey));
+  if (v.isBool()) aValue = v.toBool();
+}
+
+bool ReadString(const QJsonObject &aObject, const char *aKey, QString &aValue) {
+  const QJsonValue v = aObject.value(QLatin1String(aKey));
+  if (!v.isString()) return false;
+  aValue = v.toString();
+  return true;
+}
+
+// An ordinal outside the enumeration keeps the default.
+template <class Enum>
+void ReadOrdinal(const QJsonObject &aObject, const char *aKey, int aCount, Enum &aValue) {
+  std::int32_t ordinal = 0;
+  if (ReadInt(aObject, aKey, ordinal) && ordinal >= 0 && ordinal < aCount) aValue = static_cast<Enum>(ordinal);
+}
+
+zyq::JsonValue ToJson(const TAppDesktopData &aData, TzyqCryptography &aCrypt) {
+  zyq::JsonValue o = zyq::JsonValue::Object();
+  o.Set(QStringLiteral("windowtype"), static_cast<std::int32_t>(aData.fWindowType));
+  o.Set(QStringLiteral("server"), SaveToJSON(*aData.fServer, aCrypt));
+  o.Set(QStringLiteral("database"), SaveToJSON(*aData.fDatabase, aCrypt));
+  o.Set(QStringLiteral("objectschemaname"), aData.fObjectSchemaName);
+  o.Set(QStringLiteral("objectname"), aData.fObjectName);
+  o.Set(QStringLiteral("objectscopekind"), static_cast<int>(aData.fObjectScopeKind));
+  o.Set(QStringLiteral("objecttype"), static_cast<int>(aData.fObjectType));
+  o.Set(QStringLiteral("isfloating"), aData.fIsFloating);
+  o.Set(QStringLiteral("floatingtop"), aData.fFloatingTop);
+  o.Set(QStringLiteral("floatingheight"), aData.fFloatingHeight);
+  o.Set(QStringLiteral("floatingleft"), aData.fFloatingLeft);
+  o.Set(QStringLiteral("floatingwidth"), aData.fFloatingWidth);
+  o.Set(QStringLiteral("linkedto"), aData.fLinkedTo);
+  o.Set(QStringLiteral("userfilename"), aData.fUserFilename);
+  o.Set(QStringLiteral("streammodified"), aData.fStreamModified);
+  o.Set(QStringLiteral("desktopfile"), aData.fDesktopFile);
+  return o;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TAppDesktopData
+
+TAppDesktopData::TAppDesktopData()
+    : fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()),
+      fServer(std::make_unique<TrdbmsConnectionParams_Server>()) {
+  Clear();
+}
+
+TAppDesktopData::~TAppDesktopData() = default;
+
+void TAppDesktopData::Clear() {
+  fWindowType = TAppDesktopDataWindowtype::wtQueryWindow;
+  fDesktopFile.clear();
+  fUserFilename.clear();
+  fLinkedTo.clear();
+  fStreamModified = false;
+  fIsFloating = false;
+  fDataStream.clear();
+}
+
+// ---------------------------------------------------------------- TAppUserDesktop
+
+TAppUserDesktop::TAppUserDesktop(const QString &aDesktopPath, std::unique_ptr<TzyqCryptography> aCrypt)
+    : fDesktopPath(aDesktopPath.isEmpty() ? GetUserAppDataFolder(QStringLiteral("Zelqo")) : aDesktopPath),
+      fDesktopFileName(QStringLiteral("desktop.json")),
+      fzyqCrypt(aCrypt ? std::move(aCrypt) : std::make_unique<TzyqCryptography>()) {
+  while (fDesktopPath.size() > 1 && fDesktopPath.endsWith(QLatin1Char('/'))) fDesktopPath.chop(1);
+  fDesktopFullPath = fDesktopPath + QLatin1Char('/') + fDesktopFileName;
+  if (!zyq::MakePrivateFolder(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
+}
+
+TAppUserDesktop::~TAppUserDesktop() = default;
+
+void TAppUserDesktop::AddDesktopData(std::unique_ptr<TAppDesktopData> aDesktopData) {
+  aDesktopData->fDesktopFile =
+      fDesktopPath + QLatin1Char('/') + QStringLiteral("dskdata_%1.tmp").arg(static_cast<qulonglong>(fList.size()));
+  fList.push_back(std::move(aDesktopData));
+}
+
+void TAppUserDesktop::Clear() { fList.clear(); }
+
+void TAppUserDesktop::DesktopDeleteFile() {
+  if (!RemoveFile(fDesktopFullPath)) Raise(QStringLiteral("Cannot delete %1").arg(fDesktopFullPath));
+}
+
+bool TAppUserDesktop::IsDesktopDataFile(const QString &aFileName) const {
+  static const QRegularExpression dataFileName(QStringLiteral("^dskdata_[0-9]{1,9}\\.tmp$"));
+  const QFileInfo info(aFileName);
+  if (!info.isAbsolute() || !dataFileName.match(info.fileName()).hasMatch() || info.isSymLink()) return false;
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return !folder.isEmpty() && folder == QFileInfo(fDesktopPath).canonicalFilePath();
+}
+
+QStringList TAppUserDesktop::DataFilesInFolder() const {
+  QStringList files;
+  const QStringList names =
+      QDir(fDesktopPath).entryList({QStringLiteral("dskdata_*.tmp")}, QDir::Files | QDir::System, QDir::Name);
+  for (const QString &name : names) {
+    const QString file = fDesktopPath + QLatin1Char('/') + name;
+    if (IsDesktopDataFile(file)) files << file;
+  }
+  return files;
+}
+
+void TAppUserDesktop::DesktopSave() {
+  // The folder may have been removed while the program ran; the windows still count.
+  if (!zyq::MakePrivateFolder(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
+  zyq::RemoveStaleSaveFiles(fDesktopFullPath);
+
+  // The saved desktop stays whole until the new one is: the new texts go into files of
+  // names no file has now, the list is replaced in one step, and only then do the old
+  // data files go. A crash at any moment leaves the old desktop or the new one.
+  const QStringList oldFiles = DataFilesInFolder();
+  std::set<QString> taken;
+  for (const QString &name : QDir(fDesktopPath).entryList(QDir::AllEntries | QDir::System | QDir::Hidden))
+    taken.insert(name);
+  std::vector<QString> newFiles;
+  qulonglong next = 0;
+  for (std::size_t i = 0; i < fList.size(); ++i) {
+    QString name;
+    do name = QStringLiteral("dskdata_%1.tmp").arg(next++);
+    while (taken.count(name));
+    newFiles.push_back(fDesktopPath + QLatin1Char('/') + name);
+  }
+
+  zyq::JsonValue desktop = zyq::JsonValue::Array();
+  try {
+    for (std::size_t i = 0; i < fList.size(); ++i) {
+      WriteFileAtomically(newFiles[i], fList[i]->fDataStream);
+      fList[i]->fDesktopFile = newFiles[i];
+      desktop.Append(ToJson(*fList[i], *fzyqCrypt));
+    }
+    if (desktop.size() > 0)
+      WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
+    else
+      DesktopDeleteFile();
+  } catch (...) {
+    // The old desktop stands; what this save wrote names nothing.
+    for (const QString &file : newFiles) RemoveFile(file);
+    throw;
+  }
+  const std::set<QString> kept(newFiles.begin(), newFiles.end());
+  for (const QString &file : oldFiles)
+    if (!kept.count(file)) RemoveFile(file);
+}
+
+QString TAppUserDesktop::KeepUnrestored(const QString &aDataFile, int aIndex, const QString &aStamp) {
+  const QString base = QStringLiteral("%1/unrestored-%2-%3").arg(fDesktopPath, aStamp).arg(aIndex);
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    const QString name = base + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + QStringLiteral(".sql");
+    if (QFileInfo::exists(name)) continue;
+    // A copy: restoring deletes nothing, and the next save removes the data file.
+    return QFile::copy(aDataFile, name) ? name : QString();
+  }
+  return QString();
+}
+
+QStringList TAppUserDesktop::KeepEverything(const QString &aWhy) {
+  QStringList report;
+  const QString aside = fDesktopFullPath + QStringLiteral(".bad");
+  RemoveFile(aside);
+  report << (QFile::rename(fDesktopFullPath, aside)
+                 ? QStringLiteral("%1; it was kept as %2").arg(aWhy, aside)
+                 : QStringLiteral("%1; it could not be moved aside").arg(aWhy));
+  // Which data file belongs to what is unknown now, so every one is kept.
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  int index = 0;
+  for (const QString &file : DataFilesInFolder()) {
+    if (QFileInfo(file).size() == 0) continue;
+    const QString kept = KeepUnrestored(file, index++, stamp);
+    if (!kept.isEmpty()) report << QStringLiteral("A saved window's text is kept in %1").arg(kept);
+  }
+  return report;
+}
+
+std::unique_ptr<TAppDesktopData> TAppUserDesktop::ReadDesktopEntry(const QJsonObject &aElement,
+                                                                   const QString &aDataFile, QString &aWhy,
+                                                                   bool &aKeepText) const {
+  aKeepText = true;
+  std::int32_t windowType = -1;
+  if (!ReadInt(aElement, "windowtype", windowType) || windowType < 0 || windowType > 1) {
+    aWhy = QStringLiteral("no known window type");
+    return nullptr;
+  }
+  auto data = std::make_unique<TAppDesktopData>();
+  data->fWindowType = static_cast<TAppDesktopDataWindowtype>(windowType);
+  aKeepText = data->fWindowType != TAppDesktopDataWindowtype::wtDataViewer;
+  try {
+    const QJsonValue server = aElement.value(QLatin1String("server"));
+    if (server.isObject()) LoadFromJSON(*data->fServer, *fzyqCrypt, server);
+    const QJsonValue database = aElement.value(QLatin1String("database"));
+    if (database.isObject()) LoadFromJSON(*data->fDatabase, *fzyqCrypt, database);
+  } catch (const std::exception &e) {
+    // Most likely a password saved under another key: this entry only.
+    aWhy = QString::fromStdString(e.what());
+    return nullptr;
+  }
+  ReadString(aElement, "objectschemaname", data->fObjectSchemaName);
+  ReadString(aElement, "objectname", data->fObjectName);
+  ReadOrdinal(aElement, "objectscopekind", 4, data->fObjectScopeKind);
+  ReadOrdinal(aElement, "objecttype", SQLObjectTypeCount, data->fObjectType);
+  ReadBool(aElement, "isfloating", data->fIsFloating);
+  ReadInt(aElement, "floatingtop", data->fFloatingTop);
+  ReadInt(aElement, "floatingheight", data->fFloatingHeight);
+  ReadInt(aElement, "floatingleft", data->fFloatingLeft);
+  ReadInt(aElement, "floatingwidth", data->fFloatingWidth);
+  ReadString(aElement, "linkedto", data->fLinkedTo);
+  ReadString(aElement, "userfilename", data->fUserFilename);
+  ReadBool(aElement, "streammodified", data->fStreamModified);
+  data->fDesktopFile = aDataFile;
+  QString why;
+  if (!aDataFile.isEmpty() && QFileInfo(aDataFile).isFile() && !ReadWholeFile(aDataFile, data->fDataStream, why)) {
+    aWhy = QStringLiteral("cannot read %1: %2").arg(aDataFile, why);
+    return nullptr;
+  }
+  return data;
+}
+
+QStringList TAppUserDesktop::DesktopLoad() {
+  QStringList report;
+  if (!QFileInfo::exists(fDesktopFullPath)) return report;
+  Clear();
+
+  QByteArray text;
+  QString why;
+  if (!ReadWholeFile(fDesktopFullPath, text, why)) {
+    // Left in place: nothing is lost, and a later start may read it.
+    report << QStringLiteral("Cannot read the saved desktop %1: %2").arg(fDesktopFullPath, why);
+    return report;
+  }
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+  if (error.error != QJsonParseError::NoError || !document.isArray())
+    return KeepEverything(QStringLiteral("The saved desktop %1 cannot be read (%2)")
+                              .arg(fDesktopFullPath, error.error != QJsonParseError::NoError
+                                                         ? error.errorString()
+                                                         : QStringLiteral("not a list of windows")));
+
+  // Data files of entries that give nothing back, whose text must stay.
+  struct Unrestored {
+    int position;
+    QString dataFile;
+    bool keepText;
+    QString why;
+  };
+  std::vector<Unrestored> unrestored;
+  std::vector<int> positions;  // of fList's records in the list
+
+  const QJsonArray elements = document.array();
+  for (qsizetype i = 0; i < elements.size(); ++i) {
+    const int position = static_cast<int>(i) + 1;
+    const QJsonObject element = elements.at(i).toObject();
+    QString dataFile;
+    if (!ReadString(element, "desktopfile", dataFile) || !IsDesktopDataFile(dataFile)) dataFile.clear();
+
+    QString reason;
+    bool keepText = true;
+    std::unique_ptr<TAppDesktopData> data = ReadDesktopEntry(element, dataFile, reason, keepText);
+    if (!data) {
+      unrestored.push_back({position, dataFile, keepText, reason});
+      continue;
+    }
+    fList.push_back(std::move(data));
+    positions.push_back(position);
+  }
+
+  for (std::size_t i = 0; i < fList.size(); ++i) {
+    if (!fOnRestoreDesktop) continue;
+    TAppDesktopData &data = *fList[i];
+    QString failure;
+    try {
+      if (!fOnRestoreDesktop(this, data)) failure = QStringLiteral("the window could not be re-created");
+    } catch (const std::exception &e) {
+      failure = QString::fromStdString(e.what());
+    } catch (...) {
+      failure = QStringLiteral("the window could not be re-created");
+    }
+    if (!failure.isEmpty())
+      unrestored.push_back({positions[i], data.fDesktopFile,
+                            data.fWindowType != TAppDesktopDataWindowtype::wtDataViewer, failure});
+  }
+
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (const Unrestored &u : unrestored) {
+    QString kept;
+    if (u.keepText && !u.dataFile.isEmpty() && QFileInfo(u.dataFile).size() > 0)
+      kept = KeepUnrestored(u.dataFile, u.position, stamp);
+    report << (kept.isEmpty()
+                   ? QStringLiteral("Saved window %1 was not restored: %2").arg(u.position).arg(u.why)
+                   : QStringLiteral("Saved window %1 was not restored: %2; its text is kept in %3")
+                         .arg(u.position)
+                         .arg(u.why, kept));
+  }
+  // The saved desktop stays until the next save replaces it: a crash before then
+  // restores it again.
+  Clear();
+  return report;
+}
