@@ -127,7 +127,7 @@ int main(int argc, char **argv) {
     TdmImages images;
     TdmLookAndFeel looks;
     TdmEditRepository editors;
-    InstallBlobViewer(editors);  // grid cells and the query editor open the BLOB viewer
+    InstallBlobViewer(editors);  // grid cells and their menus open the BLOB viewer
 
     // A key setting that cannot be used is told now: every stored password depends on
     // it, and the built-in key is never taken in its place.

@@ -120,7 +120,9 @@ void BatchMove::Execute() {
     if (writerOpen) writer->Abandon();
     try {
       reader->Close();
-    } catch (...) {
+    } catch (const std::exception &) {
+      // The failure that stopped the move is the one to report; closing after it
+      // may well fail for the same reason.
     }
     throw;
   }

@@ -22,6 +22,24 @@ class TSQLManagerChannel final : public ISQLWorkerChannel {
   std::function<bool(msg::WindowHandle)> fRequester;
 };
 
+// The task a request's message number stands for; a number the windows do not know
+// counts as ready.
+TSQLWorkerTask TaskOf(std::uint64_t aMessage) {
+  switch (aMessage) {
+    case sqlmsg::WM_SQLIPC_CONNECTION: return TSQLWorkerTask::Connecting;
+    case sqlmsg::WM_SQLIPC_QUERY_EXECUTION: return TSQLWorkerTask::ExecutingQuery;
+    case sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION: return TSQLWorkerTask::ExecutingScript;
+    case sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS: return TSQLWorkerTask::ReadingObjectNames;
+    case sqlmsg::WM_SQLIPC_AUTOCOMPLETION: return TSQLWorkerTask::Completing;
+    case sqlmsg::WM_SQLIPC_DATABASE_LIST: return TSQLWorkerTask::ListingDatabases;
+    case sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST: return TSQLWorkerTask::ListingSchemas;
+    case sqlmsg::WM_SQLIPC_DATASET_CODEGEN: return TSQLWorkerTask::GeneratingCode;
+    case sqlmsg::WM_SQLIPC_OBJECT_CODE: return TSQLWorkerTask::ReadingObjectCode;
+    case sqlmsg::WM_SQLIPC_BATCHMOVE: return TSQLWorkerTask::MovingData;
+    default: return TSQLWorkerTask::None;
+  }
+}
+
 // Hands the message's request to a typed answer.
 template <class T>
 void Deliver(const TSQLWorkerClient::TAnswer<T> &aAnswer, msg::Message &aMessage) {
@@ -108,7 +126,7 @@ void TSQLWorkerClient::Dispatch(msg::Message &aMessage) {
   switch (aMessage.msg) {
     case sqlmsg::WM_SQLMANAGER_WORKER_STARTED: WorkerStarted(msg::ThreadId(aMessage.lParam)); break;
     case sqlmsg::WM_SQLIPC_STATE:
-      if (OnState) OnState(std::uint32_t(aMessage.wParam), aMessage.lParam == 1);
+      if (OnState) OnState(aMessage.lParam == 1 ? TaskOf(aMessage.wParam) : TSQLWorkerTask::None);
       break;
     case sqlmsg::WM_SQLIPC_CONNECTION:
       ConnectionAnswered(aMessage);

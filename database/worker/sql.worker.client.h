@@ -34,6 +34,21 @@ class ISQLWorkerChannel {
 // manager when a worker is asked for.
 std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel(std::function<bool(msg::WindowHandle)> aRequester = nullptr);
 
+// What a worker is busy with, as its windows show it; None when it is ready.
+enum class TSQLWorkerTask : std::uint8_t {
+  None,
+  Connecting,
+  ExecutingQuery,
+  ExecutingScript,
+  ReadingObjectNames,
+  Completing,
+  ListingDatabases,
+  ListingSchemas,
+  GeneratingCode,
+  ReadingObjectCode,
+  MovingData,
+};
+
 // What became of a request.
 enum class TSQLWorkerPost : std::uint8_t {
   Posted,
@@ -77,8 +92,8 @@ class TSQLWorkerClient {
   // The answers, each with the request it answers (null when the message carried
   // none). Unset calls drop their answers.
   std::function<void(msg::ThreadId)> OnWorkerStarted;
-  // The worker started (aBusy) or finished a request of the given message number.
-  std::function<void(std::uint32_t aRequest, bool aBusy)> OnState;
+  // The worker started a request (its task) or is ready again (None).
+  std::function<void(TSQLWorkerTask aTask)> OnState;
   TAnswer<TrdbmsSQLIPCConnection> OnConnected;
   TAnswer<TrdbmsSQLIPCConnection> OnDatabaseList;
   TAnswer<TrdbmsSQLIPCDatabaseSchemaList> OnSchemaList;

@@ -92,8 +92,8 @@ int Params::int_value(std::string_view name, int fallback) const {
   if (v.empty()) return fallback;
   try {
     return std::stoi(v);
-  } catch (...) {
-    return fallback;
+  } catch (const std::logic_error &) {  // not a number, or out of range
+    return fallback;                     // counts as unset, as an empty value does
   }
 }
 
@@ -567,7 +567,9 @@ Query::Query(Connection &connection) : connection_(connection) {}
 Query::~Query() {
   try {
     close();
-  } catch (...) {
+  } catch (const std::exception &) {
+    // No error may leave a destructor; a session that would not close has been
+    // dropped by close() already, so nothing is left to report or undo.
   }
 }
 
@@ -642,7 +644,9 @@ void Query::fail_cleanup() {
   }
   try {
     s.discard();
-  } catch (...) {
+  } catch (const std::exception &) {
+    // A session that cannot be brought back to rest is dropped: the server forgets
+    // what it held, and the next command opens a new one.
     connection_.drop_session();
   }
 }
@@ -776,8 +780,8 @@ void Query::close() {
   if (running_ && connection_.is_current_statement(statement_id_)) {
     try {
       connection_.session().discard();
-    } catch (...) {
-      connection_.drop_session();
+    } catch (const std::exception &) {
+      connection_.drop_session();  // as in recovering after an error: a new session next time
     }
   }
   running_ = false;

@@ -399,7 +399,9 @@ void recover(Connection &connection) {
     Session &s = connection.session();
     if (!s.alive()) connection.drop_session();
     else s.discard();
-  } catch (...) {
+  } catch (const std::exception &) {
+    // The script's own error has been reported; a session that cannot be brought
+    // back to rest after it is dropped, and the next command opens a new one.
     connection.drop_session();
   }
 }

@@ -8,7 +8,6 @@
 #include "dialogs/frm.datadefinition.h"
 #include "dialogs/frm.modal.h"
 #include "looks/dm.Images.h"
-#include "main/app.update.h"
 
 void TframeObjectBrowser::CreateApplicationMenu(QBoxLayout *aRow) {
   btnMenu = new QToolButton(pnlButtons);
@@ -39,7 +38,7 @@ void TframeObjectBrowser::CreateApplicationMenu(QBoxLayout *aRow) {
 void TframeObjectBrowser::mniCheckforUpdatesClick() {
   mniCheckforUpdates->setEnabled(false);
   // Without an update thread to answer, the check has ended already.
-  if (!fApplicationUpdate || !fApplicationUpdate->CheckForUpdate()) mniCheckforUpdates->setEnabled(true);
+  if (!fOnCheckForUpdates || !fOnCheckForUpdates()) mniCheckforUpdates->setEnabled(true);
 }
 
 void TframeObjectBrowser::mniAboutClick() {

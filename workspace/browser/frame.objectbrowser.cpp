@@ -1,6 +1,5 @@
 #include "browser/frame.objectbrowser.h"
 
-#include "tools/frm.ScriptGenerator.h"
 #include "transferwindows/frm.DataMigration.Wizard.h"
 
 #include <QFile>
@@ -278,7 +277,9 @@ void TframeObjectBrowser::ClearFolderReload(QTreeWidgetItem *aNode, bool aValue)
 // Nothing of the node goes to the wizard: it only collects input.
 void TframeObjectBrowser::mniExportDataClick() { ShowDataMigrationWizard(); }
 
-void TframeObjectBrowser::mniGenerateScriptClick() { ShowScriptGenerator(NodeData(tlObjectBrowser->currentItem())); }
+void TframeObjectBrowser::mniGenerateScriptClick() {
+  if (fOnGenerateScript) fOnGenerateScript(this, NodeData(tlObjectBrowser->currentItem()));
+}
 
 void TframeObjectBrowser::mniRefreshDataClick() {
   QTreeWidgetItem *node = tlObjectBrowser->currentItem();

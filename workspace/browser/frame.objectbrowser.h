@@ -39,7 +39,6 @@ class QLabel;
 class QLineEdit;
 class QBoxLayout;
 class QMenu;
-class TAppUpdate;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
@@ -243,11 +242,14 @@ class TframeObjectBrowser : public QWidget {
   const TNotifyQueryEditorRequest &OnSQLGenerated() const { return fOnSQLGenerated; }
   void SetOnSQLGenerated(TNotifyQueryEditorRequest aEvent) { fOnSQLGenerated = std::move(aEvent); }
 
-  // The main window's update controller (not owned; null: no updates to check).
-  TAppUpdate *ApplicationUpdate() const { return fApplicationUpdate; }
-  void SetApplicationUpdate(TAppUpdate *aUpdate) { fApplicationUpdate = aUpdate; }
+  // Starts a forced update check; false when none could start. Unset: no updates
+  // to check.
+  using TStartUpdateCheck = std::function<bool()>;
+  void SetOnCheckForUpdates(TStartUpdateCheck aEvent) { fOnCheckForUpdates = std::move(aEvent); }
   // A forced update check; the item comes back when the check has ended.
   void mniCheckforUpdatesClick();
+  // The script generator on a node; set by the main window.
+  void SetOnGenerateScript(TNotifyNodeData aEvent) { fOnGenerateScript = std::move(aEvent); }
   void mniAboutClick();
 
   // Tree events.
@@ -339,7 +341,8 @@ class TframeObjectBrowser : public QWidget {
   TNotifyQueryEditorRequest fOnExtractObjectCode;
   TNotifyQueryEditorRequest fOnNewSQLEditor;
   TNotifyQueryEditorRequest fOnSQLGenerated;
-  TAppUpdate *fApplicationUpdate = nullptr;
+  TStartUpdateCheck fOnCheckForUpdates;
+  TNotifyNodeData fOnGenerateScript;
   int fUpdateDepth = 0;
   int fLoadDepth = 0;
   std::unique_ptr<msg::QtWindow> fWindow;  // receives transfer answers

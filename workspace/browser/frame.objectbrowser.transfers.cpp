@@ -7,10 +7,9 @@
 #include "dialogs/SQL.Tasks.dialogs.h"
 #include "dialogs/frm.connection.settings.h"
 #include "dialogs/frm.modal.h"
-#include "editor/frame.queryeditor.h"
-#include "main/frm.main.h"
 #include "messaging/msg.qt.h"
 #include "records/classes.FrameRequest.h"
+#include "records/main.window.messages.h"
 #include "requests/SQL.Tasks.DataTransporter.classes.h"
 #include "transferwindows/workspace.transfers.h"
 #include "transporter/SQL.Tasks.DataTransporter.h"
@@ -87,12 +86,10 @@ void TframeObjectBrowser::TransporterResponse(std::unique_ptr<TSQLTaskDataTransp
   }
   const TSQLTaskDataTransporterRequest *request = aResponse->Request.get();
   if (!request || !request->Target || request->Target->TransporterType != TT::ttFile) return;
-  const msg::WindowHandle mainWindow = TframeQueryEditor::MainWindowHandle();
-  if (!mainWindow) return;
   auto show = std::make_unique<TQueryEditorRequest>();
   show->ContentType = TQueryEditorRequestContentType::ctFilename;
   show->Content = request->Target->Filename;
-  msg::post_window(mainWindow, qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER, 0, 0, std::move(show));
+  PostMainWindow(qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER, 0, 0, std::move(show));
 }
 
 void TframeObjectBrowser::mniExportDataAsCSVClick(int aTag) {

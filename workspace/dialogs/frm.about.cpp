@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "app/resources.h"
-#include "main/frm.main.h"
 #include "records/SQL.Tasks.VersionInfo.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #include "editor/frame.queryeditor.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -21,6 +19,7 @@
 #include "editor/QueryEditor.Utils.h"
 #include "editor/editor.options.h"
 #include "editor/frm.findreplace.h"
+#include "records/main.window.messages.h"
 #include "looks/dm.Images.h"
 #include "results/dm.EditRepository.h"
 #include "results/results.messages.h"
@@ -30,16 +29,11 @@
 
 namespace {
 
-msg::WindowHandle gMainWindow = 0;
 int gEditorCount = 0;
 
 TframeQueryEditor::TWorkerRequester &WorkerRequester() {
   static TframeQueryEditor::TWorkerRequester requester;
   return requester;
-}
-TframeQueryEditor::TBlobViewerOpener &BlobViewerOpener() {
-  static TframeQueryEditor::TBlobViewerOpener opener;
-  return opener;
 }
 const QColor kRed(255, 0, 0);
 
@@ -103,7 +97,7 @@ TframeQueryEditor::~TframeQueryEditor() {
   if (fRunning && fConnectionAbortToken) fConnectionAbortToken->abort();
   fWorker.reset();
   tmElapsedTime->stop();
-  disconnect(grdResults, nullptr, this, nullptr);
+  disconnect(tsResult, nullptr, this, nullptr);
   RemoveResults();
 }
 
@@ -150,6 +144,7 @@ void TframeQueryEditor::SetupPanes() {
   messageLayout->addWidget(mmMessages);
   tsResult = new TResultsPane(pgQueryEditor, mmMessages);
   grdResults = tsResult->grdResults;
+  connect(tsResult, &TResultsPane::ActiveResultChanged, this, &TframeQueryEditor::ShowActiveResult);
   pgQueryEditor->addTab(tsResult, QStringLiteral("Results"));
   pgQueryEditor->addTab(tsMessages, QStringLiteral("Messages"));
   cxSplitter1->addWidget(pgQueryEditor);
@@ -190,11 +185,9 @@ void TframeQueryEditor::ConnectButtons() {
           [this] { ExecuteQuery(TrdbmsQueryExecutionMode::qemBatch); });
   connect(btnScriptRun, &QToolButton::clicked, this, &TframeQueryEditor::ExecuteScript);
   connect(btnStopQuery, &QToolButton::clicked, this, &TframeQueryEditor::AbortQuery);
-  connect(btnBestFit, &QToolButton::clicked, this,
-          [this] { msg::post_window(Handle(), qemsg::WM_QUERYEDITOR_BESTFIT, 0, 0); });
+  connect(btnBestFit, &QToolButton::clicked, tsResult, &TResultsPane::RequestBestFit);
   connect(btnToggleSpecialChars, &QToolButton::clicked, this, &TframeQueryEditor::btnToggleSpecialCharsClick);
   connect(btnIntelisense, &QToolButton::clicked, this, &TframeQueryEditor::RequestObjectNames);
-  connect(grdResults, &QTabWidget::currentChanged, this, &TframeQueryEditor::grdResultsActiveTabChanged);
 }
 
 void TframeQueryEditor::SetupMenus() {
@@ -248,48 +241,12 @@ void TframeQueryEditor::SetupMenus() {
     a->setData(x.tag);
   }
 
-  pmResults = new QMenu(this);
-  pmResults->setObjectName(QStringLiteral("pmResults"));
-  auto addResult = [&](const char *name, const char *caption, void (TframeQueryEditor::*handler)()) {
-    QAction *a = pmResults->addAction(QString::fromLatin1(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, handler);
-  };
-  addResult("mniToClipboard_AsCSV", "Copy values as CSV", &TframeQueryEditor::mniToClipboard_AsCSVClick);
-  addResult("mniToClipboard_AsCSVwithFields", "Copy values as CSV ( with fields )",
-            &TframeQueryEditor::mniToClipboard_AsCSVwithFieldsClick);
-  addResult("mniToClipboard_AsWhereCondition", "Copy field and values as Where condition",
-            &TframeQueryEditor::mniToClipboard_AsWhereConditionClick);
-  pmResults->addSeparator();
-  addResult("mniToEditor_AsSQLInsert", "Copy selected records as SQL Insert",
-            &TframeQueryEditor::mniToEditor_AsSQLInsertClick);
-  addResult("mniToEditor_AsSQLUpdateWhereFields", "Copy selected records as SQL Update where {fields}",
-            &TframeQueryEditor::mniToEditor_AsSQLUpdateWhereFieldsClick);
-  addResult("mniToEditor_AsSQLDeleteWhereFields", "Copy selected records as SQL Delete where {Fields}",
-            &TframeQueryEditor::mniToEditor_AsSQLDeleteWhereFieldsClick);
-  addResult("mniToEditor_AsSQLDeleteWhereFieldsSinglecondition",
-            "Copy selected records as SQL Delete where {Fields} Single condition",
-            &TframeQueryEditor::mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick);
-  pmResults->addSeparator();
-  addResult("mniViewselectedcellasBLOB", "View selected cell as BLOB",
-            &TframeQueryEditor::mniViewselectedcellasBLOBClick);
-  tsResult->SetContextMenu(pmResults);
 }
 
 // ------------------------------------------------------------------ links
 
-void TframeQueryEditor::SetMainWindowHandle(msg::WindowHandle aHandle) { gMainWindow = aHandle; }
-msg::WindowHandle TframeQueryEditor::MainWindowHandle() { return gMainWindow; }
-
 TframeQueryEditor::TWorkerRequester TframeQueryEditor::SetWorkerRequester(TWorkerRequester aRequester) {
   return std::exchange(WorkerRequester(), std::move(aRequester));
-}
-TframeQueryEditor::TBlobViewerOpener TframeQueryEditor::SetBlobViewerOpener(TBlobViewerOpener aOpener) {
-  return std::exchange(BlobViewerOpener(), std::move(aOpener));
-}
-void TframeQueryEditor::PostMain(std::uint32_t aMessage, std::uint64_t aWParam, std::int64_t aLParam,
-                                 std::unique_ptr<msg::Payload> aObject) const {
-  if (gMainWindow) msg::post_window(gMainWindow, aMessage, aWParam, aLParam, std::move(aObject));
 }
 
 bool TframeQueryEditor::InTab(int *aIndex) const {
@@ -329,17 +286,14 @@ void TframeQueryEditor::SetupWorker() {
   }));
   TSQLWorkerClient &w = *fWorker;
   w.OnWorkerStarted = [this](msg::ThreadId) { OnWorkerStarted(); };
-  w.OnState = [this](std::uint32_t aMessage, bool aBusy) { OnWorkerState(aMessage, aBusy); };
+  w.OnState = [this](TSQLWorkerTask aTask) { OnWorkerState(aTask); };
   w.OnConnected = [this](auto aAnswer) { OnConnection(std::move(aAnswer)); };
-  w.OnQueryExecuted = [this](auto aAnswer) { OnQueryAnswer(std::move(aAnswer)); };
   w.OnScriptExecuted = [this](auto aAnswer) { OnScriptAnswer(std::move(aAnswer)); };
   w.OnObjectNames = [this](auto aAnswer) { OnIntelliSense(std::move(aAnswer)); };
-  w.OnDatasetCode = [this](auto aAnswer) { OnDatasetCode(std::move(aAnswer)); };
   w.OnObjectCode = [this](auto aAnswer) { OnObjectCode(std::move(aAnswer)); };
   w.OnCompletion = [this](auto aAnswer) { OnAutoCompletion(std::move(aAnswer)); };
-  w.OnOtherMessage = [this](msg::Message &m) {
-    if (m.msg == qemsg::WM_QUERYEDITOR_BESTFIT) ApplyBestFitOnce();
-  };
+  // A query's results and the SQL made from result rows are the pane's to show.
+  tsResult->BindWorker(fWorker.get(), [this](const TResultsPane::TShown &aShown) { QueryRunEnded(aShown); });
 }
 
 void TframeQueryEditor::RequestWorkerThread() {
@@ -349,18 +303,7 @@ void TframeQueryEditor::RequestWorkerThread() {
 
 void TframeQueryEditor::OnWorkerStarted() { SendConnectRequest(); }
 
-bool TframeQueryEditor::Sent(TSQLWorkerPost aPost) {
-  switch (aPost) {
-    case TSQLWorkerPost::Posted: return true;
-    case TSQLWorkerPost::NoWorker:
-      AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
-      return false;
-    case TSQLWorkerPost::WorkerGone:
-      AddErrorMessage(QStringLiteral("The editor's SQL worker has ended; the request was not sent"));
-      return false;
-  }
-  return false;
-}
+bool TframeQueryEditor::Sent(TSQLWorkerPost aPost) { return mmMessages->PostAccepted(aPost); }
 
 void TframeQueryEditor::SendConnectRequest() {
   auto request = std::make_unique<TrdbmsSQLIPCConnection>();
@@ -418,22 +361,20 @@ void TframeQueryEditor::OnObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRe
   if (!aRequest->Success && !aRequest->ErrorMessage.isEmpty()) AddErrorMessage(aRequest->ErrorMessage);
 }
 
-void TframeQueryEditor::OnWorkerState(std::uint32_t aMessage, bool aBusy) {
+void TframeQueryEditor::OnWorkerState(TSQLWorkerTask aTask) {
   QString text = QStringLiteral("Ready");
-  if (aBusy) {
-    switch (aMessage) {
-      case sqlmsg::WM_SQLIPC_CONNECTION: text = QStringLiteral("Connecting ..."); break;
-      case sqlmsg::WM_SQLIPC_QUERY_EXECUTION: text = QStringLiteral("Executing query ..."); break;
-      case sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION: text = QStringLiteral("Executing script ..."); break;
-      case sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS: text = QStringLiteral("Getting intellisense ..."); break;
-      case sqlmsg::WM_SQLIPC_AUTOCOMPLETION: text = QStringLiteral("Getting autocompletion ..."); break;
-      case sqlmsg::WM_SQLIPC_DATABASE_LIST: text = QStringLiteral("Getting database list ..."); break;
-      case sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST: text = QStringLiteral("Getting schema list ..."); break;
-      case sqlmsg::WM_SQLIPC_DATASET_CODEGEN: text = QStringLiteral("Generating code ..."); break;
-      case sqlmsg::WM_SQLIPC_OBJECT_CODE: text = QStringLiteral("Generating object code ..."); break;
-      case sqlmsg::WM_SQLIPC_BATCHMOVE: text = QStringLiteral("Executing batchmove ..."); break;
-      default: break;
-    }
+  switch (aTask) {
+    case TSQLWorkerTask::None: break;
+    case TSQLWorkerTask::Connecting: text = QStringLiteral("Connecting ..."); break;
+    case TSQLWorkerTask::ExecutingQuery: text = QStringLiteral("Executing query ..."); break;
+    case TSQLWorkerTask::ExecutingScript: text = QStringLiteral("Executing script ..."); break;
+    case TSQLWorkerTask::ReadingObjectNames: text = QStringLiteral("Getting intellisense ..."); break;
+    case TSQLWorkerTask::Completing: text = QStringLiteral("Getting autocompletion ..."); break;
+    case TSQLWorkerTask::ListingDatabases: text = QStringLiteral("Getting database list ..."); break;
+    case TSQLWorkerTask::ListingSchemas: text = QStringLiteral("Getting schema list ..."); break;
+    case TSQLWorkerTask::GeneratingCode: text = QStringLiteral("Generating code ..."); break;
+    case TSQLWorkerTask::ReadingObjectCode: text = QStringLiteral("Generating object code ..."); break;
+    case TSQLWorkerTask::MovingData: text = QStringLiteral("Executing batchmove ..."); break;
   }
   UpdateStatusBar({{spbWorkerThread, text}});
 }
@@ -531,23 +472,16 @@ void TframeQueryEditor::ElapsedTimerTick() {
   ShowRunning(fElapsedTag * 1000);
 }
 
-void TframeQueryEditor::OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest) {
+void TframeQueryEditor::QueryRunEnded(const TResultsPane::TShown &aShown) {
   fRunning = false;
   tmElapsedTime->stop();
-  if (aRequest) ShowQueryAnswer(*aRequest);
   UpdateRunButtons();
-}
-
-void TframeQueryEditor::ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest) {
-  ClearMessages();
-  UpdateRunButtons();
-  UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aRequest.ElapsedTime)}});
-  if (aRequest.Success) {
-    ShowQueryResults(aRequest);
-  } else {
-    AddErrorMessage(aRequest.ErrorMessage);
+  if (!aShown.Answered) return;
+  UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aShown.RunElapsedTime)}});
+  if (aShown.RunSucceeded)
+    ShowResultsOutcome(aShown);
+  else
     SetTabStatus(TQueryEditorTabStatus::Failed);
-  }
 }
 
 void TframeQueryEditor::OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest) {
@@ -558,7 +492,7 @@ void TframeQueryEditor::OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecuti
 }
 
 void TframeQueryEditor::ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest) {
-  ClearMessages();
+  mmMessages->ClearMessages();
   UpdateRunButtons();
   SetTabStatus(aRequest.Success ? TQueryEditorTabStatus::Done : TQueryEditorTabStatus::Failed);
   UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aRequest.ElapsedTime)}});
@@ -616,9 +550,7 @@ void TframeQueryEditor::UpdateStatusBar(const std::vector<std::pair<TQueryEditor
 
 void TframeQueryEditor::SetTabStatus(TQueryEditorTabStatus aStatus) {
   fTabStatus = aStatus;
-  // A floating editor has no tab of its own: its state shows in its window only.
-  int index = -1;
-  if (InTab(&index)) PostMain(qemsg::WM_MAIN_TAB_IMAGE, std::uint64_t(index), std::int64_t(aStatus));
+  emit TabStatusChanged(aStatus);
 }
 
 QString TframeQueryEditor::StatusPanelText(int aPanel) const {
@@ -628,120 +560,45 @@ QString TframeQueryEditor::StatusPanelText(int aPanel) const {
 // ------------------------------------------------------------------ results
 
 void TframeQueryEditor::RemoveResults() { tsResult->Clear(); }
-int TframeQueryEditor::ResultCount() const { return tsResult->Count(); }
-QTableView *TframeQueryEditor::ResultView(int aIndex) const { return tsResult->View(aIndex); }
-TgrdResultViewData *TframeQueryEditor::ResultViewData(int aIndex) const { return tsResult->ViewData(aIndex); }
-void TframeQueryEditor::ApplyBestFitOnce() { tsResult->ApplyBestFitOnce(); }
 
 void TframeQueryEditor::ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest) {
+  ShowResultsOutcome(tsResult->Show(aRequest));
+}
+
+void TframeQueryEditor::ShowResultsOutcome(const TResultsPane::TShown &aShown) {
   pgQueryEditor->setTabVisible(0, false);
-  const TResultsPane::TShown shown = tsResult->Show(aRequest);
-  if (!shown.Completed) {
+  if (!aShown.Completed) {
     // The run has ended: the tab must not go on showing a running request.
     SetTabStatus(TQueryEditorTabStatus::Failed);
-    if (ResultCount() > 0) pgQueryEditor->setTabVisible(0, true);
+    if (tsResult->Count() > 0) pgQueryEditor->setTabVisible(0, true);
     return;
   }
-  SetTabStatus(shown.Failed ? TQueryEditorTabStatus::Failed : TQueryEditorTabStatus::Done);
-  UpdateStatusBar({{sbpElapsedTime, shown.HasResults ? FormatElapsedTime(shown.ElapsedTime) : QStringLiteral("0")},
-                   {sbpRecordCount, shown.HasResults ? FormatRecordCount(shown.RecordCount) : QStringLiteral("0")}});
-  if (shown.Views > 0) {
+  SetTabStatus(aShown.Failed ? TQueryEditorTabStatus::Failed : TQueryEditorTabStatus::Done);
+  UpdateStatusBar(
+      {{sbpElapsedTime, aShown.HasResults ? FormatElapsedTime(aShown.ElapsedTime) : QStringLiteral("0")},
+       {sbpRecordCount, aShown.HasResults ? FormatRecordCount(aShown.RecordCount) : QStringLiteral("0")}});
+  if (aShown.Views > 0) {
     pgQueryEditor->setTabVisible(0, true);
     pgQueryEditor->setCurrentIndex(0);
   }
 }
 
-void TframeQueryEditor::grdResultsActiveTabChanged(int aIndex) {
-  if (TgrdResultViewData *data = ResultViewData(aIndex))
-    UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(data->ElapsedTime)},
-                     {sbpRecordCount, FormatRecordCount(data->RecordCount)}});
+void TframeQueryEditor::ShowActiveResult(const TgrdResultViewData *aData) {
+  if (aData)
+    UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aData->ElapsedTime)},
+                     {sbpRecordCount, FormatRecordCount(aData->RecordCount)}});
   else
     UpdateStatusBar({{sbpElapsedTime, QStringLiteral("0")}, {sbpRecordCount, QStringLiteral(" 0")}});
-  msg::post_window(Handle(), qemsg::WM_QUERYEDITOR_BESTFIT, 0, 0);
 }
 
 // ------------------------------------------------------------------ messages pane
 
-void TframeQueryEditor::ClearMessages() { mmMessages->ClearMessages(); }
 void TframeQueryEditor::AddMessageLine(const QString &aText, const QColor &aColor, bool aBold, bool aItalic) {
   mmMessages->AddMessageLine(aText, aColor, aBold, aItalic);
 }
 void TframeQueryEditor::AddInfoMessage(const QString &aText) { mmMessages->AddInfoMessage(aText); }
 void TframeQueryEditor::AddErrorMessage(const QString &aText) { mmMessages->AddErrorMessage(aText); }
 void TframeQueryEditor::AddMessage(bool aIsInfo, const QString &aText) { mmMessages->AddMessage(aIsInfo, aText); }
-QString TframeQueryEditor::MessagesText() const { return mmMessages->toPlainText(); }
-
-// ------------------------------------------------------------------ result-row commands
-
-bool TframeQueryEditor::SelectedCells(std::vector<std::int64_t> &aRows, std::vector<int> &aColumns) const {
-  return tsResult->SelectedCells(aRows, aColumns);
-}
-
-std::unique_ptr<dbc::Dataset> TframeQueryEditor::CopySelectedRowsToDataset() const {
-  return tsResult->CopySelectedRowsToDataset();
-}
-
-void TframeQueryEditor::CopyToClipboard(const QString &aText) {
-  if (aText.isEmpty()) return;
-  QGuiApplication::clipboard()->setText(aText);
-  PostMain(qemsg::WM_MAIN_STATUSBAR, 3, 1);
-}
-
-void TframeQueryEditor::mniToClipboard_AsCSVClick() { CopyToClipboard(tsResult->SelectionAsCSV(false)); }
-void TframeQueryEditor::mniToClipboard_AsCSVwithFieldsClick() { CopyToClipboard(tsResult->SelectionAsCSV(true)); }
-void TframeQueryEditor::mniToClipboard_AsWhereConditionClick() {
-  CopyToClipboard(tsResult->SelectionAsWhereCondition());
-}
-
-void TframeQueryEditor::RequestDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType,
-                                           TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aTableName,
-                                           const QStringList *aColumns) {
-  Sent(fWorker->GenerateDatasetCode(tsResult->DatasetCodeRequest(aGenType, aSubType, aTableName, aColumns)));
-}
-
-void TframeQueryEditor::OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest) {
-  if (!aRequest) return;
-  // A failed generation says why and leaves whatever the clipboard held.
-  if (!aRequest->Success) {
-    AddErrorMessage(aRequest->ErrorMessage.isEmpty() ? QStringLiteral("Unknown error") : aRequest->ErrorMessage);
-    return;
-  }
-  QGuiApplication::clipboard()->setText(aRequest->Output);
-  PostMain(qemsg::WM_MAIN_STATUSBAR, 3, 1);
-}
-
-void TframeQueryEditor::AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType,
-                                       TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aCaption,
-                                       const QString &aNameLabel, const QString &aColumnsLabel) {
-  if (auto request = tsResult->AskDatasetCode(aGenType, aSubType, aCaption, aNameLabel, aColumnsLabel))
-    Sent(fWorker->GenerateDatasetCode(std::move(request)));
-}
-
-void TframeQueryEditor::mniToEditor_AsSQLInsertClick() {
-  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLInsert, TrdbmsSQLIPCDatasetCodeGenSubType::stIgnore,
-                 QStringLiteral("Generate SQL Insert"), QStringLiteral("Insert into table:"), QString());
-}
-void TframeQueryEditor::mniToEditor_AsSQLUpdateWhereFieldsClick() {
-  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLUpdate, TrdbmsSQLIPCDatasetCodeGenSubType::stSingleCondition,
-                 QStringLiteral("Generate SQL Update"), QStringLiteral("Update tablename:"),
-                 QStringLiteral("Key fields"));
-}
-void TframeQueryEditor::mniToEditor_AsSQLDeleteWhereFieldsClick() {
-  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLDelete, TrdbmsSQLIPCDatasetCodeGenSubType::stIgnore,
-                 QStringLiteral("Generate SQL Delete"), QStringLiteral("Delete from table:"),
-                 QStringLiteral("Where fields"));
-}
-void TframeQueryEditor::mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick() {
-  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLDelete, TrdbmsSQLIPCDatasetCodeGenSubType::stSingleCondition,
-                 QStringLiteral("Generate SQL Delete single condition"), QStringLiteral("Delete from table:"),
-                 QStringLiteral("Where fields"));
-}
-
-void TframeQueryEditor::mniViewselectedcellasBLOBClick() {
-  QPoint at;
-  QVariant value;
-  if (tsResult->CurrentCell(at, value) && BlobViewerOpener()) BlobViewerOpener()(at, value);
-}
 
 // ------------------------------------------------------------------ find and replace
 

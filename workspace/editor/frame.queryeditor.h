@@ -2,7 +2,9 @@
 // The query editor: an SQL text area with its own SQL worker, that runs its text as a
 // query, a batch or a script, cancels, and shows every result set in a grid of its
 // own beside the messages pane. All database work goes to the worker through the
-// editor's worker client, whose typed answers land in the On... handlers here.
+// editor's worker client. Its typed answers land in the On... handlers here, except
+// the answers that are the results pane's own (a query run's results, SQL made from
+// result rows), which go to the pane; the editor then hears how the run came out.
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -47,20 +49,12 @@ class TfrmFindReplace;
 class TframeQueryEditor;
 class TQueryEditorCompletion;
 
-// Messages of the main window and of the editor to itself.
-namespace qemsg {
-inline constexpr std::uint32_t WM_MAIN_NEW_QUERY_EDITOR = msg::WM_USER + 0x001;  // 0x401
-inline constexpr std::uint32_t WM_MAIN_STATUSBAR = msg::WM_USER + 0x050;         // 0x450
-inline constexpr std::uint32_t WM_MAIN_TAB_IMAGE = msg::WM_USER + 0x051;         // 0x451
-inline constexpr std::uint32_t WM_QUERYEDITOR_BESTFIT = msg::WM_USER + 0x060;    // 0x460
-}  // namespace qemsg
-
 enum TQueryEditorStatusBarPanel : std::uint8_t {
   sbpStatus, sbpModified, sbpElapsedTime, sbpRecordCount, sbpServer, sbpDatabase, sbpUser, spbWorkerThread
 };
 enum TQueryEditorContent : std::uint8_t { ecFilename, ecNodeObject };
-// The state a run leaves on the editor's tab; the number is the image the main window
-// shows (sbpStatus "1", "2", "3").
+// The state a run leaves on the editor's tab; the number is the image the tab shows
+// (sbpStatus "1", "2", "3").
 enum class TQueryEditorTabStatus : std::uint8_t { None = 0, Done = 1, Running = 2, Failed = 3 };
 
 // The SQL colouring with the worker's table and function names.
@@ -138,40 +132,20 @@ class TframeQueryEditor : public QWidget {
   static QString FormatRecordCount(std::int64_t aCount);
   void UpdateStatusBar(const std::vector<std::pair<TQueryEditorStatusBarPanel, QString>> &aParts);
   QString StatusPanelText(int aPanel) const;
-  // Shows the run's state on the editor's tab.
+  // Shows the run's state on the editor's tab (TabStatusChanged).
   void SetTabStatus(TQueryEditorTabStatus aStatus);
   // The last state sent to the tab; None before the first run.
   TQueryEditorTabStatus TabStatus() const { return fTabStatus; }
   bool ModifiedMarkShown() const { return fModifiedMark; }
 
-  // --- results and messages
+  // --- results and messages (the grids and their row commands are the pane's,
+  // tsResult; the messages are mmMessages)
+  // Shows a run's results in the pane, then the run's state in the status bar and tab.
   void ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest);
   void AddErrorMessage(const QString &aText);
   void AddInfoMessage(const QString &aText);
   void AddMessage(bool aIsInfo, const QString &aText);
   void AddMessageLine(const QString &aText, const QColor &aColor, bool aBold, bool aItalic);
-  QString MessagesText() const;
-  void ClearMessages();
-  void ApplyBestFitOnce();
-  int ResultCount() const;
-  QTableView *ResultView(int aIndex) const;
-  TgrdResultViewData *ResultViewData(int aIndex) const;
-  void grdResultsActiveTabChanged(int aIndex);
-
-  // --- result-row commands (on the active result view)
-  void mniToClipboard_AsCSVClick();
-  void mniToClipboard_AsCSVwithFieldsClick();
-  void mniToClipboard_AsWhereConditionClick();
-  void mniToEditor_AsSQLInsertClick();
-  void mniToEditor_AsSQLUpdateWhereFieldsClick();
-  void mniToEditor_AsSQLDeleteWhereFieldsClick();
-  void mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick();
-  void mniViewselectedcellasBLOBClick();
-  void RequestDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
-                          const QString &aTableName, const QStringList *aColumns);
-  std::unique_ptr<dbc::Dataset> CopySelectedRowsToDataset() const;
-  // The selected rows and columns of the active view, each in the grid's order.
-  bool SelectedCells(std::vector<std::int64_t> &aRows, std::vector<int> &aColumns) const;
 
   // --- completion
   // Asks the worker which tables or columns fit at the caret; the answer opens the
@@ -234,15 +208,9 @@ class TframeQueryEditor : public QWidget {
   bool HandleEditorKey(int aKey, Qt::KeyboardModifiers aModifiers);
 
   // --- replaceable links, for the program and for tests
-  // The main window's handle, which gets tab images, status reports and new-editor requests.
-  static void SetMainWindowHandle(msg::WindowHandle aHandle);
-  static msg::WindowHandle MainWindowHandle();
   // Asks the SQL manager for a worker for a window; false when there is none to ask.
   using TWorkerRequester = std::function<bool(msg::WindowHandle)>;
   static TWorkerRequester SetWorkerRequester(TWorkerRequester aRequester);
-  // Opens the BLOB viewer at a screen point with a value; the default does nothing.
-  using TBlobViewerOpener = std::function<void(const QPoint &, const QVariant &)>;
-  static TBlobViewerOpener SetBlobViewerOpener(TBlobViewerOpener aOpener);
   // Asks for a query file to open (aSave false) or save; empty when cancelled.
   using TFileDialog = std::function<QString(QWidget *, bool aSave)>;
   static TFileDialog SetFileDialog(TFileDialog aDialog);
@@ -262,31 +230,36 @@ class TframeQueryEditor : public QWidget {
   QToolButton *btnQueryNew, *btnQueryLoad, *btnQuerySave, *btnFindReplace, *btnRunQuery, *btnQueryRunBatch,
       *btnScriptRun, *btnStopQuery, *btnBestFit, *btnToggleSpecialChars, *btnIntelisense;
   QMenu *pmEditor;
-  QMenu *pmResults;
   QAction *mniOpenNew_Window, *mniOpenNew_LinkedWindow, *mniOpenNew_TAB;
 
   // Set by the frame factory.
   QString LinkData;
   int TabIndex = 0;
 
+ signals:
+  // The state a run leaves on the editor's tab; the tab's owner shows it.
+  void TabStatusChanged(TQueryEditorTabStatus aStatus);
+
  private:
   void SetupWorker();
   void OnWorkerStarted();
   void OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
   void OnIntelliSense(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest);
-  void OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest);
   void OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest);
-  void OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest);
   void OnObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRequest);
   void OnAutoCompletion(std::unique_ptr<TrdbmsSQLIPCAutoCompletion> aRequest);
   void SetupCompletion();
-  void OnWorkerState(std::uint32_t aMessage, bool aBusy);
+  void OnWorkerState(TSQLWorkerTask aTask);
   // Whether a request went to the worker. A refused post (no worker yet, or it has
   // gone) writes an error line; the request was freed.
   bool Sent(TSQLWorkerPost aPost);
   void SendQueryRequest(TrdbmsQueryExecutionMode aMode, const QString &aSQL);
   void SendScriptRequest(const QString &aSQL);
-  void ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest);
+  // A query run has ended and the pane has shown what came back.
+  void QueryRunEnded(const TResultsPane::TShown &aShown);
+  // The run's state, elapsed time and record count from what the pane showed.
+  void ShowResultsOutcome(const TResultsPane::TShown &aShown);
+  void ShowActiveResult(const TgrdResultViewData *aData);
   void ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest);
   void RemoveResults();
   QWidget *SetupToolbar();
@@ -298,11 +271,6 @@ class TframeQueryEditor : public QWidget {
   void ElapsedTimerTick();
   // The tab shows a running request; the status bar the time it has run.
   void ShowRunning(std::uint64_t aElapsedMS);
-  void PostMain(std::uint32_t aMessage, std::uint64_t aWParam, std::int64_t aLParam,
-                std::unique_ptr<msg::Payload> aObject = nullptr) const;
-  void CopyToClipboard(const QString &aText);
-  void AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
-                      const QString &aCaption, const QString &aNameLabel, const QString &aColumnsLabel);
   void SetEditorText(const QString &aText);
 
   std::unique_ptr<TSQLWorkerClient> fWorker;

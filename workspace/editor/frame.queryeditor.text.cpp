@@ -24,6 +24,7 @@
 #include "editor/frame.queryeditor.h"
 #include "editor/frm.findreplace.h"
 #include "editor/query.file.h"
+#include "records/main.window.messages.h"
 #include "transferwindows/workspace.transfers.h"
 
 namespace {
@@ -183,13 +184,13 @@ void TframeQueryEditor::SetupEditor() {
   connect(e, &QsciScintilla::modificationChanged, this, [this](bool m) { SetModifiedFlag(m ? 1 : 0); });
   connect(e, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
     TQueryEditorUtils::CheckBlockMatch(edtEditor);
-    PostMain(qemsg::WM_MAIN_STATUSBAR, 0, index + 1);
-    PostMain(qemsg::WM_MAIN_STATUSBAR, 1, line + 1);
+    PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 0, index + 1);
+    PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 1, line + 1);
   });
   connect(e, &QsciScintilla::selectionChanged, this, [this] {
     const long start = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const long end = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    PostMain(qemsg::WM_MAIN_STATUSBAR, 2, std::max(0L, end - start));
+    PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 2, std::max(0L, end - start));
   });
 }
 
@@ -451,11 +452,11 @@ void TframeQueryEditor::edtEditorDropFiles(const QStringList &aFileNames) {
 void TframeQueryEditor::UpdateSQLEplorerStatusBar() {
   int line = 0, index = 0;
   edtEditor->getCursorPosition(&line, &index);
-  PostMain(qemsg::WM_MAIN_STATUSBAR, 0, index + 1);
-  PostMain(qemsg::WM_MAIN_STATUSBAR, 1, line + 1);
+  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 0, index + 1);
+  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 1, line + 1);
   const long start = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
   const long end = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-  PostMain(qemsg::WM_MAIN_STATUSBAR, 2, std::max(0L, end - start));
+  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 2, std::max(0L, end - start));
 }
 
 void TframeQueryEditor::pmEditorPopup() { UpdateOpenMenuItems(); }
@@ -483,7 +484,7 @@ void TframeQueryEditor::OpenSelection(int aKind) {
     request->FloatingLeft = request->FloatingTop = request->FloatingWidth = request->FloatingHeight = -1;
     lParam = 1;
   }
-  PostMain(qemsg::WM_MAIN_NEW_QUERY_EDITOR, 0, lParam, std::move(request));
+  PostMainWindow(qemsg::WM_MAIN_NEW_QUERY_EDITOR, 0, lParam, std::move(request));
 }
 
 void TframeQueryEditor::mniEditor_Export_ToFile_Click(int aTag) {

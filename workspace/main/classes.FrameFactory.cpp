@@ -110,6 +110,13 @@ void TFrameFactory::PageShown(int aIndex) {
   if (fLinkedFormList.contains(name)) ActivateLinkedForms(name);
 }
 
+void TFrameFactory::ShowTabStatus(QWidget *aPage, TQueryEditorTabStatus aStatus) {
+  const int index = fPageControl ? fPageControl->indexOf(aPage) : -1;
+  if (index < 0) return;
+  fPageControl->setTabIcon(index, TabImage(int(aStatus)));
+  fPageControl->tabBar()->setTabData(index, int(aStatus));
+}
+
 void TFrameFactory::LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) const {
   switch (aRequest.ContentType) {
     case TQueryEditorRequestContentType::ctFilename:
@@ -148,8 +155,9 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
   frame->RequestWorkerThread();
   LoadContent(frame, aRequestNewEditor);
 
-  fPageControl->setTabIcon(index, TabImage(1));
-  fPageControl->tabBar()->setTabData(index, 1);
+  ShowTabStatus(sheet, TQueryEditorTabStatus::Done);
+  connect(frame, &TframeQueryEditor::TabStatusChanged, this,
+          [this, sheet](TQueryEditorTabStatus aStatus) { ShowTabStatus(sheet, aStatus); });
   fPageControl->setTabText(index, frame->EditorFileName() + QStringLiteral(" - ") + aRequestNewEditor.Database->Name);
 
   sheet->Tag = frame;
@@ -280,46 +288,31 @@ void TFrameFactory::event_NotifyNewSQLEditorFloating(QObject *, TQueryEditorRequ
   CreateNewQueryEditorFloating(*aRequestNewEditor)->UpdateSQLEplorerStatusBar();
 }
 
-bool TFrameFactory::RestoreQueryWindow(const TAppDesktopData &aDesktopData) {
-  try {
-    const auto request = RequestFromDesktop(aDesktopData);
-    TframeQueryEditor *frame = CreateNewQueryEditor(*request);
-    frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
-                                    aDesktopData.fUserFilename);
-    frame->UpdateSQLEplorerStatusBar();
-    return true;
-  } catch (...) {
-    return false;
-  }
+void TFrameFactory::RestoreQueryWindow(const TAppDesktopData &aDesktopData) {
+  const auto request = RequestFromDesktop(aDesktopData);
+  TframeQueryEditor *frame = CreateNewQueryEditor(*request);
+  frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
+                                  aDesktopData.fUserFilename);
+  frame->UpdateSQLEplorerStatusBar();
 }
 
-bool TFrameFactory::RestoreQueryWindowFloating(const TAppDesktopData &aDesktopData) {
-  try {
-    const auto request = RequestFromDesktop(aDesktopData);
-    request->FloatingLeft = aDesktopData.fFloatingLeft;
-    request->FloatingTop = aDesktopData.fFloatingTop;
-    request->FloatingWidth = aDesktopData.fFloatingWidth;
-    request->FloatingHeight = aDesktopData.fFloatingHeight;
-    TframeQueryEditor *frame = CreateNewQueryEditorFloating(*request);
-    frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
-                                    aDesktopData.fUserFilename);
-    frame->UpdateSQLEplorerStatusBar();
-    return true;
-  } catch (...) {
-    return false;
-  }
+void TFrameFactory::RestoreQueryWindowFloating(const TAppDesktopData &aDesktopData) {
+  const auto request = RequestFromDesktop(aDesktopData);
+  request->FloatingLeft = aDesktopData.fFloatingLeft;
+  request->FloatingTop = aDesktopData.fFloatingTop;
+  request->FloatingWidth = aDesktopData.fFloatingWidth;
+  request->FloatingHeight = aDesktopData.fFloatingHeight;
+  TframeQueryEditor *frame = CreateNewQueryEditorFloating(*request);
+  frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
+                                  aDesktopData.fUserFilename);
+  frame->UpdateSQLEplorerStatusBar();
 }
 
-bool TFrameFactory::RestoreDataViewer(const TAppDesktopData &aDesktopData) {
-  try {
-    TframeDataViewer *viewer =
-        CreateNewDataViewer(*aDesktopData.fServer, *aDesktopData.fDatabase, aDesktopData.fObjectSchemaName,
-                            aDesktopData.fObjectName, aDesktopData.fObjectScopeKind, aDesktopData.fObjectType);
-    viewer->RestoreDesktopFilterFromStream(aDesktopData.fDataStream);
-    return true;
-  } catch (...) {
-    return false;
-  }
+void TFrameFactory::RestoreDataViewer(const TAppDesktopData &aDesktopData) {
+  TframeDataViewer *viewer =
+      CreateNewDataViewer(*aDesktopData.fServer, *aDesktopData.fDatabase, aDesktopData.fObjectSchemaName,
+                          aDesktopData.fObjectName, aDesktopData.fObjectScopeKind, aDesktopData.fObjectType);
+  viewer->RestoreDesktopFilterFromStream(aDesktopData.fDataStream);
 }
 
 bool TFrameFactory::ClosePage(int aIndex) {

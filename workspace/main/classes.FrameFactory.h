@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 #include "connection/rdbms.connection.classes.h"
 #include "metadata/SQL.Types.h"
 #include "metadata/rdbms.schema.h"
@@ -25,6 +27,7 @@ class TObjectBrowserNodeData;
 class TframeDataViewer;
 class TframeQueryEditor;
 class TfrmFloating;
+enum class TQueryEditorTabStatus : std::uint8_t;
 
 // One page of the main tab control made by the factory: its name is the tab name and
 // its Tag the frame inside.
@@ -70,11 +73,11 @@ class TFrameFactory : public QObject {
   void event_NotifyNewScriptEditor(QObject *aSender, TQueryEditorRequest *aRequestNewEditor);
   void event_NotifyNewSQLEditorFloating(QObject *aSender, TQueryEditorRequest *aRequestNewEditor);
 
-  // Re-create one saved window. Never raise: false when the window could not be made
-  // (the caller then keeps its text).
-  bool RestoreQueryWindow(const TAppDesktopData &aDesktopData);
-  bool RestoreQueryWindowFloating(const TAppDesktopData &aDesktopData);
-  bool RestoreDataViewer(const TAppDesktopData &aDesktopData);
+  // Re-create one saved window. A window that cannot be made raises with the reason;
+  // the user desktop reports it and keeps the window's text.
+  void RestoreQueryWindow(const TAppDesktopData &aDesktopData);
+  void RestoreQueryWindowFloating(const TAppDesktopData &aDesktopData);
+  void RestoreDataViewer(const TAppDesktopData &aDesktopData);
 
   // Closes a page of the tab control (its close button). A query editor with unsaved
   // text asks first; false when the user keeps it. Floating windows linked to the tab
@@ -99,6 +102,8 @@ class TFrameFactory : public QObject {
 
  private:
   void LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) const;
+  // The image of an editor's run state on the tab that holds aPage.
+  void ShowTabStatus(QWidget *aPage, TQueryEditorTabStatus aStatus);
   bool TabNameInUse(const QString &aName) const;
   void PageShown(int aIndex);
   void PruneClosedForms();

@@ -6,6 +6,7 @@
 
 #include "app/application.dialogs.h"
 #include "editor/frame.queryeditor.h"
+#include "records/main.window.messages.h"
 
 TfrmFloating::TfrmFloating(QWidget *aOwner) : QWidget(aOwner, Qt::Window) {
   setObjectName(QStringLiteral("frmFloating"));
@@ -29,6 +30,5 @@ void TfrmFloating::closeEvent(QCloseEvent *aEvent) {
   auto notice = std::make_unique<TFloatingClosedNotice>();
   notice->LinkData = fLinkData;
   notice->Form = this;
-  if (const msg::WindowHandle main = TframeQueryEditor::MainWindowHandle())
-    msg::post_window(main, qemsg::WM_MAIN_FLOATING_CLOSED, 0, 0, std::move(notice));
+  PostMainWindow(qemsg::WM_MAIN_FLOATING_CLOSED, 0, 0, std::move(notice));
 }

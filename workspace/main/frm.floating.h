@@ -11,10 +11,6 @@
 
 class TframeQueryEditor;
 
-namespace qemsg {
-inline constexpr std::uint32_t WM_MAIN_FLOATING_CLOSED = msg::WM_USER + 0x003;  // 0x403
-}  // namespace qemsg
-
 // The notice a floating window sends to the main window as it closes. The window is
 // gone by the time the notice is read, so it names the window only as a key.
 class TFloatingClosedNotice : public msg::Payload {

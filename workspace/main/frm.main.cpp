@@ -36,6 +36,7 @@
 #include "records/app.UserDesktop.h"
 #include "records/app.settings.datadefinitions.h"
 #include "results/frame.dataviewer.h"
+#include "tools/frm.ScriptGenerator.h"
 #include "worker/rdbms.SQL.manager.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -123,7 +124,7 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
     : QMainWindow(aParent), fConnectionListFile(aConnectionListFile) {
   setObjectName(QStringLiteral("frmMain"));
   fWindow = std::make_unique<msg::QtWindow>([this](msg::Message &m) { HandleMessage(m); });
-  TframeQueryEditor::SetMainWindowHandle(Handle());
+  SetMainWindowHandle(Handle());
 
   cxSplitter1 = new QSplitter(Qt::Horizontal, this);
   cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
@@ -214,7 +215,7 @@ TfrmMain::~TfrmMain() {
   qApp->removeEventFilter(this);
   disconnect(qApp, nullptr, this, nullptr);  // focus changes while the widgets go
   // No message may reach a window that is going.
-  if (TframeQueryEditor::MainWindowHandle() == Handle()) TframeQueryEditor::SetMainWindowHandle(0);
+  if (MainWindowHandle() == Handle()) SetMainWindowHandle(0);
   fWindow.reset();
   StopThreads();
   // The tabs, frames and floating windows go before the desktop and the factory they
@@ -268,7 +269,9 @@ void TfrmMain::CreateObjectBrowser() {
   // The list is read afresh from its file for this window.
   ConnectionParams.ServerList().clear();
   fFrameObjectBrowser = new TframeObjectBrowser(dpObjectNavigator, fConnectionListFile);
-  fFrameObjectBrowser->SetApplicationUpdate(fAppUpdate.get());
+  fFrameObjectBrowser->SetOnCheckForUpdates([this] { return fAppUpdate && fAppUpdate->CheckForUpdate(); });
+  fFrameObjectBrowser->SetOnGenerateScript(
+      [](QObject *, TObjectBrowserNodeData *aNodeData) { ShowScriptGenerator(aNodeData); });
   dpObjectNavigator->layout()->addWidget(fFrameObjectBrowser);
   // A window that cannot be made is reported; the error never leaves through the tree.
   TFrameFactory *factory = fFrameFactory;
@@ -299,10 +302,14 @@ void TfrmMain::RestoreUserDesktop() {
 bool TfrmMain::RestoreDesktopWindow(TAppUserDesktop *, TAppDesktopData &aDesktopData) {
   switch (aDesktopData.fWindowType) {
     case TAppDesktopDataWindowtype::wtQueryWindow:
-      return aDesktopData.fIsFloating ? fFrameFactory->RestoreQueryWindowFloating(aDesktopData)
-                                      : fFrameFactory->RestoreQueryWindow(aDesktopData);
+      if (aDesktopData.fIsFloating)
+        fFrameFactory->RestoreQueryWindowFloating(aDesktopData);
+      else
+        fFrameFactory->RestoreQueryWindow(aDesktopData);
+      return true;
     case TAppDesktopDataWindowtype::wtDataViewer:
-      return fFrameFactory->RestoreDataViewer(aDesktopData);
+      fFrameFactory->RestoreDataViewer(aDesktopData);
+      return true;
   }
   return false;
 }
@@ -434,14 +441,6 @@ void TfrmMain::HandleMessage(msg::Message &m) {
       if (fFrameObjectBrowser && fFrameObjectBrowser->mniCheckforUpdates)
         fFrameObjectBrowser->mniCheckforUpdates->setEnabled(true);
       return;
-    case qemsg::WM_MAIN_TAB_IMAGE: {
-      // The index was taken when the editor sent it; the tab may have gone since.
-      if (m.wParam >= std::uint64_t(pcSQLExplorer->count())) return;
-      const int index = int(m.wParam);
-      pcSQLExplorer->setTabIcon(index, dmImages ? dmImages->imgStatusBar.Icon(int(m.lParam)) : QIcon());
-      pcSQLExplorer->tabBar()->setTabData(index, int(m.lParam));
-      return;
-    }
     default:
       return;  // the SQL manager's status notices, among others, change nothing here
   }

@@ -17,7 +17,9 @@
 
 #include "messaging/msg.h"
 #include "messaging/msg.qt.h"
+#include "records/SQL.Tasks.VersionInfo.h"
 #include "records/classes.FrameRequest.h"
+#include "records/main.window.messages.h"
 #include "update/application.update.ctrlfile.h"
 
 class QLabel;
@@ -31,13 +33,6 @@ class TAppUserDesktop;
 class TFrameFactory;
 class TframeObjectBrowser;
 class TframeQueryEditor;
-
-namespace qemsg {
-inline constexpr std::uint32_t WM_MAIN_SHOW_FILE_IN_FOLDER = msg::WM_USER + 0x002;  // 0x402
-}  // namespace qemsg
-
-// The application's title: the caption's prefix.
-inline const QString ApplicationTitle = QStringLiteral("zyq Zelqo Explorer");
 
 // The status-bar area under the mouse.
 enum class TStatusBarArea : std::uint8_t {

@@ -1,6 +1,9 @@
 #pragma once
-// The version texts the about box shows, worked out once.
+// The application's title and the version texts the about box shows, worked out once.
 #include <QString>
+
+// The application's title: the main window's caption starts with it.
+inline const QString ApplicationTitle = QStringLiteral("zyq Zelqo Explorer");
 
 class TSQLTaskVersionInfo {
  public:

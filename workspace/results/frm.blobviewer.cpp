@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "editor/frame.queryeditor.h"
 #include "results/dm.EditRepository.h"
 
 namespace {
@@ -175,6 +174,4 @@ void InstallBlobViewer(TdmEditRepository &aRepository) {
   aRepository.ShowBlobViewer = [](int aLeft, int aTop, const QString &aCaptionSuffix, const QVariant &aValue) {
     ShowBlobViewer(aLeft, aTop, aCaptionSuffix, aValue);
   };
-  TframeQueryEditor::SetBlobViewerOpener(
-      [](const QPoint &aAt, const QVariant &aValue) { ShowBlobViewer(aAt.x(), aAt.y(), QString(), aValue); });
 }

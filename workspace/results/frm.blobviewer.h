@@ -52,6 +52,6 @@ class TfrmBlobViewer : public QWidget {
 // frees itself when it is closed.
 TfrmBlobViewer *ShowBlobViewer(int aLeft, int aTop, const QString &aCaptionSuffix, const QVariant &aValue);
 
-// Makes the BLOB editor of result grids and the query editor's "View selected cell as
-// BLOB" open this viewer.
+// Makes the BLOB editor of result grids and their "View selected cell as BLOB" open
+// this viewer.
 void InstallBlobViewer(TdmEditRepository &aRepository);

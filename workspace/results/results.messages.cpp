@@ -87,3 +87,16 @@ void TMessagesView::AddMessage(bool aIsInfo, const QString &aText) {
   else
     AddErrorMessage(aText);
 }
+
+bool TMessagesView::PostAccepted(TSQLWorkerPost aPost) {
+  switch (aPost) {
+    case TSQLWorkerPost::Posted: return true;
+    case TSQLWorkerPost::NoWorker:
+      AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
+      return false;
+    case TSQLWorkerPost::WorkerGone:
+      AddErrorMessage(QStringLiteral("The editor's SQL worker has ended; the request was not sent"));
+      return false;
+  }
+  return false;
+}

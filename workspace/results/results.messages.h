@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTextEdit>
 
+#include "worker/sql.worker.client.h"
+
 class TMessagesView : public QTextEdit {
   Q_OBJECT
  public:
@@ -15,4 +17,7 @@ class TMessagesView : public QTextEdit {
   void AddInfoMessage(const QString &aText);
   void AddMessage(bool aIsInfo, const QString &aText);
   void AddMessageLine(const QString &aText, const QColor &aColor, bool aBold, bool aItalic);
+  // Whether a request reached the editor's worker; a refused one (no worker yet, or
+  // it has gone) writes why as an error line.
+  bool PostAccepted(TSQLWorkerPost aPost);
 };

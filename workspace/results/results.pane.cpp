@@ -1,11 +1,14 @@
 #include "results/results.pane.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <set>
 
 #include "dialogs/SQL.Tasks.dialogs.h"
+#include "records/main.window.messages.h"
 #include "execution/rdbms.utils.h"
 #include "results/dm.EditRepository.h"
 #include "results/results.messages.h"
@@ -39,6 +43,61 @@ TResultsPane::TResultsPane(QWidget *aParent, TMessagesView *aMessages) : QWidget
   grdResults = new QTabWidget(this);
   grdResults->setObjectName(QStringLiteral("grdResults"));
   layout->addWidget(grdResults);
+  connect(grdResults, &QTabWidget::currentChanged, this, &TResultsPane::ActiveTabChanged);
+  CreateResultsMenu();
+}
+
+void TResultsPane::CreateResultsMenu() {
+  pmResults = new QMenu(this);
+  pmResults->setObjectName(QStringLiteral("pmResults"));
+  auto add = [this](const char *aName, const char *aCaption, void (TResultsPane::*aHandler)()) {
+    QAction *a = pmResults->addAction(QString::fromLatin1(aCaption));
+    a->setObjectName(QString::fromLatin1(aName));
+    connect(a, &QAction::triggered, this, aHandler);
+  };
+  add("mniToClipboard_AsCSV", "Copy values as CSV", &TResultsPane::mniToClipboard_AsCSVClick);
+  add("mniToClipboard_AsCSVwithFields", "Copy values as CSV ( with fields )",
+      &TResultsPane::mniToClipboard_AsCSVwithFieldsClick);
+  add("mniToClipboard_AsWhereCondition", "Copy field and values as Where condition",
+      &TResultsPane::mniToClipboard_AsWhereConditionClick);
+  pmResults->addSeparator();
+  add("mniToEditor_AsSQLInsert", "Copy selected records as SQL Insert", &TResultsPane::mniToEditor_AsSQLInsertClick);
+  add("mniToEditor_AsSQLUpdateWhereFields", "Copy selected records as SQL Update where {fields}",
+      &TResultsPane::mniToEditor_AsSQLUpdateWhereFieldsClick);
+  add("mniToEditor_AsSQLDeleteWhereFields", "Copy selected records as SQL Delete where {Fields}",
+      &TResultsPane::mniToEditor_AsSQLDeleteWhereFieldsClick);
+  add("mniToEditor_AsSQLDeleteWhereFieldsSinglecondition",
+      "Copy selected records as SQL Delete where {Fields} Single condition",
+      &TResultsPane::mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick);
+  pmResults->addSeparator();
+  add("mniViewselectedcellasBLOB", "View selected cell as BLOB", &TResultsPane::mniViewselectedcellasBLOBClick);
+}
+
+void TResultsPane::BindWorker(TSQLWorkerClient *aWorker, TRunEnded aRunEnded) {
+  fWorker = aWorker;
+  fRunEnded = std::move(aRunEnded);
+  if (!fWorker) return;
+  fWorker->OnQueryExecuted = [this](auto aAnswer) { OnQueryAnswer(std::move(aAnswer)); };
+  fWorker->OnDatasetCode = [this](auto aAnswer) { OnDatasetCode(std::move(aAnswer)); };
+}
+
+void TResultsPane::OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest) {
+  const TShown shown = aRequest ? ShowQueryAnswer(*aRequest) : TShown{};
+  if (fRunEnded) fRunEnded(shown);
+}
+
+TResultsPane::TShown TResultsPane::ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest) {
+  fMessages->ClearMessages();
+  TShown shown;
+  if (aRequest.Success) {
+    shown = Show(aRequest);
+  } else {
+    fMessages->AddErrorMessage(aRequest.ErrorMessage);
+    shown.RunSucceeded = false;
+  }
+  shown.Answered = true;
+  shown.RunElapsedTime = aRequest.ElapsedTime;
+  return shown;
 }
 
 TResultsPane::~TResultsPane() { Clear(); }
@@ -137,9 +196,8 @@ void TResultsPane::AddView(TExecutionResultDataset &aResult, QString &aStep) {
   const int index = grdResults->addTab(view, QString());
   grdResults->setTabText(index, QStringLiteral("Query %1").arg(index + 1));
   view->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(view, &QTableView::customContextMenuRequested, this, [this, view](const QPoint &p) {
-    if (fContextMenu) fContextMenu->popup(view->viewport()->mapToGlobal(p));
-  });
+  connect(view, &QTableView::customContextMenuRequested, this,
+          [this, view](const QPoint &p) { pmResults->popup(view->viewport()->mapToGlobal(p)); });
 }
 
 void TResultsPane::AddResultMessage(const TExecutionResultDataset &aResult, bool &aFailed, QString &aStep) {
@@ -154,6 +212,17 @@ void TResultsPane::AddResultMessage(const TExecutionResultDataset &aResult, bool
     aFailed = true;
     fMessages->AddErrorMessage(aResult.Message.isEmpty() ? QStringLiteral("Unknown error") : aResult.Message);
   }
+}
+
+void TResultsPane::ActiveTabChanged(int aIndex) {
+  emit ActiveResultChanged(ViewData(aIndex));
+  RequestBestFit();
+}
+
+void TResultsPane::RequestBestFit() {
+  // Measured once the grid in front has its size: queued behind the events that lay
+  // it out, as a message to the window would be.
+  QTimer::singleShot(0, this, &TResultsPane::ApplyBestFitOnce);
 }
 
 void TResultsPane::ApplyBestFitOnce() {
@@ -341,27 +410,75 @@ std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> TResultsPane::DatasetCodeRequest(
   return request;
 }
 
-std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> TResultsPane::AskDatasetCode(
-    TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aCaption,
-    const QString &aNameLabel, const QString &aColumnsLabel) const {
+void TResultsPane::AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType,
+                                  TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aCaption,
+                                  const QString &aNameLabel, const QString &aColumnsLabel) {
   TgrdResultViewData *data = ActiveViewData();
-  if (!data || !data->Dataset) return nullptr;
+  if (!data || !data->Dataset) return;
   QString table = QStringLiteral("#data");
   if (aColumnsLabel.isEmpty()) {
-    if (!SQLTasksDialogs.Ask(aCaption, aNameLabel, table)) return nullptr;
-    return DatasetCodeRequest(aGenType, aSubType, table, nullptr);
+    if (SQLTasksDialogs.Ask(aCaption, aNameLabel, table)) RequestDatasetCode(aGenType, aSubType, table, nullptr);
+    return;
   }
   QStringList columns;
   for (const dbc::FieldDef &f : data->Dataset->fields()) columns << QString::fromStdString(f.name);
-  if (!SQLTasksDialogs.Ask(aCaption, aNameLabel, aColumnsLabel, table, columns)) return nullptr;
-  return DatasetCodeRequest(aGenType, aSubType, table, &columns);
+  if (SQLTasksDialogs.Ask(aCaption, aNameLabel, aColumnsLabel, table, columns))
+    RequestDatasetCode(aGenType, aSubType, table, &columns);
 }
 
-bool TResultsPane::CurrentCell(QPoint &aAt, QVariant &aValue) const {
+void TResultsPane::RequestDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType,
+                                      TrdbmsSQLIPCDatasetCodeGenSubType aSubType, const QString &aTableName,
+                                      const QStringList *aColumns) {
+  auto request = DatasetCodeRequest(aGenType, aSubType, aTableName, aColumns);
+  fMessages->PostAccepted(fWorker ? fWorker->GenerateDatasetCode(std::move(request)) : TSQLWorkerPost::NoWorker);
+}
+
+void TResultsPane::OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest) {
+  if (!aRequest) return;
+  // A failed generation says why and leaves whatever the clipboard held.
+  if (!aRequest->Success) {
+    fMessages->AddErrorMessage(aRequest->ErrorMessage.isEmpty() ? QStringLiteral("Unknown error")
+                                                                : aRequest->ErrorMessage);
+    return;
+  }
+  QGuiApplication::clipboard()->setText(aRequest->Output);
+  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 3, 1);  // the clipboard icon blinks
+}
+
+void TResultsPane::CopyToClipboard(const QString &aText) {
+  if (aText.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(aText);
+  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 3, 1);
+}
+
+void TResultsPane::mniToClipboard_AsCSVClick() { CopyToClipboard(SelectionAsCSV(false)); }
+void TResultsPane::mniToClipboard_AsCSVwithFieldsClick() { CopyToClipboard(SelectionAsCSV(true)); }
+void TResultsPane::mniToClipboard_AsWhereConditionClick() { CopyToClipboard(SelectionAsWhereCondition()); }
+
+void TResultsPane::mniToEditor_AsSQLInsertClick() {
+  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLInsert, TrdbmsSQLIPCDatasetCodeGenSubType::stIgnore,
+                 QStringLiteral("Generate SQL Insert"), QStringLiteral("Insert into table:"), QString());
+}
+void TResultsPane::mniToEditor_AsSQLUpdateWhereFieldsClick() {
+  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLUpdate, TrdbmsSQLIPCDatasetCodeGenSubType::stSingleCondition,
+                 QStringLiteral("Generate SQL Update"), QStringLiteral("Update tablename:"),
+                 QStringLiteral("Key fields"));
+}
+void TResultsPane::mniToEditor_AsSQLDeleteWhereFieldsClick() {
+  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLDelete, TrdbmsSQLIPCDatasetCodeGenSubType::stIgnore,
+                 QStringLiteral("Generate SQL Delete"), QStringLiteral("Delete from table:"),
+                 QStringLiteral("Where fields"));
+}
+void TResultsPane::mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick() {
+  AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType::gtSQLDelete, TrdbmsSQLIPCDatasetCodeGenSubType::stSingleCondition,
+                 QStringLiteral("Generate SQL Delete single condition"), QStringLiteral("Delete from table:"),
+                 QStringLiteral("Where fields"));
+}
+
+void TResultsPane::mniViewselectedcellasBLOBClick() {
   QTableView *view = ActiveView();
-  if (!view || !view->currentIndex().isValid()) return false;
+  if (!view || !view->currentIndex().isValid() || !dmEditRepository || !dmEditRepository->ShowBlobViewer) return;
   const QModelIndex index = view->currentIndex();
-  aAt = view->viewport()->mapToGlobal(view->visualRect(index).topLeft());
-  aValue = index.data(Qt::EditRole);
-  return true;
+  const QPoint at = view->viewport()->mapToGlobal(view->visualRect(index).topLeft());
+  dmEditRepository->ShowBlobViewer(at.x(), at.y(), QString(), index.data(Qt::EditRole));
 }

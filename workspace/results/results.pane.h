@@ -2,18 +2,25 @@
 // The results page of a query editor: one grid per result set of a run, each over
 // its dataset without a copy, and the commands on the selected rows of the active
 // grid (copy as CSV or as a where condition, SQL of the rows, a cell as BLOB).
+//
+// Bound to the editor's worker client, the pane takes the answers that are its own
+// straight from it: a query run's answer becomes grids and message lines, and the
+// SQL made from rows goes to the clipboard. The editor hears only how a run came
+// out, for its status bar and its tab.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "dbclient/dbc.dataset.h"
 #include "results/results.model.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
+#include "worker/sql.worker.client.h"
 
 class QMenu;
 class QPoint;
@@ -28,8 +35,11 @@ class TResultsPane : public QWidget {
   TResultsPane(QWidget *aParent, TMessagesView *aMessages);
   ~TResultsPane() override;
 
-  // What showing an answer came to, for the editor's status bar.
+  // What showing an answer came to, for the editor's status bar and tab.
   struct TShown {
+    bool Answered = false;        // an answer with its request arrived
+    bool RunSucceeded = true;     // the request's own Success
+    std::uint64_t RunElapsedTime = 0;
     bool Completed = true;  // false: it stopped at an error, which is in the messages
     bool Failed = false;    // a result failed
     int Views = 0;          // grids made
@@ -38,12 +48,21 @@ class TResultsPane : public QWidget {
     std::uint64_t ElapsedTime = 0;
     std::int64_t RecordCount = 0;  // -1: unknown
   };
+  using TRunEnded = std::function<void(const TShown &)>;
+
+  // The worker the pane's answers come from and its row commands go to. aRunEnded
+  // hears every query answer, also one without a request, once the pane has shown it.
+  void BindWorker(TSQLWorkerClient *aWorker, TRunEnded aRunEnded);
+
+  // A query answer: the messages pane is cleared, then a failed request writes its
+  // error and a successful one its results (see Show).
+  TShown ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest);
   // Makes a grid for every result that holds data and a message line for every other.
   TShown Show(TrdbmsSQLIPCQueryExecution &aRequest);
   // Removes every grid; views go before the datasets they read.
   void Clear();
-  // The menu the grids open on a right click.
-  void SetContextMenu(QMenu *aMenu) { fContextMenu = aMenu; }
+  // Best fit for the grid in front, once the grids are laid out.
+  void RequestBestFit();
   void ApplyBestFitOnce();
 
   int Count() const;
@@ -52,26 +71,24 @@ class TResultsPane : public QWidget {
   QTableView *ActiveView() const;
   TgrdResultViewData *ActiveViewData() const;
 
-  // --- the selected rows and columns of the active grid
+  // --- the commands of the grids' menu, on the selected rows of the active grid
+  void mniToClipboard_AsCSVClick();
+  void mniToClipboard_AsCSVwithFieldsClick();
+  void mniToClipboard_AsWhereConditionClick();
+  void mniToEditor_AsSQLInsertClick();
+  void mniToEditor_AsSQLUpdateWhereFieldsClick();
+  void mniToEditor_AsSQLDeleteWhereFieldsClick();
+  void mniToEditor_AsSQLDeleteWhereFieldsSingleconditionClick();
+  void mniViewselectedcellasBLOBClick();
+  // Asks the worker for SQL over the selected rows; its answer goes to the clipboard.
+  void RequestDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
+                          const QString &aTableName, const QStringList *aColumns);
   // Each in the grid's order (columns as the user has arranged them).
   bool SelectedCells(std::vector<std::int64_t> &aRows, std::vector<int> &aColumns) const;
   // Empty when nothing is selected.
   QString SelectionAsCSV(bool aWithFields) const;
   QString SelectionAsWhereCondition() const;
   std::unique_ptr<dbc::Dataset> CopySelectedRowsToDataset() const;
-  // A code request over the selected rows.
-  std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> DatasetCodeRequest(TrdbmsSQLIPCDatasetCodeGenType aGenType,
-                                                                 TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
-                                                                 const QString &aTableName,
-                                                                 const QStringList *aColumns) const;
-  // Asks for the table name (and, with a columns caption, the columns), then makes
-  // the request; null when there is no grid or the user cancels.
-  std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType,
-                                                             TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
-                                                             const QString &aCaption, const QString &aNameLabel,
-                                                             const QString &aColumnsLabel) const;
-  // The current cell's screen position and value; false when there is none.
-  bool CurrentCell(QPoint &aAt, QVariant &aValue) const;
 
   // Texts of the copy commands over rows x columns of a dataset.
   static QString VariantToSQLText(const dbc::Dataset &aDataset, std::int64_t aRow, int aColumn, bool aQuote);
@@ -85,13 +102,34 @@ class TResultsPane : public QWidget {
   static void BestFitColumns(QTableView *aView);
 
   QTabWidget *grdResults;
+  QMenu *pmResults;
+
+ signals:
+  // Another grid came to the front (null data: none); its figures belong in the
+  // editor's status bar.
+  void ActiveResultChanged(const TgrdResultViewData *aData);
 
  private:
+  void CreateResultsMenu();
+  void OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest);
+  void OnDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest);
   // A grid over one result's data; aStep tells how far it got.
   void AddView(TExecutionResultDataset &aResult, QString &aStep);
   void AddResultMessage(const TExecutionResultDataset &aResult, bool &aFailed, QString &aStep);
+  void ActiveTabChanged(int aIndex);
+  void CopyToClipboard(const QString &aText);
+  // A code request over the selected rows.
+  std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> DatasetCodeRequest(TrdbmsSQLIPCDatasetCodeGenType aGenType,
+                                                                 TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
+                                                                 const QString &aTableName,
+                                                                 const QStringList *aColumns) const;
+  // Asks for the table name (and, with a columns caption, the columns), then sends
+  // the request; nothing happens when there is no grid or the user cancels.
+  void AskDatasetCode(TrdbmsSQLIPCDatasetCodeGenType aGenType, TrdbmsSQLIPCDatasetCodeGenSubType aSubType,
+                      const QString &aCaption, const QString &aNameLabel, const QString &aColumnsLabel);
 
   TMessagesView *fMessages;
-  QMenu *fContextMenu = nullptr;
+  TSQLWorkerClient *fWorker = nullptr;
+  TRunEnded fRunEnded;
   std::vector<std::unique_ptr<TgrdResultViewData>> fViewDataList;
 };

@@ -23,6 +23,7 @@
 #include "connection/rdbms.connection.h"
 #include "dbclient/dbc.connection.h"
 #include "editor/frame.queryeditor.h"
+#include "records/main.window.messages.h"
 #include "messaging/msg.qt.h"
 #include "metadata/rdbms.metadata.h"
 #include "records/classes.FrameRequest.h"
@@ -315,8 +316,7 @@ void TfrmScriptTable::ShowScript(const QString &aScript) {
 void TfrmScriptTable::btnGoBackClick() { cpGenerator->setCurrentIndex(0); }
 
 void TfrmScriptTable::btnFinishClick() {
-  const msg::WindowHandle mainWindow = TframeQueryEditor::MainWindowHandle();
-  if (!fGeneratedScript.isEmpty() && mainWindow && fConnection) {
+  if (!fGeneratedScript.isEmpty() && fConnection) {
     auto request = std::make_unique<TQueryEditorRequest>();
     request->ContentType = TQueryEditorRequestContentType::ctScript;
     request->Content = fGeneratedScript;
@@ -326,7 +326,7 @@ void TfrmScriptTable::btnFinishClick() {
     request->ObjectName = fObjectName;
     request->ObjectScopeKind = fScopeKind;
     request->ObjectType = fObjectType;
-    msg::post_window(mainWindow, qemsg::WM_MAIN_NEW_QUERY_EDITOR, 0, 0, std::move(request));
+    PostMainWindow(qemsg::WM_MAIN_NEW_QUERY_EDITOR, 0, 0, std::move(request));
   }
   close();
 }

@@ -18,6 +18,7 @@
 #include "transporter/SQL.Tasks.DataTransporter.Mngr.h"
 #include "workspace/browser/object_browser_fake.h"
 #include "workspace/workspace_test_support.h"
+#include "records/main.window.messages.h"
 
 using namespace obtest;
 using workspace_test::PumpUntil;
@@ -31,10 +32,10 @@ class MainWindowStandIn {
     if (aMessage.msg != qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER) return;
     if (auto request = aMessage.take<TQueryEditorRequest>()) Shown << request->Content;
   }) {
-    fPrevious = TframeQueryEditor::MainWindowHandle();
-    TframeQueryEditor::SetMainWindowHandle(fWindow.handle());
+    fPrevious = MainWindowHandle();
+    SetMainWindowHandle(fWindow.handle());
   }
-  ~MainWindowStandIn() { TframeQueryEditor::SetMainWindowHandle(fPrevious); }
+  ~MainWindowStandIn() { SetMainWindowHandle(fPrevious); }
   QStringList Shown;
 
  private:

@@ -274,7 +274,7 @@ TEST_F(EditorCompletion, EmptyFailedOrUndecidedAnswersShowNothing) {
   Answer(sqlmsg::WM_SQLIPC_AUTOCOMPLETION, std::move(undecided));
   EXPECT_TRUE(Popups().empty());
   EXPECT_EQ(editor_->edtEditor->text(), QStringLiteral("select * from o"));
-  EXPECT_FALSE(editor_->MessagesText().contains(QStringLiteral("Not connected")));
+  EXPECT_FALSE(editor_->mmMessages->toPlainText().contains(QStringLiteral("Not connected")));
 }
 
 TEST_F(EditorCompletion, PeriodSendsARequestOnlyAfterAPause) {
@@ -330,9 +330,8 @@ TEST(BlobViewerHooks, GridEditorAndQueryEditorOpenTheViewer) {
   viewers()[0]->close();
   Pump();
 
-  auto opener = TframeQueryEditor::SetBlobViewerOpener(nullptr);
-  ASSERT_TRUE(opener);
-  opener(QPoint(7, 8), QVariant(QStringLiteral("text")));
+  ASSERT_TRUE(repository.ShowBlobViewer);
+  repository.ShowBlobViewer(7, 8, QString(), QVariant(QStringLiteral("text")));
   ASSERT_EQ(viewers().size(), 1u);
   EXPECT_EQ(viewers()[0]->pos(), QPoint(7, 8));
   viewers()[0]->close();
@@ -369,10 +368,10 @@ class EditorCompletionOnPostgres : public ::testing::Test {
     editor->BindData(server, database);
     editor->RequestWorkerThread();
     const bool answered = PumpUntil(
-        [editor] { return editor->Connected() || editor->MessagesText().contains(QStringLiteral("rror")); },
+        [editor] { return editor->Connected() || editor->mmMessages->toPlainText().contains(QStringLiteral("rror")); },
         30000ms);
     if (!editor->Connected()) {
-      reason_ = answered ? editor->MessagesText().toStdString() : "no connect answer";
+      reason_ = answered ? editor->mmMessages->toPlainText().toStdString() : "no connect answer";
       delete editor;
       return nullptr;
     }
@@ -417,7 +416,7 @@ TEST_F(EditorCompletionOnPostgres, TablesAfterFromAndAnAliasColumnsWithStarFirst
   TframeQueryEditor *editor = Connect();
   ASSERT_TRUE(editor) << reason_;
   TfrmAutoComplete *popup = Complete(editor, QStringLiteral("select * from "), 14);
-  ASSERT_TRUE(popup) << "no table list; messages: " << editor->MessagesText().toStdString();
+  ASSERT_TRUE(popup) << "no table list; messages: " << editor->mmMessages->toPlainText().toStdString();
   const QStringList tables = Shown(*popup);
   EXPECT_TRUE(tables.contains(table)) << tables.join(u',').toStdString();
   EXPECT_TRUE(tables.contains(view)) << tables.join(u',').toStdString();

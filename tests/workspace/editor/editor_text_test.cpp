@@ -23,6 +23,7 @@
 #include "transferwindows/workspace.transfers.h"
 #include "workspace/editor/query_editor_fixture.h"
 #include "workspace/workspace_test_support.h"
+#include "records/main.window.messages.h"
 
 using namespace qe_test;
 
@@ -333,7 +334,7 @@ TEST(EditorText, BracketMatchingSkipsStringsAndComments) {
 
 TEST(EditorText, OpenItemsPostNewEditorRequestsAndHideWhenFloating) {
   msg::QueueWindow main;
-  TframeQueryEditor::SetMainWindowHandle(main.handle());
+  SetMainWindowHandle(main.handle());
   ConnectedEditor e;
   TrdbmsConnectionParams_Server server;
   TrdbmsConnectionParams_Database database;
@@ -375,7 +376,7 @@ TEST(EditorText, OpenItemsPostNewEditorRequestsAndHideWhenFloating) {
   loose->UpdateOpenMenuItems();
   EXPECT_FALSE(loose->mniOpenNew_TAB->isVisible());
   EXPECT_FALSE(loose->mniOpenNew_Window->isVisible());
-  TframeQueryEditor::SetMainWindowHandle(0);
+  SetMainWindowHandle(0);
 }
 
 TEST(EditorText, ExportBuildsATransferRequestAndHandsItOver) {
@@ -425,7 +426,7 @@ TEST(EditorText, ExportBuildsATransferRequestAndHandsItOver) {
 
 TEST(EditorText, CaretLineAndSelectionGoToTheMainStatusBar) {
   msg::QueueWindow main;
-  TframeQueryEditor::SetMainWindowHandle(main.handle());
+  SetMainWindowHandle(main.handle());
   TframeQueryEditor editor;
   editor.edtEditor->setText(QStringLiteral("select 1\nfrom t"));
   editor.edtEditor->setSelection(1, 0, 1, 4);
@@ -436,7 +437,7 @@ TEST(EditorText, CaretLineAndSelectionGoToTheMainStatusBar) {
   std::vector<std::pair<std::uint64_t, std::int64_t>> seen;
   while (main.queue().pop(m))
     if (m.msg == qemsg::WM_MAIN_STATUSBAR) seen.emplace_back(m.wParam, m.lParam);
-  TframeQueryEditor::SetMainWindowHandle(0);
+  SetMainWindowHandle(0);
   const std::vector<std::pair<std::uint64_t, std::int64_t>> expected{{0, 5}, {1, 2}, {2, 4}};
   EXPECT_EQ(seen, expected);
 }
@@ -483,7 +484,7 @@ TEST(EditorText, EveryMenuKeyActsInTheFocusedTextArea) {
   const QString saved = QString::fromStdString(dir.file("keys.sql"));
   auto previousDialog = TframeQueryEditor::SetFileDialog([&](QWidget *, bool) { return saved; });
   msg::QueueWindow main;
-  TframeQueryEditor::SetMainWindowHandle(main.handle());
+  SetMainWindowHandle(main.handle());
   auto newEditorRequests = [&] {
     std::vector<std::int64_t> kinds;
     msg::Message m;
@@ -572,7 +573,7 @@ TEST(EditorText, EveryMenuKeyActsInTheFocusedTextArea) {
     Pump();
     c.check(e);
   }
-  TframeQueryEditor::SetMainWindowHandle(0);
+  SetMainWindowHandle(0);
   TframeQueryEditor::SetFileDialog(previousDialog);
 }
 

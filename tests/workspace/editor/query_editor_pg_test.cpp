@@ -39,9 +39,9 @@ class QueryEditorPG : public ::testing::Test {
     db.MetaDefSchema = QStringLiteral("public");
     editor_->BindData(server, db);
     editor_->RequestWorkerThread();
-    ASSERT_TRUE(PumpUntil([&] { return editor_->Connected() || !editor_->MessagesText().isEmpty(); }))
+    ASSERT_TRUE(PumpUntil([&] { return editor_->Connected() || !editor_->mmMessages->toPlainText().isEmpty(); }))
         << "no connect answer";
-    if (!editor_->Connected()) ZELQO_SERVER_UNREACHABLE("PostgreSQL", editor_->MessagesText().toStdString());
+    if (!editor_->Connected()) ZELQO_SERVER_UNREACHABLE("PostgreSQL", editor_->mmMessages->toPlainText().toStdString());
   }
 
   void TearDown() override {
@@ -67,21 +67,21 @@ class QueryEditorPG : public ::testing::Test {
 
 TEST_F(QueryEditorPG, ResultsAffectedRowsAndErrors) {
   Run(QStringLiteral("select 1; select 2"));
-  ASSERT_EQ(editor_->ResultCount(), 2);
+  ASSERT_EQ(editor_->tsResult->Count(), 2);
   EXPECT_EQ(editor_->grdResults->tabText(0), QStringLiteral("Query 1"));
   EXPECT_EQ(editor_->grdResults->tabText(1), QStringLiteral("Query 2"));
-  EXPECT_EQ(editor_->ResultView(1)->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+  EXPECT_EQ(editor_->tsResult->View(1)->model()->index(0, 0).data().toString(), QStringLiteral("2"));
   EXPECT_EQ(editor_->TabStatus(), TQueryEditorTabStatus::Done);
 
   Run(QStringLiteral("create temp table qe_rows(a int); insert into qe_rows values (1), (2), (3); "
                      "update qe_rows set a = a + 1"));
-  EXPECT_EQ(editor_->ResultCount(), 0);
-  EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("Executed Successfully. Affected rows = 3")))
-      << editor_->MessagesText().toStdString();
+  EXPECT_EQ(editor_->tsResult->Count(), 0);
+  EXPECT_TRUE(editor_->mmMessages->toPlainText().contains(QStringLiteral("Executed Successfully. Affected rows = 3")))
+      << editor_->mmMessages->toPlainText().toStdString();
 
   Run(QStringLiteral("select * from qe_no_such_table"));
-  EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("qe_no_such_table")))
-      << editor_->MessagesText().toStdString();
+  EXPECT_TRUE(editor_->mmMessages->toPlainText().contains(QStringLiteral("qe_no_such_table")))
+      << editor_->mmMessages->toPlainText().toStdString();
   EXPECT_EQ(editor_->TabStatus(), TQueryEditorTabStatus::Failed);
 }
 
@@ -104,14 +104,14 @@ TEST_F(QueryEditorPG, StopEndsALongQuery) {
       20000))
       << "the query did not stop";
   // The pane was cleared by the answer: what it holds is the run's outcome.
-  EXPECT_TRUE(editor_->MessagesText().contains(QStringLiteral("Query aborted")))
-      << editor_->MessagesText().toStdString();
-  EXPECT_EQ(editor_->ResultCount(), 0);  // the piece after the abort did not run
+  EXPECT_TRUE(editor_->mmMessages->toPlainText().contains(QStringLiteral("Query aborted")))
+      << editor_->mmMessages->toPlainText().toStdString();
+  EXPECT_EQ(editor_->tsResult->Count(), 0);  // the piece after the abort did not run
   EXPECT_FALSE(editor_->btnStopQuery->isEnabled());
   EXPECT_TRUE(editor_->btnRunQuery->isEnabled());
   // The editor is idle and its connection serves the next run.
   Run(QStringLiteral("select 3"));
-  EXPECT_EQ(editor_->ResultCount(), 1);
+  EXPECT_EQ(editor_->tsResult->Count(), 1);
 }
 
 // Closing an editor while its statement runs cancels the statement on the server:
@@ -138,7 +138,7 @@ TEST_F(QueryEditorPG, ClosingDuringAStatementEndsItOnTheServer) {
 TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
   Run(QStringLiteral("create temp table qe_copy(a int, b text)"));
   Run(QStringLiteral("select a, b from (values (1, 'x'), (2, 'O''Brien')) v(a, b)"));
-  QTableView *view = editor_->ResultView(0);
+  QTableView *view = editor_->tsResult->View(0);
   ASSERT_TRUE(view);
   view->selectAll();
   QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -146,27 +146,27 @@ TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
     dialog.edtObjectname->setText(QStringLiteral("qe_copy"));
     return int(QDialog::Accepted);
   });
-  editor_->mniToEditor_AsSQLInsertClick();
+  editor_->tsResult->mniToEditor_AsSQLInsertClick();
   SetParametersDialogRunner(nullptr);
   ASSERT_TRUE(PumpUntil([&] { return QApplication::clipboard()->text() != QLatin1String("before"); }));
   const QString insert = QApplication::clipboard()->text();
   EXPECT_TRUE(insert.contains(QStringLiteral("qe_copy"), Qt::CaseInsensitive)) << insert.toStdString();
   // As a batch: in query mode the ";" that ends it would leave an empty piece.
   Run(insert, TrdbmsQueryExecutionMode::qemBatch);
-  EXPECT_EQ(editor_->TabStatus(), TQueryEditorTabStatus::Done) << editor_->MessagesText().toStdString();
+  EXPECT_EQ(editor_->TabStatus(), TQueryEditorTabStatus::Done) << editor_->mmMessages->toPlainText().toStdString();
   Run(QStringLiteral("select count(*), max(b) from qe_copy"));
-  ASSERT_EQ(editor_->ResultCount(), 1);
-  EXPECT_EQ(editor_->ResultView(0)->model()->index(0, 0).data().toString(), QStringLiteral("2"));
-  EXPECT_EQ(editor_->ResultView(0)->model()->index(0, 1).data().toString(), QStringLiteral("x"));
+  ASSERT_EQ(editor_->tsResult->Count(), 1);
+  EXPECT_EQ(editor_->tsResult->View(0)->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+  EXPECT_EQ(editor_->tsResult->View(0)->model()->index(0, 1).data().toString(), QStringLiteral("x"));
 
   // The WHERE text of a row finds that row.
   Run(QStringLiteral("select a, b from qe_copy where a = 2"));
-  editor_->ResultView(0)->selectAll();
-  editor_->mniToClipboard_AsWhereConditionClick();
+  editor_->tsResult->View(0)->selectAll();
+  editor_->tsResult->mniToClipboard_AsWhereConditionClick();
   const QString where = QApplication::clipboard()->text();
   EXPECT_EQ(where, QStringLiteral("(a = 2) and (b = 'O''Brien')"));
   Run(QStringLiteral("select count(*) from qe_copy where ") + where);
-  EXPECT_EQ(editor_->ResultView(0)->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+  EXPECT_EQ(editor_->tsResult->View(0)->model()->index(0, 0).data().toString(), QStringLiteral("1"));
 }
 
 }  // namespace

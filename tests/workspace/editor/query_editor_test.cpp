@@ -108,7 +108,7 @@ TEST(QueryEditor, WorkerStartedSendsTheConnectRequestWithTheSettings) {
   connect->Success = false;
   connect->ErrorMessage = QStringLiteral("password authentication failed");
   Answer(editor, sqlmsg::WM_SQLIPC_CONNECTION, std::move(connect));
-  EXPECT_TRUE(editor.MessagesText().contains(QStringLiteral("password authentication failed")));
+  EXPECT_TRUE(editor.mmMessages->toPlainText().contains(QStringLiteral("password authentication failed")));
   EXPECT_FALSE(editor.Connected());
 }
 
@@ -156,7 +156,7 @@ TEST(QueryEditor, RunsAreRefusedBeforeTheWorkerIsKnown) {
   editor.ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
   EXPECT_FALSE(editor.Running());
   EXPECT_TRUE(editor.btnRunQuery->isEnabled());
-  EXPECT_TRUE(editor.MessagesText().contains(QStringLiteral("no SQL worker")));
+  EXPECT_TRUE(editor.mmMessages->toPlainText().contains(QStringLiteral("no SQL worker")));
 }
 
 TEST(QueryEditor, A_WorkerThatHasGoneEndsTheRun) {
@@ -165,7 +165,7 @@ TEST(QueryEditor, A_WorkerThatHasGoneEndsTheRun) {
   e.editor->edtEditor->setText(QStringLiteral("select 1"));
   e.editor->ExecuteScript();
   EXPECT_FALSE(e.editor->Running());
-  EXPECT_TRUE(e.editor->MessagesText().contains(QStringLiteral("has ended")));
+  EXPECT_TRUE(e.editor->mmMessages->toPlainText().contains(QStringLiteral("has ended")));
 }
 
 TEST(QueryEditor, F5WithNothingToRunDoesNothing) {
@@ -229,13 +229,13 @@ TEST(QueryEditor, QueryRunRemovesOldResultsScriptRunKeepsThem) {
     AddResult(r, Fixture(), true, 2);
     AddResult(r, Fixture(), true, 2);
   });
-  ASSERT_EQ(e.editor->ResultCount(), 2);
+  ASSERT_EQ(e.editor->tsResult->Count(), 2);
   EXPECT_EQ(e.editor->grdResults->tabText(0), QStringLiteral("Query 1"));
   EXPECT_EQ(e.editor->grdResults->tabText(1), QStringLiteral("Query 2"));
   EXPECT_TRUE(e.editor->pgQueryEditor->isTabVisible(0));
 
   e.editor->ExecuteScript();
-  EXPECT_EQ(e.editor->ResultCount(), 2);
+  EXPECT_EQ(e.editor->tsResult->Count(), 2);
   auto script = e.worker.Next<TrdbmsSQLIPCScriptExecution>(sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION);
   ASSERT_TRUE(script);
   EXPECT_EQ(script->Script, QStringList{QStringLiteral("select 1; select 2")});
@@ -243,13 +243,13 @@ TEST(QueryEditor, QueryRunRemovesOldResultsScriptRunKeepsThem) {
   script->Info.push_back(std::make_unique<TrdbmsExecutionInfo>(true, QStringLiteral("done")));
   script->Info.push_back(std::make_unique<TrdbmsExecutionInfo>(false, QStringLiteral("[FB] bad")));
   Answer(*e.editor, sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION, std::move(script));
-  EXPECT_EQ(e.editor->ResultCount(), 2);
+  EXPECT_EQ(e.editor->tsResult->Count(), 2);
   EXPECT_FALSE(e.editor->Running());
-  EXPECT_EQ(e.editor->MessagesText(), QStringLiteral("done\n\nFB\n bad\n"));
+  EXPECT_EQ(e.editor->mmMessages->toPlainText(), QStringLiteral("done\n\nFB\n bad\n"));
   EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::Done);
 
   e.editor->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
-  EXPECT_EQ(e.editor->ResultCount(), 0);  // removed before the request goes out
+  EXPECT_EQ(e.editor->tsResult->Count(), 0);  // removed before the request goes out
 }
 
 TEST(QueryEditor, ResultsMessagesAndStatusOfAMixedRun) {
@@ -262,8 +262,8 @@ TEST(QueryEditor, ResultsMessagesAndStatusOfAMixedRun) {
     AddResult(r, nullptr, false, 0, QStringLiteral("[FireDAC][Phys][PG] relation \"bad\" does not exist"));
     AddResult(r, nullptr, false, 0);
   });
-  EXPECT_EQ(e.editor->ResultCount(), 1);
-  EXPECT_EQ(e.editor->MessagesText(),
+  EXPECT_EQ(e.editor->tsResult->Count(), 1);
+  EXPECT_EQ(e.editor->mmMessages->toPlainText(),
             QStringLiteral("Executed Successfully. Affected rows = 3\nExecuted Successfully.\nFireDAC - Phys - PG\n"
                            " relation \"bad\" does not exist\nUnknown error"));
   EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::Failed);
@@ -290,7 +290,7 @@ TEST(QueryEditor, FailedRequestShowsItsErrorAndTheFailedStatus) {
   request->Success = false;
   request->ErrorMessage = QStringLiteral("not connected");
   Answer(*e.editor, sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(request));
-  EXPECT_EQ(e.editor->MessagesText(), QStringLiteral("not connected"));
+  EXPECT_EQ(e.editor->mmMessages->toPlainText(), QStringLiteral("not connected"));
   EXPECT_EQ(e.editor->TabStatus(), TQueryEditorTabStatus::Failed);
   EXPECT_TRUE(e.editor->btnRunQuery->isEnabled());
 }
@@ -306,7 +306,7 @@ TEST(QueryEditor, SwitchingResultTabsShowsEachOnesFigures) {
   EXPECT_EQ(e.editor->StatusPanelText(2), QStringLiteral("           7"));
   e.editor->grdResults->setCurrentIndex(0);
   EXPECT_EQ(e.editor->StatusPanelText(1), QStringLiteral("00:00:01.000"));
-  e.editor->grdResultsActiveTabChanged(5);
+  emit e.editor->tsResult->ActiveResultChanged(nullptr);  // a tab without a grid
   EXPECT_EQ(e.editor->StatusPanelText(2), QStringLiteral(" 0"));
 }
 
@@ -314,10 +314,10 @@ TEST(QueryEditor, BestFitOncePerView) {
   ConnectedEditor e;
   RunAndAnswer(e, QStringLiteral("select 1"), [](TrdbmsSQLIPCQueryExecution &r) { AddResult(r, Fixture(), true, 2); });
   Pump();
-  TgrdResultViewData *data = e.editor->ResultViewData(0);
+  TgrdResultViewData *data = e.editor->tsResult->ViewData(0);
   ASSERT_TRUE(data);
   EXPECT_TRUE(data->BestFitApplied);  // focusing the view asked for it
-  QTableView *view = e.editor->ResultView(0);
+  QTableView *view = e.editor->tsResult->View(0);
   view->setColumnWidth(0, 333);
   e.editor->btnBestFit->click();
   Pump();
@@ -328,24 +328,22 @@ TEST(QueryEditor, BestFitOncePerView) {
 
 TEST(QueryEditor, StatusCodesGiveTabImages) {
   ConnectedEditor e;
-  msg::QueueWindow main;
-  TframeQueryEditor::SetMainWindowHandle(main.handle());
-  QWidget other;
-  e.tabs.insertTab(0, &other, QStringLiteral("first"));  // the editor's tab is now index 1
+  std::vector<TQueryEditorTabStatus> seen;
+  QObject::connect(e.editor, &TframeQueryEditor::TabStatusChanged,
+                   [&](TQueryEditorTabStatus aStatus) { seen.push_back(aStatus); });
   const struct {
     const char *text;
-    int image;
-  } cases[] = {{"2", 2}, {"3", 3}, {"1", 1}, {"x", 1}};
+    TQueryEditorTabStatus status;
+  } cases[] = {{"2", TQueryEditorTabStatus::Running},
+               {"3", TQueryEditorTabStatus::Failed},
+               {"1", TQueryEditorTabStatus::Done},
+               {"x", TQueryEditorTabStatus::Done}};
   for (const auto &c : cases) {
+    seen.clear();
     e.editor->UpdateStatusBar({{sbpStatus, QString::fromLatin1(c.text)}});
-    msg::Message m;
-    ASSERT_TRUE(main.next(m, std::chrono::milliseconds(100)));
-    EXPECT_EQ(m.msg, qemsg::WM_MAIN_TAB_IMAGE);
-    EXPECT_EQ(m.wParam, 1u);
-    EXPECT_EQ(m.lParam, c.image) << c.text;
+    ASSERT_EQ(seen.size(), 1u) << c.text;
+    EXPECT_EQ(seen[0], c.status) << c.text;
   }
-  TframeQueryEditor::SetMainWindowHandle(0);
-  e.tabs.removeTab(0);
 }
 
 TEST(QueryEditor, WorkerStateTexts) {
@@ -376,11 +374,11 @@ TEST(QueryEditor, WorkerStateTexts) {
 TEST(QueryEditor, StopWithoutConnection) {
   TframeQueryEditor editor;
   editor.AbortQuery();
-  EXPECT_EQ(editor.MessagesText(), QStringLiteral("Cannot send abort command: Unassigned connection"));
+  EXPECT_EQ(editor.mmMessages->toPlainText(), QStringLiteral("Cannot send abort command: Unassigned connection"));
   ConnectedEditor failed(false);
   failed.editor->btnStopQuery->setEnabled(true);
   failed.editor->btnStopQuery->click();
-  EXPECT_EQ(failed.editor->MessagesText(), QStringLiteral("Cannot send abort command: Unassigned connection"));
+  EXPECT_EQ(failed.editor->mmMessages->toPlainText(), QStringLiteral("Cannot send abort command: Unassigned connection"));
 }
 
 TEST(QueryEditor, StopAbortsThroughTheSharedToken) {
@@ -390,12 +388,12 @@ TEST(QueryEditor, StopAbortsThroughTheSharedToken) {
   e.editor->AbortQuery();
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(e.token->aborted());
-  EXPECT_EQ(e.editor->MessagesText(), QStringLiteral("Attempting to abort. Please wait..."));
+  EXPECT_EQ(e.editor->mmMessages->toPlainText(), QStringLiteral("Attempting to abort. Please wait..."));
   // Once the worker has let go of its connection an abort does nothing but say so.
   e.token->detach();
-  e.editor->ClearMessages();
+  e.editor->mmMessages->ClearMessages();
   e.editor->AbortQuery();
-  EXPECT_EQ(e.editor->MessagesText(),
+  EXPECT_EQ(e.editor->mmMessages->toPlainText(),
             QStringLiteral("Cannot send abort command - Calling abort job : the connection is closed "));
 }
 
@@ -406,7 +404,7 @@ TEST(QueryEditor, StopOnNexusDBDoesNothingVisible) {
   database.EngineType = TrdbmsEngineType::etNexusDB;
   e.editor->BindData(server, database);
   e.editor->AbortQuery();
-  EXPECT_TRUE(e.editor->MessagesText().isEmpty());
+  EXPECT_TRUE(e.editor->mmMessages->toPlainText().isEmpty());
   EXPECT_FALSE(e.token->aborted());
 }
 

@@ -174,7 +174,7 @@ TEST_F(FrameFactory, RestoredWindowsKeepTheirNamesTextsAndLinks) {
   docked.fDataStream = QByteArrayLiteral("select * from orders");
   docked.fStreamModified = true;
   docked.fDatabase->Name = QStringLiteral("shop");
-  ASSERT_TRUE(factory.RestoreQueryWindow(docked));
+  ASSERT_NO_THROW(factory.RestoreQueryWindow(docked));
   ASSERT_EQ(tabs.count(), 1);
   EXPECT_EQ(tabs.widget(0)->objectName(), docked.fLinkedTo);
   auto *editor = qobject_cast<TframeQueryEditor *>(TFrameFactory::FrameOfPage(tabs.widget(0)));
@@ -182,7 +182,7 @@ TEST_F(FrameFactory, RestoredWindowsKeepTheirNamesTextsAndLinks) {
   EXPECT_TRUE(editor->edtEditor->isModified());
 
   // The same name again (a desktop that names one tab twice) gets a fresh name.
-  ASSERT_TRUE(factory.RestoreQueryWindow(docked));
+  ASSERT_NO_THROW(factory.RestoreQueryWindow(docked));
   EXPECT_NE(tabs.widget(1)->objectName(), docked.fLinkedTo);
 
   TAppDesktopData floating;
@@ -193,7 +193,7 @@ TEST_F(FrameFactory, RestoredWindowsKeepTheirNamesTextsAndLinks) {
   floating.fFloatingWidth = 400;
   floating.fFloatingHeight = 300;
   floating.fDataStream = QByteArrayLiteral("-- notes");
-  ASSERT_TRUE(factory.RestoreQueryWindowFloating(floating));
+  ASSERT_NO_THROW(factory.RestoreQueryWindowFloating(floating));
   TfrmFloating *form = factory.FloatingForms().last();
   EXPECT_EQ(form->geometry(), QRect(10, 20, 400, 300));
   EXPECT_EQ(factory.LinkedForms(docked.fLinkedTo), (QList<TfrmFloating *>{form}));
@@ -202,7 +202,7 @@ TEST_F(FrameFactory, RestoredWindowsKeepTheirNamesTextsAndLinks) {
   TAppDesktopData viewer;
   viewer.fWindowType = TAppDesktopDataWindowtype::wtDataViewer;
   viewer.fObjectName = QStringLiteral("orders");
-  ASSERT_TRUE(factory.RestoreDataViewer(viewer));
+  ASSERT_NO_THROW(factory.RestoreDataViewer(viewer));
   EXPECT_EQ(tabs.tabText(tabs.count() - 1), QStringLiteral("Browsing orders"));
 }
 
@@ -210,7 +210,8 @@ TEST_F(FrameFactory, WithoutATabControlNothingIsMadeAndRestoringReportsIt) {
   TFrameFactory bare;
   EXPECT_THROW(bare.CreateNewQueryEditor(*Request()), std::logic_error);
   TAppDesktopData docked;
-  EXPECT_FALSE(bare.RestoreQueryWindow(docked)) << "the desktop then keeps the window's text";
+  // The desktop reports the reason and keeps the window's text.
+  EXPECT_THROW(bare.RestoreQueryWindow(docked), std::logic_error);
 }
 
 }  // namespace

@@ -51,12 +51,12 @@ TframeQueryEditor *QueryIn(TfrmMain &aWindow, QTreeWidgetItem *aDatabaseNode, co
   if (!editor || !PumpUntil([editor] { return editor->Connected(); }, 60000)) return nullptr;
   editor->edtEditor->setText(aSQL);
   editor->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
-  if (!PumpUntil([editor] { return !editor->Running() && editor->ResultCount() > 0; }, 60000)) return nullptr;
+  if (!PumpUntil([editor] { return !editor->Running() && editor->tsResult->Count() > 0; }, 60000)) return nullptr;
   return editor;
 }
 
 QString Cell(TframeQueryEditor *aEditor, int aRow, int aColumn) {
-  const QAbstractItemModel *model = aEditor->ResultView(0)->model();
+  const QAbstractItemModel *model = aEditor->tsResult->View(0)->model();
   return model->data(model->index(aRow, aColumn)).toString();
 }
 
@@ -117,7 +117,7 @@ TEST(MainWindowEngines, OpenQueryCloseAndFindTheEditorAgainOnPostgreSQL) {
   // The restored editor has its connection settings back: it connects and runs again.
   ASSERT_TRUE(PumpUntil([editor] { return editor->Connected(); }, 60000));
   editor->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
-  ASSERT_TRUE(PumpUntil([editor] { return !editor->Running() && editor->ResultCount() > 0; }, 60000));
+  ASSERT_TRUE(PumpUntil([editor] { return !editor->Running() && editor->tsResult->Count() > 0; }, 60000));
   EXPECT_EQ(Cell(editor, 0, 0), QStringLiteral("42"));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
 }

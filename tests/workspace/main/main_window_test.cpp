@@ -30,6 +30,7 @@
 #include "records/app.UserDesktop.h"
 #include "results/frame.dataviewer.h"
 #include "workspace/main/main_window_fixture.h"
+#include "records/main.window.messages.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -66,7 +67,7 @@ TEST_F(MainWindow, StartsWithItsCaptionLayoutAndObjectBrowser) {
   EXPECT_EQ(window->ObjectBrowser()->parentWidget(), window->dpObjectNavigator);
   EXPECT_EQ(window->cxSplitter1->handleWidth(), 10);
   EXPECT_EQ(window->FrameFactory()->PageControl(), window->pcSQLExplorer);
-  EXPECT_EQ(TframeQueryEditor::MainWindowHandle(), window->Handle());
+  EXPECT_EQ(MainWindowHandle(), window->Handle());
   EXPECT_EQ(window->PanelText(4), QStringLiteral("INS"));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
 
@@ -154,13 +155,16 @@ TEST_F(MainWindow, StatusBarAndTabImageMessages) {
     EXPECT_EQ(window->PanelText(c.panel), QString::fromLatin1(c.text)) << c.wParam;
   }
 
+  // An editor's run state shows on its own tab, wherever that tab has moved to.
+  TframeQueryEditor *first = window->FrameFactory()->CreateNewQueryEditor(*Request());
   window->FrameFactory()->CreateNewQueryEditor(*Request());
-  msg::post_window(window->Handle(), qemsg::WM_MAIN_TAB_IMAGE, 0, 3);
-  // An index taken before its tab closed must not reach another tab or fail.
-  msg::post_window(window->Handle(), qemsg::WM_MAIN_TAB_IMAGE, 5, 2);
-  Pump();
+  EXPECT_EQ(window->TabImage(0), 1);
+  first->SetTabStatus(TQueryEditorTabStatus::Failed);
   EXPECT_EQ(window->TabImage(0), 3);
-  EXPECT_EQ(window->pcSQLExplorer->count(), 1);
+  window->pcSQLExplorer->tabBar()->moveTab(0, 1);
+  first->SetTabStatus(TQueryEditorTabStatus::Running);
+  EXPECT_EQ(window->TabImage(1), 2);
+  EXPECT_EQ(window->TabImage(0), 1);
 }
 
 TEST_F(MainWindow, ClipboardIconBlinksAndHints) {

@@ -17,6 +17,7 @@
 #include "results/results.pane.h"
 #include "results/results.rowfilter.h"
 #include "workspace/editor/query_editor_fixture.h"
+#include "records/main.window.messages.h"
 
 using namespace qe_test;
 using workspace_test::PumpUntil;
@@ -82,23 +83,35 @@ TEST(ResultRows, CSVAndWhereTexts) {
   EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {1}, {3}), QStringLiteral("(N = null)"));
 }
 
+// Stands in for the BLOB viewer that "View selected cell as BLOB" opens: a repository
+// of its own whose viewer only records the value.
+struct BlobViewerStandIn {
+  TdmEditRepository *saved = dmEditRepository;  // before the repository takes its place
+  TdmEditRepository repository;
+  explicit BlobViewerStandIn(std::function<void(const QVariant &)> aSeen) {
+    repository.ShowBlobViewer = [aSeen](int, int, const QString &, const QVariant &aValue) { aSeen(aValue); };
+    dmEditRepository = &repository;
+  }
+  ~BlobViewerStandIn() { dmEditRepository = saved; }
+};
+
 struct ResultEditor : ConnectedEditor {
   QTableView *view = nullptr;
   msg::QueueWindow main;
   ResultEditor() {
-    TframeQueryEditor::SetMainWindowHandle(main.handle());
+    SetMainWindowHandle(main.handle());
     editor->edtEditor->setText(QStringLiteral("select * from t"));
     editor->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
     auto request = worker.Next<TrdbmsSQLIPCQueryExecution>(sqlmsg::WM_SQLIPC_QUERY_EXECUTION);
     request->Success = true;
     request->Execution->AddInfo(Fixture(), true, 3, 1, QString());
     Answer(*editor, sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(request));
-    view = editor->ResultView(0);
+    view = editor->tsResult->View(0);
     msg::Message m;
     while (main.queue().pop(m)) {
     }
   }
-  ~ResultEditor() { TframeQueryEditor::SetMainWindowHandle(0); }
+  ~ResultEditor() { SetMainWindowHandle(0); }
   void Select(int aTop, int aLeft, int aBottom, int aRight) {
     view->selectionModel()->select(QItemSelection(view->model()->index(aTop, aLeft), view->model()->index(aBottom, aRight)),
                                    QItemSelectionModel::Select);
@@ -115,20 +128,20 @@ TEST(ResultRows, CopyCommandsWorkOnTheSelectedCellsInGridOrder) {
   ResultEditor e;
   ASSERT_TRUE(e.view);
   QApplication::clipboard()->setText(QStringLiteral("before"));
-  e.editor->mniToClipboard_AsCSVClick();  // nothing selected
+  e.editor->tsResult->mniToClipboard_AsCSVClick();  // nothing selected
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
   EXPECT_FALSE(e.Blinked());
 
   e.Select(0, 0, 1, 1);
   e.view->horizontalHeader()->moveSection(1, 0);  // B is shown first now
-  e.editor->mniToClipboard_AsCSVwithFieldsClick();
+  e.editor->tsResult->mniToClipboard_AsCSVwithFieldsClick();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("B;A\r\n'x';1\r\n'y';2\r\n"));
   EXPECT_TRUE(e.Blinked());
   e.view->horizontalHeader()->moveSection(0, 1);
-  e.editor->mniToClipboard_AsWhereConditionClick();
+  e.editor->tsResult->mniToClipboard_AsWhereConditionClick();
   EXPECT_EQ(QApplication::clipboard()->text(),
             QStringLiteral("((A = 1) and (B = 'x')) or \r\n((A = 2) and (B = 'y'))"));
-  e.editor->mniToClipboard_AsCSVClick();
+  e.editor->tsResult->mniToClipboard_AsCSVClick();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1;'x'\r\n2;'y'\r\n"));
 }
 
@@ -147,7 +160,7 @@ TEST(ResultRows, SQLForRowsGoesThroughTheWorkerWithACopyOfTheSelectedRows) {
     dialog.edtCheckListBox->item(0)->setCheckState(Qt::Checked);
     return int(QDialog::Accepted);
   });
-  e.editor->mniToEditor_AsSQLUpdateWhereFieldsClick();
+  e.editor->tsResult->mniToEditor_AsSQLUpdateWhereFieldsClick();
   SetParametersDialogRunner(nullptr);
   EXPECT_EQ(shownColumns, (QStringList{"A", "B", "D", "N", "F"}));
   auto request = e.worker.Next<TrdbmsSQLIPCDatasetCodeGen>(sqlmsg::WM_SQLIPC_DATASET_CODEGEN);
@@ -170,7 +183,7 @@ TEST(ResultRows, SQLForRowsGoesThroughTheWorkerWithACopyOfTheSelectedRows) {
   request->ErrorMessage = QStringLiteral("no table");
   Answer(*e.editor, sqlmsg::WM_SQLIPC_DATASET_CODEGEN, std::move(request));
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
-  EXPECT_TRUE(e.editor->MessagesText().contains(QStringLiteral("no table")));
+  EXPECT_TRUE(e.editor->mmMessages->toPlainText().contains(QStringLiteral("no table")));
   EXPECT_FALSE(e.Blinked());
   auto good = std::make_unique<TrdbmsSQLIPCDatasetCodeGen>();
   good->Success = true;
@@ -184,14 +197,14 @@ TEST(ResultRows, CancelledDialogSendsNothingInsertSendsNoColumns) {
   ResultEditor e;
   e.Select(0, 0, 0, 0);
   SetParametersDialogRunner([](TfrmParameters &) { return int(QDialog::Rejected); });
-  e.editor->mniToEditor_AsSQLDeleteWhereFieldsClick();
+  e.editor->tsResult->mniToEditor_AsSQLDeleteWhereFieldsClick();
   EXPECT_EQ(e.worker.Pending(), 0u);
   SetParametersDialogRunner([](TfrmParameters &dialog) {
     EXPECT_EQ(dialog.liObjectname->text(), QStringLiteral("Insert into table:"));
     EXPECT_FALSE(dialog.edtCheckListBox->isVisibleTo(&dialog));
     return int(QDialog::Accepted);
   });
-  e.editor->mniToEditor_AsSQLInsertClick();
+  e.editor->tsResult->mniToEditor_AsSQLInsertClick();
   SetParametersDialogRunner(nullptr);
   auto request = e.worker.Next<TrdbmsSQLIPCDatasetCodeGen>(sqlmsg::WM_SQLIPC_DATASET_CODEGEN);
   ASSERT_TRUE(request);
@@ -204,16 +217,15 @@ TEST(ResultRows, ViewCellAsBlobHandsTheFocusedValueOn) {
   ResultEditor e;
   QVariant seen;
   int calls = 0;
-  TframeQueryEditor::SetBlobViewerOpener([&](const QPoint &, const QVariant &v) {
+  BlobViewerStandIn viewer([&](const QVariant &v) {
     seen = v;
     ++calls;
   });
   e.view->setCurrentIndex(QModelIndex());
-  e.editor->mniViewselectedcellasBLOBClick();
+  e.editor->tsResult->mniViewselectedcellasBLOBClick();
   EXPECT_EQ(calls, 0);
   e.view->setCurrentIndex(e.view->model()->index(2, 1));
-  e.editor->mniViewselectedcellasBLOBClick();
-  TframeQueryEditor::SetBlobViewerOpener(nullptr);
+  e.editor->tsResult->mniViewselectedcellasBLOBClick();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen.toString(), QStringLiteral("O'Brien"));
 }
@@ -248,11 +260,11 @@ TEST(ResultRows, AFilterFromTheHeaderHidesTheOtherRowsAndCopiesOnlyTheVisibleOne
   EXPECT_EQ(e.view->model()->index(0, 0).data().toString(), QStringLiteral("2"));
 
   e.Select(0, 0, 0, 1);
-  e.editor->mniToClipboard_AsCSVClick();
+  e.editor->tsResult->mniToClipboard_AsCSVClick();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2;'y'\r\n"));
-  e.editor->mniToClipboard_AsWhereConditionClick();
+  e.editor->tsResult->mniToClipboard_AsWhereConditionClick();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("(A = 2) and (B = 'y')"));
-  auto copy = e.editor->CopySelectedRowsToDataset();
+  auto copy = e.editor->tsResult->CopySelectedRowsToDataset();
   ASSERT_TRUE(copy);
   ASSERT_EQ(copy->row_count(), 1);
   EXPECT_EQ(copy->as_string(0, 1), "y");
@@ -268,25 +280,26 @@ TEST(ResultRows, SortingByAHeaderClickThenCopyingKeepsTheRightRows) {
   ClickHeader(header, onB);  // B ascending: O'Brien, x, y
   EXPECT_EQ(header->sortIndicatorSection(), 1);
   e.Select(0, 0, 1, 1);
-  e.editor->mniToClipboard_AsCSVClick();
+  e.editor->tsResult->mniToClipboard_AsCSVClick();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3;'O''Brien'\r\n1;'x'\r\n"));
   ClickHeader(header, onB);  // descending: y, x, O'Brien
   e.view->clearSelection();
   e.Select(0, 0, 0, 1);
   e.Select(2, 0, 2, 1);
-  e.editor->mniToClipboard_AsCSVClick();
+  e.editor->tsResult->mniToClipboard_AsCSVClick();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2;'y'\r\n3;'O''Brien'\r\n"));
-  auto copy = e.editor->CopySelectedRowsToDataset();
+  auto copy = e.editor->tsResult->CopySelectedRowsToDataset();
   ASSERT_TRUE(copy);
   ASSERT_EQ(copy->row_count(), 2);
   EXPECT_EQ(copy->as_int64(0, 0), 2);
   EXPECT_EQ(copy->as_int64(1, 0), 3);
 
   QVariant seen;
-  TframeQueryEditor::SetBlobViewerOpener([&](const QPoint &, const QVariant &v) { seen = v; });
-  e.view->setCurrentIndex(e.view->model()->index(2, 1));
-  e.editor->mniViewselectedcellasBLOBClick();
-  TframeQueryEditor::SetBlobViewerOpener(nullptr);
+  {
+    BlobViewerStandIn viewer([&](const QVariant &v) { seen = v; });
+    e.view->setCurrentIndex(e.view->model()->index(2, 1));
+    e.editor->tsResult->mniViewselectedcellasBLOBClick();
+  }
   EXPECT_EQ(seen.toString(), QStringLiteral("O'Brien"));
 }
 

@@ -16,6 +16,7 @@
 #include "records/classes.FrameRequest.h"
 #include "tools/frm.ScriptGenerator.h"
 #include "workspace/workspace_test_support.h"
+#include "records/main.window.messages.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ QStringList Ticked(const TfrmScriptTable &aForm) { return aForm.SelectedTables()
 // Points the main window's handle at a queue for the test's lifetime.
 struct MainWindowQueue {
   msg::QueueWindow queue;
-  msg::WindowHandle saved = TframeQueryEditor::MainWindowHandle();
-  MainWindowQueue() { TframeQueryEditor::SetMainWindowHandle(queue.handle()); }
-  ~MainWindowQueue() { TframeQueryEditor::SetMainWindowHandle(saved); }
+  msg::WindowHandle saved = MainWindowHandle();
+  MainWindowQueue() { SetMainWindowHandle(queue.handle()); }
+  ~MainWindowQueue() { SetMainWindowHandle(saved); }
 };
 
 TEST(ScriptGeneratorForm, DroppingTheTableClearsAndLocksKeyAndIndexDrops) {
