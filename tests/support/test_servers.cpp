@@ -164,6 +164,8 @@ ServerConfig MariaServer() {
 
 bool ServersRequired() { return env("ZELQO_REQUIRE_SERVERS", "0") == "1"; }
 
+bool DisplayRequired() { return env("ZELQO_REQUIRE_DISPLAY", "0") == "1"; }
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelqo-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");

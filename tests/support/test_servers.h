@@ -27,6 +27,9 @@ ServerConfig MariaServer();
 // True when ZELQO_REQUIRE_SERVERS=1: an unreachable server then fails the test
 // instead of skipping it.
 bool ServersRequired();
+// True when ZELQO_REQUIRE_DISPLAY=1 (the test command starts a private X server): a
+// test that needs an X display then fails without one instead of skipping.
+bool DisplayRequired();
 
 // A fresh temporary folder for one test, removed by its destructor.
 class TempDir {
@@ -68,6 +71,17 @@ class FrozenServer {
 };
 
 }  // namespace zelqo_test
+
+// Use in a test that needs a real X display when there is none: skips with the
+// reason, or fails when a display is required.
+#define ZELQO_DISPLAY_UNAVAILABLE(why)                                              \
+  do {                                                                              \
+    if (::zelqo_test::DisplayRequired()) {                                          \
+      FAIL() << "no usable X display: " << (why);                                   \
+    } else {                                                                        \
+      GTEST_SKIP() << "no usable X display (" << (why) << ")";                      \
+    }                                                                               \
+  } while (0)
 
 // Use at the top of a test body when `reachable` is false: skips with a message
 // naming the server and the reason, or fails when servers are required.

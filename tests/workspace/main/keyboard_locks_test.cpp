@@ -8,8 +8,10 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <string>
 
 #include "main/keyboard.locks.h"
+#include "support/test_servers.h"
 
 #include <X11/Xlib.h>
 
@@ -23,11 +25,11 @@ TEST(KeyboardLocks, OffscreenKnowsNothing) {
 
 TEST(KeyboardLocks, CapsFollowsTheCapsLockKeyOnAnXDisplay) {
   const char *display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display (DISPLAY is not set)";
+  if (!display || !*display) ZELQO_DISPLAY_UNAVAILABLE("DISPLAY is not set");
   const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-  if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+  if (xdotool.isEmpty()) ZELQO_DISPLAY_UNAVAILABLE("xdotool is not installed");
   Display *x = XOpenDisplay(nullptr);
-  if (!x) GTEST_SKIP() << "the X display " << display << " cannot be opened";
+  if (!x) ZELQO_DISPLAY_UNAVAILABLE(std::string("the X display ") + display + " cannot be opened");
 
   auto pressCapsLock = [&] {
     return QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Caps_Lock")}) == 0;
