@@ -69,8 +69,23 @@ std::string ValueText(const dbc::Dataset &aData, std::int64_t aRow, int aColumn)
   return aData.as_string(aRow, aColumn);
 }
 
+QString ErrorMessage(const std::exception &aError) {
+  if (const auto *db = dynamic_cast<const dbc::Error *>(&aError)) return QString::fromStdString(db->message());
+  return QString::fromUtf8(aError.what());
+}
+
 Reader::~Reader() = default;
 Writer::~Writer() = default;
+
+std::string_view Writer::SourceText(std::string_view aText, const dbc::FieldDef &aTarget, std::string &aBuffer) const {
+  if (!fSourceFormats || !ValueFormats::Applies(aTarget.data_type)) return aText;
+  if (!fSourceFormats->ToIso(aText, aTarget.data_type, aBuffer))
+    Fail(QStringLiteral("Row %1, column %2: \"%3\" does not match the file's %4")
+             .arg(fRowsWritten)
+             .arg(QString::fromStdString(aTarget.name), QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())),
+                  fSourceFormats->Describe(aTarget.data_type)));
+  return aBuffer;
+}
 
 // ------------------------------------------------------------------ the run
 
@@ -87,6 +102,7 @@ void BatchMove::Execute() {
   try {
     Notify(Phase::Preparing);
     reader->Open();
+    writer->SetSourceFormats(reader->Formats());
     writer->Open(reader->Fields(), ClearDest);
     writerOpen = true;
     Notify(Phase::Starting);

@@ -9,9 +9,11 @@
 // values), a delimited or fixed-width text file, a JSON file.
 //
 // Text forms of values in files: the dataset's display text (ISO dates and times,
-// numbers with "." and round-trip precision, booleans True/False); binary values
-// as hexadecimal digits. A table writer turns such texts back into the column's
-// type, so a file written here reads back into the same rows.
+// numbers with "." and round-trip precision, booleans True/False), or dates, times
+// and numbers in a layout's own formats; binary values as hexadecimal digits. A
+// table writer, or a dataset writer with typed columns, turns such texts back into
+// the column's type with the formats of the file they came from, so a file written
+// here reads back into the same rows.
 #include <QString>
 #include <QStringList>
 
@@ -33,20 +35,52 @@ enum class RecordFormat { FixedLength, CommaDoubleQuote, SemicolonDoubleQuote, T
 enum class LineEnd { CRLF, LF };
 enum class Encoding { Default, UTF8, UTF16, ANSI };
 
+// How dates, times and numbers are written in a text file (batchmove.formats.cpp).
+// Empty patterns and "." as decimal separator: the ISO forms.
+struct ValueFormats {
+  QString dateFormat;  // "d MMM yyyy"
+  QString timeFormat;  // "HH:mm:ss"
+  QChar dateSeparator{'-'};  // stands for "/" in dateFormat
+  QChar timeSeparator{':'};  // stands for ":" in timeFormat
+  QString amText{QStringLiteral("AM")}, pmText{QStringLiteral("PM")};
+  QChar decimalSeparator{'.'};
+
+  bool IsIso() const;
+  // Whether values of this type are written in these formats (else as ValueText).
+  static bool Applies(dbc::FieldType aType);
+  // The file text of a value.
+  std::string Format(const dbc::Dataset &aData, std::int64_t aRow, int aColumn) const;
+  // A file text back in the ISO form of a column of aType; false when it matches
+  // neither these formats nor the ISO form.
+  bool ToIso(std::string_view aText, dbc::FieldType aType, std::string &aIso) const;
+  // "date format \"d MMM yyyy\"": for messages about a value of aType.
+  QString Describe(dbc::FieldType aType) const;
+  // Characters the longest date and time text takes.
+  int WidestText() const;
+};
+
 // Layout of a text file.
 struct TextLayout {
   RecordFormat format = RecordFormat::CommaDoubleQuote;
-  QChar quote{'"'};      // QChar(0): values are never quoted unless they must be
+  // QChar(0): no quote character; a value the layout then cannot hold (one with the
+  // separator, a line break, or blanks the reader would trim) stops the writer.
+  QChar quote{'"'};
+  // With a quote character: only values that need it are quoted, not every text.
+  bool quoteWhenNeeded = false;
   QChar separator{','};
   LineEnd lineEnd = LineEnd::CRLF;
   bool header = true;  // field names in the first line
   bool trim = true;    // unquoted values lose their outer blanks when read
   Encoding encoding = Encoding::UTF8;
   bool byteOrderMark = false;  // written before the first line (UTF-8 and UTF-16)
+  ValueFormats formats;
 
   // Sets quote and separator for the three fixed record formats.
   void SetFormat(RecordFormat aFormat);
 };
+
+// The text of an error of a run: a database error's own message, else what().
+QString ErrorMessage(const std::exception &aError);
 
 // Characters of a fixed-width column when the field gives no size.
 int FixedWidthOf(const dbc::FieldDef &aField);
@@ -66,6 +100,8 @@ class Reader {
   virtual void Close() {}
   // Asks the source to stop sending rows (an abort); never raises.
   virtual void Cancel() noexcept {}
+  // The formats of a source whose values are texts in its own formats, else null.
+  virtual const ValueFormats *Formats() const { return nullptr; }
 };
 
 class Writer {
@@ -80,6 +116,15 @@ class Writer {
   virtual void Finish() = 0;
   // After an error or an abort: what is not committed is dropped; never raises.
   virtual void Abandon() noexcept {}
+  // The formats of the texts the reader hands over (null: ISO forms); set before Open.
+  void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
+
+ protected:
+  // A source text for a column of aTarget's type, in ISO form. Fails naming the row
+  // and the column when the text does not match the source's formats.
+  std::string_view SourceText(std::string_view aText, const dbc::FieldDef &aTarget, std::string &aBuffer) const;
+  const ValueFormats *fSourceFormats = nullptr;
+  std::int64_t fRowsWritten = 0;  // rows written so far in this run, for messages
 };
 
 // ---- readers
@@ -124,6 +169,8 @@ class TextReader : public Reader {
   void Open() override;
   const std::vector<dbc::FieldDef> &Fields() const override { return fFields; }
   const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
+  const ValueFormats *Formats() const override { return &fLayout.formats; }
+  void SetHeader(bool aHeader) { fLayout.header = aHeader; }
 
  private:
   QString ReadText() const;
@@ -165,8 +212,9 @@ class DatasetWriter : public Writer {
 
  private:
   dbc::Dataset &fDataset;
-  std::vector<int> fMap;  // target column per source column, -1 none
+  std::vector<int> fSourceOf;  // source column per dataset column, -1 none
   bool fSameShape = false;
+  std::string fBuffer;
 };
 
 // Rows go into a table through one INSERT with bound values, in transactions that
@@ -174,8 +222,9 @@ class DatasetWriter : public Writer {
 // reader columns the table lacks are skipped.
 class TableWriter : public Writer {
  public:
-  // aTable is the table's name as the SQL text needs it (quoted where needed).
-  TableWriter(dbc::Connection &aConnection, QString aTable);
+  // aTable is the table's name as the SQL text needs it (quoted where needed). With
+  // aShapeSQL, a query on that table, only the query's columns are written.
+  TableWriter(dbc::Connection &aConnection, QString aTable, QString aShapeSQL = QString());
   ~TableWriter() override;
   void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) override;
   void WriteRow(const dbc::Dataset &aData, std::int64_t aRow) override;
@@ -187,6 +236,7 @@ class TableWriter : public Writer {
   void Run(const std::string &aSQL);
   dbc::Connection &fConnection;
   QString fTable;
+  QString fShapeSQL;
   std::unique_ptr<dbc::Query> fInsert;
   std::vector<int> fSource;  // per parameter: the source column
   std::vector<dbc::FieldDef> fTarget;  // per parameter: the table's column

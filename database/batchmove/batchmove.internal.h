@@ -2,6 +2,10 @@
 // What the batch move's readers, writers and run share and nobody else needs.
 #include <QString>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "batchmove/batchmove.h"
 #include "dbclient/dbc.errors.h"
 
@@ -16,5 +20,29 @@ inline bool IsTextStorage(dbc::StorageKind k) { return k == dbc::StorageKind::Te
 inline bool IsExactDecimal(dbc::FieldType t) {
   return t == dbc::FieldType::ftBCD || t == dbc::FieldType::ftFMTBcd;
 }
+
+// Column names, ignoring ASCII case, to their first position: built once, so that
+// matching the columns of a wide file costs as much as the file, not its square.
+class ColumnIndex {
+ public:
+  explicit ColumnIndex(const std::vector<dbc::FieldDef> &aFields) {
+    fIndex.reserve(aFields.size());
+    for (std::size_t i = 0; i < aFields.size(); ++i) fIndex.emplace(Key(aFields[i].name), static_cast<int>(i));
+  }
+  // -1 when no column has the name.
+  int Find(std::string_view aName) const {
+    const auto it = fIndex.find(Key(aName));
+    return it == fIndex.end() ? -1 : it->second;
+  }
+
+ private:
+  static std::string Key(std::string_view aName) {
+    std::string k(aName);
+    for (char &c : k)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return k;
+  }
+  std::unordered_map<std::string, int> fIndex;
+};
 
 }  // namespace bm

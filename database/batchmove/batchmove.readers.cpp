@@ -1,6 +1,7 @@
 // Where a batch move reads rows from: a dataset, a query, a delimited or fixed-width
 // text file, a JSON file.
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringConverter>
 
@@ -348,6 +349,7 @@ void JsonReader::Open() {
   JsonParser p(text);
   std::vector<std::vector<std::pair<int, QString>>> rows;
   QStringList names;
+  QHash<QString, int> columnOf;  // looked up once per key, not searched
   p.Expect(QLatin1Char('['));
   if (p.Peek() != QLatin1Char(']')) {
     for (;;) {
@@ -357,11 +359,12 @@ void JsonReader::Open() {
         for (;;) {
           const QString key = p.String();
           p.Expect(QLatin1Char(':'));
-          int col = static_cast<int>(names.indexOf(key));
-          if (col < 0) {
-            col = static_cast<int>(names.size());
+          auto at = columnOf.constFind(key);
+          if (at == columnOf.constEnd()) {
+            at = columnOf.insert(key, static_cast<int>(names.size()));
             names << key;
           }
+          const int col = at.value();
           row.emplace_back(col, p.Value());
           if (p.Peek() == QLatin1Char(',')) {
             ++p.i;

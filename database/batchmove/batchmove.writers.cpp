@@ -148,29 +148,31 @@ void DatasetWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear)
     if (fDataset.field_count() == 0) fDataset = dbc::Dataset(aFields);
     else fDataset = fDataset.clone_structure();
   }
-  fMap.assign(aFields.size(), -1);
-  fSameShape = static_cast<int>(aFields.size()) == fDataset.field_count();
-  for (std::size_t i = 0; i < aFields.size(); ++i) {
-    fMap[i] = fDataset.field_index(aFields[i].name);
-    if (fMap[i] != static_cast<int>(i) || fDataset.field(static_cast<int>(i)).data_type != aFields[i].data_type)
-      fSameShape = false;
+  fRowsWritten = 0;
+  const ColumnIndex source(aFields);
+  const int columns = fDataset.field_count();
+  fSourceOf.assign(static_cast<std::size_t>(columns), -1);
+  fSameShape = static_cast<int>(aFields.size()) == columns;
+  for (int c = 0; c < columns; ++c) {
+    const int s = source.Find(fDataset.field(c).name);
+    fSourceOf[static_cast<std::size_t>(c)] = s;
+    if (s != c || fDataset.field(c).data_type != aFields[static_cast<std::size_t>(c)].data_type) fSameShape = false;
   }
 }
 
 void DatasetWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  ++fRowsWritten;
   if (fSameShape) {
     fDataset.append_row_from(aData, aRow);
     return;
   }
-  std::vector<int> sourceOf(static_cast<std::size_t>(fDataset.field_count()), -1);
-  for (std::size_t i = 0; i < fMap.size(); ++i)
-    if (fMap[i] >= 0) sourceOf[static_cast<std::size_t>(fMap[i])] = static_cast<int>(i);
   try {
     for (int c = 0; c < fDataset.field_count(); ++c) {
-      const int s = sourceOf[static_cast<std::size_t>(c)];
+      const int s = fSourceOf[static_cast<std::size_t>(c)];
       if (s < 0 || aData.is_null(aRow, s)) fDataset.append_null(c);
-      else if (aData.storage(s) == dbc::StorageKind::Bytes || IsTextStorage(aData.storage(s)))
-        fDataset.append_from_text(c, aData.as_text(aRow, s));
+      else if (IsTextStorage(aData.storage(s)))
+        fDataset.append_from_text(c, SourceText(aData.as_text(aRow, s), fDataset.field(c), fBuffer));
+      else if (aData.storage(s) == dbc::StorageKind::Bytes) fDataset.append_from_text(c, aData.as_text(aRow, s));
       else fDataset.append_from_text(c, aData.as_string(aRow, s));
     }
   } catch (...) {
@@ -180,8 +182,8 @@ void DatasetWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
   fDataset.commit_row();
 }
 
-TableWriter::TableWriter(dbc::Connection &aConnection, QString aTable)
-    : fConnection(aConnection), fTable(std::move(aTable)) {}
+TableWriter::TableWriter(dbc::Connection &aConnection, QString aTable, QString aShapeSQL)
+    : fConnection(aConnection), fTable(std::move(aTable)), fShapeSQL(std::move(aShapeSQL)) {}
 
 TableWriter::~TableWriter() = default;
 
@@ -195,19 +197,19 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   const int kind = fConnection.rdbms_kind();
   {
     dbc::Query probe(fConnection);
-    probe.set_sql(QStringLiteral("select * from %1 where 1=0").arg(fTable).toStdString());
+    // The columns and types of the table, or of the query that gives the rows' shape.
+    const QString from = fShapeSQL.isEmpty() ? fTable : QStringLiteral("(%1) zq_shape").arg(fShapeSQL);
+    probe.set_sql(QStringLiteral("select * from %1 where 1=0").arg(from).toStdString());
     probe.open();
     const std::vector<dbc::FieldDef> &target = probe.dataset().fields();
     fSource.clear();
     fTarget.clear();
+    const ColumnIndex source(aFields);
     for (const dbc::FieldDef &t : target) {
-      for (std::size_t s = 0; s < aFields.size(); ++s) {
-        if (QString::fromStdString(aFields[s].name).compare(QString::fromStdString(t.name), Qt::CaseInsensitive) == 0) {
-          fSource.push_back(static_cast<int>(s));
-          fTarget.push_back(t);
-          break;
-        }
-      }
+      const int s = source.Find(t.name);
+      if (s < 0) continue;
+      fSource.push_back(s);
+      fTarget.push_back(t);
     }
     probe.close();
   }
@@ -218,6 +220,7 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
     columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(fTarget[i].name));
     markers << QStringLiteral(":p%1").arg(i + 1);
   }
+  fRowsWritten = 0;
   fInsert = std::make_unique<dbc::Query>(fConnection);
   fInsert->set_sql(QStringLiteral("insert into %1 (%2) values (%3)")
                        .arg(fTable, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")))
@@ -226,6 +229,7 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
 }
 
 void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  ++fRowsWritten;
   if (!fInTransaction) {
     const int kind = fConnection.rdbms_kind();
     if (kind == 11) Run("begin");
@@ -261,7 +265,9 @@ void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
             t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("on");
       }
       p.set(fConnection.rdbms_kind() == 4 ? (v ? "1" : "0") : (v ? "true" : "false"));
-    } else if (sk == dbc::StorageKind::Bytes || IsTextStorage(sk)) {
+    } else if (IsTextStorage(sk)) {
+      p.set(std::string(SourceText(aData.as_text(aRow, s), fTarget[i], bytes)));
+    } else if (sk == dbc::StorageKind::Bytes) {
       p.set(std::string(aData.as_text(aRow, s)));
     } else {
       p.set(aData.as_string(aRow, s));
@@ -294,6 +300,16 @@ void TableWriter::Abandon() noexcept {
   }
 }
 
+// The first and last characters of UTF-8 text, as the reader's trimming sees them.
+bool HasOuterBlanks(std::string_view v) {
+  if (v.empty()) return false;
+  const QString first = QString::fromUtf8(v.data(), static_cast<qsizetype>(std::min<std::size_t>(v.size(), 4)));
+  std::size_t from = v.size() > 4 ? v.size() - 4 : 0;
+  while (from < v.size() && (static_cast<unsigned char>(v[from]) & 0xC0) == 0x80) ++from;
+  const QString last = QString::fromUtf8(v.data() + from, static_cast<qsizetype>(v.size() - from));
+  return (!first.isEmpty() && first.front().isSpace()) || (!last.isEmpty() && last.back().isSpace());
+}
+
 struct TextWriter::Impl {
   Impl(QString aName, TextLayout aLayout)
       : name(std::move(aName)), layout(aLayout), out(aLayout.encoding, aLayout.byteOrderMark) {}
@@ -303,36 +319,47 @@ struct TextWriter::Impl {
   std::vector<dbc::FieldDef> fields;
   std::vector<int> widths;
   std::string sep, quote, eol;
-  std::string value;
+  std::string value, check;
 
-  bool NeedsQuotes(std::string_view v) const {
+  // What the reader would not give back as it is without quotes around it.
+  bool NeedsQuotes(std::string_view v, bool aEmpty) const {
     if (v.find_first_of("\r\n") != std::string_view::npos) return true;
     if (v.find(sep) != std::string_view::npos) return true;
     if (!quote.empty() && v.find(quote) != std::string_view::npos) return true;
-    if (quote.empty() && v.find('"') != std::string_view::npos) return true;
-    return layout.trim && !v.empty() && (v.front() == ' ' || v.back() == ' ' || v.front() == '\t' || v.back() == '\t');
+    if (aEmpty && !quote.empty()) return true;  // else it would read back as NULL
+    return layout.trim && HasOuterBlanks(v);
   }
   void Quoted(std::string &buf, std::string_view v) const {
-    const std::string q = quote.empty() ? std::string("\"") : quote;
-    buf += q;
+    buf += quote;
     std::size_t from = 0;
     for (;;) {
-      const std::size_t at = v.find(q, from);
+      const std::size_t at = v.find(quote, from);
       if (at == std::string_view::npos) break;
-      buf.append(v.substr(from, at + q.size() - from));
-      buf += q;
-      from = at + q.size();
+      buf.append(v.substr(from, at + quote.size() - from));
+      buf += quote;
+      from = at + quote.size();
     }
     buf.append(v.substr(from));
-    buf += q;
+    buf += quote;
   }
-  void Padded(std::string &buf, std::string_view v, int width, const std::string &column) const {
+  // One delimited value; aAlways quotes it whenever the layout has a quote character.
+  void Delimited(std::string &buf, std::string_view v, bool aEmpty, bool aAlways, const QString &aWhere) const {
+    const bool needed = NeedsQuotes(v, aEmpty);
+    if (needed && quote.empty())
+      Fail(QStringLiteral("%1: the value holds the separator, a line break or outer blanks, which a file "
+                          "without a quote character cannot hold")
+               .arg(aWhere));
+    if (!quote.empty() && (needed || aAlways)) Quoted(buf, v);
+    else buf.append(v);
+  }
+  void Padded(std::string &buf, std::string_view v, int width, const QString &aWhere) const {
     if (v.find_first_of("\r\n") != std::string_view::npos)
-      Fail(QStringLiteral("A value of %1 holds a line break, which a fixed-width file cannot hold")
-               .arg(QString::fromStdString(column)));
+      Fail(QStringLiteral("%1: the value holds a line break, which a fixed-width file cannot hold").arg(aWhere));
+    if (HasOuterBlanks(v))
+      Fail(QStringLiteral("%1: the value has outer blanks, which a fixed-width file cannot keep").arg(aWhere));
     const std::size_t n = CodePoints(v);
     if (n > static_cast<std::size_t>(width))
-      Fail(QStringLiteral("A value of %1 is longer than its %2 characters").arg(QString::fromStdString(column)).arg(width));
+      Fail(QStringLiteral("%1: the value is longer than the column's %2 characters").arg(aWhere).arg(width));
     buf.append(v);
     buf.append(static_cast<std::size_t>(width) - n, ' ');
   }
@@ -344,38 +371,57 @@ TextWriter::~TextWriter() = default;
 
 void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   d->fields = aFields;
+  fRowsWritten = 0;
   d->sep = Utf8(d->layout.separator);
   d->quote = d->layout.quote.isNull() ? std::string() : Utf8(d->layout.quote);
   d->eol = LineEndText(d->layout.lineEnd);
   const bool fixed = d->layout.format == RecordFormat::FixedLength;
+  const ValueFormats &formats = d->layout.formats;
   d->widths.clear();
-  for (const dbc::FieldDef &f : aFields)
-    d->widths.push_back(std::max(FixedWidthOf(f), static_cast<int>(CodePoints(f.name)) + 1));
+  for (const dbc::FieldDef &f : aFields) {
+    int width = std::max(FixedWidthOf(f), static_cast<int>(CodePoints(f.name)) + 1);
+    if (!formats.IsIso() && ValueFormats::Applies(f.data_type)) width = std::max(width, formats.WidestText());
+    d->widths.push_back(width);
+  }
   d->out.Open(d->name, aClear);
   if (!d->layout.header) return;
   std::string &buf = d->out.Buffer();
   for (std::size_t c = 0; c < aFields.size(); ++c) {
+    const QString where = QStringLiteral("The name of column %1").arg(QString::fromStdString(aFields[c].name));
     if (fixed) {
-      d->Padded(buf, aFields[c].name, d->widths[c], aFields[c].name);
+      d->Padded(buf, aFields[c].name, d->widths[c], where);
     } else {
       if (c) buf += d->sep;
-      if (d->NeedsQuotes(aFields[c].name)) d->Quoted(buf, aFields[c].name);
-      else buf += aFields[c].name;
+      d->Delimited(buf, aFields[c].name, aFields[c].name.empty(), false, where);
     }
   }
   buf += d->eol;
 }
 
 void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  ++fRowsWritten;
   std::string &buf = d->out.Buffer();
   const bool fixed = d->layout.format == RecordFormat::FixedLength;
+  const ValueFormats &formats = d->layout.formats;
   const int cols = aData.field_count();
+  const auto where = [&](int c) {
+    return QStringLiteral("Row %1, column %2").arg(fRowsWritten).arg(QString::fromStdString(aData.field(c).name));
+  };
   for (int c = 0; c < cols; ++c) {
     const bool null = aData.is_null(aRow, c);
     const dbc::StorageKind k = aData.storage(c);
+    const dbc::FieldType type = aData.field(c).data_type;
     std::string_view v;
     if (!null) {
-      if (IsTextStorage(k)) {
+      if (!formats.IsIso() && ValueFormats::Applies(type)) {
+        d->value = formats.Format(aData, aRow, c);
+        // A format that drops part of a value (two-digit years, no seconds) stops the
+        // export rather than write what reads back as another value.
+        if (!formats.ToIso(d->value, type, d->check) || d->check != ValueText(aData, aRow, c))
+          Fail(QStringLiteral("%1: the value %2 cannot be written in the %3 without changing it")
+                   .arg(where(c), QString::fromStdString(ValueText(aData, aRow, c)), formats.Describe(type)));
+        v = d->value;
+      } else if (IsTextStorage(k)) {
         v = aData.as_text(aRow, c);
       } else {
         d->value = ValueText(aData, aRow, c);
@@ -383,16 +429,15 @@ void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
       }
     }
     if (fixed) {
-      d->Padded(buf, v, d->widths[static_cast<std::size_t>(c)], d->fields[static_cast<std::size_t>(c)].name);
+      d->Padded(buf, v, d->widths[static_cast<std::size_t>(c)], where(c));
       continue;
     }
     if (c) buf += d->sep;
     if (null) continue;
-    // Texts and empty values are quoted when the layout has a quote character, so
-    // that an empty value stays apart from a NULL; anything else only when it must be.
-    const bool text = IsTextStorage(k) && !IsExactDecimal(aData.field(c).data_type);
-    if (((text || v.empty()) && !d->quote.empty()) || d->NeedsQuotes(v)) d->Quoted(buf, v);
-    else buf.append(v);
+    // Texts are quoted when the layout quotes every text, so that an empty text stays
+    // apart from a NULL; anything else only when it must be.
+    const bool text = IsTextStorage(k) && !IsExactDecimal(type);
+    d->Delimited(buf, v, v.empty(), text && !d->layout.quoteWhenNeeded, where(c));
   }
   buf += d->eol;
   d->out.FlushIfFull();

@@ -2,6 +2,8 @@
 
 #include "connection/rdbms.connection.parameters.helpers.h"
 
+#include <stdexcept>
+
 namespace {
 
 dbc::Params ToDriverParams(const QStringList &aList) {
@@ -58,4 +60,16 @@ bool TrdbmsConnectionFireDac::Disconnect(QString &) {
   fFDConnection->close();
   if (!fFDConnection->connected()) fConnected = false;
   return !fFDConnection->connected();
+}
+
+std::unique_ptr<TrdbmsConnectionFireDac> ConnectNativeClient(const TrdbmsConnectionParams_Server &aServer,
+                                                             const TrdbmsConnectionParams_Database &aDatabase) {
+  std::unique_ptr<TrdbmsConnection> made = CreateConnection(aServer, &aDatabase);
+  auto *native = dynamic_cast<TrdbmsConnectionFireDac *>(made.get());
+  if (!native) throw std::runtime_error("The connection's engine cannot transfer data");
+  made.release();
+  std::unique_ptr<TrdbmsConnectionFireDac> connection(native);
+  QString error;
+  if (!connection->DoConnect(error)) throw std::runtime_error(error.toStdString());
+  return connection;
 }

@@ -23,3 +23,9 @@ class TrdbmsConnectionFireDac : public TrdbmsConnection {
  private:
   std::unique_ptr<dbc::Connection> fFDConnection;
 };
+
+// A connection on the native client for these settings, made through the factory and
+// connected. Raises std::runtime_error with the connect error's text when it cannot
+// connect or the settings name an engine the native client does not serve.
+std::unique_ptr<TrdbmsConnectionFireDac> ConnectNativeClient(const TrdbmsConnectionParams_Server &aServer,
+                                                             const TrdbmsConnectionParams_Database &aDatabase);

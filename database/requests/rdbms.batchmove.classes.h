@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+#include "connection/rdbms.connection.classes.h"
 
 class TrdbmsConnectionDatabaseObjects;
 
@@ -29,10 +32,22 @@ class TrdbmsBatchMoveTextDriver : public TrdbmsBatchMoveDriver {
   TrdbmsBatchMoveFileMode fFilemode = TrdbmsBatchMoveFileMode::fmOpen;
 };
 
-// A side on a connection. Without an executor of its own, the worker's serves it.
+// A side on a connection: its own executor when it has one; else a connection the
+// batch move opens from the settings the side carries (so a task sent to the SQL
+// manager, whose new worker has no connection, can name its databases); else the
+// worker's own connection.
 class TrdbmsBatchMoveEngineDriver : public TrdbmsBatchMoveDriver {
  public:
   TrdbmsConnectionDatabaseObjects *fDataConnection = nullptr;  // not owned
+  std::unique_ptr<TrdbmsConnectionParams_Server> fServer;       // owned copies, or none
+  std::unique_ptr<TrdbmsConnectionParams_Database> fDatabase;
+
+  // The side connects with copies of these settings.
+  void SetConnectionSettings(const TrdbmsConnectionParams_Server &aServer,
+                             const TrdbmsConnectionParams_Database &aDatabase) {
+    fServer = aServer.Clone();
+    fDatabase = aDatabase.Clone();
+  }
 };
 
 class TrdbmsBatchMoveTableDriver : public TrdbmsBatchMoveEngineDriver {

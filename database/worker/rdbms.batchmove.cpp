@@ -4,11 +4,17 @@
 #include "dbclient/dbc.errors.h"
 #include "execution/rdbms.connection.DatabaseObjects.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
+#include "sqlgen/rdbms.SQLParser.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
 
 namespace {
 
 constexpr std::uint32_t kViewUpdate = 0x504;  // a monitor's row or progress update
+
+class TBatchMoveError : public std::runtime_error {
+ public:
+  explicit TBatchMoveError(const QString &aText) : std::runtime_error(aText.toStdString()) {}
+};
 
 bm::Encoding EncodingOf(TrdbmsBatchMoveTextEncoding e) {
   switch (e) {
@@ -17,6 +23,28 @@ bm::Encoding EncodingOf(TrdbmsBatchMoveTextEncoding e) {
     case TrdbmsBatchMoveTextEncoding::ecANSI: return bm::Encoding::ANSI;
     default: return bm::Encoding::Default;
   }
+}
+
+QString QualifiedName(dbc::Connection &aConnection, const TrdbmsBatchMoveTableDriver &aTable) {
+  return TRDBMSSQLGenerator::QuoteQualifiedName(aConnection.rdbms_kind(), aTable.fSchemaName, aTable.fTablename);
+}
+
+// The one table a query reads, as the query names it; the rows an SQL writer takes
+// go into it.
+QString TableOfQuery(const QString &aSQL) {
+  QStringList tables;
+  TRDBMSSQLParser parser;
+  parser.SetOnTableFound([&](TRDBMSSQLParser *, const QString &aCatalog, const QString &aSchema, const QString &aTable,
+                             const QString &) {
+    QStringList parts;
+    for (const QString &part : {aCatalog, aSchema, aTable})
+      if (!part.isEmpty()) parts << part;
+    tables << parts.join(QLatin1Char('.'));
+  });
+  parser.ParseSQL(aSQL.toUtf8());
+  if (tables.size() != 1)
+    throw TBatchMoveError(QStringLiteral("The SQL writer's query must read exactly one table: %1").arg(aSQL));
+  return tables.front();
 }
 
 }  // namespace
@@ -45,39 +73,48 @@ void TrdbmsBatchMove::Assign(TrdbmsSQLIPCBatchMove &aIPC) {
                    std::make_unique<TSQLTaskDataTransporterDataView>(aIPC.fID, QString(), QString(), QString(), QString()));
   fBatchMove.OnProgress = [this](bm::Phase phase) { DoProgress(phase); };
   fBatchMove.CommitCount = aIPC.fParameters ? aIPC.fParameters->fCommitCount : 5000;
-  fBatchMove.reader = MakeReader(aIPC.fReader.get());
-  fAssignedBatchMoveDriverReader = fBatchMove.reader != nullptr;
-  fBatchMove.writer = MakeWriter(aIPC.fWriter.get());
-  fAssignedBatchMoveDriverWriter = fBatchMove.writer != nullptr;
+  fAssignError.clear();
+  try {
+    fBatchMove.reader = MakeReader(aIPC.fReader.get());
+    fAssignedBatchMoveDriverReader = fBatchMove.reader != nullptr;
+    fBatchMove.writer = MakeWriter(aIPC.fWriter.get());
+    fAssignedBatchMoveDriverWriter = fBatchMove.writer != nullptr;
+  } catch (const std::exception &e) {
+    fAssignError = bm::ErrorMessage(e);
+  }
 }
 
-namespace {
-dbc::Connection *NativeOf(TrdbmsConnectionDatabaseObjects *aExecutor) {
-  if (!aExecutor) return nullptr;
-  auto *c = dynamic_cast<TrdbmsConnectionFireDac *>(aExecutor->Connection());
-  return c ? c->GetConnection() : nullptr;
+dbc::Connection &TrdbmsBatchMove::ConnectionOf(const TrdbmsBatchMoveEngineDriver &aDriver) {
+  TrdbmsConnectionDatabaseObjects *executor = aDriver.fDataConnection;
+  if (!executor && aDriver.fServer && aDriver.fDatabase) {
+    fOwnConnections.push_back(ConnectNativeClient(*aDriver.fServer, *aDriver.fDatabase));
+    return *fOwnConnections.back()->GetConnection();
+  }
+  if (!executor) executor = fDefaultExecutor;
+  auto *native = executor ? dynamic_cast<TrdbmsConnectionFireDac *>(executor->Connection()) : nullptr;
+  if (!native || !native->GetConnection() || !native->GetConnection()->connected())
+    throw TBatchMoveError(QStringLiteral("A table or SQL side has no connection: the worker is not connected and "
+                                         "the side names no database"));
+  return *native->GetConnection();
 }
-
-QString QualifiedName(dbc::Connection &aConnection, const TrdbmsBatchMoveTableDriver &aTable) {
-  return TRDBMSSQLGenerator::QuoteQualifiedName(aConnection.rdbms_kind(), aTable.fSchemaName, aTable.fTablename);
-}
-}  // namespace
 
 std::unique_ptr<bm::Reader> TrdbmsBatchMove::MakeReader(const TrdbmsBatchMoveDriver *aDriver) {
   if (auto *csv = dynamic_cast<const TrdbmsBatchMoveCSVReader *>(aDriver)) {
     bm::TextLayout layout;
     layout.encoding = EncodingOf(csv->fEncoding);
+    if (!csv->fFieldDelimiter.isNull()) layout.separator = csv->fFieldDelimiter;
     auto reader = std::make_unique<bm::TextReader>(csv->fFileName, layout);
+    if (csv->fFieldDelimiter.isNull()) reader->GuessFormat();
+    // The writer of this pairing always writes the names first.
+    reader->SetHeader(true);
     return reader;
   }
-  if (auto *engine = dynamic_cast<const TrdbmsBatchMoveEngineDriver *>(aDriver)) {
-    dbc::Connection *c = NativeOf(engine->fDataConnection ? engine->fDataConnection : fDefaultExecutor);
-    if (!c) return nullptr;
-    if (auto *table = dynamic_cast<const TrdbmsBatchMoveTableReader *>(aDriver))
-      return std::make_unique<bm::QueryReader>(*c, ("select * from " + QualifiedName(*c, *table)).toStdString(), 1000);
-    if (auto *sql = dynamic_cast<const TrdbmsBatchMoveSQLReader *>(aDriver))
-      return std::make_unique<bm::QueryReader>(*c, sql->fSQL.toStdString(), 1000);
+  if (auto *table = dynamic_cast<const TrdbmsBatchMoveTableReader *>(aDriver)) {
+    dbc::Connection &c = ConnectionOf(*table);
+    return std::make_unique<bm::QueryReader>(c, ("select * from " + QualifiedName(c, *table)).toStdString(), 1000);
   }
+  if (auto *sql = dynamic_cast<const TrdbmsBatchMoveSQLReader *>(aDriver))
+    return std::make_unique<bm::QueryReader>(ConnectionOf(*sql), sql->fSQL.toStdString(), 1000);
   return nullptr;
 }
 
@@ -85,7 +122,10 @@ std::unique_ptr<bm::Writer> TrdbmsBatchMove::MakeWriter(const TrdbmsBatchMoveDri
   if (auto *csv = dynamic_cast<const TrdbmsBatchMoveCSVWriter *>(aDriver)) {
     bm::TextLayout layout;
     layout.format = bm::RecordFormat::Custom;
-    layout.quote = QChar();  // values are quoted only when they would break the row
+    // Plain values go as they are; a value the reader would not give back unchanged
+    // (the separator, a quote, a line break, outer blanks, an empty text) is quoted.
+    layout.quote = QChar('"');
+    layout.quoteWhenNeeded = true;
     layout.separator = csv->fFieldDelimiter;
     layout.lineEnd = bm::LineEnd::LF;
     layout.header = true;
@@ -95,9 +135,13 @@ std::unique_ptr<bm::Writer> TrdbmsBatchMove::MakeWriter(const TrdbmsBatchMoveDri
     return std::make_unique<bm::TextWriter>(csv->fFileName, layout);
   }
   if (auto *table = dynamic_cast<const TrdbmsBatchMoveTableReader *>(aDriver)) {
-    dbc::Connection *c = NativeOf(table->fDataConnection ? table->fDataConnection : fDefaultExecutor);
-    if (!c) return nullptr;
-    return std::make_unique<bm::TableWriter>(*c, QualifiedName(*c, *table));
+    dbc::Connection &c = ConnectionOf(*table);
+    return std::make_unique<bm::TableWriter>(c, QualifiedName(c, *table));
+  }
+  if (auto *sql = dynamic_cast<const TrdbmsBatchMoveSQLWriter *>(aDriver)) {
+    // Rows go into the query's table, as INSERT statements of the query's columns.
+    const QString table = TableOfQuery(sql->fSQL);
+    return std::make_unique<bm::TableWriter>(ConnectionOf(*sql), table, sql->fSQL);
   }
   return nullptr;
 }
@@ -115,26 +159,36 @@ void TrdbmsBatchMove::DoProgress(bm::Phase aPhase) {
   fProgress->NextUpdate = QDateTime::currentDateTime().addMSecs(ReportIntervalMs());
 }
 
+void TrdbmsBatchMove::End(std::int16_t aStatus, const QString &aErrorMsg) {
+  fPayload->Status = aStatus;
+  fPayload->StatusStr = TSQLTaskDataTransporterStatusText(aStatus);
+  fPayload->ErrMsg = aErrorMsg;
+  fPayload->EndTime = QDateTime::currentDateTime();
+  PostPayload();
+}
+
 bool TrdbmsBatchMove::Execute(QString &aErrorMsg) {
-  (void)aErrorMsg;
-  if (!fAssignedBatchMoveDriverReader || !fAssignedBatchMoveDriverWriter) return false;
+  // A task that cannot run says why, rather than leave its row at "Preparing".
+  if (fAssignError.isEmpty() && !fAssignedBatchMoveDriverReader)
+    fAssignError = QStringLiteral("The batch move has no reader: the task names none that can be built");
+  if (fAssignError.isEmpty() && !fAssignedBatchMoveDriverWriter)
+    fAssignError = QStringLiteral("The batch move has no writer: the task names none that can be built");
+  if (!fAssignError.isEmpty()) {
+    aErrorMsg = fAssignError;
+    End(TSQLTaskDataTransporterStatus::Error, aErrorMsg);
+    return false;
+  }
   fBatchMove.AbortFlag()->store(false);
   try {
     fBatchMove.Execute();
   } catch (const std::exception &e) {
-    // The row of the monitor ends as failed, not at its last phase.
-    fPayload->Status = TSQLTaskDataTransporterStatus::Error;
-    fPayload->StatusStr = TSQLTaskDataTransporterStatusText(fPayload->Status);
-    const auto *db = dynamic_cast<const dbc::Error *>(&e);
-    fPayload->ErrMsg = db ? QString::fromStdString(db->message()) : QString::fromUtf8(e.what());
-    fPayload->EndTime = QDateTime::currentDateTime();
-    PostPayload();
-    throw;
+    aErrorMsg = QStringLiteral("Error after reading line %1").arg(fBatchMove.ReadCount()) + QStringLiteral("\r\n") +
+                bm::ErrorMessage(e);
+    fPayload->RecordCount = fBatchMove.WriteCount();
+    End(TSQLTaskDataTransporterStatus::Error, aErrorMsg);
+    return false;
   }
-  fPayload->Status = fBatchMove.Aborted() ? TSQLTaskDataTransporterStatus::Aborted : TSQLTaskDataTransporterStatus::Done;
-  fPayload->StatusStr = TSQLTaskDataTransporterStatusText(fPayload->Status);
   fPayload->RecordCount = fBatchMove.WriteCount();
-  fPayload->EndTime = QDateTime::currentDateTime();
-  PostPayload();
+  End(fBatchMove.Aborted() ? TSQLTaskDataTransporterStatus::Aborted : TSQLTaskDataTransporterStatus::Done);
   return fPayload->Status == TSQLTaskDataTransporterStatus::Done;
 }

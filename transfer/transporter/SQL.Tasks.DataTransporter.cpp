@@ -21,19 +21,9 @@ class TTransferError : public std::runtime_error {
   explicit TTransferError(const QString &aText) : std::runtime_error(aText.toStdString()) {}
 };
 
-QString MessageOf(const std::exception &e) {
-  if (auto *db = dynamic_cast<const dbc::Error *>(&e)) return QString::fromStdString(db->message());
-  return QString::fromUtf8(e.what());
-}
-
 // An open connection for one side's settings; the caller owns it.
 std::unique_ptr<TrdbmsConnection> OpenConnection(const TSQLTaskDataTransporterParameters &aSide) {
-  std::unique_ptr<TrdbmsConnection> c = CreateConnection(*aSide.Server, aSide.Database.get());
-  auto *native = dynamic_cast<TrdbmsConnectionFireDac *>(c.get());
-  if (!native) throw TTransferError(QStringLiteral("The connection's engine cannot transfer data"));
-  QString error;
-  if (!native->DoConnect(error)) throw TTransferError(error);
-  return c;
+  return ConnectNativeClient(*aSide.Server, *aSide.Database);
 }
 
 dbc::Connection &Native(TrdbmsConnection &aConnection) {
@@ -68,18 +58,45 @@ TSQLTaskDataTransporter::~TSQLTaskDataTransporter() = default;
 
 void ApplyDataDefinition(const TSQLTaskDataTransporterDataDefinition &aDefinition, bm::TextLayout &aLayout) {
   using RF = TSQLTaskDataTransporterDataDefinitionRecordFormat;
+  const TFormatSettings &f = aDefinition.FormatSettings;
+  bm::ValueFormats &formats = aLayout.formats;
+  formats.dateFormat = f.ShortDateFormat;
+  formats.timeFormat = f.ShortTimeFormat;
+  formats.dateSeparator = f.DateSeparator;
+  formats.timeSeparator = f.TimeSeparator;
+  formats.amText = f.TimeAMString.isEmpty() ? QStringLiteral("AM") : f.TimeAMString;
+  formats.pmText = f.TimePMString.isEmpty() ? QStringLiteral("PM") : f.TimePMString;
+  formats.decimalSeparator = f.DecimalSeparator.isNull() ? QChar('.') : f.DecimalSeparator;
   switch (aDefinition.RecordFormat) {
     case RF::ddrfCommaDoubleQuote: aLayout.SetFormat(bm::RecordFormat::CommaDoubleQuote); break;
     case RF::ddrfSemicolonDoubleQuote: aLayout.SetFormat(bm::RecordFormat::SemicolonDoubleQuote); break;
     case RF::ddrfTabDoubleQuote: aLayout.SetFormat(bm::RecordFormat::TabDoubleQuote); break;
-    case RF::ddrfCustom:
-      aLayout.format = bm::RecordFormat::Custom;
-      aLayout.quote = aDefinition.Delimiter;
-      aLayout.separator = aDefinition.Separator;
-      break;
-    case RF::ddrfFixedLength: break;  // the caller's record format stays
+    case RF::ddrfCustom: aLayout.format = bm::RecordFormat::Custom; break;
+    case RF::ddrfFixedLength: return;  // the caller's record format stays
   }
+  // The separator and quote character the definition shows are the ones used: the
+  // editor fills them in from a record format, and the user may change them after.
+  aLayout.quote = aDefinition.Delimiter;
+  if (!aDefinition.Separator.isNull()) aLayout.separator = aDefinition.Separator;
 }
+
+namespace {
+
+// The layout of a delimited or fixed-width file side; its definition, when it has one,
+// gives the separators, the line ends and the formats of values.
+bm::TextLayout FileLayout(const TSQLTaskDataTransporterParameters &aSide) {
+  bm::TextLayout layout;
+  layout.header = true;
+  layout.format = aSide.Format == TF::tfFileFixed ? bm::RecordFormat::FixedLength : bm::RecordFormat::Custom;
+  if (const TSQLTaskDataTransporterDataDefinition *d = aSide.DataDefinition) {
+    layout.lineEnd = d->EndOfLine == TSQLTaskDataTransporterDataDefinitionEndOfLine::ddelCRLF ? bm::LineEnd::CRLF
+                                                                                               : bm::LineEnd::LF;
+    ApplyDataDefinition(*d, layout);
+  }
+  return layout;
+}
+
+}  // namespace
 
 void TSQLTaskDataTransporter::Post(TRun &aRun, std::int64_t aKind) {
   // The receiver owns the clone; a post to a thread that is gone frees it here.
@@ -119,21 +136,9 @@ void TSQLTaskDataTransporter::AssignReader(TRun &aRun, TSQLTaskDataTransporterRe
         aRun.Move.reader = std::make_unique<bm::JsonReader>(s.Filename);
         break;
       }
-      bm::TextLayout layout;
-      if (s.Format == TF::tfFileCSV) {
-        layout.format = bm::RecordFormat::Custom;
-        layout.header = true;
-        layout.trim = true;
-        layout.encoding = bm::Encoding::Default;
-        if (s.DataDefinition) {
-          layout.lineEnd = s.DataDefinition->EndOfLine == TSQLTaskDataTransporterDataDefinitionEndOfLine::ddelCRLF
-                               ? bm::LineEnd::CRLF
-                               : bm::LineEnd::LF;
-          ApplyDataDefinition(*s.DataDefinition, layout);
-        }
-      } else if (s.Format == TF::tfFileFixed) {
-        layout.format = bm::RecordFormat::FixedLength;
-      }
+      bm::TextLayout layout = FileLayout(s);
+      layout.trim = true;
+      layout.encoding = bm::Encoding::Default;
       auto reader = std::make_unique<bm::TextReader>(s.Filename, layout);
       reader->GuessFormat();
       aRun.Move.reader = std::move(reader);
@@ -163,20 +168,8 @@ void TSQLTaskDataTransporter::AssignWriter(TRun &aRun, TSQLTaskDataTransporterRe
     case TT::ttFile: {
       aRun.Move.ClearDest = true;
       if (t.Format == TF::tfFileCSV || t.Format == TF::tfFileFixed) {
-        bm::TextLayout layout;
+        bm::TextLayout layout = FileLayout(t);
         layout.encoding = bm::Encoding::UTF8;
-        layout.header = true;
-        if (t.Format == TF::tfFileFixed) {
-          layout.format = bm::RecordFormat::FixedLength;
-        } else {
-          layout.format = bm::RecordFormat::Custom;
-        }
-        if (t.DataDefinition) {
-          layout.lineEnd = t.DataDefinition->EndOfLine == TSQLTaskDataTransporterDataDefinitionEndOfLine::ddelCRLF
-                               ? bm::LineEnd::CRLF
-                               : bm::LineEnd::LF;
-          ApplyDataDefinition(*t.DataDefinition, layout);
-        }
         aRun.Move.writer = std::make_unique<bm::TextWriter>(t.Filename, layout);
       } else if (t.Format == TF::tfFileJSON) {
         aRun.Move.writer = std::make_unique<bm::JsonWriter>(t.Filename);
@@ -246,7 +239,7 @@ void TSQLTaskDataTransporter::ExecuteBatchMove(TSQLTaskDataTransporterRequest &a
     p.Status = St::Error;
     p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
     p.ErrMsg = QStringLiteral("Error after reading line %1").arg(run.Move.ReadCount()) + QStringLiteral("\r\n") +
-               MessageOf(e);
+               bm::ErrorMessage(e);
     p.EndTime = QDateTime::currentDateTime();
     aResponse.ErrMsg = p.ErrMsg;
   }
@@ -280,19 +273,16 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
       const dbc::Dataset &rows = query.dataset();
       for (std::int64_t r = 0; r < rows.row_count() && !aborted; ++r) {
         const QString name = QString::fromStdString(rows.as_string(r, 0));
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Written under a temporary name and swapped in whole: an error or an abort
+        // leaves the file that was there, never part of a new one.
+        QSaveFile file(name);
+        if (!file.open(QIODevice::WriteOnly))
           throw TTransferError(QStringLiteral("Cannot create file \"%1\": %2").arg(name, file.errorString()));
-        const std::string_view bytes = rows.storage(1) == dbc::StorageKind::Bytes ||
-                                               rows.storage(1) == dbc::StorageKind::Text
-                                           ? rows.as_text(r, 1)
-                                           : std::string_view();
         std::string other;
-        if (rows.storage(1) != dbc::StorageKind::Bytes && rows.storage(1) != dbc::StorageKind::Text)
-          other = rows.as_string(r, 1);
-        const std::string_view data = bytes.data() ? bytes : std::string_view(other);
-        if (file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
-          errors << QStringLiteral("Error writing \"%1\": %2").arg(name, file.errorString());
+        const bool raw = rows.storage(1) == dbc::StorageKind::Bytes || rows.storage(1) == dbc::StorageKind::Text;
+        if (!raw && !rows.is_null(r, 1)) other = rows.as_string(r, 1);
+        const std::string_view data = raw && !rows.is_null(r, 1) ? rows.as_text(r, 1) : std::string_view(other);
+        bool written = file.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size());
         if (QDateTime::currentDateTime() >= run.Progress.NextUpdate) {
           p.RecordPerSec = count - p.RecordCount;
           p.RecordCount = count;
@@ -301,11 +291,12 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
           Post(run, 2);
           run.Progress.NextUpdate = QDateTime::currentDateTime().addMSecs(ReportIntervalMs());
           if (fAbortJob->load()) {
-            aborted = true;
+            aborted = true;  // this row's file is not swapped in
             break;
           }
         }
-        file.close();
+        written = written && file.commit();
+        if (!written) errors << QStringLiteral("Error writing \"%1\": %2").arg(name, file.errorString());
         ++count;
       }
       if (fAbortJob->load()) aborted = true;
@@ -323,7 +314,7 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
     aResponse.Success = false;
     p.Status = St::Error;
     p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
-    p.ErrMsg = MessageOf(e);
+    p.ErrMsg = bm::ErrorMessage(e);
     p.EndTime = QDateTime::currentDateTime();
     aResponse.ErrMsg = p.ErrMsg;
   }
@@ -430,7 +421,7 @@ void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest
     aResponse.Success = false;
     p.Status = St::Error;
     p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
-    p.ErrMsg = MessageOf(e);
+    p.ErrMsg = bm::ErrorMessage(e);
     p.EndTime = QDateTime::currentDateTime();
     aResponse.ErrMsg = p.ErrMsg;
   }

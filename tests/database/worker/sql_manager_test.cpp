@@ -8,6 +8,7 @@
 
 #include "database/worker/sql_worker_support.h"
 #include "dbclient/dbc.errors.h"
+#include "requests/SQL.Tasks.DataTransporter.classes.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
 #include "worker/rdbms.SQL.manager.h"
 
@@ -178,10 +179,18 @@ TEST_F(Manager, ABatchMoveTaskGoesToAWorkerOfItsOwnAndIsAnsweredByNotices) {
   EXPECT_EQ(m.msg, WM_SQLIPC_STATE);
   EXPECT_EQ(m.wParam, WM_SQLIPC_BATCHMOVE);
   EXPECT_EQ(m.lParam, 1);
-  // The task's row for a monitor; without reader and writer nothing runs.
+  // The task's row for a monitor; without reader and writer nothing runs, and the row
+  // ends as an error that says so.
   ASSERT_TRUE(watcher.next(m, 10s));
   EXPECT_EQ(m.msg, 0x504u);
   EXPECT_EQ(m.lParam, 0);
+  ASSERT_TRUE(watcher.next(m, 10s));
+  EXPECT_EQ(m.msg, 0x504u);
+  EXPECT_EQ(m.lParam, 1);
+  auto *end = dynamic_cast<TSQLTaskDataTransporterDataExchange *>(m.object.get());
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Status, 9);
+  EXPECT_TRUE(end->ErrMsg.contains(QStringLiteral("no reader"))) << end->ErrMsg.toStdString();
   ASSERT_TRUE(watcher.next(m, 10s));
   EXPECT_EQ(m.msg, WM_SQLIPC_STATE);
   EXPECT_EQ(m.lParam, 0);

@@ -1,6 +1,6 @@
 // The worker's batch move (1552): a table read on the worker's own connection goes
 // to a ";"-separated file with its header, the window sees the new row and its end,
-// and a task without a reader only adds the row.
+// and a task without a reader ends its row as an error.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -62,15 +62,19 @@ TEST_P(Worker, BatchMoveWritesATableToAFileAndReportsToTheWindow) {
   EXPECT_EQ(f.readAll(), header + "1;\"a;b\"\n2;plain\n");
 }
 
-TEST_P(Worker, BatchMoveWithoutReaderOnlyAddsTheRow) {
+TEST_P(Worker, BatchMoveWithoutReaderEndsAsAnErrorThatSaysSo) {
   auto task = std::make_unique<TrdbmsSQLIPCBatchMove>();
   auto writer = std::make_unique<TrdbmsBatchMoveCSVWriter>();
   writer->fFileName = QString::fromStdString(dir_.file("none.csv"));
   task->fWriter = std::move(writer);
   const std::vector<msg::Message> got = RunTask(window_, worker_, std::move(task));
-  ASSERT_EQ(got.size(), 3u);  // busy, the new row, ready
+  ASSERT_EQ(got.size(), 4u);  // busy, the new row, its end, ready
   EXPECT_EQ(got[1].msg, 0x504u);
   EXPECT_EQ(got[1].lParam, 0);
+  auto *end = dynamic_cast<TSQLTaskDataTransporterDataExchange *>(got[2].object.get());
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->StatusStr, QStringLiteral("Error"));
+  EXPECT_TRUE(end->ErrMsg.contains(QStringLiteral("no reader"))) << end->ErrMsg.toStdString();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_.file("none.csv"))));
 }
 
