@@ -6,6 +6,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <QDir>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 #include "dbclient/dbc.script.h"
@@ -19,6 +24,7 @@ using zelqo_test::Engine;
 using zelqo_test::EngineCase;
 using TT = TSQLTaskDataTransporterType;
 using TF = TSQLTaskDataTransporterFormat;
+using namespace std::chrono_literals;
 
 std::string Suffix() { return std::to_string(QCoreApplication::applicationPid()); }
 
@@ -205,6 +211,225 @@ TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
   EXPECT_TRUE(script.execute(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) << errors;
   EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
 }
+
+// ---- named blobs: one file per row, named by the first column, holding the second
+
+std::string BlobDdl(Engine e, const std::string &table) {
+  const char *blob = e == Engine::PG ? "bytea" : e == Engine::MySQL ? "longblob" : "blob sub_type binary";
+  return "create table " + table + " (id integer not null primary key, name varchar(400), data " + blob + ")";
+}
+
+// Limits the size of every file the process writes while it lives; the writes past
+// the limit fail instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t aBytes) {
+    getrlimit(RLIMIT_FSIZE, &fOld);
+    fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = fOld;
+    limit.rlim_cur = aBytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &fOld);
+    std::signal(SIGXFSZ, fOldHandler);
+  }
+
+ private:
+  rlimit fOld{};
+  void (*fOldHandler)(int) = nullptr;
+};
+
+class NamedBlobs : public TransferEngines {
+ protected:
+  void SetUp() override {
+    TransferEngines::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    blobs_ = "tr_blob_" + Suffix();
+    try {
+      Run("drop table " + blobs_);
+    } catch (const dbc::Error &) {
+    }
+    Run(BlobDdl(GetParam().engine, blobs_));
+  }
+  void TearDown() override {
+    if (conn_ && conn_->connected()) {
+      try {
+        Run("drop table " + blobs_);
+      } catch (const dbc::Error &) {
+      }
+    }
+    TransferEngines::TearDown();
+  }
+
+  void Insert(int aId, const std::string &aName, std::optional<std::string> aData) {
+    dbc::Query q(*conn_);
+    q.set_sql("insert into " + blobs_ + " (id, name, data) values (:p1, :p2, :p3)");
+    q.params()[0].set_int(aId);
+    q.params()[1].set(aName);
+    q.params()[2].data_type = dbc::FieldType::ftBlob;
+    if (aData) q.params()[2].set(*aData);
+    else q.params()[2].clear();
+    q.execute();
+  }
+
+  // A row whose blob of more than a megabyte of "x" is made by the engine (Firebird
+  // takes no parameter that long).
+  void InsertBig(int aId, const std::string &aName) {
+    Insert(aId, aName, std::string());
+    const std::string where = " where id = " + std::to_string(aId);
+    switch (GetParam().engine) {
+      case Engine::PG: Run("update " + blobs_ + " set data = convert_to(repeat('x', 1280000), 'UTF8')" + where); break;
+      case Engine::MySQL: Run("update " + blobs_ + " set data = repeat('x', 1280000)" + where); break;
+      case Engine::FB:
+        Run("update " + blobs_ + " set data = lpad('', 8000, 'x')" + where);
+        for (int i = 0; i < 8; ++i) Run("update " + blobs_ + " set data = data || data" + where);
+        break;
+    }
+  }
+
+  std::unique_ptr<TSQLTaskDataTransporterResponse> Export(const std::string &aSQL, bool aAbort = false) {
+    auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
+    source->SQL = QString::fromStdString(aSQL);
+    auto target = Side(TT::ttFile, TF::tfFileNamedBlob);
+    auto response = std::make_unique<TSQLTaskDataTransporterResponse>();
+    response->Request = std::make_unique<TSQLTaskDataTransporterRequest>();
+    response->Request->Source = std::move(source);
+    response->Request->Target = std::move(target);
+    response->Request->NotificationThreadID = progress_.id();
+    TSQLTaskDataTransporter engine;
+    if (aAbort) engine.AbortFlag()->store(true);
+    engine.Execute(*response->Request, *response);
+    return response;
+  }
+
+  // The payloads the run posted, in order.
+  std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> Payloads() {
+    std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> out;
+    msg::Message m;
+    while (progress_.next(m, 0ms)) out.push_back(m.take<TSQLTaskDataTransporterDataExchange>());
+    return out;
+  }
+
+  static std::string Bytes(const std::string &aFile) {
+    QFile f(QString::fromStdString(aFile));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+  }
+  static void Write(const std::string &aFile, const std::string &aBytes) {
+    QFile f(QString::fromStdString(aFile));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(aBytes.data(), static_cast<qint64>(aBytes.size()));
+  }
+  // Names of the files written in the folder: a temporary file left behind shows up here.
+  QStringList Folder() const {
+    return QDir(QString::fromStdString(dir_.path())).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name).filter(
+        QRegularExpression(QStringLiteral("^(?!transfer\\.fdb$)")));
+  }
+  std::string Query(const char *aWhere = "") const {
+    return "select name, data from " + blobs_ + " " + aWhere + " order by id";
+  }
+
+  // Where the engine posts its progress.
+  struct ProgressQueue {
+    ProgressQueue() : queue(std::make_shared<msg::MessageQueue>()), thread(msg::register_thread(queue)) {}
+    ~ProgressQueue() { msg::unregister_thread(thread); }
+    msg::ThreadId id() const { return thread; }
+    bool next(msg::Message &aOut, std::chrono::milliseconds) { return queue->pop(aOut); }
+    std::shared_ptr<msg::MessageQueue> queue;
+    msg::ThreadId thread;
+  };
+
+  std::string blobs_;
+  ProgressQueue progress_;
+};
+
+TEST_P(NamedBlobs, EveryRowBecomesItsFileAndTheRunReportsIt) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  const std::string a = dir_.file("a.bin"), b = dir_.file("b.bin"), c = dir_.file("c.bin");
+  Insert(1, a, all);
+  Insert(2, b, std::string());
+  Insert(3, c, std::nullopt);
+  Write(b, "old contents");  // replaced whole
+
+  auto done = Export(Query());
+  EXPECT_TRUE(done->Success) << done->ErrMsg.toStdString();
+  EXPECT_EQ(Bytes(a), all);
+  EXPECT_EQ(Bytes(b), "");
+  EXPECT_EQ(Bytes(c), "");
+  EXPECT_EQ(Folder(), (QStringList{"a.bin", "b.bin", "c.bin"}));
+  // The files read back into the table give the same bytes as the rows they came from.
+  dbc::Dataset rows = Select(Query());
+  for (std::int64_t r = 0; r < rows.row_count(); ++r)
+    EXPECT_EQ(Bytes(rows.as_string(r, 0)), rows.is_null(r, 1) ? "" : std::string(rows.as_text(r, 1)));
+  auto payloads = Payloads();
+  ASSERT_GE(payloads.size(), 2u);
+  EXPECT_EQ(payloads.front()->Status, 0);  // the start
+  EXPECT_EQ(payloads.back()->StatusStr, QStringLiteral("Done"));
+  EXPECT_EQ(payloads.back()->RecordCount, 3);
+
+  auto empty = Export(Query("where id > 100"));
+  EXPECT_TRUE(empty->Success);
+  EXPECT_EQ(Payloads().back()->RecordCount, 0);
+}
+
+TEST_P(NamedBlobs, FailuresAndAnAbortLeaveTheOldFilesAndNoPartOfANewOne) {
+  const std::string a = dir_.file("a.bin"), big = dir_.file("big.bin"), lost = dir_.file("gone/c.bin");
+  Insert(1, a, std::string("new a"));
+  InsertBig(2, big);
+  Insert(3, lost, std::string("c"));
+  Write(a, "old a");
+  Write(big, "old big");
+  const QStringList before = Folder();
+
+  {
+    SCOPED_TRACE("an abort at the first row swaps no file in");
+    auto aborted = Export(Query(), true);
+    EXPECT_FALSE(aborted->Success);
+    EXPECT_EQ(Payloads().back()->StatusStr, QStringLiteral("Aborted"));
+    EXPECT_EQ(Bytes(a), "old a");
+    EXPECT_EQ(Folder(), before);
+  }
+  {
+    SCOPED_TRACE("a file that cannot be written goes to the error list and the run goes on");
+    std::unique_ptr<TSQLTaskDataTransporterResponse> listed;
+    {
+      const FileSizeLimit limit(1 << 20);
+      listed = Export(Query("where id < 3"));
+    }
+    EXPECT_TRUE(listed->Success);
+    EXPECT_TRUE(listed->ErrMsg.startsWith(QStringLiteral("Error writing \"%1\": ").arg(QString::fromStdString(big))))
+        << listed->ErrMsg.toStdString();
+    EXPECT_EQ(Payloads().back()->StatusStr, QStringLiteral("Done"));
+    EXPECT_EQ(Bytes(a), "new a");
+    EXPECT_EQ(Bytes(big), "old big");
+    EXPECT_EQ(Folder(), before);
+  }
+  {
+    SCOPED_TRACE("a file that cannot be made ends the run as an error");
+    Write(a, "old a");
+    auto failed = Export(Query("where id <> 2"));
+    EXPECT_FALSE(failed->Success);
+    EXPECT_TRUE(failed->ErrMsg.contains(QString::fromStdString(lost))) << failed->ErrMsg.toStdString();
+    EXPECT_EQ(Payloads().back()->StatusStr, QStringLiteral("Error"));
+    EXPECT_EQ(Folder(), before);
+  }
+  {
+    SCOPED_TRACE("a query of three columns is refused before any file");
+    Write(a, "old a");
+    auto refused = Export("select name, data, id from " + blobs_);
+    EXPECT_FALSE(refused->Success);
+    EXPECT_TRUE(refused->ErrMsg.startsWith(QStringLiteral("Invalid query. Only two fields allowed")));
+    auto payloads = Payloads();
+    ASSERT_EQ(payloads.size(), 2u);  // the start and the end
+    EXPECT_EQ(payloads.back()->Status, 9);
+    EXPECT_EQ(Bytes(a), "old a");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, NamedBlobs, ::testing::ValuesIn(zelqo_test::kEngineCases),
+                         zelqo_test::EngineParamName());
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransferEngines, ::testing::ValuesIn(zelqo_test::kEngineCases),
                          zelqo_test::EngineParamName());
