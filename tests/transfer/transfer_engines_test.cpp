@@ -212,6 +212,58 @@ TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
   EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
 }
 
+TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRows) {
+  TSQLTaskDataTransporterDataDefinition definition;
+  definition.Separator = QChar(';');  // the record format stays the default comma one
+  definition.FormatSettings.ShortDateFormat = QStringLiteral("d MMM yyyy");
+  definition.FormatSettings.ShortTimeFormat = QStringLiteral("HH:mm:ss");
+  definition.FormatSettings.DecimalSeparator = QChar(',');
+  const QString file = QString::fromStdString(dir_.file("rows.csv"));
+  auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
+  source->SQL = QString::fromStdString(Ordered(src_));
+  auto target = Side(TT::ttFile, TF::tfFileCSV);
+  target->Filename = file;
+  target->DataDefinition = &definition;
+  auto out = Transfer(std::move(source), std::move(target));
+  ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
+
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("ID;I2;I8;NUM;F8;B;D;T;TS;VC;TX;BIN\r\n") ||
+              bytes.startsWith("id;i2;i8;num;f8;b;d;t;ts;vc;tx;bin\r\n"))
+      << bytes.left(80).toStdString();
+  EXPECT_TRUE(bytes.contains(";12345,678;3,141592653589793;")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.contains(";29 Feb 2024;13:05:09;28 Jul 2024 13:05:09.5;")) << bytes.toStdString();
+  EXPECT_FALSE(bytes.contains("2024-02-29"));
+
+  auto back = Side(TT::ttFile, TF::tfFileCSV);
+  back->Filename = file;
+  back->DataDefinition = &definition;
+  auto into = Side(TT::ttConnection, TF::tfConnectionTable);
+  into->Tablename = CatalogName(dst_);
+  auto in = Transfer(std::move(back), std::move(into));
+  ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
+  EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
+
+  // A text that does not match the definition's formats is named, not guessed at.
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("id;d\r\n1;2024-02-30\r\n");
+  f.close();
+  Run("delete from " + dst_);
+  auto wrong = Side(TT::ttFile, TF::tfFileCSV);
+  wrong->Filename = file;
+  wrong->DataDefinition = &definition;
+  auto refused = Side(TT::ttConnection, TF::tfConnectionTable);
+  refused->Tablename = CatalogName(dst_);
+  auto failed = Transfer(std::move(wrong), std::move(refused));
+  EXPECT_FALSE(failed->Success);
+  EXPECT_TRUE(failed->ErrMsg.contains(QStringLiteral("Row 1, column ")) &&
+              failed->ErrMsg.contains(QStringLiteral("\"2024-02-30\" does not match the file's date format \"d MMM yyyy\"")))
+      << failed->ErrMsg.toStdString();
+}
+
 // ---- named blobs: one file per row, named by the first column, holding the second
 
 std::string BlobDdl(Engine e, const std::string &table) {
