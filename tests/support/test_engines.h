@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbclient/dbc.connection.h"
 #include "support/test_servers.h"
@@ -45,6 +46,18 @@ inline dbc::Params EmbeddedFirebirdParams(const std::string &file, const char *m
   p.set("Database", file);
   p.set("OpenMode", mode);
   return p;
+}
+
+// Every cell as its display text, "<null>" for NULL, row by row: rows compared across
+// a transfer.
+inline std::vector<std::vector<std::string>> Cells(const dbc::Dataset &d) {
+  std::vector<std::vector<std::string>> out;
+  for (std::int64_t r = 0; r < d.row_count(); ++r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < d.field_count(); ++c) row.push_back(d.is_null(r, c) ? "<null>" : d.as_string(r, c));
+    out.push_back(std::move(row));
+  }
+  return out;
 }
 
 // A test on one open connection to a test server. Open() skips the test (or fails it

@@ -16,12 +16,14 @@
 #include "dbclient/dbc.script.h"
 #include "support/test_names.h"
 #include "support/test_targets.h"
+#include "transfer/transfer_test_support.h"
 #include "transporter/SQL.Tasks.DataTransporter.h"
 
 namespace {
 
 using zelqo_test::Engine;
 using zelqo_test::EngineCase;
+using zelqo_test::Cells;
 using TT = TSQLTaskDataTransporterType;
 using TF = TSQLTaskDataTransporterFormat;
 using namespace std::chrono_literals;
@@ -65,17 +67,6 @@ std::vector<std::string> Rows(Engine e, const std::string &table) {
       ins + "(4, null, null, null, null, null, null, null, null, null, null, null)",
       ins + "(5, 1, 1, 1, 1, true, '2024-01-01', '12:00:00', '2024-01-01 12:00:00', '', 'x', " + Bin(e, "") + ")",
   };
-}
-
-// Every cell as its display text, "<null>" for NULL, row by row.
-std::vector<std::vector<std::string>> Cells(const dbc::Dataset &d) {
-  std::vector<std::vector<std::string>> out;
-  for (std::int64_t r = 0; r < d.row_count(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < d.field_count(); ++c) row.push_back(d.is_null(r, c) ? "<null>" : d.as_string(r, c));
-    out.push_back(std::move(row));
-  }
-  return out;
 }
 
 class TransferEngines : public zelqo_test::LiveConnectionTest, public ::testing::WithParamInterface<EngineCase> {
@@ -125,17 +116,6 @@ class TransferEngines : public zelqo_test::LiveConnectionTest, public ::testing:
     return p;
   }
 
-  std::unique_ptr<TSQLTaskDataTransporterResponse> Transfer(std::unique_ptr<TSQLTaskDataTransporterParameters> aSource,
-                                                            std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget) {
-    auto response = std::make_unique<TSQLTaskDataTransporterResponse>();
-    response->Request = std::make_unique<TSQLTaskDataTransporterRequest>();
-    response->Request->Source = std::move(aSource);
-    response->Request->Target = std::move(aTarget);
-    TSQLTaskDataTransporter engine;
-    engine.Execute(*response->Request, *response);
-    return response;
-  }
-
   std::string Ordered(const std::string &t, const char *where = "") {
     return "select * from " + t + " " + where + " order by id";
   }
@@ -164,14 +144,14 @@ TEST_P(TransferEngines, FilesRoundTripIntoANewTable) {
     source->SQL = QString::fromStdString(Ordered(src_, c.where));
     auto target = Side(TT::ttFile, c.format);
     target->Filename = file;
-    auto out = Transfer(std::move(source), std::move(target));
+    auto out = transfer_test::RunTransfer(std::move(source), std::move(target));
     ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
 
     auto back = Side(TT::ttFile, c.format);
     back->Filename = file;
     auto into = Side(TT::ttConnection, TF::tfConnectionTable);
     into->Tablename = CatalogName(dst_);
-    auto in = Transfer(std::move(back), std::move(into));
+    auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
     ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
     EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_, c.where))));
   }
@@ -187,7 +167,7 @@ TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
   source->Tablename = CatalogName(src_);
   auto target = Side(TT::ttConnection, TF::tfConnectionTable);
   target->Tablename = CatalogName(dst_);
-  auto moved = Transfer(std::move(source), std::move(target));
+  auto moved = transfer_test::RunTransfer(std::move(source), std::move(target));
   ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
   EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
 
@@ -198,7 +178,7 @@ TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
   auto statements = Side(TT::ttFile, TF::tfSQLInsert);
   statements->Filename = file;
   statements->Tablename = CatalogName(dst_);
-  auto written = Transfer(std::move(query), std::move(statements));
+  auto written = transfer_test::RunTransfer(std::move(query), std::move(statements));
   ASSERT_TRUE(written->Success) << written->ErrMsg.toStdString();
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -224,7 +204,7 @@ TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRo
   auto target = Side(TT::ttFile, TF::tfFileCSV);
   target->Filename = file;
   target->DataDefinition = &definition;
-  auto out = Transfer(std::move(source), std::move(target));
+  auto out = transfer_test::RunTransfer(std::move(source), std::move(target));
   ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
 
   QFile f(file);
@@ -242,7 +222,7 @@ TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRo
   back->DataDefinition = &definition;
   auto into = Side(TT::ttConnection, TF::tfConnectionTable);
   into->Tablename = CatalogName(dst_);
-  auto in = Transfer(std::move(back), std::move(into));
+  auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
   ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
   EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
 
@@ -257,7 +237,7 @@ TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRo
   wrong->DataDefinition = &definition;
   auto refused = Side(TT::ttConnection, TF::tfConnectionTable);
   refused->Tablename = CatalogName(dst_);
-  auto failed = Transfer(std::move(wrong), std::move(refused));
+  auto failed = transfer_test::RunTransfer(std::move(wrong), std::move(refused));
   EXPECT_FALSE(failed->Success);
   EXPECT_TRUE(failed->ErrMsg.contains(QStringLiteral("Row 1, column ")) &&
               failed->ErrMsg.contains(QStringLiteral("\"2024-02-30\" does not match the file's date format \"d MMM yyyy\"")))
@@ -343,16 +323,7 @@ class NamedBlobs : public TransferEngines {
   std::unique_ptr<TSQLTaskDataTransporterResponse> Export(const std::string &aSQL, bool aAbort = false) {
     auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
     source->SQL = QString::fromStdString(aSQL);
-    auto target = Side(TT::ttFile, TF::tfFileNamedBlob);
-    auto response = std::make_unique<TSQLTaskDataTransporterResponse>();
-    response->Request = std::make_unique<TSQLTaskDataTransporterRequest>();
-    response->Request->Source = std::move(source);
-    response->Request->Target = std::move(target);
-    response->Request->NotificationThreadID = progress_.id();
-    TSQLTaskDataTransporter engine;
-    if (aAbort) engine.AbortFlag()->store(true);
-    engine.Execute(*response->Request, *response);
-    return response;
+    return transfer_test::RunTransfer(std::move(source), Side(TT::ttFile, TF::tfFileNamedBlob), progress_.id(), aAbort);
   }
 
   // The payloads the run posted, in order.

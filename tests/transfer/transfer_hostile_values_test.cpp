@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "support/test_targets.h"
+#include "transfer/transfer_test_support.h"
 #include "transporter/SQL.Tasks.DataTransporter.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
 #include "worker/rdbms.batchmove.h"
@@ -95,17 +96,6 @@ class HostileValues : public zelqo_test::LiveConnectionTest {
   }
   std::string Query(const std::string &aWhere) const { return "select * from " + src_ + " " + aWhere + " order by id"; }
 
-  std::unique_ptr<TSQLTaskDataTransporterResponse> Transfer(std::unique_ptr<TSQLTaskDataTransporterParameters> aSource,
-                                                            std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget) {
-    auto response = std::make_unique<TSQLTaskDataTransporterResponse>();
-    response->Request = std::make_unique<TSQLTaskDataTransporterRequest>();
-    response->Request->Source = std::move(aSource);
-    response->Request->Target = std::move(aTarget);
-    TSQLTaskDataTransporter engine;
-    engine.Execute(*response->Request, *response);
-    return response;
-  }
-
   std::unique_ptr<TSQLTaskDataTransporterParameters> FileSide(const Layout &aLayout, const QString &aFile) {
     auto side = std::make_unique<TSQLTaskDataTransporterParameters>();
     side->TransporterType = TT::ttFile;
@@ -126,14 +116,14 @@ class HostileValues : public zelqo_test::LiveConnectionTest {
     source->TransporterType = TT::ttRawSQL;
     zelqo_test::FillTestTarget("PG", *source->Server, *source->Database);
     source->SQL = QString::fromStdString(Query(aWhere));
-    auto out = Transfer(std::move(source), FileSide(aLayout, file));
+    auto out = transfer_test::RunTransfer(std::move(source), FileSide(aLayout, file));
     if (!out->Success) {
       aError = out->ErrMsg;
       return {};
     }
     auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
     target->TransporterType = TT::ttDataset;
-    auto in = Transfer(FileSide(aLayout, file), std::move(target));
+    auto in = transfer_test::RunTransfer(FileSide(aLayout, file), std::move(target));
     EXPECT_TRUE(in->Success) << in->ErrMsg.toStdString();
     if (!in->Success || !in->Request->Target->Dataset) return {};
     return Column(*in->Request->Target->Dataset, 1);

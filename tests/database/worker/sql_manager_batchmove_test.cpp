@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 using namespace sqlmsg;
 using zelqo_test::Engine;
 using zelqo_test::EngineCase;
+using zelqo_test::Cells;
 
 std::string Ddl(Engine e, const std::string &table) {
   switch (e) {
@@ -53,16 +54,6 @@ std::vector<std::string> Inserts(Engine e, const std::string &table) {
   return {ins + "(1, 'plain', 12.5, '2024-02-29')",        ins + "(2, ' a;b,\"c\" ', -0.25, '1999-12-31')",
           ins + "(3, 'Grüße ☃', 0, '2024-01-01')",         ins + "(4, null, null, null)",
           ins + "(5, '', 1, '2000-01-01')",                ins + "(6, " + LineBreak(e) + ", 3, '2024-06-30')"};
-}
-
-std::vector<std::vector<std::string>> Cells(const dbc::Dataset &d) {
-  std::vector<std::vector<std::string>> out;
-  for (std::int64_t r = 0; r < d.row_count(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 0; c < d.field_count(); ++c) row.push_back(d.is_null(r, c) ? "<null>" : d.as_string(r, c));
-    out.push_back(std::move(row));
-  }
-  return out;
 }
 
 // Another engine that a table can go to: MariaDB for PostgreSQL, else PostgreSQL.
