@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <openssl/crypto.h>
+
 #include <exception>
 
 msg::ThreadId TzyqThread::Start(std::unique_ptr<TzyqThread> thread) {
@@ -40,6 +42,10 @@ void TzyqThread::Run(std::unique_ptr<TzyqThread> thread, std::unique_ptr<msg::Li
     qWarning("thread %u: exception while being destroyed", id);
   }
   thread.reset();
+  // The crypto library keeps state per thread (a login's random nonce was drawn here)
+  // and frees it only as the system thread goes, which is after the thread has been
+  // counted as ended. Freed now, nothing of the thread outlives a wait for it.
+  OPENSSL_thread_stop();
   live.reset();
 }
 

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
+#include "messaging/msg.h"
 #include "support/test_helpers.h"
 
 #if defined(__has_feature)
@@ -34,5 +36,9 @@ int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   if (const auto helper = zelqo_test::HelperToRun()) return helper();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // A worker that a test's last window let go may still be ending; the leak check at
+  // exit must not find it half way, as the program's own exit does not.
+  msg::quit_all_threads_and_wait(std::chrono::seconds(5));
+  return result;
 }
