@@ -36,6 +36,18 @@ QString QuotedTable(TrdbmsConnection &aConnection, const TSQLTaskDataTransporter
 
 QDateTime ElapsedAsTime(const zyq::ElapsedTime &aWatch) { return QDateTime(QDate(1899, 12, 30), aWatch.FromStart()); }
 
+// A run that failed: its row in the monitor ends as an error with the message, and so
+// does the answer.
+void EndWithError(TSQLTaskDataTransporterDataExchange &aProgress, TSQLTaskDataTransporterResponse &aResponse,
+                  const QString &aMessage) {
+  aResponse.Success = false;
+  aProgress.Status = St::Error;
+  aProgress.StatusStr = TSQLTaskDataTransporterStatusText(aProgress.Status);
+  aProgress.ErrMsg = aMessage;
+  aProgress.EndTime = QDateTime::currentDateTime();
+  aResponse.ErrMsg = aMessage;
+}
+
 }  // namespace
 
 struct TSQLTaskDataTransporter::TRun {
@@ -235,13 +247,9 @@ void TSQLTaskDataTransporter::ExecuteBatchMove(TSQLTaskDataTransporterRequest &a
     p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
     p.EndTime = QDateTime::currentDateTime();
   } catch (const std::exception &e) {
-    aResponse.Success = false;
-    p.Status = St::Error;
-    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
-    p.ErrMsg = QStringLiteral("Error after reading line %1").arg(run.Move.ReadCount()) + QStringLiteral("\r\n") +
-               bm::ErrorMessage(e);
-    p.EndTime = QDateTime::currentDateTime();
-    aResponse.ErrMsg = p.ErrMsg;
+    EndWithError(p, aResponse,
+                 QStringLiteral("Error after reading line %1").arg(run.Move.ReadCount()) + QStringLiteral("\r\n") +
+                     bm::ErrorMessage(e));
   }
   Post(run, 3);
 }
@@ -311,12 +319,7 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
     // Files that could not be written are named, not dropped.
     if (!errors.isEmpty()) aResponse.ErrMsg = p.ErrMsg = errors.join(QStringLiteral("\r\n"));
   } catch (const std::exception &e) {
-    aResponse.Success = false;
-    p.Status = St::Error;
-    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
-    p.ErrMsg = bm::ErrorMessage(e);
-    p.EndTime = QDateTime::currentDateTime();
-    aResponse.ErrMsg = p.ErrMsg;
+    EndWithError(p, aResponse, bm::ErrorMessage(e));
   }
   Post(run, 3);
 }
@@ -418,12 +421,7 @@ void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest
     p.EndTime = QDateTime::currentDateTime();
   } catch (const std::exception &e) {
     if (file) file->cancelWriting();
-    aResponse.Success = false;
-    p.Status = St::Error;
-    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
-    p.ErrMsg = bm::ErrorMessage(e);
-    p.EndTime = QDateTime::currentDateTime();
-    aResponse.ErrMsg = p.ErrMsg;
+    EndWithError(p, aResponse, bm::ErrorMessage(e));
   }
   Post(run, 3);
 }
