@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <sys/socket.h>
@@ -542,7 +543,6 @@ class PgDriver final : public Driver {
     const int port = params.int_value("Port", 0);
     if (port > 0) kv.emplace_back("port", std::to_string(port));
     const std::string database = params.value("Database");
-    if (!database.empty()) kv.emplace_back("dbname", database);
     // OSAuthent: the server knows the user from the operating system (peer, GSSAPI),
     // so no user name or password is sent.
     const bool os_auth = params.bool_value("OSAuthent");
@@ -557,13 +557,37 @@ class PgDriver final : public Driver {
     // Fixed value formats the row parser relies on.
     kv.emplace_back("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3 "
                                "-c bytea_output=hex");
-    PGconn *conn = PgSession::open_conn(kv);
+    if (!database.empty()) {
+      kv.emplace_back("dbname", database);
+      return std::make_unique<PgSession>(open_or_throw(kv), std::move(kv), context);
+    }
+    // No database named yet (a new connection whose databases are to be listed): libpq
+    // would take the user's name, which is seldom a database. The server's maintenance
+    // database is there to be connected to; template1 where postgres was dropped.
+    std::optional<Error> first;
+    for (const char *maintenance : {"postgres", "template1"}) {
+      PgSession::Keywords attempt = kv;
+      attempt.emplace_back("dbname", maintenance);
+      try {
+        PGconn *conn = open_or_throw(attempt);
+        return std::make_unique<PgSession>(conn, std::move(attempt), context);
+      } catch (const Error &e) {
+        if (!first) first = e;
+        if (e.sqlstate() != "3D000") break;  // only a missing database is worth the next try
+      }
+    }
+    throw *first;
+  }
+
+ private:
+  static PGconn *open_or_throw(const PgSession::Keywords &aKeywords) {
+    PGconn *conn = PgSession::open_conn(aKeywords);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
       Error e = connect_error(conn);
       if (conn) PQfinish(conn);
       throw e;
     }
-    return std::make_unique<PgSession>(conn, std::move(kv), context);
+    return conn;
   }
 };
 

@@ -165,6 +165,47 @@ TEST_P(ConnectionSettingsEngines, ADatabaseAddedThroughTheDialogConnectsIsSavedA
   EXPECT_EQ(RunTest(*again), QStringLiteral("Connected successfully"));
 }
 
+TEST_P(ConnectionSettingsEngines, TheServersDatabasesAreListedBeforeOneIsNamed) {
+  if (IsFirebird()) GTEST_SKIP() << "Firebird has no list of databases: a database is a file";
+  TempConnectionList list;
+  MessageBoxes boxes;
+  const zelqo_test::ServerConfig config = QLatin1String(GetParam().driver) == QLatin1String("PG")
+                                              ? zelqo_test::PostgresServer()
+                                              : zelqo_test::MariaServer();
+  try {
+    dbc::Connection probe(zelqo_test::ServerParams(GetParam().driver, config));
+    probe.open();
+  } catch (const dbc::Error &e) {
+    ZELQO_SERVER_UNREACHABLE(GetParam().name, e.message());
+  }
+  TrdbmsConnectionParams_Server *server = list.AddServer(QString::fromStdString(config.host), QStringLiteral("Engines"));
+  TrdbmsConnectionParams_Database fresh;
+  std::unique_ptr<TfrmConnectionSettings> dialog = OpenDialog(*server, fresh);
+  dialog->edtDriverID->setCurrentIndex(dialog->edtDriverID->findData(QString::fromLatin1(GetParam().driver)));
+  dialog->edtServerPort->setValue(config.port);
+  dialog->edtUsername->setText(QString::fromStdString(config.user));
+  dialog->edtPassword->setText(QString::fromStdString(config.password));
+
+  // The database field entered with no name in it, as a new user does.
+  dialog->edtDatabaseEnter();
+  PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
+  Pump();
+  EXPECT_FALSE(dialog->ConnectionError()) << dialog->lblMessage->text().toStdString();
+  QStringList names;
+  for (int i = 0; i < dialog->edtDatabase->count(); ++i) names.append(dialog->edtDatabase->itemText(i));
+  EXPECT_TRUE(names.contains(QString::fromStdString(config.database))) << names.join(QLatin1Char(',')).toStdString();
+
+  // A wrong password is still told as such, not as a missing database.
+  dialog->edtDatabase->clear();
+  dialog->edtPassword->setText(QStringLiteral("not the password"));
+  dialog->edtDatabaseEnter();
+  PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
+  Pump();
+  EXPECT_TRUE(dialog->ConnectionError());
+  EXPECT_FALSE(dialog->lblMessage->text().contains(QStringLiteral("does not exist")))
+      << dialog->lblMessage->text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionSettingsEngines, ::testing::Values(EngineCase{"PG", "PostgreSQL"}, EngineCase{"MySQL", "MariaDB"},
                                            EngineCase{"FB", "Firebird"}), zelqo_test::EngineParamName());
 
