@@ -248,6 +248,11 @@ void TfrmConnectionSettings::CreatePanes() {
   lblMessage->setObjectName(QStringLiteral("lblMessage"));
   lblMessage->setWordWrap(true);
   lblMessage->setTextFormat(Qt::PlainText);
+  lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The box keeps its height whatever it says, so the fields above never move under
+  // the mouse; a longer text shows whole in its tool tip.
+  lblMessage->setFixedHeight(lblMessage->fontMetrics().lineSpacing() * 4);
   resultBox->addWidget(lblMessage);
 
   pnlApply = new QWidget(this);
@@ -260,6 +265,9 @@ void TfrmConnectionSettings::CreatePanes() {
   busyActivity->setTextVisible(false);
   busyActivity->setRange(0, 1);
   busyActivity->setMaximumWidth(80);
+  QSizePolicy keepSpace = busyActivity->sizePolicy();
+  keepSpace.setRetainSizeWhenHidden(true);
+  busyActivity->setSizePolicy(keepSpace);
   busyActivity->setVisible(false);
   btnApply = new QPushButton(QStringLiteral("Apply"), pnlApply);
   btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -483,11 +491,20 @@ void TfrmConnectionSettings::UpdateUserEnabled() {
 
 void TfrmConnectionSettings::ConnectionFieldChanged() {
   ++fFieldsVersion;
-  // A test is good only for the settings it tried: any change needs a new one.
-  if (fConnectionAssigned) {
-    fConnectionAssigned = false;
-    if (!fIsBusy && !fConnectionError) ClearResult();
+  // A test is good only for the settings it tried, and an error only for the settings
+  // that caused it: any change needs a new test and takes the old answer away.
+  fConnectionAssigned = false;
+  if (!fIsBusy) {
+    fConnectionError = false;
+    ClearResult();
   }
+}
+
+bool TfrmConnectionSettings::CatalogFieldsFilled() const {
+  if (DriverKind() == 12) return true;  // NexusDB knows no users
+  const bool osAuthentication = !liCS_OSAuthentication->isHidden() && liCS_OSAuthentication->isEnabled() &&
+                                edtUseOSAuthentication->currentData().toString() == QStringLiteral("Yes");
+  return osAuthentication || !edtUsername->text().trimmed().isEmpty();
 }
 
 void TfrmConnectionSettings::ValidateDriver() {
@@ -602,7 +619,7 @@ void TfrmConnectionSettings::ConnectAnswer(std::unique_ptr<TrdbmsSQLIPCConnectio
     RunQueue();
   } else {
     RunQueue();
-    ShowResult(answer->ErrorMessage, true);
+    ShowFailure(answer->ErrorMessage);
   }
 }
 
@@ -611,15 +628,16 @@ void TfrmConnectionSettings::DatabaseListAnswer(std::unique_ptr<TrdbmsSQLIPCConn
   fAwaitingAnswer = false;
   fConnectionError = !answer->Success;
   if (answer->Success) {
+    // A name the user typed stays; with none, the first database is offered.
     const QString typed = edtDatabase->currentText();
     edtDatabase->clear();
     edtDatabase->addItems(answer->List);
-    if (edtDatabase->count() > 0)
+    if (typed.isEmpty() && edtDatabase->count() > 0)
       edtDatabase->setCurrentIndex(0);
     else
       edtDatabase->setEditText(typed);
   } else {
-    ShowResult(answer->ErrorMessage, true);
+    ShowFailure(answer->ErrorMessage);
   }
   RunQueue();
 }
@@ -636,7 +654,7 @@ void TfrmConnectionSettings::SchemaListAnswer(std::unique_ptr<TrdbmsSQLIPCDataba
       edtDefaultMetaSchema->setText(defaultSchema);
     }
   } else {
-    ShowResult(answer->ErrorMessage, true);
+    ShowFailure(answer->ErrorMessage);
   }
 }
 
@@ -742,10 +760,23 @@ void TfrmConnectionSettings::ShowResult(const QString &aText, bool aError) {
   palette.setColor(QPalette::WindowText, aError ? kErrorColor : kSuccessColor);
   lblMessage->setPalette(palette);
   lblMessage->setText(aText);
+  lblMessage->setToolTip(aText);
+}
+
+void TfrmConnectionSettings::ShowFailure(const QString &aText) {
+  if (fConnectVersion != fFieldsVersion) {
+    // The user has edited the settings the request was made from: its error is no
+    // longer about what the fields say.
+    fConnectionError = false;
+    if (!fIsBusy) ClearResult();
+    return;
+  }
+  ShowResult(aText, true);
 }
 
 void TfrmConnectionSettings::ClearResult() {
   lblMessage->clear();
+  lblMessage->setToolTip(QString());
   lblMessage->setPalette(QPalette());
 }
 
@@ -759,7 +790,9 @@ void TfrmConnectionSettings::btnTestConnectionClick() {
 
 void TfrmConnectionSettings::edtDatabaseEnter() {
   // Before the worker is there, entering the field asks for nothing.
-  if (fWorker->Worker() == 0 || edtDatabase->count() != 0 || !fAllowCatalogRetrieve) return;
+  // Nor before the fields the server needs are filled: a list read with half the
+  // settings only ends in an error about the half that is missing.
+  if (fWorker->Worker() == 0 || edtDatabase->count() != 0 || !fAllowCatalogRetrieve || !CatalogFieldsFilled()) return;
   fQueueTask.clear();
   QueueTask(TOperationalTask::tskSetConnection);
   QueueTask(TOperationalTask::tskExtractDatabases);

@@ -143,6 +143,9 @@ class TfrmConnectionSettings : public QDialog {
   void OSAuthenticationChanged();
   void UpdateUserEnabled();
   void ConnectionFieldChanged();
+  // Whether the fields an engine needs to list its databases are filled: a user name,
+  // unless the operating system tells the server who the user is.
+  bool CatalogFieldsFilled() const;
   void ValidateDriver();
   void ValidateDatabase();
   void UpdateHelp(QWidget *aFocused);
@@ -160,6 +163,8 @@ class TfrmConnectionSettings : public QDialog {
   void WorkerUnavailable(const QString &aText);
   void SetBusy(bool aBusy);
   void ShowResult(const QString &aText, bool aError);
+  // A failed answer, shown unless the fields it was made from have been edited since.
+  void ShowFailure(const QString &aText);
   void ClearResult();
 
   std::unique_ptr<TSQLWorkerClient> fWorker;

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "dialogs/frm.connection.settings.h"
@@ -219,6 +220,7 @@ TEST_F(ConnectionSettings, AFailedConnectStaysInRedAfterTheRunEnds) {
 
 TEST_F(ConnectionSettings, EnteringTheDatabaseFieldListsTheServersDatabases) {
   Open(QStringLiteral("MSSQL"));
+  dialog->edtUsername->setText(QStringLiteral("sa"));
   dialog->btnTestConnectionClick();
   Answer<TrdbmsSQLIPCConnection>(*dialog, *log, true);
   EXPECT_EQ(Message(), QStringLiteral("Connected successfully"));
@@ -241,6 +243,7 @@ TEST_F(ConnectionSettings, EnteringTheDatabaseFieldListsTheServersDatabases) {
 
 TEST_F(ConnectionSettings, AFailedConnectStillSendsTheQueuedListRequest) {
   Open(QStringLiteral("PG"));
+  dialog->edtUsername->setText(QStringLiteral("alice"));
   dialog->edtDatabaseEnter();
   EXPECT_EQ(Sent(), std::vector<std::uint32_t>{WM_SQLIPC_CONNECTION});
   Answer<TrdbmsSQLIPCConnection>(*dialog, *log, false, QStringLiteral("could not connect"));
@@ -249,6 +252,87 @@ TEST_F(ConnectionSettings, AFailedConnectStillSendsTheQueuedListRequest) {
   EXPECT_EQ(Message(), QStringLiteral("not connected"));
   EXPECT_EQ(MessageColor(), kRed);
   EXPECT_FALSE(dialog->IsBusy());
+}
+
+TEST_F(ConnectionSettings, TheDatabaseListWaitsForTheFieldsTheServerNeeds) {
+  struct Case {
+    const char *driver;
+    std::function<void(TfrmConnectionSettings &)> fill;  // makes the list worth asking for
+  };
+  const Case cases[] = {
+      {"MySQL", [](TfrmConnectionSettings &d) { d.edtUsername->setText(QStringLiteral("root")); }},
+      {"PG", [](TfrmConnectionSettings &d) { d.edtUsername->setText(QStringLiteral("alice")); }},
+      {"MSSQL", [](TfrmConnectionSettings &d) { d.edtUseOSAuthentication->setCurrentIndex(1); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.driver);
+    log = std::make_shared<FakeWorkerLog>();
+    Open(QString::fromLatin1(c.driver));
+    dialog->edtUsername->setText(QStringLiteral("   "));
+    dialog->edtDatabaseEnter();
+    EXPECT_TRUE(Sent().empty()) << "the list was asked for without a user";
+    EXPECT_FALSE(dialog->IsBusy());
+    c.fill(*dialog);
+    dialog->edtDatabaseEnter();
+    EXPECT_EQ(Sent(), std::vector<std::uint32_t>{WM_SQLIPC_CONNECTION});
+  }
+  // NexusDB has no users: its list needs nothing more.
+  log = std::make_shared<FakeWorkerLog>();
+  Open(QStringLiteral("NexusDB"));
+  dialog->edtDatabaseEnter();
+  EXPECT_EQ(Sent(), std::vector<std::uint32_t>{WM_SQLIPC_CONNECTION});
+}
+
+TEST_F(ConnectionSettings, AnErrorGoesWhenTheFieldsThatCausedItAreEdited) {
+  Open(QStringLiteral("MySQL"));
+  dialog->edtUsername->setText(QStringLiteral("root"));
+  dialog->btnTestConnectionClick();
+  Answer<TrdbmsSQLIPCConnection>(*dialog, *log, false, QStringLiteral("Access denied for user 'root'"));
+  EXPECT_EQ(Message(), QStringLiteral("Access denied for user 'root'"));
+  EXPECT_EQ(dialog->lblMessage->toolTip(), Message()) << "a long error can be read whole";
+  dialog->edtUsername->setText(QStringLiteral("shop"));
+  EXPECT_TRUE(Message().isEmpty()) << "the error stayed while the user fixed its cause";
+  EXPECT_FALSE(dialog->ConnectionError());
+
+  // An answer to settings edited while it was on its way is no longer about the fields.
+  dialog->edtDatabase->setCurrentText(QStringLiteral("shop"));
+  dialog->btnTestConnectionClick();
+  dialog->edtPassword->setText(QStringLiteral("right one"));
+  Answer<TrdbmsSQLIPCConnection>(*dialog, *log, false, QStringLiteral("Access denied for user 'shop'"));
+  EXPECT_TRUE(Message().isEmpty()) << Message().toStdString();
+  EXPECT_FALSE(dialog->IsBusy());
+}
+
+TEST_F(ConnectionSettings, TheListKeepsANameTheUserTyped) {
+  Open(QStringLiteral("MySQL"));
+  dialog->edtUsername->setText(QStringLiteral("root"));
+  dialog->edtDatabase->setCurrentText(QStringLiteral("shop"));
+  dialog->edtDatabaseEnter();
+  Answer<TrdbmsSQLIPCConnection>(*dialog, *log, true);
+  Answer<TrdbmsSQLIPCConnection>(*dialog, *log, true, QString(), [](TrdbmsSQLIPCConnection &r) {
+    r.List = QStringList{QStringLiteral("mysql"), QStringLiteral("shop"), QStringLiteral("test")};
+  });
+  EXPECT_EQ(dialog->edtDatabase->count(), 3);
+  EXPECT_EQ(dialog->edtDatabase->currentText(), QStringLiteral("shop"));
+}
+
+TEST_F(ConnectionSettings, TheFieldsStayWhereTheyAreWhateverTheResultSays) {
+  Open(QStringLiteral("PG"), QStringLiteral("sales"));
+  dialog->adjustSize();
+  Pump();
+  const auto where = [&] { return dialog->edtPassword->mapTo(dialog.get(), QPoint()); };
+  const QPoint before = where();
+  const QPoint button = dialog->btnTestConnection->mapTo(dialog.get(), QPoint());
+  dialog->btnTestConnectionClick();
+  Pump();
+  EXPECT_EQ(where(), before) << "\"Running...\" moved the fields";
+  Answer<TrdbmsSQLIPCConnection>(*dialog, *log, false,
+                                 QStringLiteral("connection to server at \"db.example\", port 5432 failed: FATAL: "
+                                                "password authentication failed for user \"alice\" and a long tail "
+                                                "of words that wraps over several lines of the box"));
+  Pump();
+  EXPECT_EQ(where(), before) << "a long error moved the fields";
+  EXPECT_EQ(dialog->btnTestConnection->mapTo(dialog.get(), QPoint()), button);
 }
 
 TEST_F(ConnectionSettings, EnteringTheDatabaseFieldOfFirebirdOrOracleFetchesNothing) {
