@@ -128,17 +128,25 @@ void TzyqApplicationUpdate::PostAvailable() const {
     Post(ausAvailableCritical);
 }
 
+bool IsPlaceholderUpdateAddress(const QString &aBaseAddress) {
+  const QString host = QUrl(aBaseAddress).host().toLower();
+  return host == u"invalid" || host.endsWith(QStringLiteral(".invalid"));
+}
+
 void TzyqApplicationUpdate::CheckForUpdate(bool aForce) {
   if (!aForce && FOptions.clock() <= FScheduleDt) return;
+  auto result = std::make_unique<TzyqApplicationUpdateCheckResult>();
   bool read = false;
   try {
-    if (DownloadControlFile()) {
+    if (DownloadControlFile(result->ErrorText)) {
       read = true;
       if (FCtrlFile->FFileVersionInt > FCurrentApplicationVersion) {
         FHasDownload = true;
         const QString text = FCtrlFile->FFileVersionStr;
         const qsizetype blank = text.indexOf(u' ');
         FDownloadVersion = blank < 0 ? QString() : text.left(blank);
+        result->Available = true;
+        result->Version = FDownloadVersion.isEmpty() ? text.trimmed() : FDownloadVersion;
         PostAvailable();
       } else if (aForce) {
         Post(ausNotAvailable);
@@ -148,36 +156,54 @@ void TzyqApplicationUpdate::CheckForUpdate(bool aForce) {
     // A control file that does not read is a failed check, never the thread's end.
     FCtrlFile.reset();
     qWarning("update check failed: %s", e.what());
+    result->ErrorText = QStringLiteral("The update service sent release information that cannot be read.");
   }
   FScheduleDt = FOptions.clock() + kCheckPeriodMs;
   if (aForce) {
     const msg::WindowHandle window = FApplicationUIHandle->load();
-    if (window != 0) msg::post_window(window, WM_APPUPDATE_CHECKED, 0, read ? 1 : 0);
+    if (window != 0) msg::post_window(window, WM_APPUPDATE_CHECKED, 0, read ? 1 : 0, std::move(result));
   }
 }
 
-bool TzyqApplicationUpdate::DownloadControlFile() {
+bool TzyqApplicationUpdate::DownloadControlFile(QString &aWhy) {
   FCtrlFile.reset();
+  aWhy.clear();
+  // The placeholder contacts nobody, so nobody is asked.
+  if (IsPlaceholderUpdateAddress(FOptions.baseAddress)) {
+    aWhy = QStringLiteral("No update service is set up for this program, so there is nothing to ask for a new "
+                          "version. An administrator can name one as ServiceAddress in the [Update] section of "
+                          "%1.")
+               .arg(QDir::toNativeSeparators(zyq::SettingsFileName()));
+    return false;
+  }
   QByteArray body;
   {
     QBuffer buffer(&body);
     buffer.open(QIODevice::WriteOnly);
     auto downloader = FOptions.downloaderFactory(kMaxControlFileBytes);
     if (!downloader->DownloadFile(FOptions.baseAddress + QStringLiteral("/downloads/ucfiles/") + FApplicationID,
-                                  buffer, kControlFileID, 0))
+                                  buffer, kControlFileID, 0)) {
+      const QString detail = downloader->LastError();
+      aWhy = QStringLiteral("The update service at %1 could not be reached").arg(FOptions.baseAddress) +
+             (detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": %1.").arg(detail));
       return false;
+    }
   }
+  const QString unreadable = QStringLiteral("The update service sent release information that cannot be read.");
   QStringDecoder ansi("windows-1252");
   const QString text = ansi.isValid() ? ansi.decode(body) : QString::fromLatin1(body);
   QJsonValue json;
   try {
     json = zyq::serializers::ParseJSON(text.toUtf8());
   } catch (const EzyqSerializerError &) {
+    aWhy = unreadable;
     return false;  // no JSON: nothing to read
   }
   if (!json.isObject()) throw EzyqUpdateError(QStringLiteral("The control file is not a JSON object"));
   FCtrlFile = zyq::serializers::JSONToObject<TzyqApplicationUpdateControlFile>(json);
-  return FCtrlFile && !FCtrlFile->FFileName.isEmpty();
+  if (FCtrlFile && !FCtrlFile->FFileName.isEmpty()) return true;
+  aWhy = unreadable;
+  return false;
 }
 
 bool TzyqApplicationUpdate::DownloadUpdate(QString &aErrorText) {

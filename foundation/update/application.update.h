@@ -43,6 +43,18 @@ struct TzyqApplicationUpdateOptions {
   static TzyqApplicationUpdateOptions FromSettings();
 };
 
+// What a forced check found, sent with WM_APPUPDATE_CHECKED so that the user who asked
+// is told: a newer release, none, or why the service could not answer.
+struct TzyqApplicationUpdateCheckResult : msg::Payload {
+  bool Available = false;  // a newer release was found (its notice went before)
+  QString Version;         // its version text, when the service gave one
+  QString ErrorText;       // why the check failed, in plain words; empty when it did not
+};
+
+// Whether an update service address is the reserved placeholder that contacts nobody
+// (a host under ".invalid", which never resolves).
+bool IsPlaceholderUpdateAddress(const QString &aBaseAddress);
+
 class TzyqApplicationUpdate : public TzyqThreadExt {
  public:
   // The receiver of the notices, shared with the owner, who may change it at any time.
@@ -67,7 +79,8 @@ class TzyqApplicationUpdate : public TzyqThreadExt {
 
  private:
   void CheckForUpdate(bool aForce);
-  bool DownloadControlFile();
+  // False with aWhy set when no release information could be read.
+  bool DownloadControlFile(QString &aWhy);
   bool DownloadUpdate(QString &aErrorText);
   void InstallUpdate();
   bool ReplaceApplicationFile(const QString &aProgramFile, const QString &aNewFile);

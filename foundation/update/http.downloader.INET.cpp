@@ -158,13 +158,16 @@ bool TzyqHttpDownloaderINET::DownloadFile(const QString &aSourceRemoteFilename, 
 
   const CURLcode result = curl_easy_perform(curl);
   curl_slist_free_all(headers);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  const QString otherStatus = QStringLiteral("The server answered with status %1 instead of 200").arg(status);
 
   if (t.writeFailed)
     throw EzyqHttpDownloaderError("Cannot write the download: " + aStream.errorString().toStdString());
   if (result != CURLE_OK) {
     // An answer that arrived but failed later still reports its status once.
     if (result == CURLE_WRITE_ERROR && !t.statusOk) {
-      fLastError = QStringLiteral("The server answered with another status than 200");
+      fLastError = otherStatus;
     } else {
       fLastError = t.tooLong ? QStringLiteral("The answer is longer than allowed")
                              : QString::fromUtf8(curl_easy_strerror(result));
@@ -173,7 +176,7 @@ bool TzyqHttpDownloaderINET::DownloadFile(const QString &aSourceRemoteFilename, 
   }
   t.HandleStatus();  // an empty body never reached the write callback
   if (!t.statusOk) {
-    fLastError = QStringLiteral("The server answered with another status than 200");
+    fLastError = otherStatus;
     return false;
   }
   if (t.length > 0 && t.received != t.length) {

@@ -46,8 +46,7 @@ class TzyqHttpDownloaderINET : public IzyqHttpDownloader {
   bool DownloadFile(const QString &aSourceRemoteFilename, QIODevice &aStream, std::uint64_t aFileID,
                     msg::WindowHandle aUIHandle) override;
 
-  // The last transfer's failure, for the log ("" after a success).
-  const QString &LastError() const { return fLastError; }
+  QString LastError() const override { return fLastError; }
 
  private:
   void *hInet = nullptr;  // the curl session

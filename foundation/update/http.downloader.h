@@ -23,4 +23,7 @@ class IzyqHttpDownloader {
                             std::uint64_t aFileID, msg::WindowHandle aUIHandle) = 0;
   virtual bool DownloadFile(const QString &aSourceRemoteFilename, QIODevice &aStream, std::uint64_t aFileID,
                             msg::WindowHandle aUIHandle) = 0;
+  // Why the last transfer failed, in words a user can read ("" after a success or
+  // when the downloader cannot tell).
+  virtual QString LastError() const { return {}; }
 };

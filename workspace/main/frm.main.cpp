@@ -269,7 +269,12 @@ void TfrmMain::CreateObjectBrowser() {
   // The list is read afresh from its file for this window.
   ConnectionParams.ServerList().clear();
   fFrameObjectBrowser = new TframeObjectBrowser(dpObjectNavigator, fConnectionListFile);
-  fFrameObjectBrowser->SetOnCheckForUpdates([this] { return fAppUpdate && fAppUpdate->CheckForUpdate(); });
+  fFrameObjectBrowser->SetOnCheckForUpdates([this] {
+    if (fAppUpdate && fAppUpdate->CheckForUpdate()) return true;
+    // Nothing will answer: the user who asked is told so at once.
+    ShowWarning(QStringLiteral("Updates cannot be checked now: the update service of this program is not running."));
+    return false;
+  });
   fFrameObjectBrowser->SetOnGenerateScript(
       [](QObject *, TObjectBrowserNodeData *aNodeData) { ShowScriptGenerator(aNodeData); });
   dpObjectNavigator->layout()->addWidget(fFrameObjectBrowser);
@@ -438,8 +443,7 @@ void TfrmMain::HandleMessage(msg::Message &m) {
       ApplicationUpdateStateChanged(TzyqApplicationUpdateState(m.lParam));
       return;
     case WM_APPUPDATE_CHECKED:
-      if (fFrameObjectBrowser && fFrameObjectBrowser->mniCheckforUpdates)
-        fFrameObjectBrowser->mniCheckforUpdates->setEnabled(true);
+      UpdateCheckFinished(m.take<TzyqApplicationUpdateCheckResult>());
       return;
     default:
       return;  // the SQL manager's status notices, among others, change nothing here
@@ -483,6 +487,21 @@ void TfrmMain::ApplicationUpdateStateChanged(TzyqApplicationUpdateState aState) 
       fFrameObjectBrowser->mniCheckforUpdates->setEnabled(true);
   }
   UpdateApplicationUpdateIcon(0);
+}
+
+void TfrmMain::UpdateCheckFinished(std::unique_ptr<TzyqApplicationUpdateCheckResult> aResult) {
+  if (fFrameObjectBrowser && fFrameObjectBrowser->mniCheckforUpdates)
+    fFrameObjectBrowser->mniCheckforUpdates->setEnabled(true);
+  // The user asked: every outcome is said. "None newer" came with its own notice.
+  if (!aResult) return;
+  if (!aResult->ErrorText.isEmpty()) {
+    ShowWarning(QStringLiteral("The check for updates did not succeed. ") + aResult->ErrorText);
+  } else if (aResult->Available) {
+    const QString release = aResult->Version.isEmpty() ? QStringLiteral("A new version")
+                                                       : QStringLiteral("Version %1").arg(aResult->Version);
+    ShowInformation(release + QStringLiteral(" is available. Double-click the update icon at the left of the "
+                                             "status bar to download and install it."));
+  }
 }
 
 void TfrmMain::UpdateApplicationUpdateIcon(int aTick) {

@@ -20,7 +20,7 @@
 #include "records/SQL.Tasks.VersionInfo.h"
 #include "records/classes.FrameRequest.h"
 #include "records/main.window.messages.h"
-#include "update/application.update.ctrlfile.h"
+#include "update/application.update.h"
 
 class QLabel;
 class QSplitter;
@@ -86,6 +86,8 @@ class TfrmMain : public QMainWindow {
   // double-click on that panel that starts the download.
   TzyqApplicationUpdateState ApplicationUpdateState() const { return FApplicationUpdateState; }
   void ApplicationUpdateStateChanged(TzyqApplicationUpdateState aState);
+  // The end of a forced check: the command is offered again and its outcome is shown.
+  void UpdateCheckFinished(std::unique_ptr<TzyqApplicationUpdateCheckResult> aResult);
   void UpdateApplicationUpdateIcon(int aTick);
   void sbSQLExplorerDblClick(int aPanel);
   // The image index of a tab (1 done, 2 running, 3 failed); -1 when there is none.

@@ -255,6 +255,58 @@ TEST_F(UpdateThread, RefusesWhatDoesNotHoldUpAndStaysAlive) {
   EXPECT_TRUE(TzyqThread::IsAlive(thread));
 }
 
+// What a forced check told the window when it ended.
+std::unique_ptr<TzyqApplicationUpdateCheckResult> CheckResult(msg::QueueWindow &window) {
+  msg::Message m;
+  while (window.next(m, std::chrono::milliseconds(8000)))
+    if (m.msg == WM_APPUPDATE_CHECKED) return m.take<TzyqApplicationUpdateCheckResult>();
+  return nullptr;
+}
+
+TEST_F(UpdateThread, AForcedCheckSaysWhatItFoundOrWhyItFoundNothing) {
+  struct Case {
+    const char *what;
+    std::function<void(TzyqApplicationUpdateOptions &)> arrange;
+    bool available;
+    const char *words;  // in the error text; empty: no error
+  };
+  const Case cases[] = {
+      {"a newer release", [&](auto &) { server.set(kControlPath, Route(200, ControlFile("pkg", kNewer))); }, true, ""},
+      {"the same release", [&](auto &) { server.set(kControlPath, Route(200, ControlFile("pkg", 0x3D000CB6))); },
+       false, ""},
+      {"the placeholder address", [&](auto &o) { o.baseAddress = kDefaultUpdateServiceAddress; }, false,
+       "No update service is set up"},
+      {"nobody listening",
+       [&](auto &o) { o.baseAddress = QStringLiteral("https://127.0.0.1:1"); }, false, "could not be reached"},
+      {"no such file", [&](auto &) { server.set(kControlPath, Route(404)); }, false, "status 404"},
+      {"not release information", [&](auto &) { server.set(kControlPath, Route(200, "<html>")); }, false,
+       "cannot be read"},
+      {"a list", [&](auto &) { server.set(kControlPath, Route(200, "[1,2]")); }, false, "cannot be read"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TzyqApplicationUpdateOptions options = Options();
+    c.arrange(options);
+    Start(std::move(options));
+    Check();
+    const auto result = CheckResult(window);
+    ASSERT_NE(result, nullptr) << "the check ended without telling why";
+    EXPECT_EQ(result->Available, c.available);
+    if (c.available) EXPECT_EQ(result->Version, QStringLiteral("0.62"));
+    if (*c.words)
+      EXPECT_TRUE(result->ErrorText.contains(QLatin1String(c.words))) << result->ErrorText.toStdString();
+    else
+      EXPECT_TRUE(result->ErrorText.isEmpty()) << result->ErrorText.toStdString();
+    TzyqThread::Die(thread);
+    for (int i = 0; i < 500 && TzyqThread::IsAlive(thread); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    thread = 0;
+    msg::Message m;
+    while (window.next(m, std::chrono::milliseconds(0))) {
+    }
+  }
+}
+
 // --- timing, with a fake clock and downloader --------------------------------
 
 struct FakeService {

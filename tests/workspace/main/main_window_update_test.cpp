@@ -123,14 +123,29 @@ TEST_F(MainWindowUpdate, CheckForUpdatesComesBackWhenTheCheckEnds) {
 
   browser->mniCheckforUpdates->trigger();
   EXPECT_FALSE(browser->mniCheckforUpdates->isEnabled());
-  // The service cannot be reached: no notice, but the check has ended.
+  // The service cannot be reached: the user who asked is told why.
   EXPECT_TRUE(PumpUntil([&] { return browser->mniCheckforUpdates->isEnabled(); }));
-  EXPECT_TRUE(boxes.texts.isEmpty());
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("The check for updates did not succeed. The update service at "
+                                                       "https://127.0.0.1:1 could not be reached")))
+      << boxes.texts[0].toStdString();
 
-  // Without an update thread the item never stays disabled.
+  // A release found is said too, with its version; "none newer" has its own notice.
+  auto found = std::make_unique<TzyqApplicationUpdateCheckResult>();
+  found->Available = true;
+  found->Version = QStringLiteral("0.62");
+  msg::post_window(window->Handle(), WM_APPUPDATE_CHECKED, 0, 1, std::move(found));
+  msg::post_window(window->Handle(), WM_APPUPDATE_CHECKED, 0, 1, std::make_unique<TzyqApplicationUpdateCheckResult>());
+  Pump();
+  ASSERT_EQ(boxes.texts.size(), 2);
+  EXPECT_TRUE(boxes.texts[1].startsWith(QStringLiteral("Version 0.62 is available."))) << boxes.texts[1].toStdString();
+
+  // Without an update thread the item never stays disabled, and says why.
   window->AppUpdate()->Stop();
   browser->mniCheckforUpdates->trigger();
   EXPECT_TRUE(browser->mniCheckforUpdates->isEnabled());
+  ASSERT_EQ(boxes.texts.size(), 3);
+  EXPECT_TRUE(boxes.texts[2].contains(QStringLiteral("not running"))) << boxes.texts[2].toStdString();
 
   QString shown;
   const TModalFormRunner previous = SetModalFormRunner([&](QDialog &aForm) {
