@@ -276,7 +276,7 @@ void TfrmMain::CreateObjectBrowser() {
     return false;
   });
   fFrameObjectBrowser->SetOnGenerateScript(
-      [](QObject *, TObjectBrowserNodeData *aNodeData) { ShowScriptGenerator(aNodeData); });
+      [this](QObject *, TObjectBrowserNodeData *aNodeData) { ShowScriptGenerator(aNodeData, this); });
   dpObjectNavigator->layout()->addWidget(fFrameObjectBrowser);
   // A window that cannot be made is reported; the error never leaves through the tree.
   TFrameFactory *factory = fFrameFactory;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
@@ -331,14 +333,36 @@ void TfrmScriptTable::btnFinishClick() {
   close();
 }
 
-TfrmScriptTable *ShowScriptGenerator(TObjectBrowserNodeData *aNodeData) {
-  auto *form = new TfrmScriptTable();
+namespace {
+
+// Over the middle of the owner's window, and whole on the owner's screen.
+void PlaceOver(QWidget *aForm, const QWidget *aOwner) {
+  const QScreen *screen = aOwner ? aOwner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  QRect frame(QPoint(), aForm->size());
+  frame.moveCenter(aOwner ? aOwner->frameGeometry().center() : room.center());
+  frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+  frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+  aForm->move(frame.topLeft());
+}
+
+}  // namespace
+
+TfrmScriptTable *ShowScriptGenerator(TObjectBrowserNodeData *aNodeData, QWidget *aOwner) {
+  QWidget *owner = aOwner ? aOwner->window() : nullptr;
+  // A window of its own that stays above the main window, which owns it.
+  auto *form = new TfrmScriptTable(owner);
   try {
     form->Bind(aNodeData);
   } catch (...) {
     delete form;
     throw;
   }
+  form->adjustSize();
+  PlaceOver(form, owner);
   form->show();
+  form->raise();
+  form->activateWindow();
   return form;
 }

@@ -100,5 +100,6 @@ class TfrmScriptTable : public QWidget {
   std::shared_ptr<TTask> fTask;  // the running preview, if any
 };
 
-// Opens a new script generator for the node; it frees itself when closed.
-TfrmScriptTable *ShowScriptGenerator(TObjectBrowserNodeData *aNodeData);
+// Opens a new script generator for the node, centred over aOwner's window and kept above
+// it; it frees itself when closed (or with that window).
+TfrmScriptTable *ShowScriptGenerator(TObjectBrowserNodeData *aNodeData, QWidget *aOwner = nullptr);

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -78,6 +79,24 @@ TEST(ScriptGeneratorForm, NothingChosenGivesAnEmptyScriptAndFinishOnlyCloses) {
     msg::Message m;
     EXPECT_FALSE(main.queue.next(m, std::chrono::milliseconds(0)));
   }
+}
+
+TEST(ScriptGeneratorForm, OpensOverTheMainWindowAndStaysWithIt) {
+  auto owner = std::make_unique<QWidget>();
+  const QRect room = owner->screen()->availableGeometry();
+  owner->setGeometry(QRect(room.topLeft() + QPoint(room.width() / 4, room.height() / 4), room.size() * 2 / 3));
+  owner->show();
+  QPointer<TfrmScriptTable> form = ShowScriptGenerator(nullptr, owner.get());
+  ASSERT_FALSE(form.isNull());
+  EXPECT_TRUE(form->isWindow());
+  EXPECT_EQ(form->parentWidget(), owner.get()) << "a window of its own that the main window could hide";
+  EXPECT_TRUE(room.contains(form->frameGeometry())) << "not wholly on the screen";
+  const QPoint offset = form->frameGeometry().center() - owner->frameGeometry().center();
+  const QSize slack = (form->frameGeometry().size() - room.size() + owner->frameGeometry().size()) / 2;
+  EXPECT_LE(std::abs(offset.x()), std::max(2, slack.width())) << "not over the middle of the main window";
+  EXPECT_LE(std::abs(offset.y()), std::max(2, slack.height())) << "not over the middle of the main window";
+  owner.reset();
+  EXPECT_TRUE(form.isNull()) << "the window outlived the main window";
 }
 
 TEST(ScriptGeneratorForm, PreviewOnPostgresGoesToANewEditor) {
