@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <vector>
 
 #include "app/application.dialogs.h"
 #include "connection/rdbms.connection.parameters.h"
@@ -130,23 +131,37 @@ void TfrmConnectionServer::btnApplyClick() {
     ShowWarning(QStringLiteral("Server address already exists. Cannot store duplicate server address."));
     return;
   }
+  // The list in memory stays what its file holds: when the save fails, the change is
+  // taken back, so that neither a Cancel nor the next save of the list keeps it.
+  TrdbmsConnectionParams_Server *entry = fServerConnection;
   if (fNewServer) {
     bool isNew = false;
-    fServerConnection = ConnectionParams.AddServer(address, name, type, isNew);
-    // From here on the dialog edits the entry it made, so a retry after a failed save
-    // does not meet its own address as a duplicate.
-    fNewServer = false;
+    entry = ConnectionParams.AddServer(address, name, type, isNew);
   }
-  if (fServerConnection) {
-    fServerConnection->Address = address;
-    fServerConnection->SetName(name);
-    fServerConnection->ServerType = type;
+  const QString oldAddress = entry ? entry->Address : QString();
+  const QString oldName = entry ? entry->StoredName() : QString();
+  const TrdbmsServerType oldType = entry ? entry->ServerType : type;
+  if (entry) {
+    entry->Address = address;
+    entry->SetName(name);
+    entry->ServerType = type;
   }
   try {
     ConnectionParams.SaveToFile();
   } catch (const std::exception &e) {
+    if (fNewServer) {
+      std::erase_if(ConnectionParams.ServerList(), [entry](const auto &aServer) { return aServer.get() == entry; });
+    } else if (entry) {
+      entry->Address = oldAddress;
+      entry->SetName(oldName);
+      entry->ServerType = oldType;
+    }
     ShowError(QString::fromStdString(e.what()));
     return;
+  }
+  if (fNewServer) {
+    fServerConnection = entry;
+    fNewServer = false;
   }
   accept();
 }

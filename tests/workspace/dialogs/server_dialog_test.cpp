@@ -135,23 +135,59 @@ TEST(ServerDialog, CancelChangesNothing) {
   EXPECT_FALSE(QFile::exists(list.file)) << "a cancelled dialog saved the list";
 }
 
-TEST(ServerDialog, AFailedSaveIsReportedAndARetryDoesNotMeetItsOwnEntry) {
+TEST(ServerDialog, AFailedSaveLeavesTheListAsItsFileHoldsIt) {
   TempConnectionList list;
   MessageBoxes boxes;
-  ConnectionParams.SetFilename(list.file + QStringLiteral("/missing-folder/list.cfg"));
+  TrdbmsConnectionParams_Server *kept = list.AddServer(QStringLiteral("alpha"), QStringLiteral("A"));
+  const QString unwritable = list.file + QStringLiteral("/missing-folder/list.cfg");
+
+  // A new server whose save fails, then Cancel: nothing of it stays behind to be
+  // written by the next save of the list.
+  ConnectionParams.SetFilename(unwritable);
+  {
+    ModalForms forms([](QDialog &form) {
+      auto &dialog = static_cast<TfrmConnectionServer &>(form);
+      dialog.edtServerAddress->setText(QStringLiteral("delta"));
+      dialog.btnApplyClick();
+      EXPECT_NE(dialog.result(), QDialog::Accepted);
+      return int(QDialog::Rejected);
+    });
+    TrdbmsConnectionParams_Server *added = nullptr;
+    EXPECT_FALSE(ShowNewServerDialog(added));
+    EXPECT_EQ(added, nullptr);
+  }
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Cannot write"))) << boxes.texts[0].toStdString();
+  EXPECT_EQ(ConnectionParams.ServerList().size(), 1u) << "the failed server stayed in the list, hidden";
+
+  // An edit whose save fails keeps the entry's values.
+  TfrmConnectionServer edit;
+  edit.BindConnection(kept);
+  edit.edtServerAddress->setText(QStringLiteral("omega"));
+  edit.edtServerName->setText(QStringLiteral("O"));
+  edit.btnApplyClick();
+  EXPECT_EQ(kept->Address, QStringLiteral("alpha"));
+  EXPECT_EQ(kept->StoredName(), QStringLiteral("A"));
+
+  ConnectionParams.SetFilename(list.file);
+  ConnectionParams.SaveToFile();
+  TrdbmsConnectionParams reloaded;
+  reloaded.LoadFromFile(list.file);
+  ASSERT_EQ(reloaded.ServerList().size(), 1u);
+  EXPECT_EQ(reloaded.ServerList()[0]->Address, QStringLiteral("alpha"));
+
+  // A retry once the file can be written stores the server once.
   TfrmConnectionServer dialog;
   dialog.NewServer();
   dialog.edtServerAddress->setText(QStringLiteral("delta"));
+  ConnectionParams.SetFilename(unwritable);
   dialog.btnApplyClick();
-  ASSERT_EQ(boxes.texts.size(), 1);
-  EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Cannot write"))) << boxes.texts[0].toStdString();
-  EXPECT_NE(dialog.result(), QDialog::Accepted);
-
   ConnectionParams.SetFilename(list.file);
   dialog.btnApplyClick();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(boxes.texts.size(), 1) << "the retry met its own entry as a duplicate";
-  EXPECT_EQ(ConnectionParams.ServerList().size(), 1u);
+  EXPECT_EQ(boxes.texts.size(), 3) << "the retry met its own entry as a duplicate";
+  EXPECT_EQ(ConnectionParams.ServerList().size(), 2u);
+  EXPECT_EQ(dialog.ServerConnection(), ConnectionParams.ServerList()[1].get());
 }
 
 TEST(ServerDialog, ReverseLookupNamesAnAddressAndIgnoresHostNames) {
