@@ -168,6 +168,10 @@ class TframeQueryEditor : public QWidget {
   void SetFullEditorFileName(const QString &aValue);
   const QString &EditorFileName() const { return fEditorFileName; }
   const QString &EditorFilePath() const { return fEditorFilePath; }
+  // The number in the name "SQLQuery<n>.sql" of a text without a file; whoever makes
+  // editors gives each its own, so that no two open editors share a name.
+  int DefaultFileNumber() const { return fDefaultFileNumber; }
+  void SetDefaultFileNumber(int aNumber) { fDefaultFileNumber = aNumber; }
   bool LoadFile(const QString &aFilename);
   void NewFile();
   // True when the text has no unsaved changes, or the user agrees to lose them

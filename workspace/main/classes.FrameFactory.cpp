@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -48,6 +50,12 @@ void FillWith(QWidget *aContainer, QWidget *aChild) {
 }
 
 QIcon TabImage(int aIndex) { return dmImages ? dmImages->imgStatusBar.Icon(aIndex) : QIcon(); }
+
+// What a tab or a floating window says about its editor: the file Save would write and
+// the database.
+QString EditorCaption(const TframeQueryEditor &aFrame, const QString &aDatabaseName, bool aLinked) {
+  return aFrame.EditorFileName() + QStringLiteral(" - ") + aDatabaseName + (aLinked ? LinkedSuffix : QString());
+}
 
 // A request for a saved query window: the saved settings with their identifiers.
 std::unique_ptr<TQueryEditorRequest> RequestFromDesktop(const TAppDesktopData &aData) {
@@ -117,17 +125,40 @@ void TFrameFactory::ShowTabStatus(QWidget *aPage, TQueryEditorTabStatus aStatus)
   fPageControl->tabBar()->setTabData(index, int(aStatus));
 }
 
-void TFrameFactory::LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) const {
+QList<TframeQueryEditor *> TFrameFactory::QueryEditors() const {
+  QList<TframeQueryEditor *> editors;
+  for (int i = 0; fPageControl && i < fPageControl->count(); ++i)
+    if (auto *editor = qobject_cast<TframeQueryEditor *>(FrameOfPage(fPageControl->widget(i)))) editors.append(editor);
+  for (const QPointer<TfrmFloating> &form : fFloatingForms)
+    if (form && form->Frame) editors.append(form->Frame);
+  return editors;
+}
+
+int TFrameFactory::NextDefaultFileNumber(const TframeQueryEditor *aFor) {
+  static const QRegularExpression defaultName(QStringLiteral("^SQLQuery(\\d+)\\.sql$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  int highest = fLastDefaultFileNumber;
+  for (const TframeQueryEditor *editor : QueryEditors()) {
+    if (editor == aFor) continue;  // the name it has before it is numbered is no other's
+    const QRegularExpressionMatch match = defaultName.match(editor->EditorFileName());
+    if (match.hasMatch()) highest = std::max(highest, match.captured(1).toInt());
+  }
+  fLastDefaultFileNumber = highest + 1;
+  return fLastDefaultFileNumber;
+}
+
+void TFrameFactory::LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) {
+  // Numbered before anything can name the text, so the default name is its own.
+  aFrame->SetDefaultFileNumber(NextDefaultFileNumber(aFrame));
   switch (aRequest.ContentType) {
     case TQueryEditorRequestContentType::ctFilename:
       aFrame->LoadFile(aRequest.Content);
       break;
-    case TQueryEditorRequestContentType::ctScript: {
-      const int pages = fPageControl ? fPageControl->count() : 0;
-      aFrame->SetFullEditorFileName(ProgramFolder() + QStringLiteral("SQLQuery%1.sql").arg(pages));
+    case TQueryEditorRequestContentType::ctScript:
+      aFrame->SetFullEditorFileName(ProgramFolder() +
+                                    QStringLiteral("SQLQuery%1.sql").arg(aFrame->DefaultFileNumber()));
       aFrame->InsertGeneratedSQLAtCursorPos(aRequest.Content);
       break;
-    }
     case TQueryEditorRequestContentType::ctObjectCode:
       aFrame->LoadObjectCode(aRequest.ObjectSchemaName, aRequest.ObjectName, aRequest.ObjectScopeKind,
                              aRequest.ObjectType);
@@ -158,7 +189,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
   ShowTabStatus(sheet, TQueryEditorTabStatus::Done);
   connect(frame, &TframeQueryEditor::TabStatusChanged, this,
           [this, sheet](TQueryEditorTabStatus aStatus) { ShowTabStatus(sheet, aStatus); });
-  fPageControl->setTabText(index, frame->EditorFileName() + QStringLiteral(" - ") + aRequestNewEditor.Database->Name);
+  fPageControl->setTabText(index, EditorCaption(*frame, aRequestNewEditor.Database->Name, false));
 
   sheet->Tag = frame;
   fLinkedFormList.insert(tabName, {});
@@ -192,9 +223,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
     frame->RequestWorkerThread();
     LoadContent(frame, aRequestNewEditor);
 
-    QString caption = frame->EditorFileName() + QStringLiteral(" - ") + aRequestNewEditor.Database->Name;
-    if (!link.isEmpty()) caption += LinkedSuffix;
-    form->setWindowTitle(caption);
+    form->setWindowTitle(EditorCaption(*frame, aRequestNewEditor.Database->Name, !link.isEmpty()));
 
     // Bounds of the client area, as the desktop saves them; -1 keeps the default.
     QRect bounds = form->geometry();
@@ -293,6 +322,9 @@ void TFrameFactory::RestoreQueryWindow(const TAppDesktopData &aDesktopData) {
   TframeQueryEditor *frame = CreateNewQueryEditor(*request);
   frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
                                   aDesktopData.fUserFilename);
+  // The restored name is part of making the tab: it names the file Save would write.
+  const int index = fPageControl->indexOf(frame->parentWidget());
+  if (index >= 0) fPageControl->setTabText(index, EditorCaption(*frame, request->Database->Name, false));
   frame->UpdateSQLEplorerStatusBar();
 }
 
@@ -305,6 +337,7 @@ void TFrameFactory::RestoreQueryWindowFloating(const TAppDesktopData &aDesktopDa
   TframeQueryEditor *frame = CreateNewQueryEditorFloating(*request);
   frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
                                   aDesktopData.fUserFilename);
+  frame->window()->setWindowTitle(EditorCaption(*frame, request->Database->Name, !frame->LinkData.isEmpty()));
   frame->UpdateSQLEplorerStatusBar();
 }
 

@@ -94,6 +94,10 @@ class TFrameFactory : public QObject {
 
   // A fresh tab name.
   static QString NewTabName();
+  // The number for the next editor's "SQLQuery<n>.sql": above every number an open
+  // editor shows (a restored one may show a number from an earlier run) and above
+  // every number given before. aFor, the editor to be numbered, does not count.
+  int NextDefaultFileNumber(const TframeQueryEditor *aFor = nullptr);
 
   // The folder (with its trailing separator) in which new script editors are named;
   // the program's folder unless set.
@@ -101,15 +105,18 @@ class TFrameFactory : public QObject {
   void SetProgramFolder(const QString &aFolder) { fProgramFolder = aFolder; }
 
  private:
-  void LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) const;
+  void LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest);
   // The image of an editor's run state on the tab that holds aPage.
   void ShowTabStatus(QWidget *aPage, TQueryEditorTabStatus aStatus);
   bool TabNameInUse(const QString &aName) const;
   void PageShown(int aIndex);
   void PruneClosedForms();
+  // Every query editor in a tab or a floating window.
+  QList<TframeQueryEditor *> QueryEditors() const;
 
   QTabWidget *fPageControl = nullptr;
   QMap<QString, QList<QPointer<TfrmFloating>>> fLinkedFormList;
   QList<QPointer<TfrmFloating>> fFloatingForms;
   QString fProgramFolder;
+  int fLastDefaultFileNumber = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -124,18 +125,45 @@ TEST_F(FrameFactory, FloatingBoundsOfMinusOneKeepTheDefaultAndZeroIsApplied) {
   EXPECT_EQ(partly->geometry().width(), 624);
 }
 
-TEST_F(FrameFactory, ScriptEditorsAreNumberedByThePagesOfTheTabControl) {
-  auto request = Request();
-  request->ContentType = TQueryEditorRequestContentType::ctScript;
-  request->Content = QStringLiteral("select 1");
-  TframeQueryEditor *first = factory.CreateNewQueryEditor(*request);
-  EXPECT_EQ(first->FullEditorFileName(), QStringLiteral("/opt/zelqo/SQLQuery1.sql")) << "its own tab counts";
+TEST_F(FrameFactory, NoTwoOpenEditorsShareADefaultName) {
+  auto script = Request();
+  script->ContentType = TQueryEditorRequestContentType::ctScript;
+  script->Content = QStringLiteral("select 1");
+  TframeQueryEditor *first = factory.CreateNewQueryEditor(*script);
+  EXPECT_EQ(first->FullEditorFileName(), QStringLiteral("/opt/zelqo/SQLQuery1.sql")) << "script editors live beside the program";
   EXPECT_EQ(first->edtEditor->text(), QStringLiteral("select 1"));
   EXPECT_EQ(tabs.tabText(0), QStringLiteral("SQLQuery1.sql - shop"));
 
-  Docked();
-  TframeQueryEditor *floating = factory.CreateNewQueryEditorFloating(*request);
-  EXPECT_EQ(floating->FullEditorFileName(), QStringLiteral("/opt/zelqo/SQLQuery2.sql"));
+  // Tabs come and go: a count of pages would give a later editor a name still in use.
+  TframeQueryEditor *second = factory.CreateNewQueryEditor(*script);
+  first->edtEditor->setModified(false);
+  ASSERT_TRUE(factory.ClosePage(0));
+  TframeQueryEditor *third = factory.CreateNewQueryEditor(*script);
+  TframeQueryEditor *empty = Docked();
+  TframeQueryEditor *floating = factory.CreateNewQueryEditorFloating(*script);
+  const QStringList names = {second->EditorFileName(), third->EditorFileName(), empty->EditorFileName(),
+                             floating->EditorFileName()};
+  EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u' ').toStdString();
+
+  // A restored editor shows the name it was saved under, on its tab as in the question
+  // asked before it closes; later editors are numbered above it.
+  TAppDesktopData saved;
+  saved.fUserFilename = QStringLiteral("/opt/zelqo/SQLQuery9.sql");
+  saved.fStreamModified = true;
+  saved.fDataStream = QByteArrayLiteral("select 9");
+  saved.fDatabase->Name = QStringLiteral("shop");
+  ASSERT_NO_THROW(factory.RestoreQueryWindow(saved));
+  const int restored = tabs.count() - 1;
+  EXPECT_EQ(tabs.tabText(restored), QStringLiteral("SQLQuery9.sql - shop"));
+  workspace_test::MessageBoxes no(mrNo);
+  EXPECT_FALSE(factory.ClosePage(restored));
+  ASSERT_EQ(no.texts.size(), 1);
+  EXPECT_TRUE(no.texts[0].contains(QStringLiteral("\"SQLQuery9.sql\""))) << no.texts[0].toStdString();
+  saved.fIsFloating = true;
+  saved.fLinkedTo.clear();
+  ASSERT_NO_THROW(factory.RestoreQueryWindowFloating(saved));
+  EXPECT_EQ(factory.FloatingForms().last()->windowTitle(), QStringLiteral("SQLQuery9.sql - shop"));
+  EXPECT_EQ(Docked()->EditorFileName(), QStringLiteral("SQLQuery11.sql")) << "10 went to the floating window before it took its saved name";
 }
 
 TEST_F(FrameFactory, ClosingATabLetsItsLinkedWindowsStandAlone) {
