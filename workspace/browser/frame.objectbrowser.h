@@ -308,6 +308,8 @@ class TframeObjectBrowser : public QWidget {
   void HandleMessage(msg::Message &aMessage);
   // Opens the connection of aNode's data; shows the error and gives false on failure.
   bool ConnectNode(QTreeWidgetItem *aNode);
+  // Rebuilds a database's schema level, already read, for the schemas now chosen.
+  void ShowChosenSchemas(QTreeWidgetItem *aDatabaseNode);
   void CreateToolBar();
   void CreateApplicationMenu(QBoxLayout *aRow);
   void CreateContextMenu();

@@ -403,11 +403,30 @@ void TframeObjectBrowser::mniEditDatabaseConnectionClick() {
   if (!ConnectionParams.FindDatabaseByID(connection.Server().ID, connection.Database().DBID, saved) || !saved)
     return;
   UpdateGuard guard(this);
+  const QStringList shownBefore = connection.Database().MetaSchemaList;
   // The open session stays; the settings take effect at the next connect.
   connection.Database().Assign(*saved, /*aAssignID=*/false);
   NodeData(node)->SetDescription(saved->FriendlyName);
   node->setText(0, saved->FriendlyName);
   NodeData(node)->SetObjectName(saved->Name);
+  // The schemas ticked in the dialog are the ones the tree shows, from now on.
+  if (connection.Database().MetaSchemaList != shownBefore) ShowChosenSchemas(node);
+}
+
+void TframeObjectBrowser::ShowChosenSchemas(QTreeWidgetItem *aDatabaseNode) {
+  TObjectBrowserNodeData *data = NodeData(aDatabaseNode);
+  // A level not built yet is built with the new choice when it is first opened.
+  if (!data || data->Reload || !data->Connection()) return;
+  const bool expanded = aDatabaseNode->isExpanded();
+  ++fLoadDepth;
+  try {
+    // The schemas were read when the level was built: only the choice among them changed.
+    fRowSet.AddDatabaseSchemas(aDatabaseNode, data->Connection()->Database().MetaSchemaList);
+  } catch (const std::exception &e) {
+    ShowError(ErrorText(e));
+  }
+  if (expanded) aDatabaseNode->setExpanded(true);
+  --fLoadDepth;
 }
 
 void TframeObjectBrowser::mniCloneDatabaseConnectionClick() {

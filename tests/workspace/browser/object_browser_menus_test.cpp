@@ -473,6 +473,43 @@ TEST_F(ObjectBrowserMenus, EditDatabaseConnectionTakesTheSavedSettings) {
   EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
 }
 
+TEST_F(ObjectBrowserMenus, TheTreeShowsTheSchemasTickedInTheDialogAtOnce) {
+  catalog_->Schemas = {QStringLiteral("audit"), QStringLiteral("public"), QStringLiteral("sales")};
+  TObjectBrowserTreeNode *db = AddFakeDatabase(0, QStringLiteral("shop"));
+  db->setExpanded(true);
+  ASSERT_EQ(Captions(db), QStringList{QStringLiteral("public")});
+  QTreeWidgetItem *publicSchema = db->child(0);
+  publicSchema->setExpanded(true);
+  const int reads = catalog_->Total();
+
+  // The dialog's Apply has stored a new choice of schemas (public unticked).
+  dialogs_test::ModalForms forms([this](QDialog &) {
+    TrdbmsConnectionParams_Database *saved = nullptr;
+    const TrdbmsConnection &connection = *NodeData(tree_->currentItem())->Connection();
+    EXPECT_TRUE(ConnectionParams.FindDatabaseByID(connection.Server().ID, connection.Database().DBID, saved));
+    if (saved) saved->MetaSchemaList = {QStringLiteral("audit"), QStringLiteral("sales")};
+    return int(QDialog::Accepted);
+  });
+  Run(db, frame_->mniEditDatabaseConnection);
+  EXPECT_EQ(Captions(db), (QStringList{QStringLiteral("audit"), QStringLiteral("sales")}));
+  EXPECT_TRUE(db->isExpanded());
+  EXPECT_EQ(catalog_->Total(), reads) << "the schemas were read again although only the choice changed";
+  EXPECT_TRUE(boxes_.texts.isEmpty()) << boxes_.texts.join('\n').toStdString();
+
+  // A database not opened yet shows the new choice when it is first opened.
+  TObjectBrowserTreeNode *closed = AddFakeDatabase(0, QStringLiteral("stock"));
+  forms.run = [this](QDialog &) {
+    TrdbmsConnectionParams_Database *saved = nullptr;
+    const TrdbmsConnection &connection = *NodeData(tree_->currentItem())->Connection();
+    if (ConnectionParams.FindDatabaseByID(connection.Server().ID, connection.Database().DBID, saved))
+      saved->MetaSchemaList = {QStringLiteral("sales")};
+    return int(QDialog::Accepted);
+  };
+  Run(closed, frame_->mniEditDatabaseConnection);
+  closed->setExpanded(true);
+  EXPECT_EQ(Captions(closed), QStringList{QStringLiteral("sales")});
+}
+
 TEST_F(ObjectBrowserMenus, CloneCountsTheDatabasesTheServerHeldWhenTheNodeWasMade) {
   QTreeWidgetItem *shop = Server(1)->child(0);
   Run(shop, frame_->mniCloneDatabaseConnection);
