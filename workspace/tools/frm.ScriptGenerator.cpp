@@ -359,6 +359,12 @@ TfrmScriptTable *ShowScriptGenerator(TObjectBrowserNodeData *aNodeData, QWidget 
     delete form;
     throw;
   }
+  // A plain window is never marked as belonging to another on X11, so the window manager
+  // would let the main window cover it at the next click there; a dialog-type window is,
+  // and keeps its buttons to minimise, maximise and close.
+  if (owner)
+    form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint);
   form->adjustSize();
   PlaceOver(form, owner);
   form->show();

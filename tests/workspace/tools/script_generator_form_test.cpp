@@ -89,7 +89,11 @@ TEST(ScriptGeneratorForm, OpensOverTheMainWindowAndStaysWithIt) {
   QPointer<TfrmScriptTable> form = ShowScriptGenerator(nullptr, owner.get());
   ASSERT_FALSE(form.isNull());
   EXPECT_TRUE(form->isWindow());
-  EXPECT_EQ(form->parentWidget(), owner.get()) << "a window of its own that the main window could hide";
+  EXPECT_EQ(form->parentWidget(), owner.get());
+  // Only a window of the dialog type is marked on X11 as belonging to its owner, so
+  // that the window manager keeps it above the main window.
+  EXPECT_EQ(form->windowType(), Qt::Dialog);
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(room.contains(form->frameGeometry())) << "not wholly on the screen";
   const QPoint offset = form->frameGeometry().center() - owner->frameGeometry().center();
   const QSize slack = (form->frameGeometry().size() - room.size() + owner->frameGeometry().size()) / 2;
