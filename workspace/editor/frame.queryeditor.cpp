@@ -21,6 +21,7 @@
 #include "editor/frm.findreplace.h"
 #include "records/main.window.messages.h"
 #include "looks/dm.Images.h"
+#include "looks/status.panel.h"
 #include "results/dm.EditRepository.h"
 #include "results/results.messages.h"
 #include "results/results.pane.h"
@@ -154,23 +155,33 @@ void TframeQueryEditor::SetupStatusBar() {
   stsQueryEditor = new QStatusBar(this);
   stsQueryEditor->setObjectName(QStringLiteral("stsQueryEditor"));
   stsQueryEditor->setSizeGripEnabled(false);
-  const int widths[7] = {16, 70, 60, 200, 200, 120, 0};
-  const Qt::Alignment aligns[7] = {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter,
-                                   Qt::AlignCenter, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignLeft};
-  const char *texts[7] = {"", "00:00:00.000", "0", "Server", "Database (user)", "", ""};
+  // Panel 0 holds the modified mark only; the text panels ask for their widths but
+  // share a narrow window's width, each cutting its text where it must.
+  fPanels[0] = new QLabel(stsQueryEditor);
+  fPanels[0]->setAlignment(Qt::AlignCenter);
+  fPanels[0]->setFixedWidth(16);
+  const struct {
+    int width;
+    Qt::Alignment alignment;
+    const char *text;
+    Qt::TextElideMode elide;
+  } panels[6] = {{70, Qt::AlignCenter, "00:00:00.000", Qt::ElideRight},
+                 {60, Qt::AlignRight | Qt::AlignVCenter, "0", Qt::ElideRight},
+                 {200, Qt::AlignCenter, "Server", Qt::ElideRight},
+                 // A database is often a long path: its start and the user stay in view.
+                 {200, Qt::AlignCenter, "Database (user)", Qt::ElideMiddle},
+                 {120, Qt::AlignCenter, "", Qt::ElideRight},
+                 {0, Qt::AlignLeft | Qt::AlignVCenter, "", Qt::ElideRight}};
+  for (int i = 1; i < 7; ++i) {
+    const auto &p = panels[i - 1];
+    const QString text = QString::fromLatin1(p.text);
+    // The widths were laid out for a smaller font: a panel asks for room for its first text.
+    const int width = p.width > 0 ? std::max(p.width, stsQueryEditor->fontMetrics().horizontalAdvance(text) + 8) : 0;
+    fPanels[i] = new TStatusPanel(text, width, p.alignment, stsQueryEditor, p.elide);
+  }
   for (int i = 0; i < 7; ++i) {
-    fPanels[i] = new QLabel(QString::fromLatin1(texts[i]), stsQueryEditor);
     fPanels[i]->setObjectName(QStringLiteral("stsPanel%1").arg(i));
-    fPanels[i]->setAlignment(aligns[i]);
-    if (widths[i] > 0) {
-      // The widths were laid out for a smaller font: a panel is never narrower than
-      // its first text (the elapsed time keeps every digit in view).
-      const int textWidth = fPanels[i]->fontMetrics().horizontalAdvance(fPanels[i]->text()) + 8;
-      fPanels[i]->setMinimumWidth(std::max(widths[i], textWidth));
-      stsQueryEditor->addWidget(fPanels[i]);
-    } else {
-      stsQueryEditor->addWidget(fPanels[i], 1);
-    }
+    stsQueryEditor->addWidget(fPanels[i], i == 6 ? 1 : 0);
   }
 }
 

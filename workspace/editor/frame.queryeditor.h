@@ -185,6 +185,8 @@ class TframeQueryEditor : public QWidget {
                       TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType);
   void InsertGeneratedSQLAtCursorPos(const QString &aGeneratedSQL);
   void InsertGeneratedSQLAtCursorPos(const QStringList &aGeneratedSQL);
+  // Tells the main window's status bar the caret's column and line and how many
+  // characters are selected.
   void UpdateSQLEplorerStatusBar();
   void GetDesktopInfo(TQueryEditorDesktopData &aDesktopData) const;
   void RestoreDesktopFromStream(const QByteArray &aDataStream, bool isModified, const QString &aUserFileName);
@@ -296,4 +298,8 @@ class TframeQueryEditor : public QWidget {
   std::uint64_t fElapsedTag = 0;
   TQueryEditorTabStatus fTabStatus = TQueryEditorTabStatus::None;
   bool fModifiedMark = false;
+  // Column, line and selected characters as last told to the main window; a change of
+  // any of them is told as it happens, also a selection that typing replaced.
+  std::int64_t fReportedCaret[3] = {-1, -1, -1};
+  void ReportCaret(bool aAll);
 };

@@ -182,15 +182,16 @@ void TframeQueryEditor::SetupEditor() {
     e->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, style, QColor(128, 128, 128));
   }
   connect(e, &QsciScintilla::modificationChanged, this, [this](bool m) { SetModifiedFlag(m ? 1 : 0); });
-  connect(e, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
+  connect(e, &QsciScintilla::cursorPositionChanged, this, [this] {
     TQueryEditorUtils::CheckBlockMatch(edtEditor);
-    PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 0, index + 1);
-    PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 1, line + 1);
+    ReportCaret(false);
   });
-  connect(e, &QsciScintilla::selectionChanged, this, [this] {
-    const long start = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long end = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 2, std::max(0L, end - start));
+  // The selection signal does not come when typing replaces a selection, so every
+  // change of text or selection is looked at.
+  connect(e, &QsciScintilla::selectionChanged, this, [this] { ReportCaret(false); });
+  connect(e, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int aUpdated) {
+    if (aUpdated & (QsciScintillaBase::SC_UPDATE_CONTENT | QsciScintillaBase::SC_UPDATE_SELECTION))
+      ReportCaret(false);
   });
 }
 
@@ -449,14 +450,22 @@ void TframeQueryEditor::edtEditorDropFiles(const QStringList &aFileNames) {
   }
 }
 
-void TframeQueryEditor::UpdateSQLEplorerStatusBar() {
+void TframeQueryEditor::UpdateSQLEplorerStatusBar() { ReportCaret(true); }
+
+void TframeQueryEditor::ReportCaret(bool aAll) {
   int line = 0, index = 0;
   edtEditor->getCursorPosition(&line, &index);
-  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 0, index + 1);
-  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 1, line + 1);
   const long start = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
   const long end = edtEditor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-  PostMainWindow(qemsg::WM_MAIN_STATUSBAR, 2, std::max(0L, end - start));
+  // Characters, not the bytes Scintilla counts positions in.
+  const long selected = end > start ? edtEditor->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, start, end) : 0;
+  // In the order of the message's panels: column, line, selection.
+  const std::int64_t values[3] = {index + 1, line + 1, selected};
+  for (int i = 0; i < 3; ++i) {
+    if (!aAll && values[i] == fReportedCaret[i]) continue;
+    fReportedCaret[i] = values[i];
+    PostMainWindow(qemsg::WM_MAIN_STATUSBAR, std::uint64_t(i), values[i]);
+  }
 }
 
 void TframeQueryEditor::pmEditorPopup() { UpdateOpenMenuItems(); }

@@ -396,6 +396,10 @@ void TfrmMain::pcSQLExplorerChange(int aIndex) {
   if (TframeQueryEditor *editor = GetActiveFrame()) {
     editor->ShowFindReplaceForm();
     editor->UpdateSQLEplorerStatusBar();
+  } else {
+    // A data viewer or no tab at all has no caret: the panels say nothing rather
+    // than what the last editor said.
+    for (int panel : {pnlLine, pnlColumn, pnlSelected}) fPanels[panel]->clear();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include "app/application.dialogs.h"
@@ -440,6 +441,30 @@ TEST(EditorText, CaretLineAndSelectionGoToTheMainStatusBar) {
   SetMainWindowHandle(0);
   const std::vector<std::pair<std::uint64_t, std::int64_t>> expected{{0, 5}, {1, 2}, {2, 4}};
   EXPECT_EQ(seen, expected);
+}
+
+TEST(EditorText, ASelectionThatTypingReplacesLeavesNothingSelectedInTheStatusBar) {
+  msg::QueueWindow main;
+  SetMainWindowHandle(main.handle());
+  TframeQueryEditor editor;
+  editor.show();  // Scintilla tells of changes as it paints
+  editor.edtEditor->setText(QStringLiteral("select 'été'"));
+  std::int64_t selected = -1;
+  const auto lastSelected = [&] {
+    msg::Message m;
+    while (main.queue().pop(m))
+      if (m.msg == qemsg::WM_MAIN_STATUSBAR && m.wParam == 2) selected = m.lParam;
+    return selected;
+  };
+  editor.edtEditor->selectAll();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lastSelected(), 12) << "characters, not bytes";
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QCoreApplication::sendEvent(editor.edtEditor, &press);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor.edtEditor->text(), QStringLiteral("x"));
+  EXPECT_EQ(lastSelected(), 0);
+  SetMainWindowHandle(0);
 }
 
 TEST(EditorText, DesktopRecordRoundTrip) {

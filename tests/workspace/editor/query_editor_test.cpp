@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/frm.findreplace.h"
+#include "looks/status.panel.h"
 #include "results/results.pane.h"
 #include "workspace/editor/query_editor_fixture.h"
 
@@ -85,6 +87,39 @@ TEST(QueryEditor, BindDataShowsServerDatabaseAndUser) {
   editor.BindData(server, database);
   EXPECT_EQ(editor.StatusPanelText(3), QStringLiteral("local"));
   EXPECT_EQ(editor.StatusPanelText(4), QStringLiteral("sales (ann)"));
+}
+
+TEST(QueryEditor, StatusPanelsShareANarrowWidthAndCutTheirTexts) {
+  // As wide as a floating editor opens, with a long server name and database path.
+  TframeQueryEditor editor;
+  TrdbmsConnectionParams_Server server;
+  server.SetName(QStringLiteral("reporting server in the second building"));
+  TrdbmsConnectionParams_Database database;
+  database.Name = QStringLiteral("/srv/firebird/data/accounting/archive/2024/ledger.fdb");
+  database.Username = QStringLiteral("SYSDBA");
+  editor.BindData(server, database);
+  editor.resize(624, 400);
+  editor.show();
+  QApplication::processEvents();
+
+  for (int i = 1; i < 6; ++i) {
+    const QWidget *panel = editor.fPanels[i];
+    EXPECT_LE(panel->geometry().right(), editor.stsQueryEditor->contentsRect().right()) << "panel " << i;
+    EXPECT_LT(panel->geometry().right(), editor.fPanels[i + 1]->geometry().left()) << "panels " << i << " and " << i + 1;
+  }
+  const auto *databasePanel = static_cast<const TStatusPanel *>(editor.fPanels[4]);
+  const QString whole = database.Name + QStringLiteral(" (SYSDBA)");
+  EXPECT_EQ(databasePanel->text(), whole);
+  EXPECT_TRUE(databasePanel->ShownText().contains(QChar(0x2026))) << databasePanel->ShownText().toStdString();
+  EXPECT_TRUE(databasePanel->ShownText().startsWith(QStringLiteral("/srv")));
+  EXPECT_TRUE(databasePanel->ShownText().endsWith(QStringLiteral("(SYSDBA)")));
+  EXPECT_EQ(databasePanel->TipText(), whole);
+
+  // Wide enough, every text is whole and no panel has a tip.
+  editor.resize(1600, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(databasePanel->ShownText(), whole);
+  EXPECT_EQ(databasePanel->TipText(), QString());
 }
 
 TEST(QueryEditor, WorkerStartedSendsTheConnectRequestWithTheSettings) {

@@ -214,9 +214,14 @@ TEST_F(MainWindow, GeneratedSQLGoesToTheActiveEditorOrANewTab) {
 
   const TrdbmsConnectionParams_Server server;
   const TrdbmsConnectionParams_Database database;
+  Pump();
+  EXPECT_TRUE(window->PanelText(1).startsWith(QStringLiteral("Lin: 1")));
   window->FrameFactory()->CreateNewDataViewer(server, database, QString(), QStringLiteral("orders"),
                                               TRDBMSScopeKind::skUnknown, TSQLObjectType::otNotApplicable);
   EXPECT_EQ(window->GetActiveFrame(), nullptr) << "a data viewer is no query editor";
+  Pump();
+  for (int panel = 1; panel <= 3; ++panel)
+    EXPECT_EQ(window->PanelText(panel), QString()) << "a data viewer has no caret, panel " << panel;
   window->InsertGeneratedSQL(nullptr, generated.get());
   EXPECT_EQ(window->pcSQLExplorer->count(), 3);
 }
