@@ -1,6 +1,8 @@
 // How the query editor's result grid copes with a large result: reading one screen of
 // cells at any place of a 1,000,000-row result, scrolling a real table view page by
-// page over it (offscreen, painted into an image), and filtering and sorting it.
+// page over it (offscreen, painted into an image), and filtering and sorting it; and
+// with one large value: painting and best fit of a grid holding a 10 MiB or a 100 MiB
+// text.
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -12,7 +14,10 @@
 #include <cstdlib>
 #include <random>
 
+#include "results/dm.EditRepository.h"
+#include "results/results.messages.h"
 #include "results/results.model.h"
+#include "results/results.pane.h"
 #include "results/results.rowfilter.h"
 
 namespace {
@@ -100,11 +105,67 @@ void BM_DistinctValues(benchmark::State &state) {
 }
 BENCHMARK(BM_DistinctValues)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// A result of two rows whose first row holds one large text, both as a memo (the
+// BLOB editor's column) and as a plain text column, in the grid the results pane
+// makes for it, shown at a usual size.
+class BigValueGrid {
+ public:
+  explicit BigValueGrid(std::int64_t aMiB) : messages_(nullptr), pane_(nullptr, &messages_) {
+    auto ds = std::make_unique<dbc::Dataset>(std::vector<dbc::FieldDef>{
+        {"id", dbc::FieldType::ftInteger, 0, 0, 0, true, "int4"},
+        {"memo", dbc::FieldType::ftWideMemo, 0, 0, 0, false, "text"},
+        {"name", dbc::FieldType::ftWideString, 0, 0, 0, false, "varchar"}});
+    std::string big;
+    big.reserve(std::size_t(aMiB) << 20);
+    while (big.size() < (std::size_t(aMiB) << 20)) big += "a big value, ";
+    ds->append_int(0, 1);
+    ds->append_text(1, big);
+    ds->append_text(2, big);
+    ds->commit_row();
+    ds->append_int(0, 2);
+    ds->append_text(1, "short");
+    ds->append_text(2, "short");
+    ds->commit_row();
+    TrdbmsSQLIPCQueryExecution request;
+    request.Success = true;
+    request.Execution->AddInfo(std::move(ds), true, 2, 1, QString());
+    pane_.Show(request);
+    pane_.resize(1000, 800);
+    pane_.show();
+    QApplication::processEvents();
+  }
+  QTableView *View() const { return pane_.View(0); }
+
+ private:
+  TMessagesView messages_;
+  TResultsPane pane_;
+};
+
+void BM_BigValueRepaint(benchmark::State &state) {
+  BigValueGrid grid(state.range(0));
+  QTableView *view = grid.View();
+  QImage image(view->size(), QImage::Format_ARGB32);
+  for (auto _ : state) {
+    QPainter painter(&image);
+    view->render(&painter);
+  }
+  state.SetLabel(std::to_string(state.range(0)) + " MiB cell");
+}
+BENCHMARK(BM_BigValueRepaint)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_BigValueBestFit(benchmark::State &state) {
+  BigValueGrid grid(state.range(0));
+  for (auto _ : state) TResultsPane::BestFitColumns(grid.View());
+  state.SetLabel(std::to_string(state.range(0)) + " MiB cell");
+}
+BENCHMARK(BM_BigValueBestFit)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  TdmEditRepository repository;  // the BLOB editor of memo columns
   benchmark::Initialize(&argc, argv);
   Result();
   benchmark::RunSpecifiedBenchmarks();

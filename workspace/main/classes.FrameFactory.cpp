@@ -245,7 +245,8 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
 TframeDataViewer *TFrameFactory::CreateNewDataViewer(const TrdbmsConnectionParams_Server &aServer,
                                                      const TrdbmsConnectionParams_Database &aDatabase,
                                                      const QString &aObjectSchemaName, const QString &aObjectName,
-                                                     TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType) {
+                                                     TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType,
+                                                     const QByteArray &aLayout) {
   if (!fPageControl) throw std::logic_error("The frame factory has no tab control");
   DrawingLock lock(fPageControl);
   auto *sheet = new TFrameTabSheet;
@@ -261,8 +262,10 @@ TframeDataViewer *TFrameFactory::CreateNewDataViewer(const TrdbmsConnectionParam
   viewer->fObjectType = aObjectType;
   sheet->Tag = viewer;
   fPageControl->setCurrentWidget(sheet);
-  // The rows arrive later from the viewer's worker; a restored layout is applied then.
-  viewer->RunQuery(QString());
+  // A restored viewer reads its rows with its kept filter; they arrive later from the
+  // viewer's worker, and the kept column layout is applied then.
+  if (!aLayout.isEmpty()) viewer->RestoreDesktopFilterFromStream(aLayout);
+  viewer->RunQuery(viewer->FilterText());
   return viewer;
 }
 
@@ -342,10 +345,9 @@ void TFrameFactory::RestoreQueryWindowFloating(const TAppDesktopData &aDesktopDa
 }
 
 void TFrameFactory::RestoreDataViewer(const TAppDesktopData &aDesktopData) {
-  TframeDataViewer *viewer =
-      CreateNewDataViewer(*aDesktopData.fServer, *aDesktopData.fDatabase, aDesktopData.fObjectSchemaName,
-                          aDesktopData.fObjectName, aDesktopData.fObjectScopeKind, aDesktopData.fObjectType);
-  viewer->RestoreDesktopFilterFromStream(aDesktopData.fDataStream);
+  CreateNewDataViewer(*aDesktopData.fServer, *aDesktopData.fDatabase, aDesktopData.fObjectSchemaName,
+                      aDesktopData.fObjectName, aDesktopData.fObjectScopeKind, aDesktopData.fObjectType,
+                      aDesktopData.fDataStream);
 }
 
 bool TFrameFactory::ClosePage(int aIndex) {

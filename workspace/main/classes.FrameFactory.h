@@ -7,6 +7,7 @@
 //
 // Tab names are "tab_zedera_" and the 32 upper-case hexadecimal digits of a new GUID;
 // a restored tab takes its saved name back unless a live tab holds it already.
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -55,10 +56,13 @@ class TFrameFactory : public QObject {
   // an unlinked window. When a step fails the window is still shown and the error
   // raised.
   TframeQueryEditor *CreateNewQueryEditorFloating(const TQueryEditorRequest &aRequestNewEditor);
+  // A new data-viewer tab that starts reading its rows; aLayout is one a viewer kept in
+  // the user desktop (its filter narrows the first read).
   TframeDataViewer *CreateNewDataViewer(const TrdbmsConnectionParams_Server &aServer,
                                         const TrdbmsConnectionParams_Database &aDatabase,
                                         const QString &aObjectSchemaName, const QString &aObjectName,
-                                        TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType);
+                                        TRDBMSScopeKind aObjectScopeKind, TSQLObjectType aObjectType,
+                                        const QByteArray &aLayout = QByteArray());
 
   // Shows the floating windows linked to aTabName and hides those linked to any other
   // tab; unlinked windows are left alone. Names compare case-sensitively.

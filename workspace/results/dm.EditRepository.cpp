@@ -1,8 +1,18 @@
 #include "results/dm.EditRepository.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
+
+#include <algorithm>
+
+#include "results/results.model.h"
 
 TdmEditRepository *dmEditRepository = nullptr;
 
@@ -52,6 +62,52 @@ QString TEditRepositoryBlobItem::displayText(const QVariant &aValue, const QLoca
   return BlobSummary(aValue);
 }
 
+QRect TEditRepositoryBlobItem::ButtonRect(const QRect &aCell) {
+  const int width = std::min(aCell.height() + 4, aCell.width());
+  return {aCell.right() - width + 1, aCell.top(), width, aCell.height()};
+}
+
+namespace {
+
+bool HasValue(const QModelIndex &aIndex) {
+  const QVariant isNull = aIndex.data(TResultDatasetModel::IsNullRole);
+  // Models other than a result's say nothing of NULL: their display value tells.
+  return isNull.isValid() ? !isNull.toBool() : !aIndex.data(Qt::DisplayRole).isNull();
+}
+
+}  // namespace
+
+void TEditRepositoryBlobItem::paint(QPainter *aPainter, const QStyleOptionViewItem &aOption,
+                                    const QModelIndex &aIndex) const {
+  QStyledItemDelegate::paint(aPainter, aOption, aIndex);
+  if (!HasValue(aIndex)) return;
+  QStyleOptionButton button;
+  button.rect = ButtonRect(aOption.rect);
+  button.text = QStringLiteral("...");
+  button.state = QStyle::State_Enabled | QStyle::State_Raised;
+  button.palette = aOption.palette;
+  const QWidget *widget = aOption.widget;
+  QStyle *style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_PushButton, &button, aPainter, widget);
+}
+
+bool TEditRepositoryBlobItem::editorEvent(QEvent *aEvent, QAbstractItemModel *aModel,
+                                          const QStyleOptionViewItem &aOption, const QModelIndex &aIndex) {
+  const bool release = aEvent->type() == QEvent::MouseButtonRelease;
+  if ((release || aEvent->type() == QEvent::MouseButtonDblClick) && HasValue(aIndex)) {
+    const auto *mouse = static_cast<QMouseEvent *>(aEvent);
+    if (mouse->button() == Qt::LeftButton &&
+        (!release || ButtonRect(aOption.rect).contains(mouse->position().toPoint()))) {
+      const auto *view = qobject_cast<const QAbstractItemView *>(aOption.widget);
+      const QWidget *surface = view ? view->viewport() : aOption.widget;
+      const QPoint at = surface ? surface->mapToGlobal(aOption.rect.topLeft()) : aOption.rect.topLeft();
+      emit ViewRequested(at, aIndex.data(Qt::EditRole));
+      return true;
+    }
+  }
+  return QStyledItemDelegate::editorEvent(aEvent, aModel, aOption, aIndex);
+}
+
 QWidget *TEditRepositoryBlobItem::createEditor(QWidget *aParent, const QStyleOptionViewItem &,
                                                const QModelIndex &) const {
   auto *editor = new TBlobCellEditor(aParent);
@@ -70,6 +126,10 @@ TdmEditRepository::TdmEditRepository(QObject *aOwner)
   setObjectName(QStringLiteral("dmEditRepository"));
   connect(EditRepositoryDefaultBlobView, &TEditRepositoryBlobItem::ButtonClick, this,
           [this](TBlobCellEditor *aSender) { EditRepositoryDefaultBlobViewPropertiesButtonClick(aSender); });
+  connect(EditRepositoryDefaultBlobView, &TEditRepositoryBlobItem::ViewRequested, this,
+          [this](const QPoint &aAt, const QVariant &aValue) {
+            if (ShowBlobViewer) ShowBlobViewer(aAt.x(), aAt.y(), QString(), aValue);
+          });
   dmEditRepository = this;
 }
 

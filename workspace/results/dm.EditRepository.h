@@ -2,6 +2,8 @@
 // Shared cell editors of result grids: the read-only BLOB editor whose button opens
 // the BLOB viewer at the cell with the cell's value.
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QStyledItemDelegate>
 #include <QVariant>
 #include <QWidget>
@@ -49,7 +51,15 @@ class TEditRepositoryBlobItem : public QStyledItemDelegate {
   // for NULL (the grid's model gives its own NULL mark).
   static QString BlobSummary(const QVariant &aValue);
 
+  // Where a value cell draws the button that opens the viewer: at its right edge.
+  static QRect ButtonRect(const QRect &aCell);
+
   QString displayText(const QVariant &aValue, const QLocale &aLocale) const override;
+  // A cell with a value shows its button; a click on it, or a double-click anywhere on
+  // the cell, asks for the viewer (ViewRequested).
+  void paint(QPainter *aPainter, const QStyleOptionViewItem &aOption, const QModelIndex &aIndex) const override;
+  bool editorEvent(QEvent *aEvent, QAbstractItemModel *aModel, const QStyleOptionViewItem &aOption,
+                   const QModelIndex &aIndex) override;
   QWidget *createEditor(QWidget *aParent, const QStyleOptionViewItem &aOption,
                         const QModelIndex &aIndex) const override;
   void setEditorData(QWidget *aEditor, const QModelIndex &aIndex) const override;
@@ -57,6 +67,8 @@ class TEditRepositoryBlobItem : public QStyledItemDelegate {
 
  signals:
   void ButtonClick(TBlobCellEditor *aSender);
+  // aAt: the cell's top-left corner on the screen.
+  void ViewRequested(const QPoint &aAt, const QVariant &aValue);
 };
 
 // Opens the BLOB viewer at a screen position with a caption suffix and a value.

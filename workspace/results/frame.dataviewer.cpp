@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 
 #include "looks/dm.Images.h"
+#include "looks/status.panel.h"
 #include "records/app.UserDesktop.h"
+#include "results/results.grid.h"
 #include "results/results.model.h"
 #include "results/results.pane.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
@@ -82,6 +84,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
   grdDataViewerDBTableView->horizontalHeader()->setSectionsMovable(true);
   grdDataViewerDBTableView->setStyleSheet(
       QStringLiteral("QTableView { gridline-color: palette(button); }"));
+  InstallGridCopy(grdDataViewerDBTableView);
   layout->addWidget(grdDataViewerDBTableView, 1);
 
   // The navigator shows only in edit mode; with no rows read it has nothing to post.
@@ -124,15 +127,19 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
   stsDataViewer = new QStatusBar(this);
   stsDataViewer->setObjectName(QStringLiteral("stsDataViewer"));
   stsDataViewer->setSizeGripEnabled(false);
+  // Panels share a narrow window's width; a long error is cut and shown whole as a tip.
+  const struct {
+    int width;
+    Qt::Alignment alignment;
+  } panels[7] = {{200, Qt::AlignLeft | Qt::AlignVCenter}, {150, Qt::AlignLeft | Qt::AlignVCenter},
+                 {70, Qt::AlignCenter},                   {80, Qt::AlignRight | Qt::AlignVCenter},
+                 {0, Qt::AlignLeft | Qt::AlignVCenter},   {0, Qt::AlignLeft | Qt::AlignVCenter},
+                 {0, Qt::AlignLeft | Qt::AlignVCenter}};
   for (int i = 0; i < 7; ++i) {
-    fPanels[i] = new QLabel(stsDataViewer);
+    fPanels[i] = new TStatusPanel(QString(), panels[i].width, panels[i].alignment, stsDataViewer);
     stsDataViewer->addWidget(fPanels[i], i >= 4 ? 1 : 0);
   }
-  fPanels[0]->setMinimumWidth(200);
-  fPanels[1]->setMinimumWidth(150);
-  fPanels[2]->setAlignment(Qt::AlignCenter);
   fPanels[2]->setText(QStringLiteral("Ready"));
-  fPanels[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(stsDataViewer);
 
   connect(btnEditMode, &QToolButton::clicked, this, [this] { btnEditModeClick(); });
@@ -200,19 +207,30 @@ void TframeDataViewer::GetDesktopInfo(TAppDesktopData &aDesktopData) const {
   aDesktopData.fDataStream = SaveLayout();
 }
 
-void TframeDataViewer::RestoreDesktopFilterFromStream(const QByteArray &aStream) { fRestoredFilter = aStream; }
+void TframeDataViewer::RestoreDesktopFilterFromStream(const QByteArray &aStream) {
+  fRestoredFilter = aStream;
+  // The filter is known before any row is read, so the first read is already narrowed;
+  // the column layout has to wait for the columns.
+  QByteArray headerState;
+  QString filter;
+  if (ReadLayout(aStream, headerState, filter)) SetFilterText(filter);
+}
 
-bool TframeDataViewer::LoadFilterFromStream(const QByteArray &aStream) {
+bool TframeDataViewer::ReadLayout(const QByteArray &aStream, QByteArray &aHeaderState, QString &aFilter) {
   QDataStream in(aStream);
   in.setVersion(QDataStream::Qt_6_4);
   quint32 magic = 0;
   quint16 version = 0;
-  QByteArray headerState;
-  QString filter;
   in >> magic >> version;
   if (in.status() != QDataStream::Ok || magic != kLayoutMagic || version < 1) return false;
-  in >> headerState >> filter;
-  if (in.status() != QDataStream::Ok) return false;
+  in >> aHeaderState >> aFilter;
+  return in.status() == QDataStream::Ok;
+}
+
+bool TframeDataViewer::LoadFilterFromStream(const QByteArray &aStream) {
+  QByteArray headerState;
+  QString filter;
+  if (!ReadLayout(aStream, headerState, filter)) return false;
   grdDataViewerDBTableView->setUpdatesEnabled(false);
   if (!headerState.isEmpty()) grdDataViewerDBTableView->horizontalHeader()->restoreState(headerState);
   fFilterBox->setText(filter);
@@ -266,7 +284,6 @@ void TframeDataViewer::ShowFailure(const QString &aMessage) {
   fPanels[2]->setText(QStringLiteral("Failed"));
   fPanels[3]->setText(QStringLiteral(" --- "));
   fPanels[4]->setText(aMessage);
-  fPanels[4]->setToolTip(aMessage);
 }
 
 void TframeDataViewer::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
@@ -300,14 +317,11 @@ void TframeDataViewer::OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution>
   delete fRowsModel;
   fRowsModel = model;
   fRows = std::move(rows);
+  InstallBlobColumns(grdDataViewerDBTableView, *fRows);
   fPanels[2]->setText(QStringLiteral("Ready"));
   fPanels[3]->setText(QLocale().toString(static_cast<qlonglong>(fRows->row_count())));
-  if (!fRestoredFilter.isEmpty()) {
-    // The layout names columns, so it fits only once they are there; a kept filter
-    // then asks for the rows again.
-    const QByteArray layout = std::exchange(fRestoredFilter, QByteArray());
-    if (LoadFilterFromStream(layout) && !FilterText().trimmed().isEmpty()) RunQuery(FilterText());
-  }
+  // The layout names columns, so it fits only once they are there.
+  if (!fRestoredFilter.isEmpty()) LoadFilterFromStream(std::exchange(fRestoredFilter, QByteArray()));
 }
 
 int TframeDataViewer::RowCount() const { return fFilterModel->rowCount(); }

@@ -46,7 +46,8 @@ class TframeDataViewer : public QWidget {
   // Describes the viewer for the user desktop: its settings, its object and its
   // grid layout as the record's data.
   void GetDesktopInfo(TAppDesktopData &aDesktopData) const;
-  // Keeps a layout received from a restored desktop; it is applied once rows are shown.
+  // Takes a layout received from a restored desktop: its filter at once, so the first
+  // read is already filtered, and the column layout once rows are shown.
   void RestoreDesktopFilterFromStream(const QByteArray &aStream);
   // Applies a layout written by GetDesktopInfo; false (and nothing changed) when
   // the blob is not one.
@@ -98,6 +99,7 @@ class TframeDataViewer : public QWidget {
   QByteArray fRestoredFilter;
   QSortFilterProxyModel *fFilterModel;
 
+  static bool ReadLayout(const QByteArray &aStream, QByteArray &aHeaderState, QString &aFilter);
   void ShowFailure(const QString &aMessage);
   void OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
   void OnQueryAnswer(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest);

@@ -3,6 +3,9 @@
 // It is a tool window of its own that frees itself when the user closes it, so any
 // number may be open beside the grids they came from.
 #include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +45,10 @@ class TfrmBlobViewer : public QWidget {
   QLabel *edtAsImage;
 
   void edtWordWrapPropertiesChange();
+
+  // Where a viewer of aSize asked for at aAt opens: there, moved and if need be made
+  // smaller so that the whole window, frame included, is on the screen aAt is on.
+  static QRect PlaceOnScreen(const QPoint &aAt, const QSize &aSize);
 
  protected:
   void showEvent(QShowEvent *aEvent) override;

@@ -21,6 +21,24 @@ int TResultDatasetModel::columnCount(const QModelIndex &aParent) const {
   return aParent.isValid() || !fDataset ? 0 : fDataset->field_count();
 }
 
+QString TResultDatasetModel::ShownText(std::string_view aUtf8) {
+  // A UTF-8 character takes at most four bytes, so this many bytes hold enough
+  // characters; the cut is moved back to the start of a character.
+  constexpr std::size_t kBytes = std::size_t(kShownChars) * 4;
+  if (aUtf8.size() <= std::size_t(kShownChars)) return QString::fromUtf8(aUtf8.data(), qsizetype(aUtf8.size()));
+  std::size_t cut = std::min(aUtf8.size(), kBytes);
+  while (cut < aUtf8.size() && cut > 0 && (static_cast<unsigned char>(aUtf8[cut]) & 0xC0) == 0x80) --cut;
+  QString text = QString::fromUtf8(aUtf8.data(), qsizetype(cut));
+  if (text.size() <= kShownChars && cut == aUtf8.size()) return text;
+  if (text.size() > kShownChars) {
+    // Never split a surrogate pair.
+    qsizetype end = kShownChars;
+    if (text[end - 1].isHighSurrogate()) --end;
+    text.truncate(end);
+  }
+  return text + QChar(0x2026);
+}
+
 bool TResultDatasetModel::IsBlobField(const dbc::FieldDef &aField) {
   using dbc::FieldType;
   switch (aField.data_type) {
@@ -53,8 +71,11 @@ QVariant TResultDatasetModel::data(const QModelIndex &aIndex, int aRole) const {
       const std::string_view v = fDataset->as_text(row, column);
       return QByteArray(v.data(), qsizetype(v.size()));
     }
+    if (aRole == Qt::DisplayRole && fDataset->storage(column) == dbc::StorageKind::Text)
+      return ShownText(fDataset->as_text(row, column));
     return QString::fromStdString(fDataset->as_string(row, column));
   }
+  if (aRole == IsNullRole) return fDataset->is_null(row, column);
   if (aRole == Qt::ForegroundRole) {
     if (fDataset->is_null(row, column)) return QColor(Qt::gray);
     return {};

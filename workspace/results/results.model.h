@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "dbclient/dbc.dataset.h"
 
@@ -21,6 +22,10 @@ class TgrdResultViewData {
 
 // A read-only table over a result dataset: every cell is read from the dataset
 // when the view asks for it, so a result of any size costs no copy.
+//
+// What a grid shows of a text is its start only (kShownChars characters): painting and
+// measuring a cell then costs the same for a value of 10 bytes or of 100 MiB. The edit
+// role gives the whole value, for copying and the BLOB viewer.
 class TResultDatasetModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -30,8 +35,15 @@ class TResultDatasetModel : public QAbstractTableModel {
   QVariant data(const QModelIndex &aIndex, int aRole = Qt::DisplayRole) const override;
   QVariant headerData(int aSection, Qt::Orientation aOrientation, int aRole = Qt::DisplayRole) const override;
   const dbc::Dataset *Dataset() const { return fDataset; }
+  // True for a NULL cell: a cheap question where the value itself may be large.
+  static constexpr int IsNullRole = Qt::UserRole + 1;
   // What a NULL cell shows (in grey), unlike an empty text.
   static QString NullMark() { return QStringLiteral("NULL"); }
+  // How much of a text a cell shows; a longer one ends in an ellipsis.
+  static constexpr qsizetype kShownChars = 4096;
+  // The start of a UTF-8 text as a cell shows it: at most kShownChars characters, cut
+  // on a character boundary and ended by an ellipsis when there is more.
+  static QString ShownText(std::string_view aUtf8);
   static bool IsBlobField(const dbc::FieldDef &aField);
   // Exact decimals travel as text but are numbers to show and to quote.
   static bool IsNumericField(dbc::FieldType aType);

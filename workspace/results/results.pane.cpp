@@ -19,6 +19,7 @@
 #include "records/main.window.messages.h"
 #include "execution/rdbms.utils.h"
 #include "results/dm.EditRepository.h"
+#include "results/results.grid.h"
 #include "results/results.messages.h"
 #include "results/results.rowfilter.h"
 
@@ -176,15 +177,12 @@ void TResultsPane::AddView(TExecutionResultDataset &aResult, QString &aStep) {
   auto *model = new TResultDatasetModel(viewData->Dataset.get(), view);
 
   aStep = QStringLiteral("Cheking blob fields");
-  std::vector<int> blobColumns;
   const dbc::Dataset &ds = *viewData->Dataset;
-  for (int c = 0; c < ds.field_count(); ++c)
-    if (TResultDatasetModel::IsBlobField(ds.field(c))) blobColumns.push_back(c);
   aStep = QStringLiteral("Creating all columns");
   InstallResultFiltering(view, model, viewData->Dataset.get());
+  InstallGridCopy(view);
   aStep = QStringLiteral("Formatting blobs columns");
-  if (dmEditRepository && dmEditRepository->EditRepositoryDefaultBlobView)
-    for (int c : blobColumns) view->setItemDelegateForColumn(c, dmEditRepository->EditRepositoryDefaultBlobView);
+  InstallBlobColumns(view, ds);
   aStep = QStringLiteral("Formating regular columns");
   const QFontMetrics fm = view->fontMetrics();
   for (int c = 0; c < ds.field_count(); ++c) {
@@ -239,6 +237,8 @@ void TResultsPane::BestFitColumns(QTableView *aView) {
   // Enough rows to find the widest value of any real result without stalling the
   // window on a huge one.
   constexpr int kMeasuredRows = 20000;
+  // More characters than fit in the widest column a text gets (400 pixels).
+  constexpr qsizetype kMeasuredChars = 256;
   const int rows = std::min(model->rowCount(), kMeasuredRows);
   const QFontMetrics fm = aView->fontMetrics();
   const int padding = 2 * (aView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, aView) + 1) + 8;
@@ -247,11 +247,14 @@ void TResultsPane::BestFitColumns(QTableView *aView) {
     int widest = aView->columnWidth(c);
     int widestNumber = 0;
     for (int r = 0; r < rows; ++r) {
-      const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
-      const int width = fm.horizontalAdvance(text) + padding;
-      widest = std::max(widest, width);
+      QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
       bool number = false;
       text.toDouble(&number);
+      // A text is cut to the widest column best fit gives anyway, so a long value
+      // costs no more than a short one; a number is measured whole.
+      if (!number && text.size() > kMeasuredChars) text.truncate(kMeasuredChars);
+      const int width = fm.horizontalAdvance(text) + padding;
+      widest = std::max(widest, width);
       if (number) widestNumber = std::max(widestNumber, width);
     }
     aView->setColumnWidth(c, std::max(LimitColumnWidth(widest), widestNumber));

@@ -12,6 +12,7 @@
 #include "app/native.resources.h"
 #include "editor/frame.queryeditor.h"
 #include "main/classes.FrameFactory.h"
+#include "results/frame.dataviewer.h"
 #include "main/frm.floating.h"
 #include "records/app.UserDesktop.h"
 #include "workspace/main/main_window_fixture.h"
@@ -230,8 +231,17 @@ TEST_F(FrameFactory, RestoredWindowsKeepTheirNamesTextsAndLinks) {
   TAppDesktopData viewer;
   viewer.fWindowType = TAppDesktopDataWindowtype::wtDataViewer;
   viewer.fObjectName = QStringLiteral("orders");
+  {
+    TframeDataViewer kept;
+    kept.SetFilterText(QStringLiteral("id > 1"));
+    viewer.fDataStream = kept.SaveLayout();
+  }
   ASSERT_NO_THROW(factory.RestoreDataViewer(viewer));
   EXPECT_EQ(tabs.tabText(tabs.count() - 1), QStringLiteral("Browsing orders"));
+  // The kept filter is there before the first read, so that read is already narrowed.
+  auto *restored = qobject_cast<TframeDataViewer *>(TFrameFactory::FrameOfPage(tabs.widget(tabs.count() - 1)));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->FilterText(), QStringLiteral("id > 1"));
 }
 
 TEST_F(FrameFactory, WithoutATabControlNothingIsMadeAndRestoringReportsIt) {

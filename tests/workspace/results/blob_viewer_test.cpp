@@ -1,6 +1,8 @@
 #include "results/frm.blobviewer.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QImage>
@@ -88,6 +90,20 @@ TEST(BlobViewer, OpensAsOwnWindowWithThreePagesAndFreesItselfWhenClosed) {
   viewer->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(viewer.isNull());
+}
+
+TEST(BlobViewer, OpensWhollyOnTheScreenOfItsCell) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // A cell near the screen's bottom right corner, and one left of and above it.
+  for (const QPoint &cell : {screen.bottomRight() - QPoint(10, 10), screen.topLeft() - QPoint(30, 30)}) {
+    QPointer<TfrmBlobViewer> viewer = ShowBlobViewer(cell.x(), cell.y(), QString(), QVariant(QStringLiteral("x")));
+    ASSERT_FALSE(viewer.isNull());
+    const QRect placed(viewer->pos(), viewer->size() + QSize(16, 48));  // with room for a frame
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                         << placed.height();
+    viewer->close();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(BlobViewer, ShowsTextPictureAndCaptionSuffix) {

@@ -6,13 +6,17 @@
 #include <QTableView>
 #include <QKeyEvent>
 #include <QThread>
+#include <QAbstractProxyModel>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "dbclient/dbc.connection.h"
 #include "messaging/msg.h"
+#include "results/dm.EditRepository.h"
 #include "results/frame.dataviewer.h"
 #include "support/test_names.h"
 #include "support/test_servers.h"
@@ -155,23 +159,85 @@ TEST_P(DataViewerEngines, BrowseShowsTheRowsAndTheFilterNarrowsThem) {
 
   viewer.reset();  // ends its worker; TearDown checks the manager can end
 
-  // A viewer from a restored desktop takes its kept layout once the rows are
-  // there, and its kept filter narrows them again.
+  // A viewer from a restored desktop (as the frame factory makes one) reads its rows
+  // once, with its kept filter, and takes its kept layout when they are there.
   {
     TframeDataViewer restored;
     restored.BindData(server_, db_);
     restored.fObjectSchemaName = schema;
     restored.fObjectName = QStringLiteral("zq Browse Rows");
+    int reads = 0;
+    auto *rows = qobject_cast<QAbstractProxyModel *>(restored.grdDataViewerDBTableView->model());
+    ASSERT_NE(rows, nullptr);
+    QObject::connect(rows, &QAbstractProxyModel::sourceModelChanged, [&reads] { ++reads; });
     restored.RestoreDesktopFilterFromStream(layout);
-    restored.RunQuery(QString());
-    ASSERT_TRUE(WaitFor([&] {
-      return !restored.Running() && restored.RestoredFilter().isEmpty() && restored.RowCount() != 3;
-    }));
-    ASSERT_TRUE(WaitFor([&] { return !restored.Running(); }));
+    restored.RunQuery(restored.FilterText());
+    ASSERT_TRUE(WaitFor([&] { return !restored.Running() && restored.RestoredFilter().isEmpty(); }));
+    WaitFor([] { return false; }, 300);  // a second read, if one were made, would start now
+    EXPECT_FALSE(restored.Running());
+    EXPECT_EQ(reads, 1) << "the whole table was read before the filtered rows";
     EXPECT_EQ(restored.FilterText(), QStringLiteral("id > 1"));
     EXPECT_EQ(restored.RowCount(), 2);
   }
   Exec({QStringLiteral("drop table ") + quoted}, error);
+}
+
+// Binary columns read as the query grid shows them: "(BLOB)" with the button that opens
+// the BLOB viewer, which a double-click on the cell opens too, with the value's bytes.
+TEST_P(DataViewerEngines, BinaryColumnsShowTheBlobAndOpenTheViewer) {
+  const Engine engine = GetParam().engine;
+  const QString type = engine == Engine::PG      ? QStringLiteral("bytea")
+                       : engine == Engine::MySQL ? QStringLiteral("blob")
+                                                 : QStringLiteral("blob sub_type 0");
+  const QString value = engine == Engine::PG ? QStringLiteral("decode('41420043', 'hex')") : QStringLiteral("x'41420043'");
+  std::string error;
+  if (!Exec({QStringLiteral("drop table zq_browse_blob"),
+             QStringLiteral("create table zq_browse_blob (id integer, photo %1)").arg(type),
+             QStringLiteral("insert into zq_browse_blob (id, photo) values (1, %1)").arg(value),
+             QStringLiteral("insert into zq_browse_blob (id, photo) values (2, null)")},
+            error))
+    ZELQO_SERVER_UNREACHABLE(GetParam().name, error);
+
+  TdmEditRepository *saved = dmEditRepository;
+  TdmEditRepository repository;
+  QVariant seen;
+  repository.ShowBlobViewer = [&seen](int, int, const QString &, const QVariant &aValue) { seen = aValue; };
+  {
+    TframeDataViewer viewer;
+    viewer.BindData(server_, db_);
+    viewer.fObjectSchemaName = engine == Engine::PG ? QStringLiteral("public") : QString();
+    // The name as the catalog gives it: Firebird keeps unquoted names in capitals.
+    viewer.fObjectName = engine == Engine::FB ? QStringLiteral("ZQ_BROWSE_BLOB") : QStringLiteral("zq_browse_blob");
+    viewer.resize(600, 300);
+    viewer.show();
+    viewer.RunQuery(QStringLiteral("id = 1 or id = 2"));
+    ASSERT_TRUE(WaitFor([&] { return !viewer.Running(); })) << "no answer";
+    ASSERT_EQ(viewer.StatusPanelText(2), QStringLiteral("Ready")) << viewer.StatusPanelText(4).toStdString();
+    QTableView *view = viewer.grdDataViewerDBTableView;
+    view->sortByColumn(0, Qt::AscendingOrder);
+    QCoreApplication::processEvents();
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForColumn(1));
+    ASSERT_EQ(delegate, repository.EditRepositoryDefaultBlobView);
+    const QModelIndex blob = view->model()->index(0, 1), null = view->model()->index(1, 1);
+    EXPECT_EQ(delegate->displayText(blob.data(), QLocale::c()), QStringLiteral("(BLOB)"));
+    EXPECT_EQ(null.data().toString(), QStringLiteral("NULL"));
+
+    const auto doubleClick = [view](const QModelIndex &aIndex) {
+      const QPoint at = view->visualRect(aIndex).center();
+      QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(view->viewport(), &press);
+      QCoreApplication::sendEvent(view->viewport(), &twice);
+    };
+    doubleClick(null);
+    EXPECT_FALSE(seen.isValid()) << "a NULL has nothing to view";
+    doubleClick(blob);
+    EXPECT_EQ(seen.toByteArray(), QByteArray("AB\0C", 4));
+  }
+  dmEditRepository = saved;
+  Exec({QStringLiteral("drop table zq_browse_blob")}, error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataViewerEngines, ::testing::ValuesIn(zelqo_test::kEngineCases),

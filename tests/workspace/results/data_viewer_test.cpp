@@ -96,14 +96,13 @@ TEST(DataViewer, DesktopRecordKeepsSettingsObjectAndLayout) {
   EXPECT_EQ(record.fObjectType, TSQLObjectType::otUserView);
   EXPECT_FALSE(record.fDataStream.isEmpty());
 
-  // A restored viewer keeps the layout without applying it; applying it brings the
-  // filter back.
+  // A restored viewer takes the filter at once, for its first read, and keeps the
+  // layout for the columns that the read brings.
   TframeDataViewer restored;
   restored.RestoreDesktopFilterFromStream(record.fDataStream);
   EXPECT_EQ(restored.RestoredFilter(), record.fDataStream);
-  EXPECT_EQ(restored.FilterText(), QString());
-  EXPECT_TRUE(restored.LoadFilterFromStream(restored.RestoredFilter()));
   EXPECT_EQ(restored.FilterText(), QStringLiteral("berlin"));
+  EXPECT_TRUE(restored.LoadFilterFromStream(restored.RestoredFilter()));
 }
 
 TEST(DataViewer, ForeignOrDamagedLayoutChangesNothing) {

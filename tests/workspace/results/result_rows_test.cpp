@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,6 +144,57 @@ TEST(ResultRows, CopyCommandsWorkOnTheSelectedCellsInGridOrder) {
             QStringLiteral("((A = 1) and (B = 'x')) or \r\n((A = 2) and (B = 'y'))"));
   e.editor->tsResult->mniToClipboard_AsCSVClick();
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1;'x'\r\n2;'y'\r\n"));
+}
+
+TEST(ResultRows, CopyKeyCopiesTheSelectionRowsByLinesCellsByTabs) {
+  ResultEditor e;
+  ASSERT_TRUE(e.view);
+  const auto copyKey = [&e] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QCoreApplication::sendEvent(e.view, &press);
+  };
+  // Three whole rows: every column, values whole and unquoted, NULL as nothing.
+  e.view->setCurrentIndex(e.view->model()->index(0, 0));
+  e.view->selectAll();
+  copyKey();
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            QStringLiteral("1\tx\t2024-07-28 00:00:00\t12.50\t0.1\n"
+                           "2\ty\t2024-07-28 13:05:09\t\t-2.5\n"
+                           "3\tO'Brien\t\t-1\t1e+300"));
+
+  // A block of cells in the order the grid shows the columns; a cell outside the
+  // selection stays empty in its place.
+  e.view->clearSelection();
+  e.view->horizontalHeader()->moveSection(1, 0);  // B first
+  e.Select(1, 0, 2, 1);
+  e.Select(0, 1, 0, 1);
+  copyKey();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x\t\ny\t2\nO'Brien\t3"));
+  e.view->horizontalHeader()->moveSection(0, 1);
+}
+
+// A cell shows the start of a big text, so painting and best fit cost the same for any
+// size (the benchmark measures them); copying and the BLOB viewer get the whole value.
+TEST(ResultRows, ABigTextIsShownByItsStartAndKeptWhole) {
+  dbc::Dataset ds({{"body", dbc::FieldType::ftWideString, 0, 0, 0, false, "text"},
+                   {"memo", dbc::FieldType::ftWideMemo, 0, 0, 0, false, "text"}});
+  std::string big;
+  while (big.size() < (std::size_t(3) << 20)) big += "\xC3\xA9t\xC3\xA9 ";  // two-byte characters too
+  for (int c = 0; c < 2; ++c) ds.append_text(c, big);
+  ds.commit_row();
+  TResultDatasetModel model(&ds, nullptr);
+  const QString whole = QString::fromUtf8(big);
+  for (int c = 0; c < 2; ++c) {
+    const QString shown = model.data(model.index(0, c)).toString();
+    EXPECT_EQ(shown.size(), TResultDatasetModel::kShownChars + 1) << c;
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+    EXPECT_EQ(model.data(model.index(0, c), Qt::EditRole).toString(), whole);
+  }
+  EXPECT_EQ(TResultsPane::CSVText(ds, {0}, {0}, false), QChar('\'') + whole + QStringLiteral("'\r\n"));
+  // A text as long as a cell shows stays as it is.
+  EXPECT_EQ(TResultDatasetModel::ShownText(std::string(std::size_t(TResultDatasetModel::kShownChars), 'a')),
+            QString(TResultDatasetModel::kShownChars, QLatin1Char('a')));
 }
 
 TEST(ResultRows, SQLForRowsGoesThroughTheWorkerWithACopyOfTheSelectedRows) {
