@@ -121,12 +121,18 @@ void TframeQueryEditor::OnAutoCompletion(std::unique_ptr<TrdbmsSQLIPCAutoComplet
   }
 }
 
-void TframeQueryEditor::InsertCompletion(QObject *, const QString &aSelection, int aStart, int aLength) {
+void TframeQueryEditor::InsertCompletion(QObject *, const QString &aSelection, int aStart, int) {
   edtEditor->beginUndoAction();
   if (aStart != 0) {
+    // The word is replaced as it stands now, not as long as it was when the list was
+    // asked for: characters that reached it since then belong to it and go with it.
     int line = 0, column = 0;
     TQueryEditorUtils::CaretLineColumn(edtEditor, line, column);
-    TQueryEditorUtils::SelectOnLine(edtEditor, line, aStart - 1, aLength);
+    const QStringList lines = TQueryEditorUtils::EditorLines(edtEditor);
+    const QString text = line < lines.size() ? lines[line] : QString();
+    int end = std::min(aStart - 1, int(text.size()));
+    while (end < text.size() && TQueryEditorUtils::IsWordChar(text[end])) ++end;
+    TQueryEditorUtils::SelectOnLine(edtEditor, line, aStart - 1, std::max(0, end - (aStart - 1)));
   }
   edtEditor->replaceSelectedText(aSelection);
   edtEditor->endUndoAction();

@@ -219,6 +219,33 @@ TEST_F(EditorCompletion, ChosenNameReplacesTheWholeWordOnly) {
   EXPECT_EQ(editor_->edtEditor->text(), QStringLiteral("select * from "));
 }
 
+TEST_F(EditorCompletion, CharactersThatReachTheWordBeforeTheChoiceGoWithIt) {
+  Text(QStringLiteral("select * from cu where"), 0, 16);
+  auto request = CtrlSpace();
+  ASSERT_TRUE(request);
+  AddTables(*request, {QStringLiteral("customers")});
+  Answer(sqlmsg::WM_SQLIPC_AUTOCOMPLETION, std::move(request));
+  ASSERT_EQ(Popups().size(), 1u);
+  // Typed into the editor while the list is open: the word is now "cus".
+  Key(editor_->edtEditor, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+  Key(Popups()[0]->edtSearchBox, Qt::Key_Return);
+  Pump();
+  EXPECT_EQ(editor_->edtEditor->text(), QStringLiteral("select * from customers where"));
+
+  // A word the user shortened meanwhile is replaced as it stands, and what follows it stays.
+  Text(QStringLiteral("select * from cust, orders"), 0, 18);
+  request = CtrlSpace();
+  ASSERT_TRUE(request);
+  AddTables(*request, {QStringLiteral("customers")});
+  Answer(sqlmsg::WM_SQLIPC_AUTOCOMPLETION, std::move(request));
+  ASSERT_EQ(Popups().size(), 1u);
+  Key(editor_->edtEditor, Qt::Key_Backspace);
+  Key(editor_->edtEditor, Qt::Key_Backspace);
+  Key(Popups()[0]->edtSearchBox, Qt::Key_Return);
+  Pump();
+  EXPECT_EQ(editor_->edtEditor->text(), QStringLiteral("select * from customers, orders"));
+}
+
 TEST_F(EditorCompletion, AnswersAfterTheUserMovedOnAreDropped) {
   Text(QStringLiteral("select * from o"), 0, 15);
   auto request = CtrlSpace();
