@@ -1,5 +1,7 @@
 #include "browser/frame.objectbrowser.h"
 
+#include <algorithm>
+
 #include "transferwindows/frm.DataMigration.Wizard.h"
 
 #include <QFile>
@@ -110,7 +112,11 @@ TframeObjectBrowser::TframeObjectBrowser(QWidget *aParent, const QString &aConne
   // A right click makes the row under it the current one before this arrives.
   connect(tlObjectBrowser, &QWidget::customContextMenuRequested, this, [this](const QPoint &aPos) {
     pmContextMenuPopup();
-    pmContextMenu->popup(tlObjectBrowser->viewport()->mapToGlobal(aPos));
+    // A node with no command (a placeholder, a folder of system tables) gets no menu
+    // rather than an empty one.
+    const QList<QAction *> items = pmContextMenu->actions();
+    if (std::any_of(items.begin(), items.end(), [](QAction *a) { return !a->isSeparator() && a->isVisible(); }))
+      pmContextMenu->popup(tlObjectBrowser->viewport()->mapToGlobal(aPos));
   });
 
   ConnectionParams.SetFilename(aConnectionListFile.isEmpty() ? zyq::ProgramSideFileName(QStringLiteral(".cnn.cfg"))

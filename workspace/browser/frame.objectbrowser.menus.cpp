@@ -92,7 +92,6 @@ QAction *TframeObjectBrowser::AddSubmenu(QMenu *aMenu, const char *aName, const 
                                          QMenu *&aSubmenu) {
   aSubmenu = aMenu->addMenu(aCaption);
   aSubmenu->setObjectName(QLatin1String(aName) + QStringLiteral("Menu"));
-  aSubmenu->setSeparatorsCollapsible(false);
   QAction *item = aSubmenu->menuAction();
   item->setObjectName(QLatin1String(aName));
   fParentItem[item] = aMenu == pmContextMenu ? nullptr : aMenu->menuAction();
@@ -119,8 +118,8 @@ void TframeObjectBrowser::CreateContextMenu() {
 
   pmContextMenu = new QMenu(tlObjectBrowser);
   pmContextMenu->setObjectName(QStringLiteral("pmContextMenu"));
-  // Separators stay where they are, also between hidden items.
-  pmContextMenu->setSeparatorsCollapsible(false);
+  // Separators between hidden items fold into one, and none stands at an edge.
+  pmContextMenu->setSeparatorsCollapsible(true);
   QMenu *m = pmContextMenu;
   using F = TframeObjectBrowser;
   mniBrowserData = AddMenuItem(m, "mniBrowserData", QStringLiteral("Browse data ..."), 2, &F::mniBrowserDataClick);
