@@ -178,6 +178,8 @@ void TframeQueryEditor::SetupStatusBar() {
     // The widths were laid out for a smaller font: a panel asks for room for its first text.
     const int width = p.width > 0 ? std::max(p.width, stsQueryEditor->fontMetrics().horizontalAdvance(text) + 8) : 0;
     fPanels[i] = new TStatusPanel(text, width, p.alignment, stsQueryEditor, p.elide);
+    // The elapsed time and the row count are short: they keep their room, the names give way.
+    if (i <= 2) fPanels[i]->setMinimumWidth(width);
   }
   for (int i = 0; i < 7; ++i) {
     fPanels[i]->setObjectName(QStringLiteral("stsPanel%1").arg(i));

@@ -532,6 +532,9 @@ void TfrmMain::UpdateStatusBarPanel(std::uint64_t aPanel, std::int64_t aValue) {
   try {
     // "%-6.0n": grouped, no decimals, left-justified in six characters.
     const auto number = [aValue] { return QLocale().toString(double(aValue), 'f', 0); };
+    // The caret panels speak for the editor in front: one that reported while its tab
+    // was being left (or restored behind a data viewer) is not heard.
+    if (aPanel <= 2 && !GetActiveFrame() && !qobject_cast<TfrmFloating *>(QApplication::activeWindow())) return;
     switch (aPanel) {
       case 0:
         fPanels[pnlColumn]->setText(QStringLiteral("Col: %1").arg(number(), -6));

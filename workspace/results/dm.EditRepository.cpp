@@ -80,7 +80,10 @@ bool HasValue(const QModelIndex &aIndex) {
 void TEditRepositoryBlobItem::paint(QPainter *aPainter, const QStyleOptionViewItem &aOption,
                                     const QModelIndex &aIndex) const {
   QStyledItemDelegate::paint(aPainter, aOption, aIndex);
-  if (!HasValue(aIndex)) return;
+  // The button sits on the grid's current cell, as an in-place editor's would; a
+  // column of buttons would leave little room for the values.
+  const auto *view = qobject_cast<const QAbstractItemView *>(aOption.widget);
+  if (!view || view->currentIndex() != aIndex || !HasValue(aIndex)) return;
   QStyleOptionButton button;
   button.rect = ButtonRect(aOption.rect);
   button.text = QStringLiteral("...");

@@ -55,8 +55,8 @@ class TEditRepositoryBlobItem : public QStyledItemDelegate {
   static QRect ButtonRect(const QRect &aCell);
 
   QString displayText(const QVariant &aValue, const QLocale &aLocale) const override;
-  // A cell with a value shows its button; a click on it, or a double-click anywhere on
-  // the cell, asks for the viewer (ViewRequested).
+  // The current cell, when it has a value, shows the button; a click on it, or a
+  // double-click anywhere on a cell with a value, asks for the viewer (ViewRequested).
   void paint(QPainter *aPainter, const QStyleOptionViewItem &aOption, const QModelIndex &aIndex) const override;
   bool editorEvent(QEvent *aEvent, QAbstractItemModel *aModel, const QStyleOptionViewItem &aOption,
                    const QModelIndex &aIndex) override;

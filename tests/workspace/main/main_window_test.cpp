@@ -138,6 +138,9 @@ TEST_F(MainWindow, KeyboardPanelShowsLitLocksAndTheFocusedEditorsOvertype) {
 
 TEST_F(MainWindow, StatusBarAndTabImageMessages) {
   auto window = folders.Start();
+  // The caret panels speak for the editor in front.
+  TframeQueryEditor *first = window->FrameFactory()->CreateNewQueryEditor(*Request());
+  Pump();
   const struct {
     std::uint64_t wParam;
     std::int64_t lParam;
@@ -156,7 +159,6 @@ TEST_F(MainWindow, StatusBarAndTabImageMessages) {
   }
 
   // An editor's run state shows on its own tab, wherever that tab has moved to.
-  TframeQueryEditor *first = window->FrameFactory()->CreateNewQueryEditor(*Request());
   window->FrameFactory()->CreateNewQueryEditor(*Request());
   EXPECT_EQ(window->TabImage(0), 1);
   first->SetTabStatus(TQueryEditorTabStatus::Failed);
@@ -222,6 +224,10 @@ TEST_F(MainWindow, GeneratedSQLGoesToTheActiveEditorOrANewTab) {
   Pump();
   for (int panel = 1; panel <= 3; ++panel)
     EXPECT_EQ(window->PanelText(panel), QString()) << "a data viewer has no caret, panel " << panel;
+  // An editor behind it that reports late is not heard.
+  msg::post_window(window->Handle(), qemsg::WM_MAIN_STATUSBAR, 1, 7);
+  Pump();
+  EXPECT_EQ(window->PanelText(1), QString());
   window->InsertGeneratedSQL(nullptr, generated.get());
   EXPECT_EQ(window->pcSQLExplorer->count(), 3);
 }
