@@ -23,20 +23,19 @@ int TResultDatasetModel::columnCount(const QModelIndex &aParent) const {
 
 QString TResultDatasetModel::ShownText(std::string_view aUtf8) {
   // A UTF-8 character takes at most four bytes, so this many bytes hold enough
-  // characters; the cut is moved back to the start of a character.
+  // characters; only they are decoded, cut back to the start of a character.
   constexpr std::size_t kBytes = std::size_t(kShownChars) * 4;
-  if (aUtf8.size() <= std::size_t(kShownChars)) return QString::fromUtf8(aUtf8.data(), qsizetype(aUtf8.size()));
-  std::size_t cut = std::min(aUtf8.size(), kBytes);
-  while (cut < aUtf8.size() && cut > 0 && (static_cast<unsigned char>(aUtf8[cut]) & 0xC0) == 0x80) --cut;
-  QString text = QString::fromUtf8(aUtf8.data(), qsizetype(cut));
-  if (text.size() <= kShownChars && cut == aUtf8.size()) return text;
-  if (text.size() > kShownChars) {
-    // Never split a surrogate pair.
-    qsizetype end = kShownChars;
-    if (text[end - 1].isHighSurrogate()) --end;
-    text.truncate(end);
-  }
-  return text + QChar(0x2026);
+  if (aUtf8.size() <= kBytes) return ShownText(QString::fromUtf8(aUtf8.data(), qsizetype(aUtf8.size())));
+  std::size_t cut = kBytes;
+  while (cut > 0 && (static_cast<unsigned char>(aUtf8[cut]) & 0xC0) == 0x80) --cut;
+  const QString start = QString::fromUtf8(aUtf8.data(), qsizetype(cut));
+  return start.size() > kShownChars ? ShownText(start) : start + QChar(0x2026);
+}
+
+QString TResultDatasetModel::ShownText(const QString &aText) {
+  if (aText.size() <= kShownChars) return aText;
+  const qsizetype end = aText[kShownChars - 1].isHighSurrogate() ? kShownChars - 1 : kShownChars;
+  return aText.left(end) + QChar(0x2026);
 }
 
 bool TResultDatasetModel::IsBlobField(const dbc::FieldDef &aField) {

@@ -44,6 +44,7 @@ class TResultDatasetModel : public QAbstractTableModel {
   // The start of a UTF-8 text as a cell shows it: at most kShownChars characters, cut
   // on a character boundary and ended by an ellipsis when there is more.
   static QString ShownText(std::string_view aUtf8);
+  static QString ShownText(const QString &aText);
   static bool IsBlobField(const dbc::FieldDef &aField);
   // Exact decimals travel as text but are numbers to show and to quote.
   static bool IsNumericField(dbc::FieldType aType);

@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "app/wait.cursor.h"
+#include "results/results.model.h"
 
 namespace {
 
@@ -554,7 +555,12 @@ TColumnFilterPopup::~TColumnFilterPopup() {
 void TColumnFilterPopup::ShowValues(const TDistinctValues &aValues) {
   if (aValues.Cancelled) return;
   delete lstValues->takeItem(3);
-  for (const QString &v : aValues.Values) lstValues->addItem(v);
+  // An entry shows the start of a long value, as the grid does; choosing it filters by
+  // the whole value.
+  for (const QString &v : aValues.Values) {
+    auto *item = new QListWidgetItem(TResultDatasetModel::ShownText(v), lstValues);
+    item->setData(Qt::UserRole, v);
+  }
   if (aValues.Truncated) {
     auto *more = new QListWidgetItem(QStringLiteral("(more values: use a condition)"), lstValues);
     more->setFlags(Qt::NoItemFlags);
@@ -573,7 +579,7 @@ void TColumnFilterPopup::ItemChosen(int aRow) {
   else if (aRow == 2)
     fProxy->SetColumnFilter(fColumn, TColumnFilter::Condition(TFilterOperator::foNotBlank));
   else
-    fProxy->SetColumnFilter(fColumn, TColumnFilter::OneValue(item->text()));
+    fProxy->SetColumnFilter(fColumn, TColumnFilter::OneValue(item->data(Qt::UserRole).toString()));
   close();
 }
 

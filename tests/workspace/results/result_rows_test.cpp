@@ -182,6 +182,8 @@ TEST(ResultRows, ABigTextIsShownByItsStartAndKeptWhole) {
   while (big.size() < (std::size_t(3) << 20)) big += "\xC3\xA9t\xC3\xA9 ";  // two-byte characters too
   for (int c = 0; c < 2; ++c) ds.append_text(c, big);
   ds.commit_row();
+  for (int c = 0; c < 2; ++c) ds.append_text(c, "short");
+  ds.commit_row();
   TResultDatasetModel model(&ds, nullptr);
   const QString whole = QString::fromUtf8(big);
   for (int c = 0; c < 2; ++c) {
@@ -192,6 +194,21 @@ TEST(ResultRows, ABigTextIsShownByItsStartAndKeptWhole) {
     EXPECT_EQ(model.data(model.index(0, c), Qt::EditRole).toString(), whole);
   }
   EXPECT_EQ(TResultsPane::CSVText(ds, {0}, {0}, false), QChar('\'') + whole + QStringLiteral("'\r\n"));
+  // The column's filter list shows the value's start too, and filters by the whole value.
+  TResultRowsProxy proxy(&ds);
+  proxy.setSourceModel(&model);
+  QTableView view;
+  auto *popup = new TColumnFilterPopup(&proxy, 0, &view);
+  ASSERT_TRUE(PumpUntil([&] { return popup->ValuesReady(); }));
+  QListWidgetItem *entry = nullptr;
+  for (int i = 3; i < popup->lstValues->count(); ++i)
+    if (popup->lstValues->item(i)->text() != QStringLiteral("short")) entry = popup->lstValues->item(i);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text().size(), TResultDatasetModel::kShownChars + 1);
+  emit popup->lstValues->itemClicked(entry);
+  ASSERT_EQ(proxy.rowCount(), 1);
+  EXPECT_EQ(proxy.DatasetRow(0), 0);
+
   // A text as long as a cell shows stays as it is.
   EXPECT_EQ(TResultDatasetModel::ShownText(std::string(std::size_t(TResultDatasetModel::kShownChars), 'a')),
             QString(TResultDatasetModel::kShownChars, QLatin1Char('a')));
