@@ -501,7 +501,11 @@ std::string Dataset::as_string(std::int64_t row, int column) const {
       if (std::isnan(v)) return "NaN";
       if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
       char buf[64];
-      auto res = std::to_chars(buf, buf + sizeof buf, v);
+      // A single-precision value widened to double would show digits the server never
+      // had (1.100000023841858): the shortest text that reads back as the same float.
+      auto res = field(column).data_type == FieldType::ftSingle
+                     ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
+                     : std::to_chars(buf, buf + sizeof buf, v);
       return std::string(buf, res.ptr);
     }
     case StorageKind::Date: {

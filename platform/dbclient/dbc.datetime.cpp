@@ -87,6 +87,32 @@ bool strip_bc(std::string_view &s) {
   return false;
 }
 
+// Days since 1970 of a date of any year the texts can spell (nine digits), without the
+// narrowing of the 32-bit day count: the year is first brought into one 400-year cycle.
+std::int64_t wide_days(std::int64_t y, unsigned m, unsigned d) {
+  const std::int64_t cycles = floor_div(y, 400);
+  return quick::civil_days(y - cycles * 400, m, d) + cycles * 146097;
+}
+
+// A date's day count as stored, or false when it does not fit in 32 bits or would read
+// as one of the markers (infinity, zero date, kept text): such a value stays text.
+bool stored_days(std::int64_t y, unsigned m, unsigned d, std::int32_t &days) {
+  const std::int64_t wide = wide_days(y, m, d);
+  if (wide <= kDateText || wide >= kDateInfinity) return false;
+  days = static_cast<std::int32_t>(wide);
+  return true;
+}
+
+// A timestamp's microseconds as stored, or false when they overflow 64 bits or would
+// read as a marker: PostgreSQL's range ends just below the largest 64-bit count.
+bool stored_micros(std::int64_t days, std::int64_t clock, std::int64_t &micros) {
+  std::int64_t day_micros;
+  if (__builtin_mul_overflow(days, kMicrosPerDay, &day_micros) ||
+      __builtin_add_overflow(day_micros, clock, &micros))
+    return false;
+  return micros > kTemporalText && micros < kTimestampInfinity;
+}
+
 std::string two(unsigned v) {
   char buf[4];
   std::snprintf(buf, sizeof buf, "%02u", v % 100u);
@@ -205,8 +231,7 @@ bool parse_date(std::string_view s, std::int32_t &days) {
   if (!read_ymd(s, pos, y, mo, d) || pos != s.size()) return false;
   if (bc) y = 1 - y;
   if (!quick::valid_ymd(y, mo, d)) return false;
-  days = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-  return true;
+  return stored_days(y, static_cast<unsigned>(mo), static_cast<unsigned>(d), days);
 }
 
 bool parse_time(std::string_view s, std::int64_t &micros) {
@@ -271,9 +296,7 @@ bool parse_ts(std::string_view s, std::int64_t &micros, bool &has_offset, std::i
     }
   }
   if (pos != s.size()) return false;
-  micros = static_cast<std::int64_t>(days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))) *
-               kMicrosPerDay + clock;
-  return true;
+  return stored_micros(wide_days(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)), clock, micros);
 }
 
 }  // namespace

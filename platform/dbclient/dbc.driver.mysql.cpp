@@ -389,6 +389,8 @@ class MySession final : public Session {
       for (unsigned long i = 0; i < len; ++i) x = (x << 8) | static_cast<unsigned char>(v[i]);
       if (into.storage(c) == StorageKind::Bool)
         into.append_bool(c, x != 0);
+      else if (into.storage(c) == StorageKind::Text)
+        into.append_text(c, std::to_string(x));  // BIT(64): beyond the signed range
       else
         into.append_int(c, static_cast<std::int64_t>(x));
       return;
@@ -559,6 +561,12 @@ FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, 
     case MYSQL_TYPE_TINY:
     case MYSQL_TYPE_BIT:
       if (length == 1) f.data_type = FieldType::ftBoolean;
+      // A 64-bit BIT with its top bit set is no signed integer: an exact decimal, as
+      // BIGINT UNSIGNED.
+      if (type == MYSQL_TYPE_BIT && length > 63) {
+        f.data_type = FieldType::ftFMTBcd;
+        f.precision = 20;
+      }
       break;
     case MYSQL_TYPE_LONGLONG:
       if (is_unsigned) f.precision = 20;
