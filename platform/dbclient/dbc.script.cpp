@@ -128,6 +128,7 @@ class Splitter {
 
   // Ends the current command at `end` (exclusive), emitting it `repeat` times.
   void finish(size_t end, int repeat) {
+    end_statement();
     if (started_ && end > start_) {
       std::string_view body = trim_blanks(t_.substr(start_, end - start_));
       if (!body.empty()) {
@@ -170,15 +171,40 @@ class Splitter {
     }
     if ((uses(ScriptDialect::MySQL) || generic()) && !started_ && keyword_at(t_, b, "DELIMITER")) {
       size_t a = skip_blanks(t_, b + 9);
-      size_t z = a;
-      while (z < e && !is_blank(t_[z])) ++z;
-      if (z > a) {
-        term_ = std::string(t_.substr(a, z - a));
+      if (a < e) {
+        // The client takes the argument up to a blank, or the text inside quotes; one it
+        // refuses (unclosed quote, empty, a backslash) leaves the delimiter as it was.
+        if (std::optional<std::string> delimiter = delimiter_argument(t_.substr(a, e - a))) term_ = *delimiter;
         pos_ = next;
         return true;
       }
     }
     return false;
+  }
+
+  static std::optional<std::string> delimiter_argument(std::string_view text) {
+    std::string out;
+    const char quote = text.front();
+    if (quote == '\'' || quote == '"' || quote == '`') {
+      size_t i = 1;
+      for (; i < text.size(); ++i) {
+        if (text[i] != quote) {
+          out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == quote) {
+          out += quote;
+          ++i;
+        } else {
+          break;
+        }
+      }
+      if (i >= text.size()) return std::nullopt;
+    } else {
+      size_t z = 0;
+      while (z < text.size() && !is_blank(text[z])) ++z;
+      out = text.substr(0, z);
+    }
+    if (out.empty() || out.find('\\') != std::string::npos) return std::nullopt;
+    return out;
   }
 
   // SET TERM <new> <current>: a Firebird client command, itself ended by the current terminator.
@@ -203,14 +229,38 @@ class Splitter {
     return true;
   }
 
+  // PostgreSQL's client keeps a ";" inside parentheses, and inside the BEGIN ... END body
+  // of a CREATE [OR REPLACE] FUNCTION or PROCEDURE (BEGIN ATOMIC), in the statement.
+  bool inside_pg_block() const { return uses(ScriptDialect::PG) && (pg_.parens > 0 || pg_.begins > 0); }
+
+  // The client's heuristic: the statement's first words tell whether it creates a
+  // routine; within one, BEGIN opens a body, CASE (inside a body) and END pair up.
+  void pg_word(std::string_view word) {
+    auto is = [&](std::string_view w) { return ascii_iequals(word, w); };
+    if (pg_.words < sizeof pg_.head &&
+        (is("create") || is("function") || is("procedure") || is("or") || is("replace")))
+      pg_.head[pg_.words] = ascii_lower(word.front());
+    ++pg_.words;
+    const char *h = pg_.head;
+    const bool routine = h[0] == 'c' && (h[1] == 'f' || h[1] == 'p' ||
+                                         (h[1] == 'o' && h[2] == 'r' && (h[3] == 'f' || h[3] == 'p')));
+    if (!routine || pg_.parens > 0) return;
+    if (is("begin")) ++pg_.begins;
+    else if (is("case") && pg_.begins > 0) ++pg_.begins;
+    else if (is("end") && pg_.begins > 0) --pg_.begins;
+  }
+
+  void end_statement() { pg_ = PgState(); }
+
   void step() {
     char c = t_[pos_];
-    if (pieces_ && c == ';') {
+    if (pieces_ && c == ';' && !inside_pg_block()) {
       piece_out_.emplace_back(t_.substr(piece_start_, pos_ - piece_start_));
       piece_start_ = ++pos_;
+      end_statement();
       return;
     }
-    if (!term_.empty() && t_.compare(pos_, term_.size(), term_) == 0) {
+    if (!term_.empty() && t_.compare(pos_, term_.size(), term_) == 0 && !(term_ == ";" && inside_pg_block())) {
       if (!(uses(ScriptDialect::Ora) && term_ == ";" && started_ &&
             is_plsql_block(t_.substr(start_, pos_ - start_)))) {
         finish(pos_, 1);
@@ -262,7 +312,21 @@ class Splitter {
       case '$':
         if (uses(ScriptDialect::PG) && dollar_quote()) return;
         break;
+      case '(':
+        if (uses(ScriptDialect::PG)) ++pg_.parens;
+        break;
+      case ')':
+        if (uses(ScriptDialect::PG) && pg_.parens > 0) --pg_.parens;
+        break;
       default:
+        if (uses(ScriptDialect::PG) && is_ident_char(c) && c != '$' &&
+            !std::isdigit(static_cast<unsigned char>(c)) && (pos_ == 0 || !is_ident_char(t_[pos_ - 1]))) {
+          size_t e = pos_;
+          while (e < t_.size() && is_ident_char(t_[e])) ++e;
+          pg_word(t_.substr(pos_, e - pos_));
+          pos_ = e;
+          return;
+        }
         break;
     }
     ++pos_;
@@ -333,6 +397,12 @@ class Splitter {
   bool pieces_ = false;
   size_t piece_start_ = 0;
   std::vector<std::string> piece_out_;
+  struct PgState {
+    int parens = 0;
+    int begins = 0;
+    std::size_t words = 0;
+    char head[4] = {0, 0, 0, 0};  // first letters of the leading routine words
+  } pg_;
 };
 
 }  // namespace

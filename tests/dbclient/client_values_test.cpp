@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "dbclient/dbc.connection.h"
+#include "support/test_clients.h"
 #include "support/test_engines.h"
 
 #include <cmath>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,36 +132,6 @@ std::string ClientNormal(Form form, const std::string &client) {
   }
 }
 
-// Runs a shell command line made only of the test's own paths and settings; its stdout.
-std::string Output(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  EXPECT_EQ(status, 0) << command << "\n" << out;
-  return out;
-}
-
-void WriteFile(const std::string &path, const std::string &text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
-
-std::vector<std::string> Split(const std::string &text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == sep) {
-      out.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return out;
-}
-
 class ClientValues : public zelqo_test::LiveConnectionTest {
  protected:
   void Build(const std::vector<Column> &columns, const std::string &table, const char *key_type = "integer") {
@@ -274,18 +245,17 @@ TEST_F(ClientValues, PostgresMatchesPsql) {
 
   const zelqo_test::ServerConfig server = zelqo_test::PostgresServer();
   const std::string sql = dir_.file("values.sql");
-  WriteFile(sql, "set time zone 'UTC';\n" + Select(true) + ";\n");
-  setenv("PGPASSWORD", server.password.c_str(), 1);
+  zelqo_test::WriteTextFile(sql, "set time zone 'UTC';\n" + Select(true) + ";\n");
   const std::string out =
-      Output("psql -X -q -At -v ON_ERROR_STOP=1 -P null='<NULL>' -F \"$(printf '\\037')\" -R \"$(printf '\\036')\" -h " +
-             server.host + " -p " + std::to_string(server.port) + " -U " + server.user + " -d " + server.database +
-             " -f " + sql);
+      zelqo_test::CommandOutput(zelqo_test::PsqlCommand(server) +
+                                " -q -At -v ON_ERROR_STOP=1 -P null='<NULL>' -F \"$(printf '\\037')\" -R \"$(printf "
+                                "'\\036')\" -f " + sql);
   Rows client;
-  for (std::string record : Split(out, '\x1e')) {
+  for (std::string record : zelqo_test::SplitAt(out, '\x1e')) {
     if (!record.empty() && record.back() == '\n') record.pop_back();
     if (record.empty()) continue;
     client.emplace_back();
-    for (const std::string &f : Split(record, '\x1f')) client.back().push_back(f == "<NULL>" ? Cell() : Cell(f));
+    for (const std::string &f : zelqo_test::SplitAt(record, '\x1f')) client.back().push_back(f == "<NULL>" ? Cell() : Cell(f));
   }
   Compare(program, client);
   Run("drop table " + table);
@@ -360,16 +330,14 @@ TEST_F(ClientValues, MariaDbMatchesTheMariadbClient) {
 
   const zelqo_test::ServerConfig server = zelqo_test::MariaServer();
   const std::string sql = dir_.file("values.sql");
-  WriteFile(sql, "set time_zone = '+00:00';\n" + Select(true) + ";\n");
-  setenv("MYSQL_PWD", server.password.c_str(), 1);
-  const std::string out = Output("mariadb --no-defaults --default-character-set=utf8mb4 -B -N -h " + server.host + " -P " +
-                                 std::to_string(server.port) + " -u " + server.user + " " + server.database + " < " +
-                                 sql);
+  zelqo_test::WriteTextFile(sql, "set time_zone = '+00:00';\n" + Select(true) + ";\n");
+  const std::string out =
+      zelqo_test::CommandOutput(zelqo_test::MariadbCommand(server) + " -B -N " + server.database + " < " + sql);
   Rows client;
-  for (const std::string &line : Split(out, '\n')) {
+  for (const std::string &line : zelqo_test::SplitAt(out, '\n')) {
     if (line.empty()) continue;
     client.emplace_back();
-    for (const std::string &f : Split(line, '\t')) client.back().push_back(f == "NULL" ? Cell() : Cell(MariaUnescape(f)));
+    for (const std::string &f : zelqo_test::SplitAt(line, '\t')) client.back().push_back(f == "NULL" ? Cell() : Cell(MariaUnescape(f)));
   }
   Compare(program, client);
   Run("drop table " + table);
@@ -407,12 +375,12 @@ TEST_F(ClientValues, FirebirdMatchesIsql) {
   conn_->close();
 
   const std::string sql = dir_.file("values.sql");
-  WriteFile(sql, "set list on;\n" + Select(true) + ";\n");
+  zelqo_test::WriteTextFile(sql, "set list on;\n" + Select(true) + ";\n");
   // isql-fb opens the file with the same embedded engine, under this process's lock folder.
-  const std::string out = Output("isql-fb -q -user SYSDBA -i " + sql + " " + file);
+  const std::string out = zelqo_test::CommandOutput("isql-fb -q -user SYSDBA -i " + sql + " " + file);
   // List mode: one "NAME value" line per column (the value from column 33), a blank line per row.
   Rows client;
-  for (const std::string &line : Split(out, '\n')) {
+  for (const std::string &line : zelqo_test::SplitAt(out, '\n')) {
     if (line.empty()) continue;
     if (line.rfind("C0 ", 0) == 0) client.emplace_back();
     ASSERT_FALSE(client.empty()) << line;

@@ -19,6 +19,8 @@ TEST(SplitStatements, TopLevelSeparatorsOnlyAndEveryPieceKept) {
       // No client commands in this mode: GO and DELIMITER are plain text.
       {ScriptDialect::MSSQL, "select 1\nGO\nselect 2; select 3", {"select 1\nGO\nselect 2", " select 3"}},
       {ScriptDialect::PG, "select 'unterminated; still", {"select 'unterminated; still"}},
+      {ScriptDialect::PG, "create procedure p() begin atomic insert into t values (1); end; call p()",
+       {"create procedure p() begin atomic insert into t values (1); end", " call p()"}},
   };
   for (const Case &c : cases) EXPECT_EQ(dbc::split_statements(c.text, c.dialect), c.pieces) << c.text;
 }
