@@ -13,11 +13,17 @@ namespace {
 using namespace sqlworker_test;
 
 // A table with a key, a view on it and a function, made by the test in the
-// connection's default schema and dropped afterwards.
+// connection's default schema and dropped afterwards. Firebird keeps unquoted names in
+// capitals, so the names are made as the catalog will give them back.
 class WorkerModel {
  public:
   explicit WorkerModel(Engine aEngine)
-      : table(Unique("zq_wtab")), view(Unique("zq_wview")), function(Unique("zq_wfunc")), engine(aEngine) {}
+      : table(Name("zq_wtab", aEngine)), view(Name("zq_wview", aEngine)), function(Name("zq_wfunc", aEngine)),
+        engine(aEngine) {}
+
+  static QString Name(const char *stem, Engine aEngine) {
+    return aEngine == Engine::FB ? Unique(stem).toUpper() : Unique(stem);
+  }
 
   QStringList Create() const {
     QStringList sql = Drop();
@@ -26,6 +32,8 @@ class WorkerModel {
         << QStringLiteral("create view %1 as select id, name from %2").arg(view, table);
     if (engine == Engine::PG)
       sql << QStringLiteral("create function %1(a integer) returns integer as $$ select a + 41 $$ language sql").arg(function);
+    else if (engine == Engine::FB)
+      sql << QStringLiteral("create function %1(a integer) returns integer as begin return a + 41; end").arg(function);
     else
       sql << QStringLiteral("create function %1(a int) returns int deterministic return a + 41").arg(function);
     return sql;
@@ -43,16 +51,30 @@ class WorkerModel {
 class WorkerMetadata : public Worker {
  protected:
   void SetUp() override {
-    if (GetParam().engine == Engine::FB) GTEST_SKIP() << "covered on the engines with schemas";
     Worker::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     model_ = std::make_unique<WorkerModel>(GetParam().engine);
-    for (const QString &sql : model_->Create()) Query(sql);
+    // Batch mode: a Firebird routine body holds ";" of its own.
+    for (const QString &sql : model_->Create()) Query(sql, TrdbmsQueryExecutionMode::qemBatch);
   }
   void TearDown() override {
     if (model_)
       for (const QString &sql : model_->Drop()) Query(sql);
     if (worker_ && TzyqThread::IsAlive(worker_)) Worker::TearDown();
+  }
+
+  // The schema that holds the model: PostgreSQL's public schema, MariaDB's database,
+  // and for Firebird the one schema the worker's model gives the database's objects.
+  QString ModelSchema() const {
+    switch (GetParam().engine) {
+      case Engine::PG: return QStringLiteral("public");
+      case Engine::MySQL: return QString::fromStdString(Config().database);
+      case Engine::FB: return QString();
+    }
+    return {};
+  }
+  QString Column(const char *name) const {
+    return GetParam().engine == Engine::FB ? QString::fromLatin1(name).toUpper() : QString::fromLatin1(name);
   }
 
   std::unique_ptr<TrdbmsSQLIPCAutoCompletion> Complete(const QString &script, int caret) {
@@ -102,18 +124,19 @@ TEST_P(WorkerMetadata, CompletionOfTablesAndOfAnAliasColumns) {
   EXPECT_TRUE(table);
   EXPECT_TRUE(view);
 
-  // A schema typed before the dot wins over the editor's schema.
-  const QString schema = GetParam().engine == Engine::PG ? QStringLiteral("public")
-                                                         : QString::fromStdString(Config().database);
-  auto request = std::make_unique<TrdbmsSQLIPCAutoCompletion>();
-  request->Script = (tables + schema + QStringLiteral(".")).toUtf8();
-  request->CaretIndex = static_cast<int>(request->Script.size());
-  request->CurrentSchema = QStringLiteral("zq_no_such_schema");
-  auto qualified = Call(window_, worker_, WM_SQLIPC_AUTOCOMPLETION, std::move(request));
-  ASSERT_TRUE(qualified && qualified->Success) << (qualified ? qualified->ErrorMessage.toStdString() : "");
-  bool found = false;
-  for (const auto &entry : qualified->CompletionTableList) found = found || entry->TableName == model_->table;
-  EXPECT_TRUE(found);
+  // A schema typed before the dot wins over the editor's schema (Firebird has none to type).
+  if (GetParam().engine != Engine::FB) {
+    const QString schema = ModelSchema();
+    auto request = std::make_unique<TrdbmsSQLIPCAutoCompletion>();
+    request->Script = (tables + schema + QStringLiteral(".")).toUtf8();
+    request->CaretIndex = static_cast<int>(request->Script.size());
+    request->CurrentSchema = QStringLiteral("zq_no_such_schema");
+    auto qualified = Call(window_, worker_, WM_SQLIPC_AUTOCOMPLETION, std::move(request));
+    ASSERT_TRUE(qualified && qualified->Success) << (qualified ? qualified->ErrorMessage.toStdString() : "");
+    bool found = false;
+    for (const auto &entry : qualified->CompletionTableList) found = found || entry->TableName == model_->table;
+    EXPECT_TRUE(found);
+  }
 
   // "t." with t an alias of the table, the caret right after the dot.
   const QString aliased = QStringLiteral("select t. from %1 t where t.id = 1").arg(model_->table);
@@ -128,7 +151,7 @@ TEST_P(WorkerMetadata, CompletionOfTablesAndOfAnAliasColumns) {
   EXPECT_EQ(star.FieldPosition, -1);
   EXPECT_TRUE(star.FieldDataType.isEmpty());
   const auto &id = *columns->CompletionFieldList[1];
-  EXPECT_EQ(id.FieldName, QStringLiteral("id"));
+  EXPECT_EQ(id.FieldName, Column("id"));
   EXPECT_EQ(id.FieldPosition, 0);
   EXPECT_TRUE(id.FieldIsPK);
   EXPECT_TRUE(id.FieldRequired);
@@ -182,7 +205,7 @@ TEST_P(WorkerMetadata, ObjectSourceOfAViewAndAFunction) {
   };
   for (const Case &c : cases) {
     auto request = std::make_unique<TrdbmsSQLIPCObjectCode>();
-    request->SchemaName = QString::fromStdString(GetParam().engine == Engine::PG ? "public" : Config().database);
+    request->SchemaName = ModelSchema();
     request->ObjectName = c.name;
     request->ObjectType = c.type;
     auto answer = Call(window_, worker_, WM_SQLIPC_OBJECT_CODE, std::move(request));
