@@ -356,6 +356,18 @@ TRDBMSTable *TrdbmsMetaData::SchemaGetView(const QString &aSchemaName, TRDBMSSco
   return ScopeOf(aSchemaName, aScopeKind)->Views()->Use(aViewName);
 }
 
+TRDBMSTable *TrdbmsMetaData::SchemaFindView(const QString &aSchemaName, TRDBMSScopeKind aScopeKind,
+                                            const QString &aViewName, bool aAskServer) {
+  TRNBMSScope *scope = ScopeOf(aSchemaName, aScopeKind);
+  if (!scope->Views()->Exists(aViewName)) {
+    if (!aAskServer) return nullptr;
+    UpdateViews(aSchemaName, aScopeKind);
+    if (!scope->Views()->Exists(aViewName)) return nullptr;
+  }
+  if (scope->Views()->Use(aViewName)->Columns().IsEmpty()) UpdateView(aSchemaName, aViewName, aScopeKind);
+  return scope->Views()->Use(aViewName);
+}
+
 void TrdbmsMetaData::SchemaGetTable_Fields(const TRDBMSTable *aTable, QStringList &aFields) const {
   aTable->LoadColumnsList(aFields);
 }

@@ -92,6 +92,11 @@ public:
   // Get-or-create in the scope's tables (views); no reload.
   TRDBMSTable *SchemaGetTable(const QString &aSchemaName, TRDBMSScopeKind aScopeKind, const QString &aTableName);
   TRDBMSTable *SchemaGetView(const QString &aSchemaName, TRDBMSScopeKind aScopeKind, const QString &aViewName);
+  // The view of that name with its columns read, or null when the model has no such
+  // view; with aAskServer the schema's views are read first when the model lacks it.
+  // Unlike the get-or-create look-ups it makes no entry for a name that is no view.
+  TRDBMSTable *SchemaFindView(const QString &aSchemaName, TRDBMSScopeKind aScopeKind, const QString &aViewName,
+                              bool aAskServer);
 
   void SchemaGetTable_Fields(const TRDBMSTable *aTable, QStringList &aFields) const;
   bool SchemaGetTable_PrimaryKey(const TRDBMSTable *aTable, QStringList &aPKFields) const;

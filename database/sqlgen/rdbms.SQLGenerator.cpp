@@ -207,6 +207,10 @@ bool TRDBMSSQLGeneratorMetaData::SchemaGetTable_IndexFields(const TRDBMSTable *a
   return false;
 }
 
+TRDBMSTable *TRDBMSSQLGeneratorMetaData::SchemaFindView(const QString &, const QString &, TRDBMSScopeKind, bool) {
+  return nullptr;
+}
+
 TRDBMSModelMetaData::TRDBMSModelMetaData(TRDBMSSchema *aSchema, TrdbmsRDBMSKind aKind, QString aDefaultSchema,
                                          QString aDatabaseName)
     : fSchema(aSchema),
@@ -222,6 +226,12 @@ TRDBMSTable *TRDBMSModelMetaData::SchemaGetTable(const QString &aSchemaName, con
 void TRDBMSModelMetaData::UpdateTable(const QString &aSchemaName, const QString &aObjectName,
                                       TRDBMSScopeKind aScopeKind) {
   if (OnUpdateTable) OnUpdateTable(aSchemaName, aObjectName, aScopeKind);
+}
+
+TRDBMSTable *TRDBMSModelMetaData::SchemaFindView(const QString &aSchemaName, const QString &aViewName,
+                                                 TRDBMSScopeKind aScopeKind, bool) {
+  TRDBMSTables *views = fSchema->Use(aSchemaName)->getScope(aScopeKind)->Views();
+  return views->Exists(aViewName) ? views->Use(aViewName) : nullptr;
 }
 
 TRDBMSBinderMetaData::TRDBMSBinderMetaData(TrdbmsConnection *aConnection)
@@ -247,6 +257,11 @@ TRDBMSTable *TRDBMSBinderMetaData::SchemaGetTable(const QString &aSchemaName, co
 void TRDBMSBinderMetaData::UpdateTable(const QString &aSchemaName, const QString &aObjectName,
                                        TRDBMSScopeKind aScopeKind) {
   fBinder->UpdateTable(aSchemaName, aObjectName, aScopeKind);
+}
+
+TRDBMSTable *TRDBMSBinderMetaData::SchemaFindView(const QString &aSchemaName, const QString &aViewName,
+                                                  TRDBMSScopeKind aScopeKind, bool aAskServer) {
+  return fBinder->SchemaFindView(aSchemaName, aScopeKind, aViewName, aAskServer);
 }
 
 // ---------------------------------------------------------------- generator core
@@ -389,11 +404,34 @@ TRDBMSSQLGenerator::ListItems TRDBMSSQLGenerator::ColumnItems(const QStringList 
   return items;
 }
 
-TRDBMSTable *TRDBMSSQLGenerator::LookupTable(const QString &aSchemaName, const QString &aTableName) {
-  TRDBMSTable *table = fMetaData->SchemaGetTable(aSchemaName, aTableName, TRDBMSScopeKind::skMy);
+TRDBMSTable *TRDBMSSQLGenerator::TableWithColumns(const QString &aSchemaName, const QString &aTableName,
+                                                  TRDBMSScopeKind aScopeKind) {
+  // A view the model already knows is read as a view: the tables get no entry of its name.
+  if (TRDBMSTable *view = fMetaData->SchemaFindView(aSchemaName, aTableName, aScopeKind, false);
+      view && !view->Columns().IsEmpty())
+    return view;
+  TRDBMSTable *table = fMetaData->SchemaGetTable(aSchemaName, aTableName, aScopeKind);
   if (table->Columns().IsEmpty()) {
-    fMetaData->UpdateTable(aSchemaName, aTableName, TRDBMSScopeKind::skMy);
-    table = fMetaData->SchemaGetTable(aSchemaName, aTableName, TRDBMSScopeKind::skMy);
+    fMetaData->UpdateTable(aSchemaName, aTableName, aScopeKind);
+    table = fMetaData->SchemaGetTable(aSchemaName, aTableName, aScopeKind);
   }
+  // The engines list a view's columns apart from a table's.
+  if (table->Columns().IsEmpty())
+    if (TRDBMSTable *view = fMetaData->SchemaFindView(aSchemaName, aTableName, aScopeKind, true)) return view;
+  return table;
+}
+
+TRDBMSTable *TRDBMSSQLGenerator::LookupTable(const QString &aSchemaName, const QString &aTableName) {
+  return TableWithColumns(aSchemaName, aTableName, TRDBMSScopeKind::skMy);
+}
+
+TRDBMSTable *TRDBMSSQLGenerator::LookupColumns(const QString &aSchemaName, const QString &aTableName,
+                                               QStringList &aColumns) {
+  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
+  fMetaData->SchemaGetTable_Fields(table, aColumns);
+  if (aColumns.isEmpty())
+    throw dbc::Exception(QStringLiteral("No columns of %1 were found: no statement is written.")
+                             .arg(aTableName)
+                             .toStdString());
   return table;
 }

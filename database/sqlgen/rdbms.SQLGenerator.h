@@ -69,6 +69,10 @@ public:
                                       TRDBMSScopeKind aScopeKind) = 0;
   // Reloads columns, key and indexes of a table the model already holds.
   virtual void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) = 0;
+  // The view of that name with its columns, or null when the model (and, with
+  // aAskServer, the server) has none. Makes no entry for a name that is no view.
+  virtual TRDBMSTable *SchemaFindView(const QString &aSchemaName, const QString &aViewName,
+                                      TRDBMSScopeKind aScopeKind, bool aAskServer);
 
   // Clears aFields and adds the table's column names in order.
   void SchemaGetTable_Fields(const TRDBMSTable *aTable, QStringList &aFields) const;
@@ -95,6 +99,8 @@ public:
   TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
                               TRDBMSScopeKind aScopeKind) override;
   void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) override;
+  TRDBMSTable *SchemaFindView(const QString &aSchemaName, const QString &aViewName, TRDBMSScopeKind aScopeKind,
+                              bool aAskServer) override;
 
   void SetRDBMSKind(TrdbmsRDBMSKind aKind) { fKind = aKind; }
   void SetDefaultSchema(const QString &aSchema) { fDefaultSchema = aSchema; }
@@ -129,6 +135,8 @@ public:
   TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
                               TRDBMSScopeKind aScopeKind) override;
   void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) override;
+  TRDBMSTable *SchemaFindView(const QString &aSchemaName, const QString &aViewName, TRDBMSScopeKind aScopeKind,
+                              bool aAskServer) override;
 
 private:
   TrdbmsConnection *fConnection;
@@ -160,6 +168,9 @@ public:
   TRDBMSSQLGenerator &operator=(const TRDBMSSQLGenerator &) = delete;
 
   TRDBMSSQLGeneratorMetaData &MetaData() const { return *fMetaData; }
+  // The table of the model with its columns read (get-or-create, as the statements
+  // look tables up); a view is found as a view, with its columns.
+  TRDBMSTable *TableWithColumns(const QString &aSchemaName, const QString &aTableName, TRDBMSScopeKind aScopeKind);
   // The binder behind MetaData when the generator was made for a connection;
   // nullptr for any other binding.
   TrdbmsMetaData *Binder() const;
@@ -291,6 +302,9 @@ private:
                     const QStringList *aFieldList, const QStringList *aIndexFields, const TRDBMSTable *aTable,
                     QStringList &aScript);
   TRDBMSTable *LookupTable(const QString &aSchemaName, const QString &aTableName);
+  // The table's (or view's) columns for a statement that lists them; raises an error
+  // with a message when there are none, so that no "select  from t" is ever written.
+  TRDBMSTable *LookupColumns(const QString &aSchemaName, const QString &aTableName, QStringList &aColumns);
   bool BuildSelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
                          const ListItems *aFieldList, const ListItems *aIndexFields, QStringList &aScript);
   QString QuotePart(const QString &aName) const;

@@ -44,6 +44,10 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectClause(const QString &aSchemaName, co
 bool TRDBMSSQLGenerator::SelectClause(const QString &aSchemaName, const QString &aTableName, int aLeftOffset,
                                       const QStringList *aFieldList, const QStringList *aIndexFields,
                                       const TRDBMSTable *aTable, QStringList &aScript) {
+  if (aFieldList && aFieldList->isEmpty())
+    throw dbc::Exception(QStringLiteral("No columns of %1 were chosen: no statement is written.")
+                             .arg(aTableName)
+                             .toStdString());
   QStringList all;
   if (aFieldList) all += *aFieldList;
   if (aIndexFields) all += *aIndexFields;
@@ -68,9 +72,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectCountAsterix(const QString &aSchemaNa
 
 bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFields(const QString &aSchemaName, const QString &aTableName,
                                                      int aLeftOffset, const QStringList *, QStringList &aScript) {
-  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
   QStringList columns;
-  fMetaData->SchemaGetTable_Fields(table, columns);
+  LookupColumns(aSchemaName, aTableName, columns);
   const QString margin = Blanks(aLeftOffset);
   fSB.clear();
   fSB += margin + QStringLiteral("select");
@@ -82,9 +85,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFields(const QString &aSchemaName,
 
 bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereKey(const QString &aSchemaName, const QString &aTableName,
                                                              int aLeftOffset, QStringList &aScript) {
-  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
   QStringList columns, keys;
-  fMetaData->SchemaGetTable_Fields(table, columns);
+  TRDBMSTable *table = LookupColumns(aSchemaName, aTableName, columns);
   if (!fMetaData->SchemaGetTable_PrimaryKey(table, keys)) return false;
   return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, table, aScript);
 }
@@ -92,18 +94,16 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereKey(const QString &aSch
 bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereAllFields(const QString &aSchemaName,
                                                                    const QString &aTableName, int aLeftOffset,
                                                                    const QStringList *, QStringList &aScript) {
-  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
   QStringList columns;
-  fMetaData->SchemaGetTable_Fields(table, columns);
+  TRDBMSTable *table = LookupColumns(aSchemaName, aTableName, columns);
   return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &columns, table, aScript);
 }
 
 bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereIndex(const QString &aSchemaName, const QString &aTableName,
                                                                const QString &aIndexName, int aLeftOffset,
                                                                QStringList &aScript) {
-  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
   QStringList columns, keys;
-  fMetaData->SchemaGetTable_Fields(table, columns);
+  TRDBMSTable *table = LookupColumns(aSchemaName, aTableName, columns);
   if (!fMetaData->SchemaGetTable_IndexFields(table, aIndexName, keys)) return false;
   return SelectClause(aSchemaName, aTableName, aLeftOffset, &columns, &keys, table, aScript);
 }
@@ -111,9 +111,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_SelectAllFieldsWhereIndex(const QString &aS
 TRDBMSSQLGenerator::ListItems TRDBMSSQLGenerator::BeginInsertInto(const QString &aSchemaName,
                                                                   const QString &aTablename, int aLeftOffset,
                                                                   int &aWidth) {
-  TRDBMSTable *table = LookupTable(aSchemaName, aTablename);
   QStringList columns;
-  fMetaData->SchemaGetTable_Fields(table, columns);
+  LookupColumns(aSchemaName, aTablename, columns);
   ListItems items = ColumnItems(columns);
   const QString name = QuotePart(aTablename);
   aWidth = 13 + static_cast<int>(name.length());
@@ -148,9 +147,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_InsertSelect(const QString &aSchemaName, co
 
 bool TRDBMSSQLGenerator::GenerateSQL_UpdateWhereKey(const QString &aSchemaName, const QString &aTableName,
                                                     int aLeftOffset, const QStringList *, QStringList &aScript) {
-  TRDBMSTable *table = LookupTable(aSchemaName, aTableName);
   QStringList columns, keys;
-  fMetaData->SchemaGetTable_Fields(table, columns);
+  TRDBMSTable *table = LookupColumns(aSchemaName, aTableName, columns);
   if (!fMetaData->SchemaGetTable_PrimaryKey(table, keys)) return false;
   const ListItems all = ColumnItems(columns + keys, table);
   const ListItems setItems = all.mid(0, columns.size());

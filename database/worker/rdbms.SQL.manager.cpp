@@ -38,6 +38,10 @@ class TrdbmsSQLWorkerMetaData : public TRDBMSSQLGeneratorMetaData {
   void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) override {
     fBinder.UpdateTable(aSchemaName, aObjectName, aScopeKind);
   }
+  TRDBMSTable *SchemaFindView(const QString &aSchemaName, const QString &aViewName, TRDBMSScopeKind aScopeKind,
+                              bool aAskServer) override {
+    return fBinder.SchemaFindView(aSchemaName, aScopeKind, aViewName, aAskServer);
+  }
 
  private:
   TrdbmsConnection *fConnection;  // the worker's

@@ -88,15 +88,8 @@ namespace {
 
 // The model's table for a node's data; its columns are read first when the model
 // holds none yet.
-TRDBMSTable *TableWithColumns(TRDBMSSQLGenerator &aGenerator, const TObjectBrowserNodeData &aTableData,
-                              bool aReadColumns = true) {
-  TRDBMSSQLGeneratorMetaData &meta = aGenerator.MetaData();
-  TRDBMSTable *table = meta.SchemaGetTable(aTableData.SchemaName(), aTableData.ObjectName(), aTableData.ScopeKind());
-  if (aReadColumns && table->Columns().IsEmpty()) {
-    meta.UpdateTable(aTableData.SchemaName(), aTableData.ObjectName(), aTableData.ScopeKind());
-    table = meta.SchemaGetTable(aTableData.SchemaName(), aTableData.ObjectName(), aTableData.ScopeKind());
-  }
-  return table;
+TRDBMSTable *TableWithColumns(TRDBMSSQLGenerator &aGenerator, const TObjectBrowserNodeData &aTableData) {
+  return aGenerator.TableWithColumns(aTableData.SchemaName(), aTableData.ObjectName(), aTableData.ScopeKind());
 }
 
 std::unique_ptr<TParametersValues> NewValues(const QString &aObjectNameCaption, const QString &aListCaption,

@@ -2,6 +2,8 @@
 // statements from the schema model, table DDL and statements from dataset rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QBuffer>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.errors.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
 
 // Readable failures: texts with their CR LF shown.
@@ -397,16 +400,51 @@ TEST(SQLGeneratorModel, ThePartsWorkedExamples) {
       {[&](QStringList &o) { return g.gen->GenerateSQL_Insert(s, t, 2, nullptr, o); },
        "  insert into t( id\r\n               , name\r\n               , price )\r\n         values( :pid\r\n"
        "               , :pname\r\n               , :pprice );\r\n"},
-      {[&](QStringList &o) { return g.gen->GenerateSQL_SelectAllFields(s, "x", 0, nullptr, o); },
-       "select\r\n  from x;\r\n"},
-      {[&](QStringList &o) { return g.gen->GenerateSQL_Insert(s, "x", 0, nullptr, o); },
-       "insert into x( )\r\n       values( );\r\n"},
   };
   for (const Case &c : cases) {
     script.clear();
     EXPECT_TRUE(c.run(script));
     EXPECT_EQ(One(script), c.expected);
   }
+}
+
+// A statement that lists columns is refused with a message when the name has none
+// (the server knows no such table or view), rather than written as "select  from x".
+TEST(SQLGeneratorModel, NoColumnsNoStatement) {
+  Generator g(kPG);
+  QStringList script;
+  const std::function<bool()> runs[] = {
+      [&] { return g.gen->GenerateSQL_SelectAllFields("public", "x", 0, nullptr, script); },
+      [&] { return g.gen->GenerateSQL_SelectAllFieldsWhereAllFields("public", "x", 0, nullptr, script); },
+      [&] { return g.gen->GenerateSQL_Insert("public", "x", 0, nullptr, script); },
+      [&] { return g.gen->GenerateSQL_InsertSelect("public", "x", 0, nullptr, script); },
+      [&] { return g.gen->GenerateSQL_UpdateWhereKey("public", "x", 0, nullptr, script); },
+      [&] {
+        const QStringList none;
+        return g.gen->GenerateSQL_SelectClause("public", "t", 0, &none, nullptr, script);
+      },
+  };
+  for (const auto &run : runs) {
+    try {
+      run();
+      ADD_FAILURE() << "written: " << script.join('|').toStdString();
+    } catch (const dbc::Exception &e) {
+      EXPECT_TRUE(QString::fromStdString(e.what()).contains("no statement is written")) << e.what();
+    }
+  }
+  EXPECT_TRUE(script.isEmpty());
+}
+
+// A view's columns are found like a table's, and finding them adds no table of its name.
+TEST(SQLGeneratorModel, ViewsFindTheirColumnsLikeTables) {
+  Generator g(kPG);
+  TRDBMSTable *view = g.schema.Use("public")->My()->Views()->Use("v");
+  view->AddColumn("id");
+  view->AddColumn("name");
+  QStringList script;
+  ASSERT_TRUE(g.gen->GenerateSQL_SelectAllFields("public", "v", 0, nullptr, script));
+  EXPECT_EQ(One(script), "select id\r\n     , name\r\n  from v;\r\n");
+  EXPECT_FALSE(g.schema.Use("public")->My()->Tables()->Exists("v"));
 }
 
 TEST(SQLGeneratorModel, TableWithoutKeyOrIndexAddsNothing) {

@@ -157,6 +157,26 @@ TEST_P(SQLCodeOnEngines, TheMenuTextsRun) {
   EXPECT_EQ(run(generate(customers, frame.mniSQLCode_UpdateWhereKey), "n2"), 1);
   EXPECT_EQ(run(generate(customers, frame.mniSQLCode_DeleteWhereKey)), 1);
 
+  // A view takes the same statements, its columns found like a table's; it has no key
+  // to update or delete by, so those two write nothing.
+  QTreeWidgetItem *views = Open(Child(schema, QStringLiteral("Views")));
+  QTreeWidgetItem *view = ChildByObject(views, f->view);
+  ASSERT_NE(view, nullptr) << Captions(views).join(", ").toStdString();
+  EXPECT_EQ(run(generate(view, frame.mniSQLCode_Insertintovalues)), 1) << "the view writes through to its table";
+  const QString allFields = generate(view, frame.mniSQLCode_SelectAllFields);
+  EXPECT_TRUE(allFields.contains(QStringLiteral("name"), Qt::CaseInsensitive)) << allFields.toStdString();
+  EXPECT_EQ(run(allFields), 1);
+  EXPECT_EQ(run(generate(view, frame.mniSQLCode_SelectAsterix)), 1);
+  EXPECT_EQ(run(generate(view, frame.mniSQLCode_SelectCountAsterix)), 1);
+  EXPECT_EQ(run(generate(view, frame.mniSQLCode_selectAllFieldswhereAllFIelds)), 1) << "id 1 and name n1 both match";
+  answers.tick = {QStringLiteral("name")};
+  EXPECT_EQ(run(generate(view, frame.mniSQLCode_SelectSomeFields)), 1);
+  const QString insertFromView = generate(view, frame.mniSQLCode_Insertintoselect);
+  EXPECT_EQ(run(insertFromView.trimmed() + QLatin1Char(' ') + f->view + QStringLiteral(" where 1 = 0")), 0);
+  EXPECT_TRUE(generate(view, frame.mniSQLCode_UpdateWhereKey).isEmpty());
+  EXPECT_TRUE(generate(view, frame.mniSQLCode_DeleteWhereKey).isEmpty());
+  run(QStringLiteral("delete from ") + f->customers);
+
   // Table DDL: a column, an index and the primary key, each added and dropped again.
   QString addColumn = generate(customers, frame.mniSQLCode_TableAddColumn);
   run(addColumn.replace(QStringLiteral("{NewColumn}"), QStringLiteral("added_col"))
