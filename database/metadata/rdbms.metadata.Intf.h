@@ -22,7 +22,8 @@ using TProcedureOfSchemaObjectColumn = std::function<void(
     const QString &aSchemaName, const QString &aObjectName, const QString &aColumnName, const QString &aTypeName,
     std::int32_t aDataType, std::int32_t aPrecision, std::int32_t aScale, std::int32_t aLength,
     const QString &aDefaultValue, const QString &aDescription, const QString &aFmtAttributes,
-    const QString &aFmtColumnSize, bool aAutoInc, bool aNotNull, bool aHasDefault, bool aBlob)>;
+    const QString &aFmtColumnSize, bool aAutoInc, bool aNotNull, bool aHasDefault, bool aBlob,
+    const QString &aRunningNumber)>;
 using TProcedureOfSchemaObjectIndex =
     std::function<void(const QString &aSchemaName, const QString &aObjectName, const QString &aIndexName,
                        const QString &aConstraintName, TRDBMSIndexKind aIndexKind)>;

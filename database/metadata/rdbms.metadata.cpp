@@ -165,7 +165,8 @@ void TrdbmsMetaData::UpdateTableColumns(const QString &aSchemaName, const QStrin
       [&](const QString &, const QString &, const QString &aColumnName, const QString &aTypeName,
           std::int32_t aDataType, std::int32_t aPrecision, std::int32_t aScale, std::int32_t aLength,
           const QString &aDefaultValue, const QString &aDescription, const QString &aFmtAttributes,
-          const QString &aFmtColumnSize, bool aAutoInc, bool aNotNull, bool aHasDefault, bool aBlob) {
+          const QString &aFmtColumnSize, bool aAutoInc, bool aNotNull, bool aHasDefault, bool aBlob,
+          const QString &aRunningNumber) {
         TRDBMSColumn *column = aTable->AddColumn(aColumnName);
         column->SetObjectDescription(aDescription);
         TRDBMSColumnProperties &p = column->Properties();
@@ -181,6 +182,7 @@ void TrdbmsMetaData::UpdateTableColumns(const QString &aSchemaName, const QStrin
         p.Attr_NotNull = aNotNull;
         p.Attr_Default = aHasDefault;
         p.Attr_Blob = aBlob;
+        p.RunningNumber = aRunningNumber;
         p.InPrimaryKey = false;
         if (hasKey)
           for (const QString &key : keyColumns)

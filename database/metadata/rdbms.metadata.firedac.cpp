@@ -10,6 +10,7 @@ namespace {
 constexpr int kOracle = 1;
 constexpr int kMySQL = 4;
 constexpr int kMSSQL = 2;
+constexpr int kFirebird = 9;
 
 QString Text(const dbc::Dataset &aRows, std::int64_t aRow, const char *aField) {
   const int column = aRows.field_index(aField);
@@ -271,11 +272,36 @@ void TSQLConnectionMetadataFiredac::miSchemaObjects(const QString &aSchemaName, 
   }
 }
 
+std::unordered_map<QString, TSQLConnectionMetadataFiredac::ColumnDefault>
+TSQLConnectionMetadataFiredac::ReadColumnDefaults(const QString &aSchemaName, const QString &aTableName) {
+  std::unordered_map<QString, ColumnDefault> defaults;
+  try {
+    const dbc::CatalogStatement statement = dbc::catalog_statement(
+        GetRDBMSKind(), "column_defaults",
+        {{"SchemaName", aSchemaName.toStdString()}, {"TableName", aTableName.toStdString()}});
+    const dbc::Dataset rows = dbc::run_catalog_query(Checked(), statement);
+    for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+      QString value = TextAt(rows, row, 1).trimmed();
+      // SQL Server keeps a default in parentheses, Firebird with its keyword in front.
+      if (GetRDBMSKind() == kMSSQL) value = StripEnclosing(value, QLatin1Char('('), QLatin1Char(')'));
+      if (GetRDBMSKind() == kFirebird && value.startsWith(QLatin1String("default"), Qt::CaseInsensitive))
+        value = value.mid(7).trimmed();
+      defaults[TextAt(rows, row, 0)] = {value, TextAt(rows, row, 2)};
+    }
+  } catch (const std::exception &) {
+    // Defaults that cannot be read leave the values empty; the columns are still reported.
+    defaults.clear();
+  }
+  return defaults;
+}
+
 void TSQLConnectionMetadataFiredac::ReportColumns(const dbc::Dataset &aRows,
                                                   const std::vector<std::int64_t> &aRowNumbers,
                                                   const QString &aSchemaName, const QString &aObjectName,
                                                   const TProcedureOfSchemaObjectColumn &aProc) {
-  const bool defaults = GetRDBMSKind() == kMSSQL;
+  // Read with one statement, once the first column that has a default or numbers
+  // itself comes by: most columns have neither.
+  std::optional<std::unordered_map<QString, ColumnDefault>> defaults;
   for (std::int64_t row : aRowNumbers) {
     const std::int32_t attributes = Int(aRows, row, "COLUMN_ATTRIBUTES");
     const bool autoInc = Bit(attributes, dbc::ColumnAttribute::caAutoInc);
@@ -291,24 +317,13 @@ void TSQLConnectionMetadataFiredac::ReportColumns(const dbc::Dataset &aRows,
     const QString columnName = Text(aRows, row, "COLUMN_NAME");
     const QString typeName = Text(aRows, row, "COLUMN_TYPENAME");
     const QString description = QStringLiteral("%1 (%2%3%4)").arg(columnName, typeName, size, fmtAttributes);
-    QString defaultValue;
-    if (defaults && hasDefault) {
-      try {
-        const dbc::CatalogStatement statement =
-            dbc::catalog_statement(GetRDBMSKind(), "column_default",
-                                   {{"SchemaName", aSchemaName.toStdString()},
-                                    {"TableName", aObjectName.toStdString()},
-                                    {"ColumnName", columnName.toStdString()}});
-        const dbc::Dataset value = dbc::run_catalog_query(Checked(), statement);
-        if (value.row_count() > 0)
-          defaultValue = StripEnclosing(TextAt(value, 0, 0), QLatin1Char('('), QLatin1Char(')'));
-      } catch (const std::exception &) {
-        // A default that cannot be read leaves the value empty; the column is still reported.
-        defaultValue.clear();
-      }
+    ColumnDefault columnDefault;
+    if (hasDefault || autoInc) {
+      if (!defaults) defaults = ReadColumnDefaults(aSchemaName, aObjectName);
+      if (const auto found = defaults->find(columnName); found != defaults->end()) columnDefault = found->second;
     }
-    aProc(aSchemaName, aObjectName, columnName, typeName, dataType, precision, scale, length, defaultValue,
-          description, fmtAttributes, size, autoInc, notNull, hasDefault, blob);
+    aProc(aSchemaName, aObjectName, columnName, typeName, dataType, precision, scale, length, columnDefault.Value,
+          description, fmtAttributes, size, autoInc, notNull, hasDefault, blob, columnDefault.RunningNumber);
   }
 }
 

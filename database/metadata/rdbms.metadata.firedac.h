@@ -81,6 +81,13 @@ private:
   void ReportColumns(const dbc::Dataset &aRows, const std::vector<std::int64_t> &aRowNumbers,
                      const QString &aSchemaName, const QString &aObjectName,
                      const TProcedureOfSchemaObjectColumn &aProc);
+  // The default (as the engine's SQL) and the running number of each column of one
+  // table that has either, by column name; empty when they cannot be read.
+  struct ColumnDefault {
+    QString Value;
+    QString RunningNumber;
+  };
+  std::unordered_map<QString, ColumnDefault> ReadColumnDefaults(const QString &aSchemaName, const QString &aTableName);
   dbc::Connection &Checked() const;
 
   // Columns of every view of one schema and scope, read while the view list is walked.

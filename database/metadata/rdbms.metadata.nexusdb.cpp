@@ -149,7 +149,7 @@ void TSQLConnectionMetadataNexusDB::miSchemaObjectColumns(const QString &, TRDBM
     const QString description = QStringLiteral("%1 (%2%3%4)").arg(columnName, typeName, size, attributes);
     aProc(QStringLiteral("*"), aObjectName, columnName, typeName, type, precision, scale, length,
           query->FieldByName(QStringLiteral("COLUMN_DEFAULTVALUE")).toString(), description, attributes, size,
-          autoInc, notNull, hasDefault, false);
+          autoInc, notNull, hasDefault, false, QString());
   }
   query->Close();
 }

@@ -137,6 +137,7 @@ std::unique_ptr<TRDBMSColumn> TRDBMSColumn::Clone() const {
   target.Attr_NotNull = fProperties.Attr_NotNull;
   target.Attr_Default = fProperties.Attr_Default;
   target.Attr_Blob = fProperties.Attr_Blob;
+  target.RunningNumber = fProperties.RunningNumber;
   return copy;
 }
 

@@ -223,6 +223,10 @@ struct TRDBMSColumnProperties {
   bool Attr_Blob = false;
   QString FmtColumnSize;
   QString FmtAttributes;
+  // How the engine numbers the column by itself, in the words of the catalog statements
+  // (catalog/<engine>/column_defaults.sql): "identity always", "identity by default",
+  // "serial", "auto_increment", "identity"; empty for none.
+  QString RunningNumber;
 };
 
 struct TRDBMSIndexProperties {

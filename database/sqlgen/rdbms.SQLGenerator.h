@@ -282,6 +282,8 @@ public:
   // The data type of a column for a CREATE TABLE statement in a dialect: its
   // type name and the size it takes.
   static QString ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties);
+  // A column's type with its default or running number, as the table script writes it.
+  static QString ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties);
 
 private:
   struct ListItem {

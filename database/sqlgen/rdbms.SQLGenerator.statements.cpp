@@ -2,6 +2,8 @@
 // deletes of a table, and the table's DDL.
 #include "sqlgen/rdbms.SQLGenerator.h"
 
+#include <QHash>
+
 #include "metadata/ObjectBrowser.Schema.h"
 #include "metadata/rdbms.metadata.h"
 #include "sqlgen/rdbms.SQLGenerator.shared.h"
@@ -312,6 +314,47 @@ QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSCo
   }
 }
 
+QString TRDBMSSQLGenerator::ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties) {
+  const QString &running = aProperties.RunningNumber;
+  const QString type = ColumnTypeText(aKind, aProperties);
+  // A serial is PostgreSQL's shorthand for the column's own sequence and its nextval
+  // default: the sequence does not exist yet where the script rebuilds the table.
+  if (aKind == rdbmsKind::PostgreSQL && running == QLatin1String("serial")) {
+    static const QHash<QString, QString> serials{{QStringLiteral("int2"), QStringLiteral("smallserial")},
+                                                 {QStringLiteral("int4"), QStringLiteral("serial")},
+                                                 {QStringLiteral("int8"), QStringLiteral("bigserial")}};
+    if (const auto found = serials.constFind(aProperties.Typename.toLower()); found != serials.constEnd())
+      return *found;
+  }
+  if ((aKind == rdbmsKind::PostgreSQL || aKind == rdbmsKind::Firebird) && running.startsWith(QLatin1String("identity ")))
+    return type + QStringLiteral(" generated ") + running.mid(9) + QStringLiteral(" as identity");
+  if (aKind == rdbmsKind::MySQL && running == QLatin1String("auto_increment"))
+    return type + QStringLiteral(" auto_increment");
+  if (aKind == rdbmsKind::MSSQL && running == QLatin1String("identity")) return type + QStringLiteral(" identity");
+  // An empty default would leave "default  not null", which no engine takes.
+  if (aProperties.Attr_Default && !aProperties.DefaultValue.trimmed().isEmpty())
+    return type + QStringLiteral(" default ") + aProperties.DefaultValue;
+  return type;
+}
+
+// MySQL takes a self-numbering column only as the first column of a key; the key the
+// table script would add afterwards is written into CREATE TABLE instead. Null when the
+// table has no such column (or no such key).
+static const TRDBMSIndexObject *KeyOfAutoIncrement(const TRDBMSTable &aTable) {
+  const TRDBMSColumn *autoColumn = nullptr;
+  for (const TRDBMSColumn *column : aTable.Columns())
+    if (column->Properties().RunningNumber == QLatin1String("auto_increment")) autoColumn = column;
+  if (!autoColumn) return nullptr;
+  auto startsWith = [&](const TRDBMSIndexObject *aIndex) {
+    return aIndex && !aIndex->Columns().IsEmpty() &&
+           aIndex->Columns().First()->ObjectName().compare(autoColumn->ObjectName(), Qt::CaseInsensitive) == 0;
+  };
+  if (startsWith(aTable.PrimaryKey().First())) return aTable.PrimaryKey().First();
+  for (const TRDBMSIndexObject *index : aTable.Indexes())
+    if (startsWith(index)) return index;
+  return nullptr;
+}
+
 // "Create the table unless it is there" in a form each engine runs: Firebird,
 // SQL Server and Oracle know no "if not exists" clause on create table, so the
 // statement runs from a block that looks the table up first.
@@ -359,6 +402,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     return names.join(u',');
   };
   auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
+  const bool creates = aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists);
+  const TRDBMSIndexObject *inlineKey = kind == rdbmsKind::MySQL && creates ? KeyOfAutoIncrement(aTable) : nullptr;
 
   if (aCreateParts.Contains(P::tpDropTable)) deliver(P::tpDropTable, QStringLiteral("drop table ") + name + u';');
   if (aCreateParts.Contains(P::tpDropTableIfExists))
@@ -394,18 +439,24 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       deliver(P::tpDropIndexes, statement);
     }
   }
-  if (aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists)) {
+  if (creates) {
     QString statement = name + QStringLiteral("( ") + kCRLF;
     bool first = true;
     for (const TRDBMSColumn *column : aTable.Columns()) {
       const TRDBMSColumnProperties &properties = column->Properties();
       if (!first) statement += u',' + kCRLF;
       first = false;
-      statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnTypeText(kind, properties);
-      // An empty default would leave "default  not null", which no engine takes.
-      if (properties.Attr_Default && !properties.DefaultValue.trimmed().isEmpty())
-        statement += QStringLiteral(" default ") + properties.DefaultValue;
+      statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnDefinitionText(kind, properties);
       if (properties.Attr_NotNull) statement += QStringLiteral(" not null");
+    }
+    if (inlineKey) {
+      statement += u',' + kCRLF + Blanks(7);
+      if (inlineKey == key) statement += QStringLiteral("primary key");
+      else
+        statement += (inlineKey->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique key ")
+                                                                           : QStringLiteral("key ")) +
+                     QuotePart(inlineKey->ObjectName());
+      statement += QStringLiteral(" ( ") + columnText(*inlineKey) + QStringLiteral(" )");
     }
     statement += QStringLiteral(");");
     const QString create = QStringLiteral("create table ") + statement;
@@ -413,7 +464,9 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     if (aCreateParts.Contains(P::tpCreateTableIfnotExists))
       deliver(P::tpCreateTableIfnotExists, CreateTableIfNotExists(kind, aTable, name, statement, create));
   }
-  if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && kind == rdbmsKind::MySQL &&
+  if (key && key == inlineKey) {
+    // Written into CREATE TABLE above.
+  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && kind == rdbmsKind::MySQL &&
       AsciiSameText(key->ObjectName(), QStringLiteral("PRIMARY"))) {
     // MySQL names every primary key PRIMARY and refuses that name in a constraint clause.
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
@@ -427,6 +480,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   }
   if (aCreateParts.Contains(P::tpCreateIndexes)) {
     for (const TRDBMSIndexObject *index : aTable.Indexes()) {
+      if (index == inlineKey) continue;
       deliver(P::tpCreateIndexes,
            QStringLiteral("create ") +
                (index->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique ") : QString()) +

@@ -157,7 +157,7 @@ enum class SourceKind : int { View, Procedure, Function };
 CatalogStatement source_statement(int rdbms_kind, SourceKind kind, const std::string &schema,
                                   const std::string &name);
 
-// Any other statement of an engine's catalog files, by name ("column_default"), with
+// Any other statement of an engine's catalog files, by name ("column_defaults"), with
 // those of the values whose markers it holds. Raises NotSupported when the engine
 // has no such statement.
 CatalogStatement catalog_statement(int rdbms_kind, std::string_view name,

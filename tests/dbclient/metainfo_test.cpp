@@ -78,10 +78,10 @@ TEST(MetaInfoText, SourceStatementsBindTheirNames) {
   EXPECT_THROW(dbc::source_statement(12, dbc::SourceKind::View, "", "v"), dbc::NotSupported);
 
   const dbc::CatalogStatement def =
-      dbc::catalog_statement(2, "column_default", {{"SchemaName", "s"}, {"TableName", hostile}, {"ColumnName", "c"}});
+      dbc::catalog_statement(2, "column_defaults", {{"SchemaName", "s"}, {"TableName", hostile}, {"ColumnName", "c"}});
   EXPECT_EQ(def.sql.find("drop table y"), std::string::npos);
-  EXPECT_EQ(def.params.size(), 3u);
-  EXPECT_THROW(dbc::catalog_statement(11, "column_default", {}), dbc::NotSupported);
+  EXPECT_EQ(def.params.size(), 2u) << "only the values whose markers the statement holds";
+  EXPECT_THROW(dbc::catalog_statement(11, "no_such_statement", {}), dbc::NotSupported);
 }
 
 // Every option a request can carry picks whole lines of an engine's statement file:

@@ -67,7 +67,7 @@ public:
     Note(QString("columns:%1:%2:%3:%4").arg(aSchema).arg(int(aScope)).arg(int(aKind)).arg(aObject));
     for (const FakeColumn &c : columns[aObject])
       aProc(aSchema, aObject, c.name, "int4", 4, 0, 0, 0, "", c.name + " (int4)", c.notNull ? " !nul" : "", "", false,
-            c.notNull, false, false);
+            c.notNull, false, false, QString());
   }
   void miSchemaObjectAllIndexes(const QString &aSchema, TRDBMSScopeKind aScope, TRDBMSParameterObjectKind aKind,
                                 const QString &aObject, const TProcedureOfSchemaObjectIndex &aProc) override {

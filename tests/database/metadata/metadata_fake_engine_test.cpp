@@ -153,7 +153,9 @@ TEST(FiredacReaderOracle, NamesAreUpperCasedSchemasKeepTheirCaseAndStatesCount) 
 
 TEST(FiredacReaderSqlServer, DefaultsAreStrippedAndShippedRoutinesAreTheSystemScope) {
   FakeEngine e("ZqFakeMs", 2);
-  e.On("INFORMATION_SCHEMA.COLUMNS", [] { return Rows({"COLUMN_DEFAULT"}, {{"((0))"}}); });
+  e.On("INFORMATION_SCHEMA.COLUMNS", [] {
+    return Rows({"COLUMN_NAME", "COLUMN_DEFAULT", "RUNNING_NUMBER"}, {{"id", "", "identity"}, {"Qty", "((0))", ""}});
+  });
   e.On("sys.all_columns", [] {
     // id: not null, no default; Qty: not null, default.
     return Rows({"TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "COLUMN_TYPENAME", "COLUMN_LENGTH", "IS_NULLABLE",
@@ -169,10 +171,12 @@ TEST(FiredacReaderSqlServer, DefaultsAreStrippedAndShippedRoutinesAreTheSystemSc
   TRDBMSTable *orders = e.binder.SchemaGetTable("dbo", Kind::skMy, "Orders");
   ASSERT_EQ(orders->Columns().Count(), 2);
   EXPECT_EQ(orders->Columns()[0]->Properties().DefaultValue, "");
+  EXPECT_EQ(orders->Columns()[0]->Properties().RunningNumber, "identity");
   EXPECT_EQ(orders->Columns()[0]->Properties().FmtAttributes, " inc !nul");
   EXPECT_EQ(orders->Columns()[1]->Properties().DefaultValue, "0");
   EXPECT_EQ(orders->Columns()[1]->Properties().FmtAttributes, " !nul def");
-  EXPECT_EQ(e.Last("INFORMATION_SCHEMA.COLUMNS").values, (std::vector<std::string>{"dbo", "Orders", "Qty"}));
+  // One statement reads the defaults of the whole table.
+  EXPECT_EQ(e.Last("INFORMATION_SCHEMA.COLUMNS").values, (std::vector<std::string>{"dbo", "Orders"}));
 
   e.binder.UpdateProcedures("dbo", Kind::skSystem);
   EXPECT_NE(e.Last("sys.all_objects o   where").sql.find("and is_ms_shipped = 1"), std::string::npos);

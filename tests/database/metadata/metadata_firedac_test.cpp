@@ -152,7 +152,9 @@ TEST_P(MetadataLive, ModelHoldsWhatTheCatalogHoldsInItsScopes) {
   EXPECT_FALSE(col(2)->Properties().Attr_Default) << "a nullable column without a default has none";
   EXPECT_TRUE(col(3)->Properties().Attr_Default);
   EXPECT_EQ(col(3)->Properties().FmtAttributes, " def");
-  EXPECT_EQ(col(3)->Properties().DefaultValue, "") << "only SQL Server reports the default text";
+  EXPECT_TRUE(col(3)->Properties().DefaultValue.contains(std::string(GetParam()) == "MySQL" ? "2024-01-01" : "CURRENT_DATE",
+                                                          Qt::CaseInsensitive))
+      << col(3)->Properties().DefaultValue.toStdString();
   EXPECT_EQ(col(4)->Properties().DataType, static_cast<int>(dbc::DataType::dtFmtBCD));
   EXPECT_EQ(col(4)->Properties().Precision, 9);
   EXPECT_EQ(col(4)->Properties().Scale, 2);

@@ -177,7 +177,8 @@ TEST(NexusDbReader, UnknownFieldTypeEndsTheColumnReadAndListErrorsAreQuiet) {
                                             [&](const QString &, const QString &, const QString &aColumn,
                                                 const QString &, std::int32_t, std::int32_t, std::int32_t,
                                                 std::int32_t, const QString &, const QString &, const QString &,
-                                                const QString &, bool, bool, bool, bool) { seen << aColumn; }),
+                                                const QString &, bool, bool, bool, bool,
+                                                const QString &) { seen << aColumn; }),
                dbc::Exception);
   EXPECT_EQ(seen, QStringList{"a"});
   int views = 0;

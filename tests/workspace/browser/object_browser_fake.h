@@ -107,7 +107,7 @@ class FakeReader : public IrdbmsMetadata {
     if (!table) return;
     for (const QString &column : table->Columns)
       aProc(aSchema, aObject, column, QStringLiteral("integer"), 3, 10, 0, 4, QString(),
-            column + QStringLiteral(" (integer)"), QString(), QString(), false, false, false, false);
+            column + QStringLiteral(" (integer)"), QString(), QString(), false, false, false, false, QString());
   }
   void miSchemaObjectAllIndexes(const QString &aSchema, TRDBMSScopeKind, TRDBMSParameterObjectKind,
                                 const QString &aObject, const TProcedureOfSchemaObjectIndex &aProc) override {
