@@ -24,6 +24,7 @@ QString JoinFirstColumn(const dbc::Dataset &aRows) {
   return text.trimmed();
 }
 
+constexpr int kMySQL = 4;
 constexpr int kFirebird = 9;
 
 // Runs a look-up by an object's name as the header describes: the name as given,
@@ -147,13 +148,69 @@ QString FirebirdRoutine(dbc::Connection &aConnection, bool aFunction, const QStr
   return text + QStringLiteral("\nAS\n") + aSource;
 }
 
+// The first terminator of aChoices that the text does not hold.
+QString UnusedTerminator(const QString &aText, std::initializer_list<const char *> aChoices) {
+  for (const char *choice : aChoices)
+    if (!aText.contains(QLatin1String(choice))) return QLatin1String(choice);
+  return QStringLiteral("$$$$%1$$$$").arg(aText.size());  // long enough to be absent
+}
+
+// The routine's name as the catalog statement wrote it after "CREATE PROCEDURE " or
+// "CREATE FUNCTION ": backquoted parts joined by a period.
+QString MySQLQuotedName(const QString &aStatement, qsizetype aFrom) {
+  qsizetype i = aFrom;
+  while (i < aStatement.size() && aStatement[i] == QLatin1Char('`')) {
+    for (++i; i < aStatement.size(); ++i) {
+      if (aStatement[i] != QLatin1Char('`')) continue;
+      if (i + 1 < aStatement.size() && aStatement[i + 1] == QLatin1Char('`')) {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    ++i;  // past the closing quote
+    if (i < aStatement.size() && aStatement[i] == QLatin1Char('.')) ++i;
+    else break;
+  }
+  return aStatement.mid(aFrom, i - aFrom);
+}
+
+// A MySQL or MariaDB routine as its client runs it, with the routine already there:
+// MariaDB replaces it in one statement, MySQL drops it first. The body's ";" stay in
+// the statement behind a DELIMITER, which the editor's run commands honour as the
+// client does.
+QString MySQLRoutine(dbc::Connection &aConnection, bool aFunction, const QString &aStatement) {
+  const QString create = aFunction ? QStringLiteral("CREATE FUNCTION ") : QStringLiteral("CREATE PROCEDURE ");
+  if (!aStatement.startsWith(create)) return aStatement;
+  const QString term = UnusedTerminator(aStatement, {"$$", "//", ";;", "@@"});
+  QString statement;
+  if (QString::fromStdString(aConnection.server_version()).contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)) {
+    statement = QStringLiteral("CREATE OR REPLACE ") + aStatement.mid(7);
+  } else {
+    statement = QStringLiteral("DROP %1 IF EXISTS %2%3\n")
+                    .arg(aFunction ? "FUNCTION" : "PROCEDURE", MySQLQuotedName(aStatement, create.size()), term) +
+                aStatement;
+  }
+  return QStringLiteral("DELIMITER %1\n%2\n%1\nDELIMITER ;\n").arg(term, statement);
+}
+
+// A Firebird routine behind SET TERM, as isql runs it and the editor's run commands too.
+QString FirebirdScript(const QString &aStatement) {
+  const QString term = UnusedTerminator(aStatement, {"^", "!!", "#;#"});
+  return QStringLiteral("SET TERM %1 ;\n%2\n%1\nSET TERM ; %1\n").arg(term, aStatement);
+}
+
 QString RoutineSource(dbc::Connection &aConnection, bool aFunction, const QString &aSchemaName,
                       const QString &aObjectName) {
   QString found;
   const QString source = SourceOf(aConnection, aFunction ? dbc::SourceKind::Function : dbc::SourceKind::Procedure,
                                   aSchemaName, aObjectName, &found);
-  if (source.isEmpty() || aConnection.rdbms_kind() != kFirebird) return source;
-  return FirebirdRoutine(aConnection, aFunction, found, source);
+  if (source.isEmpty()) return source;
+  switch (aConnection.rdbms_kind()) {
+    case kFirebird: return FirebirdScript(FirebirdRoutine(aConnection, aFunction, found, source));
+    case kMySQL: return MySQLRoutine(aConnection, aFunction, source);
+    default: return source;  // PostgreSQL's own text quotes its body in dollars
+  }
 }
 
 }  // namespace

@@ -23,9 +23,12 @@ public:
 // row or a null). Opens the connection when it is closed.
 QString QueryText(dbc::Connection &aConnection, const QString &aSQL, const QStringList &aValues);
 
-// A routine's source is a statement that recreates it when run (to change it):
-// the engine's own definition where it keeps one, else its parameter and return
-// lists read from the catalog around the stored body.
+// A routine's source is a text that recreates it when run as it stands (to change it),
+// in the query editor with F5 or F8 and in the engine's own client, the routine
+// existing or not: the engine's own definition where it keeps one, else its parameter
+// and return lists read from the catalog around the stored body. MySQL and Firebird
+// bodies hold ";", so their statement stands behind the client's terminator command
+// (DELIMITER, SET TERM).
 QString GetFunctionSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);
 QString GetProcedureSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);
 QString GetViewSource(dbc::Connection &aConnection, const QString &aSchemaName, const QString &aObjectName);

@@ -78,11 +78,20 @@ class Splitter {
   }
 
   // Every ";" outside quotes, comments and dollar quotes ends a piece; pieces are
-  // kept as they stand, empty ones included, and client commands mean nothing here.
+  // kept as they stand, empty ones included. Of the client commands only those that
+  // change the terminator count here (MySQL's DELIMITER, Firebird's SET TERM, each
+  // standing before a statement): a routine written out for those clients, with its
+  // ";" inside a body, then runs as one statement, and the command is no piece.
   std::vector<std::string> pieces() {
     pieces_ = true;
     term_.assign(1, ';');  // not term_ = ";": GCC 12 reports a false overlap there
-    while (pos_ < t_.size()) step();
+    while (pos_ < t_.size()) {
+      if (!piece_started_ && terminator_command()) {
+        piece_start_ = pos_;
+        continue;
+      }
+      step();
+    }
     piece_out_.emplace_back(t_.substr(piece_start_));
     return std::move(piece_out_);
   }
@@ -120,6 +129,7 @@ class Splitter {
   }
 
   void mark_significant(size_t index) {
+    piece_started_ = true;
     if (!started_) {
       started_ = true;
       start_ = index;
@@ -169,17 +179,29 @@ class Splitter {
       pos_ = next;
       return true;
     }
-    if ((uses(ScriptDialect::MySQL) || generic()) && !started_ && keyword_at(t_, b, "DELIMITER")) {
-      size_t a = skip_blanks(t_, b + 9);
-      if (a < e) {
-        // The client takes the argument up to a blank, or the text inside quotes; one it
-        // refuses (unclosed quote, empty, a backslash) leaves the delimiter as it was.
-        if (std::optional<std::string> delimiter = delimiter_argument(t_.substr(a, e - a))) term_ = *delimiter;
-        pos_ = next;
-        return true;
-      }
-    }
-    return false;
+    return !started_ && delimiter_command();
+  }
+
+  // DELIMITER <text> on a line of its own (MySQL).
+  bool delimiter_command() {
+    if (!(uses(ScriptDialect::MySQL) || generic())) return false;
+    size_t b = skip_blanks(t_, pos_);
+    if (!keyword_at(t_, b, "DELIMITER")) return false;
+    size_t e = line_end(t_, b);
+    size_t a = skip_blanks(t_, b + 9);
+    if (a >= e) return false;
+    // The client takes the argument up to a blank, or the text inside quotes; one it
+    // refuses (unclosed quote, empty, a backslash) leaves the delimiter as it was.
+    if (std::optional<std::string> delimiter = delimiter_argument(t_.substr(a, e - a))) term_ = *delimiter;
+    pos_ = e < t_.size() ? e + 1 : e;
+    return true;
+  }
+
+  // A command that changes the terminator, at a line's start for DELIMITER; blanks
+  // before SET TERM are skipped first, as comments are by the caller's steps.
+  bool terminator_command() {
+    if ((pos_ == 0 || t_[pos_ - 1] == '\n') && delimiter_command()) return true;
+    return !is_blank(t_[pos_]) && boundary_command();
   }
 
   static std::optional<std::string> delimiter_argument(std::string_view text) {
@@ -254,9 +276,11 @@ class Splitter {
 
   void step() {
     char c = t_[pos_];
-    if (pieces_ && c == ';' && !inside_pg_block()) {
+    if (pieces_ && t_.compare(pos_, term_.size(), term_) == 0 && !(term_ == ";" && inside_pg_block())) {
       piece_out_.emplace_back(t_.substr(piece_start_, pos_ - piece_start_));
-      piece_start_ = ++pos_;
+      pos_ += term_.size();
+      piece_start_ = pos_;
+      piece_started_ = false;
       end_statement();
       return;
     }
@@ -395,6 +419,7 @@ class Splitter {
   int line_ = 1;
   std::vector<ScriptCommand> out_;
   bool pieces_ = false;
+  bool piece_started_ = false;  // something other than blanks and comments since the last piece
   size_t piece_start_ = 0;
   std::vector<std::string> piece_out_;
   struct PgState {

@@ -54,7 +54,9 @@ struct ScriptCommand {
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect);
 
 // Splits `text` at every ";" outside quotes, comments and dollar quotes: n separators
-// give n+1 pieces, empty ones included, each exactly as it stands (not trimmed).
+// give n+1 pieces, empty ones included, each exactly as it stands (not trimmed). A
+// DELIMITER (MySQL) or SET TERM (Firebird) command before a statement changes the
+// separator from there on and is no piece itself.
 std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect);
 
 // True for a text that holds nothing but blanks and comments (a piece after a final ";").

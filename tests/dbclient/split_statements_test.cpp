@@ -16,8 +16,16 @@ TEST(SplitStatements, TopLevelSeparatorsOnlyAndEveryPieceKept) {
       {ScriptDialect::PG, "do $$ begin perform 1; end $$; y", {"do $$ begin perform 1; end $$", " y"}},
       {ScriptDialect::MySQL, "select 'it\\'s;' # c;\n; z", {"select 'it\\'s;' # c;\n", " z"}},
       {ScriptDialect::FB, "select 1 /* a; b */ from rdb$database; q", {"select 1 /* a; b */ from rdb$database", " q"}},
-      // No client commands in this mode: GO and DELIMITER are plain text.
+      // Of the client commands only those that change the terminator count, and only
+      // before a statement: GO stays plain text.
       {ScriptDialect::MSSQL, "select 1\nGO\nselect 2; select 3", {"select 1\nGO\nselect 2", " select 3"}},
+      {ScriptDialect::MySQL, "DELIMITER $$\ncreate procedure p() begin select 1; select 2; end$$\nDELIMITER ;\ncall p();",
+       {"create procedure p() begin select 1; select 2; end", "call p()", ""}},
+      {ScriptDialect::MySQL, "select 1 as delimiter;\nselect 2", {"select 1 as delimiter", "\nselect 2"}},
+      {ScriptDialect::MySQL, "select\ndelimiter from t; x", {"select\ndelimiter from t", " x"}},
+      {ScriptDialect::FB, "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\nselect 1 from rdb$database",
+       {"\ncreate procedure p as begin exit; end", "\nselect 1 from rdb$database"}},
+      {ScriptDialect::PG, "set term ^ ; select 1", {"set term ^ ", " select 1"}},
       {ScriptDialect::PG, "select 'unterminated; still", {"select 'unterminated; still"}},
       {ScriptDialect::PG, "create procedure p() begin atomic insert into t values (1); end; call p()",
        {"create procedure p() begin atomic insert into t values (1); end", " call p()"}},

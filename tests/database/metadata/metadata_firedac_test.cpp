@@ -7,6 +7,7 @@
 
 #include "database/metadata/metadata_fixture.h"
 #include "dbclient/dbc.metainfo.h"
+#include "dbclient/dbc.script.h"
 #include "metadata/app.helpers.fdconnection.h"
 #include "metadata/rdbms.metadata.firedac.h"
 #include "metadata/rdbms.metadata.h"
@@ -218,8 +219,10 @@ TEST_P(MetadataLive, SourceOfViewProcedureAndFunctionComesBack) {
   EXPECT_EQ(script, QStringList{"kept"});
 }
 
-// The text shown to change a routine recreates it: dropped and run again, the
-// routine takes its parameters, outputs and defaults back and gives the same results.
+// The text shown to change a routine recreates it, split as the editor splits a query
+// (F5) and as it splits a script (F8): run over the routine, and run again after it was
+// dropped, the routine keeps its parameters, outputs and defaults and gives the same
+// results.
 TEST_P(MetadataLive, RoutineSourceRecreatesTheRoutineWhenRun) {
   ZELQO_METADATA_FIXTURE(f, GetParam());
   Bound b(*f);
@@ -279,8 +282,18 @@ TEST_P(MetadataLive, RoutineSourceRecreatesTheRoutineWhenRun) {
     ASSERT_TRUE(r.function ? b.binder.SchemaGetCode_Function(f->schemaA, name, script)
                            : b.binder.SchemaGetCode_Procedure(f->schemaA, name, script));
     const std::string text = script.join('\n').toStdString();
+    const dbc::ScriptDialect dialect = dbc::script_dialect_for_driver(f->engine);
+    const auto asQuery = [&] {
+      for (const std::string &piece : dbc::split_statements(text, dialect))
+        if (!dbc::is_blank_or_comment(piece, dialect)) f->Exec(piece);
+    };
+    const auto asScript = [&] {
+      for (const dbc::ScriptCommand &command : dbc::split_script(text, dialect)) f->Exec(command.text);
+    };
+    ASSERT_NO_THROW(asQuery()) << "over the routine:\n" << text;
+    EXPECT_EQ(result(), QString::fromStdString(r.expected)) << text;
     f->Exec(r.drop);
-    ASSERT_NO_THROW(f->Exec(text)) << text;
+    ASSERT_NO_THROW(asScript()) << "after a drop:\n" << text;
     EXPECT_EQ(result(), QString::fromStdString(r.expected)) << text;
   }
 }
