@@ -246,7 +246,8 @@ TEST_F(UpdateThread, RefusesWhatDoesNotHoldUpAndStaysAlive) {
   for (const QByteArray &control :
        {QByteArray("[1,2]"), QByteArray("\"text\""), QByteArray("not json"), ControlFile("", kNewer),
         ControlFile("pkg", kNewer).replace("2024-07-28T10:20:30.123Z", "2024-07-28"),
-        ControlFile("pkg", kNewer).replace(QByteArray::number(kNewer), "99999999999999999999")}) {
+        ControlFile("pkg", kNewer).replace(QByteArray::number(kNewer), "99999999999999999999"),
+        ControlFile("pkg", kNewer).replace(QByteArray::number(kNewer), "-1")}) {  // never "newer than all"
     SCOPED_TRACE(control.toStdString());
     server.set(kControlPath, Route(200, control));
     Check();
