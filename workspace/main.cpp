@@ -111,7 +111,9 @@ int main(int argc, char **argv) {
   TSingleTrayApplicationInstance instance;
   ApplicationInstance = &instance;
   if (!instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1)) {
-    // Another instance runs and has been told to come to the front.
+    // Another instance runs and has been told to come to the front (or, when it could
+    // not be reached, the reason is told here).
+    if (!instance.LastError().isEmpty()) std::fprintf(stderr, "%s\n", instance.LastError().toLocal8Bit().constData());
     ApplicationInstance = nullptr;
     EndThreads(0);
     return 0;
