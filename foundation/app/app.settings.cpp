@@ -44,7 +44,7 @@ IniFile ReadIniFile(const QString &aFileName) {
   if (!file.exists()) return ini;
   ini.exists = true;
   if (!file.open(QIODevice::ReadOnly)) {
-    ini.unreadable << QStringLiteral("%1 cannot be read: %2").arg(aFileName, file.errorString());
+    ini.unreadable << QStringLiteral("%1, %2").arg(aFileName, file.errorString().toLower());
     return ini;
   }
   QByteArray content = file.readAll();
@@ -56,7 +56,7 @@ IniFile ReadIniFile(const QString &aFileName) {
     ++number;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString line = QString(utf8.decode(raw)).trimmed();
-    const auto fail = [&] { ini.unreadable << QStringLiteral("%1, line %2").arg(aFileName).arg(number); };
+    const auto fail = [&] { ini.unreadable << QStringLiteral("line %1 of %2").arg(number).arg(aFileName); };
     if (utf8.hasError()) {
       fail();
       if (raw.trimmed().startsWith('[')) sectionKnown = false;
@@ -131,8 +131,7 @@ bool SettingPresent(const QString &key) { return LookUpSetting(key).present; }
 QString SettingsFileError() {
   const QStringList unreadable = ReadIniFile(SettingsFileName()).unreadable;
   if (unreadable.isEmpty()) return QString();
-  return QStringLiteral("The settings file cannot be read whole (%1): the program's built-in values may stand where "
-                        "other values were meant")
+  return QStringLiteral("Some settings cannot be read (%1): the program's built-in values stand in their place")
       .arg(unreadable.join(QStringLiteral("; ")));
 }
 

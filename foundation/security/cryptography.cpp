@@ -97,8 +97,8 @@ QByteArray KeyFromSettings() {
   if (!setting.present) {
     if (setting.unreadable.isEmpty()) return QByteArray();
     throw EzyqCryptographyError(std::string("The setting ") + zyq::settings::PasswordCipherKey +
-                                " cannot be known, and the built-in key is not used in its place: " +
-                                zyq::SettingsFileError().toStdString());
+                                " cannot be known (" + setting.unreadable.join(QStringLiteral("; ")).toStdString() +
+                                " cannot be read), and the built-in key is not used in its place");
   }
   const QByteArray hex = setting.value.toLatin1();
   static const QByteArray hexDigits("0123456789abcdefABCDEF");
