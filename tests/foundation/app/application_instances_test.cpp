@@ -114,7 +114,9 @@ TEST_F(ApplicationInstance, ASecondStartDuringTheFirstsStartUpIsNotLost) {
     const auto hold = std::chrono::steady_clock::now() + 400ms;
     while (std::chrono::steady_clock::now() < hold) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(second.wait_for(0s), std::future_status::timeout) << "the second start did not wait";
-    if (what == First::Listens) ASSERT_TRUE(first->SetAppHandle(receiver.callback()));
+    if (what == First::Listens) {
+      ASSERT_TRUE(first->SetAppHandle(receiver.callback()));
+    }
     if (what == First::Ends) first.reset();
     while (second.wait_for(5ms) != std::future_status::ready)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

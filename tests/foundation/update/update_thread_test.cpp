@@ -36,6 +36,13 @@ void WriteFile(const QString &file, const QByteArray &data, QFile::Permissions p
   if (permissions) f.setPermissions(permissions);
 }
 
+// A program file that names its version. The marker is put together at run time:
+// written whole here, it would stand in this test's own program, whose version the
+// tests of the version reader read from the first marker they find.
+QByteArray ProgramNamed(const char *version, const QByteArray &rest = {}) {
+  return QByteArray("#!/bin/sh\n# ZELQO_FILE_") + "VERSION=" + version + ";\n" + rest;
+}
+
 QByteArray ReadFile(const QString &file) {
   QFile f(file);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -76,9 +83,9 @@ class UpdateThread : public ::testing::Test {
     program = dir.filePath("app/zelqo-explorer");
     QDir().mkpath(dir.filePath("app"));
     QDir().mkpath(dir.filePath("tmp"));
-    WriteFile(program, "#!/bin/sh\n# ZELQO_FILE_VERSION=0.61.0.3254;\n",
+    WriteFile(program, ProgramNamed("0.61.0.3254"),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-    newProgram = "#!/bin/sh\n# ZELQO_FILE_VERSION=0.62.0.1;\necho new\n";
+    newProgram = ProgramNamed("0.62.0.1", "echo new\n");
   }
   void TearDown() override {
     if (thread) {
@@ -225,11 +232,11 @@ TEST_F(UpdateThread, RefusesWhatDoesNotHoldUpAndStaysAlive) {
        },
        installFails},
       // Releases the publisher really signed, announced as newer than they are.
-      {"an older program", [&] { Publish("pkg", "#!/bin/sh\n# ZELQO_FILE_VERSION=0.60.9.1;\n"); }, installFails},
+      {"an older program", [&] { Publish("pkg", ProgramNamed("0.60.9.1")); }, installFails},
       {"the running version again", [&] { Publish("pkg", ReadFile(program)); }, installFails},
       {"a file that names no version", [&] { Publish("pkg", "#!/bin/sh\necho which\n"); }, installFails},
       {"an older program for the update folder",
-       [&] { Publish("pkg", "#!/bin/sh\n# ZELQO_FILE_VERSION=0.9.0.0;\n", uatDownloadToFolder); }, installFails},
+       [&] { Publish("pkg", ProgramNamed("0.9.0.0"), uatDownloadToFolder); }, installFails},
   };
   Start();
   for (const Case &c : cases) {

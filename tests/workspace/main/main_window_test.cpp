@@ -414,56 +414,43 @@ TEST_F(MainWindow, AWindowNeverShownLeavesTheSavedDesktopAlone) {
 
 #ifdef ZELQO_EXPLORER_PROGRAM
 // A second start of the real program hands "WAKEUP" to this window and ends; the
-// minimised window comes back. Also when it comes while this instance is still
-// starting: it waits until the window listens.
+// minimised window comes back.
 TEST_F(MainWindow, ASecondStartWakesTheRunningWindowAndEnds) {
-  for (const bool windowFirst : {true, false}) {
-    SCOPED_TRACE(windowFirst ? "window already shown" : "window shown after the second start");
-    zelqo_test::TempDir runtime;
-    TSingleTrayApplicationInstance instance(QString::fromStdString(runtime.path()));
-    ASSERT_TRUE(instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1));
-    ApplicationInstance = &instance;
-    auto window = std::make_unique<TfrmMain>(folders.listFile, folders.desktopPath);
-    const auto show = [&] {
-      window->showMinimized();
-      ASSERT_TRUE(window->windowState().testFlag(Qt::WindowMinimized));
-      Pump();
-      std::uint64_t handle = 0;
-      std::int32_t count = 0;
-      ASSERT_TRUE(instance.ReadBlock(handle, count));
-      ASSERT_NE(handle, 0u) << "the shown window publishes itself";
-    };
-    if (windowFirst) show();
+  zelqo_test::TempDir runtime;
+  TSingleTrayApplicationInstance instance(QString::fromStdString(runtime.path()));
+  ASSERT_TRUE(instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1));
+  ApplicationInstance = &instance;
+  auto window = std::make_unique<TfrmMain>(folders.listFile, folders.desktopPath);
+  window->showMinimized();
+  Pump();
+  std::uint64_t handle = 0;
+  std::int32_t count = 0;
+  ASSERT_TRUE(instance.ReadBlock(handle, count));
+  ASSERT_NE(handle, 0u) << "the shown window publishes itself";
+  ASSERT_TRUE(window->windowState().testFlag(Qt::WindowMinimized));
 
-    zelqo_test::TempDir home;
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path()));
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.file("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QStringLiteral(ZELQO_EXPLORER_PROGRAM), {});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    if (!windowFirst) {
-      // Long enough for the second start to find this one still starting.
-      PumpUntil([] { return false; }, 1500);
-      EXPECT_EQ(second.state(), QProcess::Running) << "the second start did not wait";
-      show();
-    }
-    // This thread answers the hand-over while the other process waits for it.
-    const bool ended = PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 60000);
-    if (!ended) second.kill();
-    ASSERT_TRUE(ended) << "the second start keeps running";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_FALSE(window->windowState().testFlag(Qt::WindowMinimized)) << "the running window comes back";
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.file("data")))) << "a second start writes nothing";
+  zelqo_test::TempDir home;
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.path()));
+  env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.file("data")));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  second.setProcessEnvironment(env);
+  second.setProcessChannelMode(QProcess::ForwardedChannels);
+  second.start(QStringLiteral(ZELQO_EXPLORER_PROGRAM), {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  // This thread answers the hand-over while the other process waits for it.
+  const bool ended = PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 60000);
+  if (!ended) second.kill();
+  ASSERT_TRUE(ended) << "the second start keeps running";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_FALSE(window->windowState().testFlag(Qt::WindowMinimized)) << "the running window comes back";
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.file("data")))) << "a second start writes nothing";
 
-    window.reset();
-    ApplicationInstance = nullptr;
-  }
+  window.reset();
+  ApplicationInstance = nullptr;
 }
 #endif
 
