@@ -111,7 +111,9 @@ int main(int argc, char **argv) {
   TSingleTrayApplicationInstance instance;
   ApplicationInstance = &instance;
   if (!instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1)) {
-    // Another instance runs and has been told to come to the front.
+    // Another instance runs and has been told to come to the front (or, when it could
+    // not be reached, the reason is told here).
+    if (!instance.LastError().isEmpty()) std::fprintf(stderr, "%s\n", instance.LastError().toLocal8Bit().constData());
     ApplicationInstance = nullptr;
     EndThreads(0);
     return 0;
@@ -130,10 +132,14 @@ int main(int argc, char **argv) {
     InstallBlobViewer(editors);  // grid cells and their menus open the BLOB viewer
 
     // A key setting that cannot be used is told now: every stored password depends on
-    // it, and the built-in key is never taken in its place.
-    if (const QString keyError = TzyqCryptography::KeySettingError(); !keyError.isEmpty()) {
-      std::fprintf(stderr, "%s\n", keyError.toLocal8Bit().constData());
-      ShowError(keyError);
+    // it, and the built-in key is never taken in its place. Other lines of the
+    // settings file that cannot be taken are told as well, since a value meant there
+    // is not in force.
+    QString settingsError = TzyqCryptography::KeySettingError();
+    if (settingsError.isEmpty()) settingsError = zyq::SettingsFileError();
+    if (!settingsError.isEmpty()) {
+      std::fprintf(stderr, "%s\n", settingsError.toLocal8Bit().constData());
+      ShowError(settingsError);
     }
 
     // A first start gets a connection list with a sample database on the embedded

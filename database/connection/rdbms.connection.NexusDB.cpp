@@ -20,7 +20,9 @@ void TrdbmsConnectionNexusDB::ReleaseConnection() {
 }
 
 bool TrdbmsConnectionNexusDB::DoConnect(QString &aErrorMsg) {
+  // The old session is gone from here on, whatever the new one does.
   ReleaseConnection();
+  fConnected = false;
   fConnection = NexusDBServers().Connect(Server(), Database(), aErrorMsg);
   if (!fConnection) return false;
   bool result = false;
@@ -34,7 +36,7 @@ bool TrdbmsConnectionNexusDB::DoConnect(QString &aErrorMsg) {
     ReleaseConnection();
     return false;
   }
-  if (result) fConnected = true;
+  fConnected = result;
   return result;
 }
 

@@ -51,9 +51,9 @@ bool TrdbmsConnectionFireDac::DoConnect(QString &aErrorMsg) {
   } catch (const dbc::Exception &e) {
     aErrorMsg = QStringLiteral("Error connecting (0x100): ") + QString::fromStdString(e.message());
   }
-  const bool connected = fFDConnection->connected();
-  if (connected) fConnected = true;
-  return connected;
+  // A failed reconnect has closed the driver: the flag follows it either way.
+  fConnected = fFDConnection->connected();
+  return fConnected;
 }
 
 bool TrdbmsConnectionFireDac::Disconnect(QString &) {

@@ -3,7 +3,14 @@
 // Built-in keys and addresses live here so that an installation can replace them;
 // an absent file or key always means the built-in value, so a fresh installation
 // needs no file at all.
+//
+// The file is read as INI files are read where its format comes from: section and
+// key names without regard to letter case ("[security]" and "passwordcipherkey"
+// name Security/PasswordCipherKey), values as the plain text after "=", trimmed and
+// without surrounding quotes. A line that cannot be taken (bytes that are no UTF-8,
+// no "=", a broken section line) is reported rather than skipped in silence.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace zyq {
@@ -17,11 +24,24 @@ QString SettingsFileName();
 // Replaces the settings file (tests); an empty name restores the default.
 void SetSettingsFileName(const QString &fileName);
 
-// The value of `key` ("Group/Name"), or `defaultValue` when the file or the key is
-// absent. Safe from any thread.
+// What the settings file says of one key ("Group/Name").
+struct TSettingLookUp {
+  bool present = false;  // a line of the file sets it
+  QString value;
+  // The lines of the file that could not be taken (or why the file could not be
+  // read): when the key is not present, one of them may have been meant to set it.
+  QStringList unreadable;
+};
+TSettingLookUp LookUpSetting(const QString &key);
+
+// The value of `key` ("Group/Name") as text, or `defaultValue` when the file or the
+// key is absent. Safe from any thread.
 QVariant ReadSetting(const QString &key, const QVariant &defaultValue);
 // Whether the settings file holds `key` at all, whatever its value.
 bool SettingPresent(const QString &key);
+// Why the settings file cannot be read whole, naming its lines that cannot be taken;
+// empty when it can (or there is no file). For the start-up, which tells the user.
+QString SettingsFileError();
 
 // Setting keys shared by several units.
 namespace settings {

@@ -227,43 +227,62 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
   if (fRuntimeFolder.isEmpty()) return runUncontrolled(QStringLiteral("No runtime folder is known"));
 
   const QDir folder(fRuntimeFolder);
-  const int mutex = OpenPrivateFile(folder.filePath(aAppID + QStringLiteral(".lock")));
-  if (mutex < 0)
-    return runUncontrolled(QStringLiteral("Cannot open the instance lock in %1: %2").arg(fRuntimeFolder, ErrnoText()));
-  MutexGuard guard(mutex);
-  if (!LockMutex(mutex)) return runUncontrolled(QStringLiteral("The instance lock stays taken"));
+  const auto deadline = std::chrono::steady_clock::now() + fStartUpWait;
+  for (;;) {
+    const int mutex = OpenPrivateFile(folder.filePath(aAppID + QStringLiteral(".lock")));
+    if (mutex < 0)
+      return runUncontrolled(
+          QStringLiteral("Cannot open the instance lock in %1: %2").arg(fRuntimeFolder, ErrnoText()));
+    MutexGuard guard(mutex);
+    if (!LockMutex(mutex)) return runUncontrolled(QStringLiteral("The instance lock stays taken"));
 
-  FBlockHandle = OpenPrivateFile(folder.filePath(aAppID + QStringLiteral(".instance")));
-  if (FBlockHandle < 0)
-    return runUncontrolled(QStringLiteral("Cannot open the instance block in %1: %2").arg(fRuntimeFolder, ErrnoText()));
+    FBlockHandle = OpenPrivateFile(folder.filePath(aAppID + QStringLiteral(".instance")));
+    if (FBlockHandle < 0)
+      return runUncontrolled(
+          QStringLiteral("Cannot open the instance block in %1: %2").arg(fRuntimeFolder, ErrnoText()));
 
-  // Nobody holds the block: whatever it holds is left over from instances that have
-  // all ended (a crash included), so this is a new block.
-  if (Flock(FBlockHandle, LOCK_EX | LOCK_NB) == 0) {
-    RemoveStaleSockets();
-    const bool written = ::ftruncate(FBlockHandle, BlockSize) == 0 && WriteBlock(0, 1);
-    // Others take the block only while holding the mutex, so nobody can slip in
-    // between giving up the exclusive lock and taking the shared one.
-    if (!written || Flock(FBlockHandle, LOCK_SH | LOCK_NB) != 0)
-      return runUncontrolled(QStringLiteral("Cannot write the instance block: %1").arg(ErrnoText()));
-    return true;
+    // Nobody holds the block: whatever it holds is left over from instances that have
+    // all ended (a crash included), so this is a new block.
+    if (Flock(FBlockHandle, LOCK_EX | LOCK_NB) == 0) {
+      RemoveStaleSockets();
+      const bool written = ::ftruncate(FBlockHandle, BlockSize) == 0 && WriteBlock(0, 1);
+      // Others take the block only while holding the mutex, so nobody can slip in
+      // between giving up the exclusive lock and taking the shared one.
+      if (!written || Flock(FBlockHandle, LOCK_SH | LOCK_NB) != 0)
+        return runUncontrolled(QStringLiteral("Cannot write the instance block: %1").arg(ErrnoText()));
+      return true;
+    }
+    if (errno != EWOULDBLOCK || Flock(FBlockHandle, LOCK_SH | LOCK_NB) != 0)
+      return runUncontrolled(QStringLiteral("Cannot lock the instance block: %1").arg(ErrnoText()));
+
+    std::uint64_t handle = 0;
+    std::int32_t count = 0;
+    if (!ReadBlock(handle, count))
+      return runUncontrolled(QStringLiteral("Cannot read the instance block: %1").arg(ErrnoText()));
+    if (count < aMaxInstances) {
+      if (!WriteBlock(0, count + 1))
+        return runUncontrolled(QStringLiteral("Cannot write the instance block: %1").arg(ErrnoText()));
+      return true;
+    }
+    // The hand-over may wait for the other instance; the mutex must not.
+    guard.Release();
+    if (handle != 0 || aCMDLine.isEmpty()) {
+      NotifyRunningInstance(handle, aCMDLine);
+      return false;
+    }
+    // The running instance is still starting: it listens only once its window is up.
+    // Handing over now would reach nobody, so this start waits for it to listen.
+    if (std::chrono::steady_clock::now() >= deadline) {
+      fLastError = QStringLiteral("The running instance did not finish starting in time; \"%1\" was not handed over")
+                       .arg(aCMDLine);
+      return false;
+    }
+    // The block is let go meanwhile: should the starting instance end instead, this
+    // start finds the block free and runs as the first.
+    ::close(FBlockHandle);
+    FBlockHandle = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (errno != EWOULDBLOCK || Flock(FBlockHandle, LOCK_SH | LOCK_NB) != 0)
-    return runUncontrolled(QStringLiteral("Cannot lock the instance block: %1").arg(ErrnoText()));
-
-  std::uint64_t handle = 0;
-  std::int32_t count = 0;
-  if (!ReadBlock(handle, count))
-    return runUncontrolled(QStringLiteral("Cannot read the instance block: %1").arg(ErrnoText()));
-  if (count < aMaxInstances) {
-    if (!WriteBlock(0, count + 1))
-      return runUncontrolled(QStringLiteral("Cannot write the instance block: %1").arg(ErrnoText()));
-    return true;
-  }
-  // The hand-over may wait for the other instance; the mutex must not.
-  guard.Release();
-  NotifyRunningInstance(handle, aCMDLine);
-  return false;
 }
 
 bool TCustomApplicationInstance::SetAppHandle(TApplicationInstanceReceiver aReceiver) {
@@ -390,5 +409,6 @@ bool TCustomApplicationInstance::SendData(std::uint64_t aAppHandle, const QStrin
 
 void TSingleTrayApplicationInstance::NotifyRunningInstance(std::uint64_t aAppHandle, const QString &aCMDLine) {
   if (aCMDLine.isEmpty() || aAppHandle == 0) return;
-  SendData(aAppHandle, aCMDLine);
+  if (!SendData(aAppHandle, aCMDLine))
+    SetLastError(QStringLiteral("The running instance did not answer; \"%1\" was not handed over").arg(aCMDLine));
 }

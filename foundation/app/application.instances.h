@@ -50,6 +50,11 @@ class TCustomApplicationInstance : public QObject {
   // run. Otherwise the running instance is handed aCMDLine (NotifyRunningInstance)
   // and the answer is False. The block stays held until destruction in both cases.
   //
+  // A running instance that is still starting (it has not called SetAppHandle yet)
+  // is waited for, up to StartUpWait: the text is handed over once it listens, and
+  // should it end instead, this process runs as the first. When it does not listen
+  // in time the answer is False and LastError() says that nothing was handed over.
+  //
   // A block that cannot be made in the runtime folder is made in the fallback folder.
   // When no block can be made at all (no folder, no permission) the answer
   // is True and LastError() says why: a program that silently refuses to start
@@ -77,6 +82,9 @@ class TCustomApplicationInstance : public QObject {
 
   // How long a hand-over may take on either side.
   void SetSendTimeout(std::chrono::milliseconds aTimeout) { fSendTimeout = aTimeout; }
+  // How long a later start waits for a starting instance to listen. A start-up can
+  // hold a message box (a damaged settings file, say) until the user answers it.
+  void SetStartUpWait(std::chrono::milliseconds aWait) { fStartUpWait = aWait; }
 
   // The block's two values as they are now; false without a block. For tests and
   // diagnostics.
@@ -90,6 +98,7 @@ class TCustomApplicationInstance : public QObject {
  protected:
   // Hands aCMDLine to the running instance whose receiver was read from the block.
   virtual void NotifyRunningInstance(std::uint64_t aAppHandle, const QString &aCMDLine) = 0;
+  void SetLastError(const QString &aText) { fLastError = aText; }
 
  private:
   void CloseHandles();
@@ -107,6 +116,7 @@ class TCustomApplicationInstance : public QObject {
   QString fLastError;
   int FBlockHandle = -1;  // the block file, locked shared while it is open
   std::chrono::milliseconds fSendTimeout{5000};
+  std::chrono::milliseconds fStartUpWait{60000};
   QLocalServer *fServer = nullptr;
   TApplicationInstanceReceiver fReceiver;
 };

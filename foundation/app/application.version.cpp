@@ -38,18 +38,33 @@ void GetFileVersion(const QString &fileName, std::uint16_t &major, std::uint16_t
   major = minor = release = build = 0;
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return;
-  const QByteArray data = file.readAll();
   // The key is assembled at run time; the literal copy the compiler keeps for it is
   // not followed by digits and so is never taken for the marker.
   const std::string key = std::string("ZELQO_FILE_") + "VERSION=";
-  const char *begin = data.constData();
-  const char *end = begin + data.size();
-  for (qsizetype at = data.indexOf(key.c_str()); at >= 0; at = data.indexOf(key.c_str(), at + 1)) {
-    std::uint16_t words[4];
-    if (parseWords(begin + at + key.size(), end, words)) {
-      major = words[0], minor = words[1], release = words[2], build = words[3];
-      return;
+  // The file is read in pieces, so a large one (an update's program) is never held
+  // whole; each piece keeps the tail of the one before, long enough for a marker.
+  constexpr qint64 kPiece = 1 << 20;
+  const qsizetype kTail = qsizetype(key.size()) + 4 * 6;
+  QByteArray data;
+  for (;;) {
+    const QByteArray piece = file.read(kPiece);
+    const bool last = piece.isEmpty();
+    data += piece;
+    const char *begin = data.constData();
+    const char *end = begin + data.size();
+    qsizetype scanned = 0;
+    for (qsizetype at = data.indexOf(key.c_str()); at >= 0; at = data.indexOf(key.c_str(), at + 1)) {
+      // A marker near the end of the piece may go on in the next one.
+      if (!last && data.size() - at < kTail) break;
+      std::uint16_t words[4];
+      if (parseWords(begin + at + key.size(), end, words)) {
+        major = words[0], minor = words[1], release = words[2], build = words[3];
+        return;
+      }
+      scanned = at + 1;
     }
+    if (last) return;
+    data = data.right(std::min(kTail, data.size() - scanned));
   }
 }
 
@@ -67,9 +82,12 @@ QString VersionText(std::uint16_t major, std::uint16_t minor, std::uint16_t rele
   if (release >= 1 && release <= 26) {
     text += QLatin1Char(static_cast<char>('a' + release - 1));
   } else if (release > 26) {
-    // Past z: an upper-case letter for each 26, then a lower-case one for the rest
-    // (none for a remainder of 0 or 1).
-    text += QLatin1Char(static_cast<char>('A' + release / 26 - 1));
+    // Past z: upper-case letters for the number of 26s, then a lower-case one for the
+    // rest (none for a remainder of 0 or 1). Past Z (702 and up) the 26s are counted
+    // on as column names are, AA, AB and so on, so the text stays letters.
+    QString upper;
+    for (int n = release / 26; n > 0; n = (n - 1) / 26) upper.prepend(QLatin1Char(static_cast<char>('A' + (n - 1) % 26)));
+    text += upper;
     const int rest = release % 26;
     if (rest >= 2) text += QLatin1Char(static_cast<char>('a' + rest - 2));
   }

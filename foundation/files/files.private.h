@@ -13,6 +13,8 @@ namespace zyq {
 bool WritePrivateFile(const QString &aFileName, const QByteArray &aData, QString &aWhy);
 
 // Removes the temporary files that interrupted saves of aFileName left beside it.
+// The name part of aFileName may be a wildcard pattern ("dskdata_*.tmp") to clear
+// those of a family of files at once.
 void RemoveStaleSaveFiles(const QString &aFileName);
 
 // Makes aPath with its missing parents and leaves aPath itself open to the user

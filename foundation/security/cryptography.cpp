@@ -88,13 +88,19 @@ QByteArray TzyqCryptography::DefaultKey() {
 namespace {
 
 // The key setting's 32 bytes; empty when the setting is absent (the built-in key then).
-// Raises when it is present in any form but 64 hexadecimal digits: a list (a value
-// with a comma), a typed value or a damaged text never means the built-in key.
+// Raises when it is present in any form but 64 hexadecimal digits (a list, a typed
+// value, a damaged text), and when it is absent from a file with lines that cannot be
+// taken, one of which may have been meant to set it: neither means the built-in key.
 QByteArray KeyFromSettings() {
   const QString name = QString::fromLatin1(zyq::settings::PasswordCipherKey);
-  if (!zyq::SettingPresent(name)) return QByteArray();
-  const QVariant setting = zyq::ReadSetting(name, QVariant());
-  const QByteArray hex = setting.typeId() == QMetaType::QString ? setting.toString().trimmed().toLatin1() : QByteArray();
+  const zyq::TSettingLookUp setting = zyq::LookUpSetting(name);
+  if (!setting.present) {
+    if (setting.unreadable.isEmpty()) return QByteArray();
+    throw EzyqCryptographyError(std::string("The setting ") + zyq::settings::PasswordCipherKey +
+                                " cannot be known (" + setting.unreadable.join(QStringLiteral("; ")).toStdString() +
+                                " cannot be read), and the built-in key is not used in its place");
+  }
+  const QByteArray hex = setting.value.toLatin1();
   static const QByteArray hexDigits("0123456789abcdefABCDEF");
   bool valid = hex.size() == 2 * kKeySize;
   for (char c : hex) valid = valid && hexDigits.contains(c);

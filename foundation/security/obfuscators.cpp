@@ -28,7 +28,8 @@ QString DeobfuscateHexText(const QString &aText) {
   for (qsizetype k = 0; 2 * k + 1 < aText.size(); ++k) {
     const QString pair = aText.mid(2 * k, 2);
     for (const QChar c : pair)
-      if (!isxdigit(c.unicode()) || c.unicode() > 127)
+      // Only ASCII reaches isxdigit: any other code is outside the range it takes.
+      if (c.unicode() > 127 || !isxdigit(c.unicode()))
         throw TzyqUtilsStrings::EConvertError("'$" + pair.toStdString() + "' is not a valid integer value");
     const int code = zyq::serializers::StrToInt(QStringLiteral("$") + pair);
     result.append(QChar(char16_t((code ^ static_cast<std::uint8_t>(table[k % 16])) & 0xFF)));

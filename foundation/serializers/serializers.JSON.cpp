@@ -37,9 +37,19 @@ std::int64_t JsonInteger(const QJsonValue &v, std::int64_t low = INT64_MIN, std:
   return value;
 }
 
+// The whole unsigned range: what fits a signed number, or the digits ParseJSON keeps
+// for a larger one. A negative value is refused, never wrapped round.
+std::uint64_t JsonUnsigned(const QJsonValue &v) {
+  if (zyq::serializers::IsBigIntegerText(v)) {
+    if (v.toString().startsWith(u'-')) throw EConvertError(v.toString().toStdString() + " is out of range");
+    return zyq::serializers::StrToUInt64(v.toString());
+  }
+  return static_cast<std::uint64_t>(JsonInteger(v, 0));
+}
+
 double JsonNumber(const QJsonValue &v) {
-  if (!v.isDouble()) Mismatch("A number", v);
-  return v.toDouble();
+  if (!v.isDouble() && !zyq::serializers::IsBigIntegerText(v)) Mismatch("A number", v);
+  return zyq::serializers::JSONNumber(v);
 }
 
 QString JsonString(const QJsonValue &v) {
@@ -426,7 +436,7 @@ QVariant TzyqSerializersJSON::JSONToValue(const QJsonValue &json, QMetaType type
     case QMetaType::Int: return QVariant(static_cast<int>(JsonInteger(json, INT32_MIN, INT32_MAX)));
     case QMetaType::UInt: return QVariant(static_cast<uint>(JsonInteger(json, 0, UINT32_MAX)));
     case QMetaType::LongLong: return QVariant(qlonglong(JsonInteger(json)));
-    case QMetaType::ULongLong: return QVariant(qulonglong(JsonInteger(json, 0)));
+    case QMetaType::ULongLong: return QVariant(qulonglong(JsonUnsigned(json)));
     case QMetaType::Double: return QVariant(JsonNumber(json));
     case QMetaType::Float: return QVariant(static_cast<float>(JsonNumber(json)));
     case QMetaType::QDateTime: return QVariant(zyq::serializers::JSONTextToDateTime(JsonString(json)));

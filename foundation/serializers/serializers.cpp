@@ -59,7 +59,72 @@ std::int64_t RawBits(const QVariant &value) {
   return bits;
 }
 
-QJsonValue ParseJSON(const QByteArray &text) {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the digits (with an optional "-") name an integer outside the signed
+// 64-bit range.
+bool OutsideSigned64(QByteArrayView number) {
+  bool ok = false;
+  number.toLongLong(&ok, 10);
+  return !ok;
+}
+
+// The text with every integer literal outside the signed 64-bit range put in quotes.
+// QJsonDocument would round such a number to a double, so 18446744073709551615 could
+// never be read back; as the text of its digits an integer target reads it exactly.
+// Text without such a number is returned as it is.
+QByteArray QuoteBigIntegers(const QByteArray &text) {
+  QByteArray out;
+  qsizetype copied = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n;) {
+    const char c = text[i];
+    if (c == '"') {  // a string: skip it whole, escapes included
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      ++i;
+      continue;
+    }
+    if (c != '-' && !IsDigit(c)) {
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    if (c == '-') ++i;
+    while (i < n && IsDigit(text[i])) ++i;
+    const bool integer = i == n || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
+    while (i < n && (IsDigit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E' || text[i] == '+' ||
+                     text[i] == '-'))
+      ++i;
+    const QByteArrayView number(text.constData() + start, i - start);
+    if (!integer || number.size() < 19 || number == "-" || !OutsideSigned64(number)) continue;
+    out.append(text.constData() + copied, start - copied);
+    out.append('"').append(number).append('"');
+    copied = i;
+  }
+  if (copied == 0) return text;
+  out.append(text.constData() + copied, n - copied);
+  return out;
+}
+
+}  // namespace
+
+bool IsBigIntegerText(const QJsonValue &v) {
+  if (!v.isString()) return false;
+  const QString text = v.toString();
+  const QStringView digits = text.startsWith(u'-') ? QStringView(text).mid(1) : QStringView(text);
+  if (digits.size() < 19) return false;
+  for (const QChar c : digits)
+    if (c < u'0' || c > u'9') return false;
+  bool ok = false;
+  text.toLongLong(&ok, 10);
+  return !ok;
+}
+
+QJsonValue ParseJSON(const QByteArray &rawText) {
+  const QByteArray text = QuoteBigIntegers(rawText);
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError)
@@ -90,6 +155,12 @@ QString JSONValueText(const QJsonValue &v) {
   }
 }
 
+double JSONNumber(const QJsonValue &v) {
+  if (v.isDouble()) return v.toDouble();
+  if (IsBigIntegerText(v)) return v.toString().toDouble();
+  throw EConvertError("'" + JSONValueText(v).toStdString() + "' is not a number");
+}
+
 std::int64_t StrToInt64(const QString &text) {
   bool ok = false;
   std::int64_t n = 0;
@@ -104,6 +175,20 @@ std::int64_t StrToInt64(const QString &text) {
     n = t.toLongLong(&ok, 10);
   }
   if (!ok) throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+  return n;
+}
+
+std::uint64_t StrToUInt64(const QString &text) {
+  const QString t = text.trimmed();
+  bool ok = false;
+  std::uint64_t n = 0;
+  if (t.startsWith(u'$')) {
+    n = static_cast<std::uint64_t>(StrToInt64(t));  // the bits of up to 16 digits
+    ok = true;
+  } else if (!t.isEmpty() && t[0] >= u'0' && t[0] <= u'9') {  // no sign: a negative value is no unsigned one
+    n = t.toULongLong(&ok, 10);
+  }
+  if (!ok) throw EConvertError("'" + text.toStdString() + "' is not a valid unsigned integer value");
   return n;
 }
 
@@ -174,13 +259,11 @@ QVariant DeserializeArray(QMetaType type, const QJsonArray &json, const QVariant
     case QMetaType::UInt:
       return each([](const QJsonValue &v) { return QVariant(StrToInt(JSONValueText(v))); });
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
       return each([](const QJsonValue &v) { return QVariant(qlonglong(StrToInt64(JSONValueText(v)))); });
+    case QMetaType::ULongLong:
+      return each([](const QJsonValue &v) { return QVariant(qulonglong(StrToUInt64(JSONValueText(v)))); });
     case QMetaType::Double:
-      return each([](const QJsonValue &v) {
-        if (!v.isDouble()) throw EConvertError("'" + JSONValueText(v).toStdString() + "' is not a number");
-        return QVariant(v.toDouble());
-      });
+      return each([](const QJsonValue &v) { return QVariant(JSONNumber(v)); });
     case QMetaType::Float:
     case QMetaType::Long:
     case QMetaType::ULong:
@@ -214,12 +297,10 @@ QVariant DeserializeValueIn(QMetaType type, const QJsonValue &json, const QVaria
     case QMetaType::Char16:
     case QMetaType::Char: return ConvertTo(QVariant(StrToInt(text)), type);
     case QMetaType::LongLong: return QVariant(qlonglong(StrToInt64(text)));
-    case QMetaType::ULongLong: return QVariant(qulonglong(StrToInt64(text)));  // through the signed range
+    case QMetaType::ULongLong: return QVariant(qulonglong(StrToUInt64(text)));  // the whole range, no sign
     case QMetaType::QDateTime: return QVariant(JSONTextToDateTime(text));
     case QMetaType::Double:
-    case QMetaType::Float:
-      if (!json.isDouble()) throw EConvertError("'" + text.toStdString() + "' is not a number");
-      return ConvertTo(QVariant(json.toDouble()), type);
+    case QMetaType::Float: return ConvertTo(QVariant(JSONNumber(json)), type);
     case QMetaType::QString: return QVariant(text);
     case QMetaType::QByteArray: return QVariant(text.toUtf8());
     case QMetaType::QStringList: {
@@ -312,11 +393,7 @@ JsonValue SerializeValue(const QVariant &value) {
     case QMetaType::LongLong:
     case QMetaType::Char: return JsonValue(value.toLongLong());
     case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-      const qulonglong u = value.toULongLong();
-      if (u > static_cast<qulonglong>(INT64_MAX)) return JsonValue(static_cast<double>(u));
-      return JsonValue(static_cast<std::int64_t>(u));
-    }
+    case QMetaType::ULongLong: return JsonValue(value.toULongLong());  // all digits, above 2^63 too
     case QMetaType::QChar: return JsonValue(int(value.value<QChar>().unicode()));
     case QMetaType::Char16: return JsonValue(int(value.value<char16_t>()));
     case QMetaType::QDateTime: return JsonValue(DateTimeToJSONText(value.toDateTime()));

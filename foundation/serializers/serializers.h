@@ -30,8 +30,12 @@ class EzyqSerializerError : public std::runtime_error {
 namespace zyq::serializers {
 
 // Parses JSON text; EzyqSerializerError with the parser's message and offset when it
-// is no JSON (nesting deeper than the parser allows included).
+// is no JSON (nesting deeper than the parser allows included). An integer outside the
+// signed 64-bit range comes back as the text of its digits (a JSON value holds no
+// such number exactly), which integer targets read exactly and number targets as a
+// number; IsBigIntegerText tells such a value.
 QJsonValue ParseJSON(const QByteArray &text);
+bool IsBigIntegerText(const QJsonValue &v);
 
 // "2024-07-28T10:20:30.123Z" -> that moment (UTC, no zone conversion). The text is
 // split at "-", "T", ":", "." and "Z" and every part but the last is read, so a text
@@ -99,6 +103,11 @@ struct TArrayLoader {
 QString JSONValueText(const QJsonValue &v);
 std::int32_t StrToInt(const QString &text);
 std::int64_t StrToInt64(const QString &text);
+// Decimal digits without a sign, up to 18446744073709551615, or "$" and up to 16
+// hexadecimal digits; EConvertError for anything else, a negative value included.
+std::uint64_t StrToUInt64(const QString &text);
+// A number, or an integer beyond the signed 64-bit range that ParseJSON kept as text.
+double JSONNumber(const QJsonValue &v);
 // Values of integer-backed types (enumerations, sets) from and to their raw bits.
 QVariant RawInteger(QMetaType type, std::int64_t bits);
 std::int64_t RawBits(const QVariant &value);

@@ -74,6 +74,7 @@ void Write(QByteArray &out, const JsonValue &value) {
     case JsonValue::Kind::Null: out.append("null"); break;
     case JsonValue::Kind::Boolean: out.append(value.toBool() ? "true" : "false"); break;
     case JsonValue::Kind::Integer: out.append(QByteArray::number(static_cast<qlonglong>(value.toInteger()))); break;
+    case JsonValue::Kind::Unsigned: out.append(QByteArray::number(static_cast<qulonglong>(value.toUnsigned()))); break;
     case JsonValue::Kind::Double: {
       const double d = value.toDouble();
       if (!std::isfinite(d)) {  // JSON has no literal for these

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <climits>
 #include <type_traits>
 #include <vector>
 
@@ -16,12 +17,17 @@ namespace zyq {
 
 class JsonValue {
  public:
-  enum class Kind { Null, Boolean, Integer, Double, String, Array, Object };
+  enum class Kind { Null, Boolean, Integer, Unsigned, Double, String, Array, Object };
 
   JsonValue() = default;
   JsonValue(bool value) : kind_(Kind::Boolean), boolean_(value) {}
+  // Every integer is written with all its digits: an unsigned one above the signed
+  // 64-bit range keeps its own value rather than wrapping to a negative one.
   template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-  JsonValue(T value) : kind_(Kind::Integer), integer_(static_cast<std::int64_t>(value)) {}
+  JsonValue(T value) : kind_(Kind::Integer), integer_(static_cast<std::int64_t>(value)) {
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t))
+      if (value > static_cast<T>(INT64_MAX)) kind_ = Kind::Unsigned, unsigned_ = value;
+  }
   JsonValue(double value) : kind_(Kind::Double), double_(value) {}
   JsonValue(const QString &value) : kind_(Kind::String), string_(value) {}
   JsonValue(const char *utf8) : kind_(Kind::String), string_(QString::fromUtf8(utf8)) {}
@@ -33,7 +39,11 @@ class JsonValue {
   bool isNull() const { return kind_ == Kind::Null; }
   bool toBool() const { return boolean_; }
   std::int64_t toInteger() const { return integer_; }
-  double toDouble() const { return kind_ == Kind::Integer ? double(integer_) : double_; }
+  // Kind Unsigned: a value above the signed 64-bit range.
+  std::uint64_t toUnsigned() const { return unsigned_; }
+  double toDouble() const {
+    return kind_ == Kind::Integer ? double(integer_) : kind_ == Kind::Unsigned ? double(unsigned_) : double_;
+  }
   const QString &toString() const { return string_; }
 
   // Arrays: the elements in order.
@@ -53,6 +63,7 @@ class JsonValue {
   Kind kind_ = Kind::Null;
   bool boolean_ = false;
   std::int64_t integer_ = 0;
+  std::uint64_t unsigned_ = 0;
   double double_ = 0;
   QString string_;
   std::vector<QString> keys_;       // objects

@@ -39,6 +39,29 @@ QByteArray SignatureBytes(const QByteArray &body) {
   return decoded && decoded.decoded.size() == 64 ? decoded.decoded : QByteArray();
 }
 
+// Ed25519 takes the whole message at once; the package is handed to it mapped from
+// its file, so a large one is paged in by the system rather than copied into memory.
+bool VerifyPackage(const QString &aFileName, const QByteArray &aSignature, const QByteArray &aPublicKey) {
+  QFile package(aFileName);
+  if (!package.open(QIODevice::ReadOnly)) throw EzyqUpdateError(QStringLiteral("Cannot read the package"));
+  const qint64 size = package.size();
+  if (size == 0) return VerifyEd25519(QByteArray(), aSignature, aPublicKey);
+  uchar *mapped = package.map(0, size);
+  if (!mapped) throw EzyqUpdateError(QStringLiteral("Cannot read the package: ") + package.errorString());
+  const bool valid =
+      VerifyEd25519(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)), aSignature,
+                    aPublicKey);
+  package.unmap(mapped);
+  return valid;
+}
+
+// The version of the program a package brought, as a number to compare.
+std::uint64_t FileVersionNumber(const QString &aFileName) {
+  std::uint16_t major = 0, minor = 0, release = 0, build = 0;
+  GetFileVersion(aFileName, major, minor, release, build);
+  return static_cast<std::uint64_t>(VersionToInt64(major, minor, release, build));
+}
+
 }  // namespace
 
 TzyqApplicationUpdateOptions TzyqApplicationUpdateOptions::FromSettings() {
@@ -55,6 +78,11 @@ TzyqApplicationUpdateOptions TzyqApplicationUpdateOptions::FromSettings() {
   o.tempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
   o.publicKey = QByteArray::fromHex(
       zyq::ReadSetting(QString::fromLatin1(zyq::settings::UpdateSigningPublicKey), QString()).toString().toLatin1());
+  bool capRead = false;
+  const qint64 cap = zyq::ReadSetting(QString::fromLatin1(zyq::settings::UpdateMaxPackageBytes),
+                                      kDefaultUpdateMaxPackageBytes)
+                         .toLongLong(&capRead);
+  if (capRead && cap > 0) o.maxPackageBytes = cap;
   return o;
 }
 
@@ -224,7 +252,10 @@ bool TzyqApplicationUpdate::DownloadUpdate(QString &aErrorText) {
     file.setAutoRemove(false);
     if (!file.open()) throw EzyqUpdateError(QStringLiteral("Cannot create a temporary file: ") + file.errorString());
     FDownloadedFilename = file.fileName();
-    if (!FOptions.downloaderFactory(0)->DownloadFile(url, file, kPackageFileID, FApplicationUIHandle->load()))
+    // The cap holds whatever length the server announces: a longer answer is cut off
+    // there, and so never fills the disk.
+    if (!FOptions.downloaderFactory(FOptions.maxPackageBytes)
+             ->DownloadFile(url, file, kPackageFileID, FApplicationUIHandle->load()))
       throw EzyqUpdateError(QStringLiteral("The package could not be downloaded"));
     file.close();
 
@@ -238,9 +269,7 @@ bool TzyqApplicationUpdate::DownloadUpdate(QString &aErrorText) {
       if (!FOptions.downloaderFactory(kMaxSignatureBytes)->DownloadFile(url + QStringLiteral(".sig"), buffer, 0, 0))
         throw EzyqUpdateError(QStringLiteral("The package's signature could not be downloaded"));
     }
-    QFile package(FDownloadedFilename);
-    if (!package.open(QIODevice::ReadOnly)) throw EzyqUpdateError(QStringLiteral("Cannot read the package"));
-    if (!VerifyEd25519(package.readAll(), SignatureBytes(signatureBody), FOptions.publicKey))
+    if (!VerifyPackage(FDownloadedFilename, SignatureBytes(signatureBody), FOptions.publicKey))
       throw EzyqUpdateError(QStringLiteral("The package's signature is not valid"));
     ok = QFileInfo::exists(FDownloadedFilename);
   } catch (const std::exception &e) {
@@ -273,6 +302,13 @@ void TzyqApplicationUpdate::InstallUpdate() {
       unpacker.SetSingleZDecompress_DestinationFolder(folder);
       if (unpacker.DecompressZ(FDownloadedFilename)) {
         unpacked = unpacker.SingleZDecompress_DecompressFileName();
+        // An older release the publisher once signed, announced as newer, would undo
+        // the fixes made since: only a newer program than the running one is kept.
+        const std::uint64_t version = FileVersionNumber(unpacked);
+        if (version <= FCurrentApplicationVersion)
+          throw EzyqUpdateError(QStringLiteral("The package holds version %1, which is not newer than the running %2")
+                                    .arg(version, 0, 16)
+                                    .arg(FCurrentApplicationVersion, 0, 16));
         QFile::remove(FDownloadedFilename);
       }
     }

@@ -7,8 +7,12 @@
 //
 // Nothing the service sends is trusted on its own: the package must carry a valid
 // Ed25519 signature of the configured publisher key ("<package URL>.sig"), its stored
-// name must be a plain file name, downloads go to private temporary files, and every
-// failure is a failed check or a failed download; the thread itself goes on.
+// name must be a plain file name, the program inside it must be newer than the
+// running one (a signature proves who made a release, not that it is the newest, and
+// the control file that announces it is signed by no one), the download stops at a
+// size cap and is verified from the file without being read into memory, downloads
+// go to private temporary files, and every failure is a failed check or a failed
+// download; the thread itself goes on.
 #include <QByteArray>
 #include <QString>
 
@@ -26,9 +30,13 @@ namespace zyq::settings {
 // The service's base address (scheme and host). The default lies on a reserved
 // domain, so a program that was not configured contacts nobody.
 inline constexpr const char *UpdateServiceAddress = "Update/ServiceAddress";
+// The largest package the program downloads, in bytes: a longer answer is cut off
+// there and refused.
+inline constexpr const char *UpdateMaxPackageBytes = "Update/MaxPackageBytes";
 }  // namespace zyq::settings
 
 inline constexpr const char *kDefaultUpdateServiceAddress = "https://updates.example.invalid";
+inline constexpr qint64 kDefaultUpdateMaxPackageBytes = qint64(256) << 20;
 
 struct TzyqApplicationUpdateOptions {
   QString baseAddress;
@@ -38,6 +46,7 @@ struct TzyqApplicationUpdateOptions {
   std::function<std::unique_ptr<IzyqHttpDownloader>(qint64 maxBodyBytes)> downloaderFactory;
   QString tempFolder;
   QByteArray publicKey;  // raw 32 bytes
+  qint64 maxPackageBytes = kDefaultUpdateMaxPackageBytes;
   std::chrono::milliseconds timerInterval{1000};
   // Settings and the real clock, downloader and temporary folder.
   static TzyqApplicationUpdateOptions FromSettings();

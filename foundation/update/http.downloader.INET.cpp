@@ -55,7 +55,9 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user) {
   const size_t bytes = size * count;
   t->HandleStatus();
   if (!t->statusOk) return 0;  // nothing of an error page is written
-  if (t->maxBytes > 0 && t->received + qint64(bytes) > t->maxBytes) {
+  // An answer announced as longer than allowed is refused before any of it is kept;
+  // one that does not say, or says less, is cut off where it passes the cap.
+  if (t->maxBytes > 0 && (t->length > t->maxBytes || t->received + qint64(bytes) > t->maxBytes)) {
     t->tooLong = true;
     return 0;
   }

@@ -172,7 +172,7 @@ QStringList TAppUserDesktop::DataFilesInFolder() const {
 void TAppUserDesktop::DesktopSave() {
   // The folder may have been removed while the program ran; the windows still count.
   if (!zyq::MakePrivateFolder(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
-  zyq::RemoveStaleSaveFiles(fDesktopFullPath);
+  RemoveStaleSaveFiles();
 
   // The saved desktop stays whole until the new one is: the new texts go into files of
   // names no file has now, the list is replaced in one step, and only then do the old
@@ -209,6 +209,13 @@ void TAppUserDesktop::DesktopSave() {
   const std::set<QString> kept(newFiles.begin(), newFiles.end());
   for (const QString &file : oldFiles)
     if (!kept.count(file)) RemoveFile(file);
+}
+
+void TAppUserDesktop::RemoveStaleSaveFiles() const {
+  // What saves killed part-way left: their texts and enciphered passwords would
+  // otherwise pile up for ever. No save runs now, as only one instance runs at a time.
+  zyq::RemoveStaleSaveFiles(fDesktopFullPath);
+  zyq::RemoveStaleSaveFiles(fDesktopPath + QStringLiteral("/dskdata_*.tmp"));
 }
 
 QString TAppUserDesktop::KeepUnrestored(const QString &aDataFile, int aIndex, const QString &aStamp) {
@@ -285,6 +292,7 @@ std::unique_ptr<TAppDesktopData> TAppUserDesktop::ReadDesktopEntry(const QJsonOb
 
 QStringList TAppUserDesktop::DesktopLoad() {
   QStringList report;
+  RemoveStaleSaveFiles();
   if (!QFileInfo::exists(fDesktopFullPath)) return report;
   Clear();
 

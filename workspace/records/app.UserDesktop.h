@@ -6,8 +6,9 @@
 // ("desktop.json") into the per-user folder, all readable by the user only. The save
 // is crash-safe: the data files get names no file has yet, the list is replaced in one
 // step last, and the old data files go only after that. At the next start DesktopLoad
-// reads them back and hands each record to the restore event; it deletes nothing, so a
-// crash before the next save restores the same desktop again.
+// reads them back and hands each record to the restore event; it deletes nothing but
+// the temporary files of saves that were killed part-way, so a crash before the next
+// save restores the same desktop again.
 //
 // Only files named dskdata_<n>.tmp directly inside the desktop folder are ever read
 // or deleted, whatever desktop.json names. Text that cannot be given back to a
@@ -128,6 +129,8 @@ class TAppUserDesktop {
                                                     QString &aWhy, bool &aKeepText) const;
   // The desktop's own data files now in the folder.
   QStringList DataFilesInFolder() const;
+  // Removes the temporary files of saves that were interrupted.
+  void RemoveStaleSaveFiles() const;
 
   std::vector<std::unique_ptr<TAppDesktopData>> fList;
   QString fDesktopPath;

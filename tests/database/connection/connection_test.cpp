@@ -103,6 +103,15 @@ TEST(Connection, PostgresConnectFailsCleanlyThenConnectsAndDisconnects) {
   ASSERT_TRUE(fd);
   EXPECT_TRUE(fd->GetConnection()->connected());
 
+  // A reconnect that fails leaves the connection closed, and it says so.
+  connection->Database().Password = QStringLiteral("not-the-password-x9");
+  EXPECT_FALSE(connection->DoConnect(error));
+  EXPECT_FALSE(connection->Connected());
+  EXPECT_FALSE(fd->GetConnection()->connected());
+  connection->Database().Password = QString::fromStdString(pg.password);
+  connection->SetConnected(true);
+  EXPECT_TRUE(connection->Connected());
+
   connection->SetConnected(false);
   EXPECT_FALSE(connection->Connected());
   EXPECT_FALSE(fd->GetConnection()->connected());
@@ -153,6 +162,12 @@ TEST(Connection, NexusDbFolderDatabaseOpensOnTheInProcessEngine) {
   EXPECT_TRUE(connection.Connected());
   ASSERT_TRUE(connection.GetConnection());
   EXPECT_TRUE(connection.GetConnection()->Active());
+  // A reconnect to a folder that has gone leaves it closed, and it says so.
+  connection.Database().DatabasePath = QString::fromStdString(dir.file("gone"));
+  EXPECT_FALSE(connection.DoConnect(error));
+  EXPECT_FALSE(connection.Connected());
+  connection.Database().DatabasePath = QString::fromStdString(dir.path());
+  ASSERT_TRUE(connection.DoConnect(error)) << error.toStdString();
   EXPECT_TRUE(connection.Disconnect(error));
   EXPECT_FALSE(connection.Connected());
 

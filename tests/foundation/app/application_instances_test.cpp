@@ -35,10 +35,14 @@ auto WhileServing(F f) {
 }
 
 // A later start, made the way the program block makes it.
-bool StartAnother(const QString &folder, int maxInstances, const QString &command = QStringLiteral("WAKEUP")) {
+bool StartAnother(const QString &folder, int maxInstances, const QString &command = QStringLiteral("WAKEUP"),
+                  std::chrono::milliseconds startUpWait = 60s, QString *error = nullptr) {
   return WhileServing([&] {
     TSingleTrayApplicationInstance other(folder);
-    return other.CanRun(AppID, command, maxInstances);
+    other.SetStartUpWait(startUpWait);
+    const bool ran = other.CanRun(AppID, command, maxInstances);
+    if (error) *error = other.LastError();
+    return ran;
   });
 }
 
@@ -73,10 +77,6 @@ TEST_F(ApplicationInstance, OneInstanceAtATimeAndTheSecondStartWakesTheFirst) {
     EXPECT_TRUE(first.LastError().isEmpty());
     EXPECT_EQ(Block(first), std::make_pair(std::uint64_t(0), 1));
 
-    // Still starting: no receiver published yet, so the hand-over reaches nobody.
-    EXPECT_FALSE(StartAnother(folder, 1));
-    EXPECT_TRUE(receiver.texts.isEmpty());
-
     ASSERT_TRUE(first.SetAppHandle(receiver.callback())) << first.LastError().toStdString();
     EXPECT_NE(Block(first).first, 0u);
     EXPECT_FALSE(StartAnother(folder, 1));
@@ -90,6 +90,41 @@ TEST_F(ApplicationInstance, OneInstanceAtATimeAndTheSecondStartWakesTheFirst) {
   TSingleTrayApplicationInstance next(folder);
   EXPECT_TRUE(next.CanRun(AppID, QStringLiteral("WAKEUP"), 1));
   EXPECT_EQ(Block(next), std::make_pair(std::uint64_t(0), 1));
+}
+
+// A second start while the first is still starting (admitted, not yet listening):
+// what it hands over arrives once the first listens; should the first end instead,
+// the second runs in its place; should it never listen, the second says so.
+TEST_F(ApplicationInstance, ASecondStartDuringTheFirstsStartUpIsNotLost) {
+  enum class First { Listens, Ends, NeverListens };
+  for (const First what : {First::Listens, First::Ends, First::NeverListens}) {
+    SCOPED_TRACE(int(what));
+    Receiver receiver;
+    auto first = std::make_unique<TSingleTrayApplicationInstance>(folder);
+    ASSERT_TRUE(first->CanRun(AppID, QStringLiteral("WAKEUP"), 1));
+    QString error;
+    auto second = std::async(std::launch::async, [&] {
+      TSingleTrayApplicationInstance other(folder);
+      other.SetStartUpWait(what == First::NeverListens ? 1500ms : 60s);
+      const bool ran = other.CanRun(AppID, QStringLiteral("WAKEUP"), 1);
+      error = other.LastError();
+      return ran;
+    });
+    // The first is held before it listens for a while, long past the second's start.
+    const auto hold = std::chrono::steady_clock::now() + 400ms;
+    while (std::chrono::steady_clock::now() < hold) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(second.wait_for(0s), std::future_status::timeout) << "the second start did not wait";
+    if (what == First::Listens) {
+      ASSERT_TRUE(first->SetAppHandle(receiver.callback()));
+    }
+    if (what == First::Ends) first.reset();
+    while (second.wait_for(5ms) != std::future_status::ready)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const bool ran = second.get();
+    EXPECT_EQ(ran, what == First::Ends);
+    EXPECT_EQ(receiver.texts, what == First::Listens ? QStringList{"WAKEUP"} : QStringList());
+    EXPECT_EQ(error.isEmpty(), what != First::NeverListens) << error.toStdString();
+  }
 }
 
 TEST_F(ApplicationInstance, AStartWhileTheFirstIsEndingRunsAsTheFirst) {
@@ -113,7 +148,10 @@ TEST_F(ApplicationInstance, WithTwoAllowedTheThirdStartWakesWhoeverPublishedLast
   ASSERT_TRUE(second.CanRun(AppID, QStringLiteral("WAKEUP"), 2));
   EXPECT_EQ(Block(second), std::make_pair(std::uint64_t(0), 2));  // the stored receiver is cleared
 
-  EXPECT_FALSE(StartAnother(folder, 2));  // hands over to 0: nobody
+  // The second is still starting: a third start waits for it, here in vain.
+  QString error;
+  EXPECT_FALSE(StartAnother(folder, 2, QStringLiteral("WAKEUP"), 200ms, &error));
+  EXPECT_FALSE(error.isEmpty());
   ASSERT_TRUE(second.SetAppHandle(secondReceiver.callback()));
   EXPECT_FALSE(StartAnother(folder, 2));
   EXPECT_TRUE(firstReceiver.texts.isEmpty());
@@ -142,6 +180,7 @@ TEST_F(ApplicationInstance, AnUnusableRuntimeFolderFallsBackToAPrivateFolder) {
   EXPECT_EQ(first.RuntimeFolder(), fallback);
   EXPECT_EQ(QFileInfo(fallback).permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
             QFile::Permissions());
+  ASSERT_TRUE(first.SetAppHandle(nullptr));
   EXPECT_FALSE(WhileServing([&] {
     TSingleTrayApplicationInstance other(folder + QStringLiteral("/missing"), fallback);
     return other.CanRun(AppID, QStringLiteral("WAKEUP"), 1);

@@ -4,26 +4,13 @@
 #include <QFile>
 
 #include "app/app.settings.h"
+#include "foundation/app/settings_file.h"
 #include "security/cryptography.h"
 #include "support/test_servers.h"
 
 namespace {
 
 QByteArray TestKey() { return QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"); }
-
-// Points the settings at a file of the test's own for the lifetime of the object.
-struct SettingsFile {
-  zelqo_test::TempDir dir;
-  QString name = QString::fromStdString(dir.file("program.ini"));
-  explicit SettingsFile(const QByteArray &content) {
-    QFile f(name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    zyq::SetSettingsFileName(name);
-  }
-  ~SettingsFile() { zyq::SetSettingsFileName(QString()); }
-};
 
 }  // namespace
 

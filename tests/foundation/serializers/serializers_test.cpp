@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "foundation/serializers/serializer_fixtures.h"
+#include "serializers/serializers.JSON.h"
 #include "serializers/serializers.h"
 
 using namespace zyq::serializers;
@@ -39,7 +40,8 @@ TEST(Serializers, ReadsOnlyTheKeysItFindsByTheLenientRules) {
 
 TEST(Serializers, ValuesThatDoNotConvertFail) {
   const char *bad[] = {
-      R"({"Big":9223372036854775808})",   // above the signed 64-bit range
+      R"({"Big":18446744073709551616})",  // above the unsigned 64-bit range
+      R"({"Big":-1})",                     // no sign for an unsigned value
       R"({"Colour":"Green"})",             // an enumeration's name
       R"({"Count":1.5})",
       R"({"Count":4294967296})",
@@ -55,6 +57,40 @@ TEST(Serializers, ValuesThatDoNotConvertFail) {
     SCOPED_TRACE(json);
     EXPECT_THROW(Read(json), EConvertError);
   }
+}
+
+// Unsigned 64-bit values over their whole range, through both serializers: written
+// with all their digits and read back exactly; a value with a sign is refused rather
+// than wrapped round to a huge one.
+TEST(Serializers, UnsignedSixtyFourBitValuesRoundTripWholeAndRefuseASign) {
+  const TzyqSerializersJSON json;
+  const auto lenient = [](const QByteArray &text) { return Read(text).Big; };
+  const auto strict = [&json](const QByteArray &text) {
+    return json.JSONToObject(ParseJSON(text), QMetaType::fromType<Record>()).value<Record>().Big;
+  };
+  for (const quint64 value : {quint64(0), quint64(INT64_MAX), quint64(INT64_MAX) + 1, quint64(UINT64_MAX)}) {
+    SCOPED_TRACE(value);
+    Record r;
+    r.Big = value;
+    const QByteArray digits = "\"Big\":" + QByteArray::number(value) + ",";
+    const QByteArray written = SerializeObjectText(Record::staticMetaObject, &r);
+    const QByteArray writtenByJSON = json.ObjectToJSString(QVariant::fromValue(r));
+    EXPECT_TRUE(written.contains(digits)) << written.toStdString();
+    EXPECT_TRUE(writtenByJSON.contains(digits)) << writtenByJSON.toStdString();
+    EXPECT_EQ(lenient(written), value);
+    EXPECT_EQ(strict(writtenByJSON), value);
+  }
+  for (const char *text : {R"({"Big":-1})", R"({"Big":"-1"})", R"({"Big":-9223372036854775808})",
+                           R"({"Big":-18446744073709551615})", R"({"Big":18446744073709551616})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(lenient(text), EConvertError);
+    EXPECT_THROW(strict(text), EConvertError);
+  }
+  // The same large numbers still read as numbers where a number is wanted, and their
+  // digits stand inside strings untouched.
+  const Record r = Read(R"({"Ratio":18446744073709551615,"Name":"18446744073709551616 -1"})");
+  EXPECT_EQ(r.Ratio, 18446744073709551615.0);
+  EXPECT_EQ(r.Name, "18446744073709551616 -1");
 }
 
 TEST(Serializers, DateTimeTexts) {

@@ -134,16 +134,19 @@ void HttpsServer::answer(void *handle) {
   }
   QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + (route.status == 200 ? " OK" : " Other") + "\r\n";
   if (!route.location.isEmpty()) head += "Location: " + route.location + "\r\n";
+  const qint64 size = route.fillerBytes >= 0 ? route.fillerBytes : route.body.size();
   if (route.sendLength)
-    head += "Content-Length: " +
-            QByteArray::number(route.declaredLength >= 0 ? route.declaredLength : route.body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(route.declaredLength >= 0 ? route.declaredLength : size) + "\r\n";
   head += "Connection: close\r\n\r\n";
   SSL_write(ssl, head.constData(), int(head.size()));
-  const qint64 send = route.stallAfter >= 0 ? std::min<qint64>(route.stallAfter, route.body.size()) : route.body.size();
+  const qint64 send = route.stallAfter >= 0 ? std::min<qint64>(route.stallAfter, size) : size;
+  const QByteArray filler(65536, 'Z');
   for (qint64 at = 0; at < send;) {
-    const int n = SSL_write(ssl, route.body.constData() + at, int(std::min<qint64>(65536, send - at)));
+    const char *from = route.fillerBytes >= 0 ? filler.constData() : route.body.constData() + at;
+    const int n = SSL_write(ssl, from, int(std::min<qint64>(65536, send - at)));
     if (n <= 0) return;
     at += n;
+    sent_ += n;
   }
   if (route.stallAfter >= 0) {
     // Keeps the connection open and silent until the client gives up or the test ends.

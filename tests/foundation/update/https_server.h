@@ -20,6 +20,8 @@ struct Route {
   Route &NoLength() { return sendLength = false, *this; }
   Route &Declared(qint64 n) { return declaredLength = n, *this; }
   Route &StallAfter(qint64 n) { return stallAfter = n, *this; }
+  // A body of n bytes made while it is sent, so that a huge one takes no memory.
+  Route &Filler(qint64 n) { return fillerBytes = n, *this; }
 
   int status = 200;
   QByteArray body;
@@ -27,6 +29,7 @@ struct Route {
   bool sendLength = true;       // a Content-Length header
   qint64 declaredLength = -1;   // a length other than the body's
   qint64 stallAfter = -1;       // stop sending after this many body bytes and wait
+  qint64 fillerBytes = -1;      // instead of body: this many bytes made on the way
 };
 
 class HttpsServer {
@@ -43,6 +46,8 @@ class HttpsServer {
   void set(const std::string &path, Route route);
   // Paths asked for, in order.
   std::vector<std::string> requests();
+  // Body bytes handed to the connections so far.
+  qint64 bodyBytesSent() const { return sent_; }
 
  private:
   void serve();
@@ -54,6 +59,7 @@ class HttpsServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<qint64> sent_{0};
   std::mutex mutex_;
   std::map<std::string, Route> routes_;
   std::vector<std::string> requests_;

@@ -51,8 +51,11 @@ TEST(UpdateParts, DeobfuscatesWithTheTableFromTheSettings) {
   EXPECT_EQ(hidden.right(2), "0d");  // the seventeenth character uses the first entry again: 0x51 ^ 0x5c
   EXPECT_EQ(DeobfuscateHexText(hidden), seventeen);
   EXPECT_EQ(DeobfuscateHexText("a3"), QString(QChar(0xFF)));  // codes up to 255
-  for (const char *bad : {"zz", "1g", "-1", " 1"}) {
-    SCOPED_TRACE(bad);
+  // Digits of other scripts, as a downloaded control file may hold them, are no
+  // hexadecimal digits either.
+  for (const QString &bad : {QStringLiteral("zz"), QStringLiteral("1g"), QStringLiteral("-1"), QStringLiteral(" 1"),
+                             QStringLiteral("1\u0661"), QStringLiteral("\uFF11\uFF11"), QStringLiteral("\u0100a")}) {
+    SCOPED_TRACE(bad.toStdString());
     EXPECT_THROW(DeobfuscateHexText(bad), TzyqUtilsStrings::EConvertError);
   }
   // Another table from the settings.

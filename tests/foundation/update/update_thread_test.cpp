@@ -8,6 +8,13 @@
 
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtime answers this (their headers do not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "foundation/update/https_server.h"
 #include "security/obfuscators.h"
 #include "security/signatures.h"
@@ -27,6 +34,13 @@ void WriteFile(const QString &file, const QByteArray &data, QFile::Permissions p
   f.write(data);
   f.close();
   if (permissions) f.setPermissions(permissions);
+}
+
+// A program file that names its version. The marker is put together at run time:
+// written whole here, it would stand in this test's own program, whose version the
+// tests of the version reader read from the first marker they find.
+QByteArray ProgramNamed(const char *version, const QByteArray &rest = {}) {
+  return QByteArray("#!/bin/sh\n# ZELQO_FILE_") + "VERSION=" + version + ";\n" + rest;
 }
 
 QByteArray ReadFile(const QString &file) {
@@ -69,9 +83,9 @@ class UpdateThread : public ::testing::Test {
     program = dir.filePath("app/zelqo-explorer");
     QDir().mkpath(dir.filePath("app"));
     QDir().mkpath(dir.filePath("tmp"));
-    WriteFile(program, "#!/bin/sh\n# ZELQO_FILE_VERSION=0.61.0.3254;\n",
+    WriteFile(program, ProgramNamed("0.61.0.3254"),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-    newProgram = "#!/bin/sh\n# ZELQO_FILE_VERSION=0.62.0.1;\necho new\n";
+    newProgram = ProgramNamed("0.62.0.1", "echo new\n");
   }
   void TearDown() override {
     if (thread) {
@@ -217,6 +231,12 @@ TEST_F(UpdateThread, RefusesWhatDoesNotHoldUpAndStaysAlive) {
          server.set(package + ".sig", Route(200, SignEd25519(cut, privateKey)));
        },
        installFails},
+      // Releases the publisher really signed, announced as newer than they are.
+      {"an older program", [&] { Publish("pkg", ProgramNamed("0.60.9.1")); }, installFails},
+      {"the running version again", [&] { Publish("pkg", ReadFile(program)); }, installFails},
+      {"a file that names no version", [&] { Publish("pkg", "#!/bin/sh\necho which\n"); }, installFails},
+      {"an older program for the update folder",
+       [&] { Publish("pkg", ProgramNamed("0.9.0.0"), uatDownloadToFolder); }, installFails},
   };
   Start();
   for (const Case &c : cases) {
@@ -229,7 +249,9 @@ TEST_F(UpdateThread, RefusesWhatDoesNotHoldUpAndStaysAlive) {
     EXPECT_EQ(Notices(window, c.notices.back(), std::chrono::milliseconds(8000)), c.notices);
     EXPECT_EQ(ReadFile(program), original);
     EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(program + ".old"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("app/zelqo-explorer.new")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("app/update/zelqo-explorer.new")));
   }
   // Names that would leave their folders, as the package's own name or the stored one.
   for (const char *name : {"../evil", "a/b", ".."}) {
@@ -246,7 +268,8 @@ TEST_F(UpdateThread, RefusesWhatDoesNotHoldUpAndStaysAlive) {
   for (const QByteArray &control :
        {QByteArray("[1,2]"), QByteArray("\"text\""), QByteArray("not json"), ControlFile("", kNewer),
         ControlFile("pkg", kNewer).replace("2024-07-28T10:20:30.123Z", "2024-07-28"),
-        ControlFile("pkg", kNewer).replace(QByteArray::number(kNewer), "99999999999999999999")}) {
+        ControlFile("pkg", kNewer).replace(QByteArray::number(kNewer), "99999999999999999999"),
+        ControlFile("pkg", kNewer).replace(QByteArray::number(kNewer), "-1")}) {  // never "newer than all"
     SCOPED_TRACE(control.toStdString());
     server.set(kControlPath, Route(200, control));
     Check();
@@ -305,6 +328,69 @@ TEST_F(UpdateThread, AForcedCheckSaysWhatItFoundOrWhyItFoundNothing) {
     while (window.next(m, std::chrono::milliseconds(0))) {
     }
   }
+}
+
+// The bytes this process holds allocated on its heap now. Under the sanitizers this
+// is their allocator's count of live blocks: the resident size would also count the
+// freed blocks they keep back to catch late uses.
+qint64 LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+// A package past the cap is cut off there, whatever length its server announces, and
+// one below it is verified from its file: neither is ever read whole into memory.
+TEST_F(UpdateThread, APackagePastTheCapStopsThereAndIsNeverHeldInMemory) {
+  constexpr qint64 kCap = qint64(32) << 20;
+  constexpr qint64 kHuge = qint64(768) << 20;
+  TzyqApplicationUpdateOptions o = Options();
+  o.maxPackageBytes = kCap;
+  Start(std::move(o));
+  const std::string package = "/downloads/ucfiles/ucdata/pkg.dat";
+  const std::vector<std::int64_t> downloadFails{ausDownloading, ausDownloaded};
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "announced length" : "no length");
+    Publish("pkg", newProgram);
+    Route huge = Route(200).Filler(kHuge);
+    if (!announced) huge.NoLength();
+    server.set(package, huge);
+    Check();
+    ASSERT_EQ(Notices(window, -1), (std::vector<std::int64_t>{ausAvailable, -1}));
+    const qint64 sentBefore = server.bodyBytesSent();
+    DownloadInstall();
+    EXPECT_EQ(Notices(window, ausDownloaded, std::chrono::milliseconds(30000)), downloadFails);
+    // What the server got out before the client stopped reading: the cap and what
+    // the sockets buffer, far from the whole answer.
+    EXPECT_LT(server.bodyBytesSent() - sentBefore, 2 * kCap);
+    EXPECT_TRUE(TempFiles().isEmpty());
+  }
+
+  // Below the cap, with a signature that does not match: refused after a check that
+  // maps the file instead of reading it.
+  Publish("pkg", newProgram);
+  constexpr qint64 kBody = qint64(24) << 20;
+  server.set(package, Route(200).Filler(kBody));
+  Check();
+  ASSERT_EQ(Notices(window, -1), (std::vector<std::int64_t>{ausAvailable, -1}));
+  const qint64 before = LiveHeapBytes();
+  std::atomic<bool> sampling{true};
+  std::atomic<qint64> peak{before};
+  std::thread sampler([&] {
+    while (sampling) {
+      peak = std::max(peak.load(), LiveHeapBytes());
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  DownloadInstall();
+  EXPECT_EQ(Notices(window, ausDownloaded, std::chrono::milliseconds(30000)), downloadFails);
+  sampling = false;
+  sampler.join();
+  EXPECT_TRUE(TempFiles().isEmpty());
+  EXPECT_LT(peak - before, kBody / 4) << "the package was read into memory";
 }
 
 // --- timing, with a fake clock and downloader --------------------------------

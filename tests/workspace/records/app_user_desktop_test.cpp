@@ -243,6 +243,7 @@ TEST_F(UserDesktop, FilesAndFolderAreReadableByTheUserOnly) {
   ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
   // A temporary file of a save that was killed, holding enciphered passwords.
   WriteFile(folder + "/desktop.json.saving-a1B2c3", "[{\"database\":{}}]");
+  WriteFile(folder + "/dskdata_4.tmp.saving-Zz9yX0", "select 'a window text of a killed save'");
   auto desktop = NewDesktop();
   AddThreeWindows(*desktop);
   desktop->DesktopSave();
@@ -499,6 +500,8 @@ TEST_F(UserDesktop, AKillDuringASaveLeavesTheOldOrTheNewDesktop) {
     const qint64 generation = first.mid(8).toLongLong();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(texts[i], CrashTestText(generation, i)) << i;
     EXPECT_EQ(passwords, QStringList(3, QStringLiteral("pw-%1").arg(generation)));
+    // The next start leaves no temporary file of the killed save behind.
+    EXPECT_EQ(QDir(folder).entryList({"*.saving-*"}, QDir::Files | QDir::Hidden), QStringList());
   }
 }
 
