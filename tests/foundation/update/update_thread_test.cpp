@@ -315,7 +315,9 @@ TEST_F(UpdateThread, AForcedCheckSaysWhatItFoundOrWhyItFoundNothing) {
     const auto result = CheckResult(window);
     ASSERT_NE(result, nullptr) << "the check ended without telling why";
     EXPECT_EQ(result->Available, c.available);
-    if (c.available) EXPECT_EQ(result->Version, QStringLiteral("0.62"));
+    if (c.available) {
+      EXPECT_EQ(result->Version, QStringLiteral("0.62"));
+    }
     if (*c.words)
       EXPECT_TRUE(result->ErrorText.contains(QLatin1String(c.words))) << result->ErrorText.toStdString();
     else
