@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include "dbclient/dbc.metainfo.h"
 #include "metadata/ObjectBrowser.Schema.h"
 #include "metadata/rdbms.metadata.h"
 #include "sqlgen/rdbms.SQLGenerator.shared.h"
@@ -291,6 +292,22 @@ bool TRDBMSSQLGenerator::GenerateSQL_AlterTableDropConstraint(const QString &, c
 QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties) {
   const QString &type = aProperties.Typename;
   if (type.contains(u'(')) return type;  // the type name carries its size already (enum('a','b'))
+  if (aKind == rdbmsKind::MySQL) {
+    // MySQL's catalog type name leaves out what its full column type says: an integer
+    // rebuilt without "unsigned" refuses the upper half of its values, and a tinyint
+    // without its (1) no longer reads as a boolean.
+    using D = dbc::DataType;
+    switch (static_cast<D>(aProperties.DataType)) {
+      case D::dtBoolean:
+        if (AsciiSameText(type, QStringLiteral("tinyint"))) return QStringLiteral("tinyint(1)");
+        break;
+      case D::dtByte:
+      case D::dtUInt16:
+      case D::dtUInt32:
+      case D::dtUInt64: return type + aProperties.FmtColumnSize + QStringLiteral(" unsigned");
+      default: break;
+    }
+  }
   switch (aProperties.DataType) {
     case 10:  // single
     case 11:  // double

@@ -873,6 +873,8 @@ TEST_P(GeneratorWithReader, TableScriptKeepsDefaultsAndRunningNumbers) {
     create = "create table " + table + " (id int not null auto_increment, n int not null default 42,"
              " quoted varchar(10) default 'it''s', f decimal(5,2) default 1.50, d datetime default '2024-02-29 13:05:09',"
              " b smallint default -1, e enum('a','b c') default 'b c', nothing varchar(5) default null,"
+             " u int unsigned default 4000000000, ub bigint unsigned default 18446744073709551615,"
+             " flag tinyint(1) default 1,"
              " primary key (id), key ix_n (n))";
     insertDefaults = "insert into " + table + " () values ()";
   } else {
