@@ -2,86 +2,23 @@
 // a real worker, is changed there and run with the editor's own commands (F5 as a query,
 // F8 as a script) over the routine that exists, and calling the routine then gives the
 // changed result.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTableView>
-#include <QThread>
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "dbclient/dbc.connection.h"
 #include "editor/frame.queryeditor.h"
-#include "messaging/msg.h"
 #include "results/results.messages.h"
 #include "results/results.pane.h"
-#include "support/test_engines.h"
 #include "support/test_names.h"
-#include "support/test_servers.h"
-#include "support/test_targets.h"
-#include "threads/threads.h"
-#include "worker/rdbms.SQL.manager.h"
+#include "workspace/engine_worker_fixture.h"
+#include "workspace/workspace_test_support.h"
 
 namespace {
 
 using zelqo_test::Engine;
-using zelqo_test::EngineCase;
 
-bool WaitFor(const std::function<bool()> &aDone, int aMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!aDone()) {
-    if (timer.elapsed() > aMs) return false;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-class RoutineSourceEngines : public ::testing::TestWithParam<EngineCase> {
+class RoutineSourceEngines : public workspace_test::EngineWorkerTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLManager, 0u) << "another SQL manager is running";
-    if (GetParam().engine == Engine::FB) fbFile_ = dir_.file("routine.fdb");
-    zelqo_test::FillTestTarget(GetParam().name, server_, db_, fbFile_);
-    StartSQLManager(main_.handle());
-  }
-
-  void TearDown() override {
-    editor_.reset();
-    const msg::ThreadId manager = SQLManager;
-    StopSQLManager();
-    for (int i = 0; i < 5000 && TzyqThread::IsAlive(manager); ++i) QThread::msleep(2);
-    EXPECT_FALSE(TzyqThread::IsAlive(manager)) << "the SQL manager did not end";
-    SQLManager = 0;
-  }
-
-  dbc::Params Params() const {
-    switch (GetParam().engine) {
-      case Engine::PG: return zelqo_test::PostgresParams();
-      case Engine::MySQL: return zelqo_test::MariaParams();
-      default: return zelqo_test::EmbeddedFirebirdParams(fbFile_);
-    }
-  }
-
-  // Runs statements on a connection of the test's own, closed before the editor
-  // connects (the embedded engine's file is then free).
-  bool Exec(std::initializer_list<std::string> aStatements, std::string &aError) {
-    try {
-      dbc::Connection connection(Params());
-      connection.open();
-      for (const std::string &sql : aStatements) {
-        dbc::Query query(connection);
-        query.set_sql(sql);
-        query.execute();
-      }
-      return true;
-    } catch (const std::exception &e) {
-      aError = e.what();
-      return false;
-    }
-  }
+  void EndWindows() override { editor_.reset(); }
 
   // Runs the editor's whole text with F5 (query) or F8 (script); true when the run
   // ended without a failure.
@@ -91,7 +28,7 @@ class RoutineSourceEngines : public ::testing::TestWithParam<EngineCase> {
       editor_->ExecuteScript();
     else
       editor_->ExecuteQuery(TrdbmsQueryExecutionMode::qemQuery);
-    EXPECT_TRUE(WaitFor([&] { return !editor_->Running(); })) << "the run never ended";
+    EXPECT_TRUE(workspace_test::PumpUntil([&] { return !editor_->Running(); })) << "the run never ended";
     return editor_->TabStatus() == TQueryEditorTabStatus::Done;
   }
 
@@ -102,11 +39,6 @@ class RoutineSourceEngines : public ::testing::TestWithParam<EngineCase> {
     return editor_->tsResult->View(0)->model()->index(0, 0).data().toString();
   }
 
-  zelqo_test::TempDir dir_;
-  std::string fbFile_;
-  TrdbmsConnectionParams_Server server_;
-  TrdbmsConnectionParams_Database db_;
-  msg::QueueWindow main_;
   std::unique_ptr<TframeQueryEditor> editor_;
 };
 
@@ -137,13 +69,13 @@ TEST_P(RoutineSourceEngines, ModifiedSourceRunsWithF5AndF8OverTheExistingRoutine
       break;
   }
   std::string error;
-  if (!Exec({create}, error)) ZELQO_SERVER_UNREACHABLE(GetParam().name, error);
+  if (!Exec({QString::fromStdString(create)}, error)) ZELQO_SERVER_UNREACHABLE(GetParam().name, error);
 
   editor_ = std::make_unique<TframeQueryEditor>();
   editor_->BindData(server_, db_);
   editor_->LoadObjectCode(QString::fromStdString(schema), name, TRDBMSScopeKind::skMy, TSQLObjectType::otFunction);
   editor_->RequestWorkerThread();
-  ASSERT_TRUE(WaitFor([&] { return !editor_->EditorText().trimmed().isEmpty(); }))
+  ASSERT_TRUE(workspace_test::PumpUntil([&] { return !editor_->EditorText().trimmed().isEmpty(); }))
       << "no source came: " << editor_->mmMessages->toPlainText().toStdString();
   const QString source = editor_->EditorText();
   ASSERT_TRUE(source.contains(QStringLiteral("a + 1"))) << source.toStdString();

@@ -1,102 +1,26 @@
 // The data viewer on a real SQL manager and worker: browsing a table reads its rows,
 // the filter box asks the server again, and names that need quotes still work.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
 #include <QKeyEvent>
-#include <QThread>
 #include <QAbstractProxyModel>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "dbclient/dbc.connection.h"
-#include "messaging/msg.h"
 #include "results/dm.EditRepository.h"
 #include "results/frame.dataviewer.h"
 #include "support/test_names.h"
-#include "support/test_servers.h"
-#include "support/test_targets.h"
-#include "threads/threads.h"
-#include "worker/rdbms.SQL.manager.h"
+#include "workspace/engine_worker_fixture.h"
+#include "workspace/workspace_test_support.h"
 
 namespace {
 
 using zelqo_test::Engine;
-using zelqo_test::EngineCase;
 
-bool WaitFor(const std::function<bool()> &aDone, int aMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!aDone()) {
-    if (timer.elapsed() > aMs) return false;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-class DataViewerEngines : public ::testing::TestWithParam<EngineCase> {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLManager, 0u) << "another SQL manager is running";
-    if (GetParam().engine == Engine::FB) fbFile_ = dir_.file("viewer.fdb");
-    zelqo_test::FillTestTarget(GetParam().name, server_, db_, fbFile_);
-    StartSQLManager(main_.handle());
-  }
-
-  void TearDown() override {
-    const msg::ThreadId manager = SQLManager;
-    StopSQLManager();
-    for (int i = 0; i < 5000 && TzyqThread::IsAlive(manager); ++i) QThread::msleep(2);
-    EXPECT_FALSE(TzyqThread::IsAlive(manager)) << "the SQL manager did not end";
-    SQLManager = 0;
-  }
-
-  dbc::Params Params() const {
-    switch (GetParam().engine) {
-      case Engine::PG:
-        return zelqo_test::PostgresParams();
-      case Engine::MySQL:
-        return zelqo_test::MariaParams();
-      default:
-        return zelqo_test::EmbeddedFirebirdParams(fbFile_);
-    }
-  }
-
-  // Runs statements on a connection of the test's own, closed before the viewer
-  // connects (the embedded engine's file is then free).
-  bool Exec(std::initializer_list<QString> aStatements, std::string &aError) {
-    try {
-      dbc::Connection connection(Params());
-      connection.open();
-      for (const QString &sql : aStatements) {
-        dbc::Query query(connection);
-        query.set_sql(sql.toStdString());
-        try {
-          query.execute();
-        } catch (const std::exception &e) {
-          if (!sql.startsWith(QStringLiteral("drop"))) throw;
-        }
-      }
-      return true;
-    } catch (const std::exception &e) {
-      aError = e.what();
-      return false;
-    }
-  }
-
-  zelqo_test::TempDir dir_;
-  std::string fbFile_;
-  TrdbmsConnectionParams_Server server_;
-  TrdbmsConnectionParams_Database db_;
-  msg::QueueWindow main_;
-};
+class DataViewerEngines : public workspace_test::EngineWorkerTest {};
 
 TEST_P(DataViewerEngines, BrowseShowsTheRowsAndTheFilterNarrowsThem) {
   // A name with a blank and capitals only works when it is quoted in the
@@ -121,7 +45,7 @@ TEST_P(DataViewerEngines, BrowseShowsTheRowsAndTheFilterNarrowsThem) {
   viewer->fObjectName = QStringLiteral("zq Browse Rows");
   viewer->RunQuery(QString());
   EXPECT_EQ(viewer->StatusPanelText(2), QStringLiteral("Running"));
-  ASSERT_TRUE(WaitFor([&] { return !viewer->Running(); })) << "no answer";
+  ASSERT_TRUE(workspace_test::PumpUntil([&] { return !viewer->Running(); })) << "no answer";
   ASSERT_EQ(viewer->StatusPanelText(2), QStringLiteral("Ready"))
       << viewer->StatusPanelText(4).toStdString();
   EXPECT_EQ(viewer->StatusPanelText(3), QStringLiteral("3"));
@@ -139,7 +63,7 @@ TEST_P(DataViewerEngines, BrowseShowsTheRowsAndTheFilterNarrowsThem) {
   viewer->SetFilterText(QStringLiteral("id > 1"));
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QCoreApplication::sendEvent(viewer->fFilterBox, &enter);
-  ASSERT_TRUE(WaitFor([&] { return !viewer->Running(); }));
+  ASSERT_TRUE(workspace_test::PumpUntil([&] { return !viewer->Running(); }));
   ASSERT_EQ(viewer->StatusPanelText(2), QStringLiteral("Ready"))
       << viewer->StatusPanelText(4).toStdString();
   EXPECT_EQ(viewer->StatusPanelText(3), QStringLiteral("2"));
@@ -149,12 +73,12 @@ TEST_P(DataViewerEngines, BrowseShowsTheRowsAndTheFilterNarrowsThem) {
   // A condition the server refuses shows its error and keeps the viewer usable.
   viewer->SetFilterText(QStringLiteral("no_such_column = 1"));
   viewer->btnFilterDataClick();
-  ASSERT_TRUE(WaitFor([&] { return !viewer->Running(); }));
+  ASSERT_TRUE(workspace_test::PumpUntil([&] { return !viewer->Running(); }));
   EXPECT_EQ(viewer->StatusPanelText(2), QStringLiteral("Failed"));
   EXPECT_FALSE(viewer->StatusPanelText(4).isEmpty());
   viewer->SetFilterText(QString());
   viewer->btnFilterDataClick();
-  ASSERT_TRUE(WaitFor([&] { return !viewer->Running(); }));
+  ASSERT_TRUE(workspace_test::PumpUntil([&] { return !viewer->Running(); }));
   EXPECT_EQ(viewer->RowCount(), 3);
 
   viewer.reset();  // ends its worker; TearDown checks the manager can end
@@ -172,8 +96,8 @@ TEST_P(DataViewerEngines, BrowseShowsTheRowsAndTheFilterNarrowsThem) {
     QObject::connect(rows, &QAbstractProxyModel::sourceModelChanged, [&reads] { ++reads; });
     restored.RestoreDesktopFilterFromStream(layout);
     restored.RunQuery(restored.FilterText());
-    ASSERT_TRUE(WaitFor([&] { return !restored.Running() && restored.RestoredFilter().isEmpty(); }));
-    WaitFor([] { return false; }, 300);  // a second read, if one were made, would start now
+    ASSERT_TRUE(workspace_test::PumpUntil([&] { return !restored.Running() && restored.RestoredFilter().isEmpty(); }));
+    workspace_test::PumpUntil([] { return false; }, 300);  // a second read, if one were made, would start now
     EXPECT_FALSE(restored.Running());
     EXPECT_EQ(reads, 1) << "the whole table was read before the filtered rows";
     EXPECT_EQ(restored.FilterText(), QStringLiteral("id > 1"));
@@ -211,7 +135,7 @@ TEST_P(DataViewerEngines, BinaryColumnsShowTheBlobAndOpenTheViewer) {
     viewer.resize(600, 300);
     viewer.show();
     viewer.RunQuery(QStringLiteral("id = 1 or id = 2"));
-    ASSERT_TRUE(WaitFor([&] { return !viewer.Running(); })) << "no answer";
+    ASSERT_TRUE(workspace_test::PumpUntil([&] { return !viewer.Running(); })) << "no answer";
     ASSERT_EQ(viewer.StatusPanelText(2), QStringLiteral("Ready")) << viewer.StatusPanelText(4).toStdString();
     QTableView *view = viewer.grdDataViewerDBTableView;
     view->sortByColumn(0, Qt::AscendingOrder);
