@@ -27,7 +27,10 @@ const QString &TDataDefinitionSettings::FileName() const {
   return fFileName;
 }
 
-void TDataDefinitionSettings::DataDefinitionAdd(std::unique_ptr<TSQLTaskDataTransporterDataDefinition> aDataDefinition) {
+// Replaces the definition of the same name (names are matched without regard to case);
+// a new name is appended only when aAppend.
+void TDataDefinitionSettings::Store(std::unique_ptr<TSQLTaskDataTransporterDataDefinition> aDataDefinition,
+                                    bool aAppend) {
   if (!aDataDefinition) return;
   const QString key = aDataDefinition->DefinitionName.toLower();
   for (auto &entry : fDict) {
@@ -36,7 +39,11 @@ void TDataDefinitionSettings::DataDefinitionAdd(std::unique_ptr<TSQLTaskDataTran
       return;
     }
   }
-  fDict.emplace_back(key, std::move(aDataDefinition));
+  if (aAppend) fDict.emplace_back(key, std::move(aDataDefinition));
+}
+
+void TDataDefinitionSettings::DataDefinitionAdd(std::unique_ptr<TSQLTaskDataTransporterDataDefinition> aDataDefinition) {
+  Store(std::move(aDataDefinition), /*aAppend=*/true);
 }
 
 void TDataDefinitionSettings::DataDefinitionDelete(const QString &aDataDefinitionName) {
@@ -60,14 +67,7 @@ void TDataDefinitionSettings::DataDefinitionGetList(TDataDefinitionList &aList) 
 
 void TDataDefinitionSettings::DataDefinitionUpdate(
     std::unique_ptr<TSQLTaskDataTransporterDataDefinition> aDataDefinition) {
-  if (!aDataDefinition) return;
-  const QString key = aDataDefinition->DefinitionName.toLower();
-  for (auto &entry : fDict) {
-    if (entry.first == key) {
-      entry.second = std::move(aDataDefinition);
-      return;
-    }
-  }
+  Store(std::move(aDataDefinition), /*aAppend=*/false);
 }
 
 TSQLTaskDataTransporterDataDefinition *TDataDefinitionSettings::GetDataDefinition(const QString &aIndex) const {

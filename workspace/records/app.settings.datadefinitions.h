@@ -48,6 +48,7 @@ class TDataDefinitionSettings {
   void Save() const;
 
  private:
+  void Store(std::unique_ptr<TSQLTaskDataTransporterDataDefinition> aDataDefinition, bool aAppend);
   std::vector<std::pair<QString, std::unique_ptr<TSQLTaskDataTransporterDataDefinition>>> fDict;
   mutable QString fFileName;
 };
