@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +59,9 @@ bool MakeCertificate(SSL_CTX *ctx, const QString &pemFile) {
 }  // namespace
 
 HttpsServer::HttpsServer() {
+  // A client that stops reading at its cap closes the connection while answers are
+  // still being written: the write must fail with EPIPE, not end the test process.
+  signal(SIGPIPE, SIG_IGN);
   certificateFile_ = dir_.filePath("server.pem");
   SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
   ctx_ = ctx;
