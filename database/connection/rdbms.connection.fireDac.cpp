@@ -40,6 +40,9 @@ QStringList TrdbmsConnectionFireDac::ConnectParams() const {
     if (Database().DriverID == QLatin1String("ORA"))
       SetNameValue(list, QStringLiteral("server"), Server().Address + QStringLiteral("\\XE"));
   }
+  // The settings give no connect timeout, so the driver's own is the one to match.
+  if (GivesUpOnSilentServer())
+    SetNameValue(list, QStringLiteral("ReadTimeout"), QString::number(dbc::kDefaultLoginTimeout));
   return list;
 }
 

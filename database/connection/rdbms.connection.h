@@ -45,6 +45,14 @@ class TrdbmsConnection {
   QStringList AsParamList() const;
   std::unique_ptr<TrdbmsConnection> Clone() const;
 
+  // Reads on this connection end with an error when the server sends nothing for as
+  // long as the connect timeout (the session is then given up, so the next command
+  // connects again). For connections read where nobody can press Stop (the object
+  // browser, dialogs); an SQL worker's statement may rightly stay silent while it works.
+  // Takes effect on the next connect.
+  void SetGiveUpOnSilentServer(bool aValue) { fGiveUpOnSilentServer = aValue; }
+  bool GivesUpOnSilentServer() const { return fGiveUpOnSilentServer; }
+
   // The abort flag: set from the user-interface thread to stop the running
   // statement, read and cleared by the executor. It lives in a token shared with
   // whoever may cancel, which stays valid after this connection is gone.
@@ -54,6 +62,7 @@ class TrdbmsConnection {
 
  protected:
   bool fConnected = false;
+  bool fGiveUpOnSilentServer = false;
   std::shared_ptr<dbc::CancelToken> fAbortToken;
 
  private:

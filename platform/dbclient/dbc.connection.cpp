@@ -428,6 +428,13 @@ int Connection::rdbms_kind() const { return driver_ ? driver_->rdbms_kind() : rd
 
 void Connection::set_notice_handler(NoticeHandler handler) { *notices_ = std::move(handler); }
 
+Error server_silent_error(const std::string &server, int seconds) {
+  return Error::make(kErrorServerSilent,
+                     "The server " + server + " sent nothing for " + std::to_string(seconds) +
+                         " s; the connection was closed",
+                     ErrorKind::ServerGone);
+}
+
 Session &Connection::session() {
   if (session_ && (cancel_->link_cut() || !session_->alive())) close();
   if (!session_) open();
@@ -637,11 +644,13 @@ void Query::fail_cleanup() {
     return;
   }
   if (!connection_.connected()) return;
-  Session &s = connection_.session();
-  if (!s.alive()) {
+  // A lost or silent server is not reconnected to here: that could hold the caller for
+  // another connect timeout, and the next command reopens anyway.
+  if (!connection_.session_usable()) {
     connection_.drop_session();
     return;
   }
+  Session &s = connection_.session();
   try {
     s.discard();
   } catch (const std::exception &) {

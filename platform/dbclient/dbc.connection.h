@@ -31,6 +31,14 @@ namespace dbc {
 // server never holds a window for long.
 inline constexpr int kDefaultLoginTimeout = 5;
 
+// "ReadTimeout" (seconds; absent or 0: no limit) is an idle limit on reading: a server
+// that sends nothing at all for that long ends the running command with the error
+// below, and the session is unusable from then on (the connection reopens for the next
+// command). Every byte that arrives starts the wait afresh, so a slow server that keeps
+// sending is waited for. Meant for reads a user waits on without a Stop button; a
+// statement the user runs may rightly stay silent for as long as it works.
+Error server_silent_error(const std::string &server, int seconds);
+
 // The name=value connection parameter list (Server, Port, Database, User_Name,
 // Password, OSAuthent, CharacterSet, RoleName, Protocol, DriverID, ...). Names are
 // compared ignoring ASCII case. Never print or log it: it holds the password.
@@ -285,6 +293,8 @@ class Connection {
 
   // The open session; opens (or reopens after an abort or a lost server) first.
   Session &session();
+  // True while a session is open and its link usable (never opens one).
+  bool session_usable() const { return session_ && !cancel_->link_cut() && session_->alive(); }
   // Called by queries when a statement failed in a way that leaves the session
   // unusable (aborted mid-fetch, server gone): the next command reopens.
   void drop_session();

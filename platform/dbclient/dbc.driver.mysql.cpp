@@ -5,8 +5,10 @@
 #include <errmsg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include <sys/socket.h>
 
@@ -41,12 +43,32 @@ std::string last_quoted(const std::string &s) {
   return s.substr(a + 1, b - a - 1);
 }
 
+// A read that ran into MYSQL_OPT_READ_TIMEOUT ends as a lost connection, with the
+// system's timeout error left behind by the library's wait: it is said as what it is.
+// aSystemError: errno as the failed call left it.
+std::optional<Error> silent_server_error(MYSQL *conn, unsigned int number, int system_error) {
+  if (!conn || number != CR_SERVER_LOST || system_error != ETIMEDOUT) return std::nullopt;
+  unsigned int seconds = 0;
+  if (mysql_get_option(conn, MYSQL_OPT_READ_TIMEOUT, &seconds) != 0 || seconds == 0) return std::nullopt;
+  std::string server = conn->unix_socket && *conn->unix_socket ? conn->unix_socket
+                       : conn->host                             ? conn->host
+                                                                : "localhost";
+  if (conn->port > 0 && !(conn->unix_socket && *conn->unix_socket)) server += ":" + std::to_string(conn->port);
+  return server_silent_error(server + " (MySQL)", static_cast<int>(seconds));
+}
+
 Error conn_error(MYSQL *conn) {
-  return Error(mysql_error_record(mysql_errno(conn), mysql_error(conn), mysql_sqlstate(conn)));
+  const int system_error = errno;
+  const unsigned int number = mysql_errno(conn);
+  if (auto silent = silent_server_error(conn, number, system_error)) return *silent;
+  return Error(mysql_error_record(number, mysql_error(conn), mysql_sqlstate(conn)));
 }
 
 Error stmt_error(MYSQL_STMT *stmt) {
-  return Error(mysql_error_record(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), mysql_stmt_sqlstate(stmt)));
+  const int system_error = errno;
+  const unsigned int number = mysql_stmt_errno(stmt);
+  if (auto silent = silent_server_error(stmt->mysql, number, system_error)) return *silent;
+  return Error(mysql_error_record(number, mysql_stmt_error(stmt), mysql_stmt_sqlstate(stmt)));
 }
 
 // What the side connection needs to stop a statement.
@@ -429,7 +451,9 @@ class MySession final : public Session {
   }
 
   void note_dead(const Error &e) {
-    if (e.error_code() == CR_SERVER_GONE_ERROR || e.error_code() == CR_SERVER_LOST) dead_ = true;
+    if (e.error_code() == CR_SERVER_GONE_ERROR || e.error_code() == CR_SERVER_LOST ||
+        e.error_code() == kErrorServerSilent)
+      dead_ = true;
   }
 
   void free_result() {
@@ -488,6 +512,12 @@ class MyDriver final : public Driver {
     if (!conn) throw Error::make(kErrorConnect, "Out of memory", ErrorKind::Other);
     unsigned int timeout = static_cast<unsigned int>(params.int_value("LoginTimeout", kDefaultLoginTimeout));
     mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // The library's read timeout is an idle limit per read, as ReadTimeout asks.
+    if (const int read_timeout = params.int_value("ReadTimeout", 0); read_timeout > 0) {
+      const auto seconds = static_cast<unsigned int>(read_timeout);
+      mysql_options(conn, MYSQL_OPT_READ_TIMEOUT, &seconds);
+      mysql_options(conn, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
+    }
     mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     my_bool no = 0;
     mysql_options(conn, MYSQL_OPT_LOCAL_INFILE, &no);

@@ -9,7 +9,8 @@
 // the network. Warnings of a text's last statement arrive as notices.
 //
 // Parameters read: Server (empty: localhost), Port, Database, User_Name, Password,
-// LoginTimeout (seconds, default 15). The character set is always utf8mb4, because
+// LoginTimeout (seconds, default 15), ReadTimeout (see dbc.connection.h; the library's
+// read timeout, which is an idle limit per read). The character set is always utf8mb4, because
 // datasets hold UTF-8 text.
 #include <string>
 

@@ -3,10 +3,13 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace dbc {
@@ -152,8 +155,15 @@ class PgSession final : public Session {
  public:
   using Keywords = std::vector<std::pair<std::string, std::string>>;
 
-  PgSession(PGconn *conn, Keywords keywords, const SessionContext &context)
-      : conn_(conn), keywords_(std::move(keywords)), context_(context) {
+  // aReadTimeout: seconds the server may send nothing before a read gives up (0: no limit);
+  // aServer names the server in that error.
+  PgSession(PGconn *conn, Keywords keywords, const SessionContext &context, int aReadTimeout = 0,
+            std::string aServer = {})
+      : conn_(conn),
+        keywords_(std::move(keywords)),
+        context_(context),
+        read_timeout_(aReadTimeout),
+        server_(std::move(aServer)) {
     PQsetNoticeReceiver(conn_, &PgSession::notice_receiver, this);
     std::shared_ptr<PGcancel> cancel(PQgetCancel(conn_), [](PGcancel *c) {
       if (c) PQfreeCancel(c);
@@ -215,7 +225,7 @@ class PgSession final : public Session {
     header = ResultHeader();
     if (in_rows_) skip_rows();
     for (;;) {
-      PGresult *res = pending_ ? pending_ : (busy_ ? PQgetResult(conn_) : nullptr);
+      PGresult *res = pending_ ? pending_ : (busy_ ? get_result() : nullptr);
       pending_ = nullptr;
       if (!res) {
         busy_ = false;
@@ -278,7 +288,7 @@ class PgSession final : public Session {
     bool aborting = false;
     int countdown = kCancelCheckRows;
     for (;;) {
-      PGresult *res = pending_ ? pending_ : PQgetResult(conn_);
+      PGresult *res = pending_ ? pending_ : get_result();
       pending_ = nullptr;
       if (!res) {
         in_rows_ = false;
@@ -333,7 +343,7 @@ class PgSession final : public Session {
     drain();
   }
 
-  bool alive() const override { return PQstatus(conn_) == CONNECTION_OK; }
+  bool alive() const override { return !silent_ && PQstatus(conn_) == CONNECTION_OK; }
 
   std::vector<std::string> catalog_names() override {
     return first_column(
@@ -468,7 +478,7 @@ class PgSession final : public Session {
 
   void skip_rows() {
     for (;;) {
-      PGresult *res = pending_ ? pending_ : PQgetResult(conn_);
+      PGresult *res = pending_ ? pending_ : get_result();
       pending_ = nullptr;
       if (!res) {
         busy_ = false;
@@ -489,6 +499,42 @@ class PgSession final : public Session {
     in_rows_ = false;
   }
 
+  // The next result, waiting at most the read timeout for each piece of input.
+  PGresult *get_result() {
+    if (read_timeout_ > 0) await_input();
+    return PQgetResult(conn_);
+  }
+
+  // Reads input until a whole result is there. libpq's own wait has no limit, so the
+  // socket is polled here; any byte that arrives starts the wait afresh.
+  void await_input() {
+    if (silent_) throw server_silent_error(server_, read_timeout_);
+    const int fd = PQsocket(conn_);
+    if (fd < 0) return;
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::seconds limit(read_timeout_);
+    Clock::time_point deadline = Clock::now() + limit;
+    while (PQisBusy(conn_)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        // Whatever the server still sends belongs to a command nobody waits for: the
+        // session is given up, and nothing of it is read again.
+        silent_ = true;
+        busy_ = false;
+        in_rows_ = false;
+        clear_pending();
+        throw server_silent_error(server_, read_timeout_);
+      }
+      pollfd waiting{fd, POLLIN, 0};
+      const int ready = ::poll(&waiting, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return;
+      if (ready == 0) continue;
+      if (!PQconsumeInput(conn_)) return;  // the link broke: PQgetResult reports it
+      deadline = Clock::now() + limit;
+    }
+  }
+
   void end_copy() {
     if (PQisnonblocking(conn_)) PQsetnonblocking(conn_, 0);
     char *buf = nullptr;
@@ -498,8 +544,8 @@ class PgSession final : public Session {
 
   void drain() {
     clear_pending();
-    if (!busy_) return;
-    while (PGresult *res = PQgetResult(conn_)) {
+    if (!busy_ || silent_) return;
+    while (PGresult *res = get_result()) {
       const ExecStatusType st = PQresultStatus(res);
       PQclear(res);
       if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) end_copy();
@@ -520,6 +566,9 @@ class PgSession final : public Session {
   SessionContext context_;
   CancelsInFlight cancels_;  // cancels of this session on their way to the server
   PGresult *pending_ = nullptr;
+  int read_timeout_ = 0;  // seconds; 0: wait as long as it takes
+  std::string server_;    // "host:port (PostgreSQL)", for the read-timeout error
+  bool silent_ = false;   // a read timed out: the session is unusable
   bool busy_ = false;     // results of the last text may still come
   bool in_rows_ = false;  // a row set is open
 };
@@ -557,9 +606,12 @@ class PgDriver final : public Driver {
     // Fixed value formats the row parser relies on.
     kv.emplace_back("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3 "
                                "-c bytea_output=hex");
+    const int read_timeout = std::max(0, params.int_value("ReadTimeout", 0));
+    const std::string label = (server.empty() ? std::string("local socket") : server) +
+                              (port > 0 ? ":" + std::to_string(port) : std::string()) + " (PostgreSQL)";
     if (!database.empty()) {
       kv.emplace_back("dbname", database);
-      return std::make_unique<PgSession>(open_or_throw(kv), std::move(kv), context);
+      return std::make_unique<PgSession>(open_or_throw(kv), std::move(kv), context, read_timeout, label);
     }
     // No database named yet (a new connection whose databases are to be listed): libpq
     // would take the user's name, which is seldom a database. The server's maintenance
@@ -570,7 +622,7 @@ class PgDriver final : public Driver {
       attempt.emplace_back("dbname", maintenance);
       try {
         PGconn *conn = open_or_throw(attempt);
-        return std::make_unique<PgSession>(conn, std::move(attempt), context);
+        return std::make_unique<PgSession>(conn, std::move(attempt), context, read_timeout, label);
       } catch (const Error &e) {
         if (!first) first = e;
         if (e.sqlstate() != "3D000") break;  // only a missing database is worth the next try

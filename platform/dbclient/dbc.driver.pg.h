@@ -8,7 +8,8 @@
 //
 // Parameters read: Server (empty: the local socket), Port, Database, User_Name,
 // Password, OSAuthent (Yes: neither user nor password is sent, the server identifies
-// the operating-system user), LoginTimeout (seconds, default 15), ApplicationName. The client encoding is
+// the operating-system user), LoginTimeout (seconds, default 15), ReadTimeout (see
+// dbc.connection.h; the socket is polled between pieces of input), ApplicationName. The client encoding is
 // always UTF8 because datasets hold UTF-8 text.
 #include <string>
 

@@ -59,6 +59,7 @@ inline constexpr int kErrorConnect = 1001;       // connecting failed before the
 inline constexpr int kErrorNotAvailable = 1002;  // the engine's client library is not available
 inline constexpr int kErrorAborted = 1003;       // the statement was aborted on our side
 inline constexpr int kErrorUsage = 1004;         // the layer was used wrongly (unknown parameter, no driver...)
+inline constexpr int kErrorServerSilent = 1005;  // the server sent nothing for the read timeout
 
 // One diagnostic record. Only the fields an engine gives are set; numbers are 0
 // and texts empty otherwise, so text builders can skip them.

@@ -349,6 +349,8 @@ TRDBMSSchema *TObjectBrowserNodeSet::UseSchema(const QString &aConnectionName) {
 
 TObjectBrowserTreeNode *TObjectBrowserNodeSet::AddServer(std::unique_ptr<TrdbmsConnection> aConnection) {
   TrdbmsConnection *connection = aConnection.get();
+  // The tree reads on the user-interface thread, where nobody can stop a read.
+  connection->SetGiveUpOnSilentServer(true);
   return AttachNodeData(fRootNode,
                         MakeData(false, NT::ntServer, OT::otServer, SK::skUnknown, connection,
                                  connection->Server().Name(), QString(), QString()),
@@ -358,6 +360,7 @@ TObjectBrowserTreeNode *TObjectBrowserNodeSet::AddServer(std::unique_ptr<TrdbmsC
 TObjectBrowserTreeNode *TObjectBrowserNodeSet::AddDatabase(QTreeWidgetItem *aDatabasesNode,
                                                            std::unique_ptr<TrdbmsConnection> aConnection) {
   TrdbmsConnection *connection = aConnection.get();
+  connection->SetGiveUpOnSilentServer(true);
   TObjectBrowserTreeNode *node =
       AttachNodeData(aDatabasesNode,
                      MakeData(false, NT::ntDatabase, OT::otDatabase, SK::skUnknown, connection,
@@ -365,6 +368,10 @@ TObjectBrowserTreeNode *TObjectBrowserNodeSet::AddDatabase(QTreeWidgetItem *aDat
                      std::move(aConnection));
   AddPlaceholder(node);
   return node;
+}
+
+void TObjectBrowserNodeSet::KeepExpandable(QTreeWidgetItem *aNode) {
+  if (aNode && aNode->childCount() == 0) AddPlaceholder(aNode);
 }
 
 TObjectBrowserTreeNode *TObjectBrowserNodeSet::FindServer(const QString &aAddress) const {

@@ -127,6 +127,8 @@ class TObjectBrowserNodeSet {
   // A database node for aConnection (owned by the node), last under aDatabasesNode,
   // with a placeholder child.
   TObjectBrowserTreeNode *AddDatabase(QTreeWidgetItem *aDatabasesNode, std::unique_ptr<TrdbmsConnection> aConnection);
+  // Gives a node without children its placeholder again, so it can be opened.
+  static void KeepExpandable(QTreeWidgetItem *aNode);
   // By the connection's server address, resp. database name, ignoring ASCII case.
   TObjectBrowserTreeNode *FindServer(const QString &aAddress) const;
   TObjectBrowserTreeNode *FindDatabase(QTreeWidgetItem *aDatabasesNode, const QString &aDatabaseName) const;

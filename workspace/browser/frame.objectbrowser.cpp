@@ -202,6 +202,7 @@ bool TframeObjectBrowser::LoadNodeChildren(QTreeWidgetItem *aNode, bool aWasExpa
   UpdateGuard guard(this);
   ++fLoadDepth;
   QString error;
+  bool serverLost = false;
   try {
     if (fRowSet.ClearSchema(aNode, kind)) DeleteChildren(aNode);
     switch (kind) {
@@ -254,6 +255,9 @@ bool TframeObjectBrowser::LoadNodeChildren(QTreeWidgetItem *aNode, bool aWasExpa
       default:
         break;
     }
+  } catch (const dbc::Error &e) {
+    error = ErrorText(e);
+    serverLost = e.kind() == dbc::ErrorKind::ServerGone;
   } catch (const std::exception &e) {
     error = ErrorText(e);
   }
@@ -261,10 +265,22 @@ bool TframeObjectBrowser::LoadNodeChildren(QTreeWidgetItem *aNode, bool aWasExpa
   --fLoadDepth;
   guard.Release();
   if (!error.isNull()) {
+    // A server that went silent or away has taken the session with it: the database
+    // is closed, so opening the node again connects afresh.
+    if (serverLost) LeaveLostServer(aNode);
     ShowError(error);
     return false;
   }
   return true;
+}
+
+void TframeObjectBrowser::LeaveLostServer(QTreeWidgetItem *aNode) {
+  ++fLoadDepth;
+  aNode->setExpanded(false);
+  --fLoadDepth;
+  // A level deleted before its read failed leaves a node without its expand button.
+  TObjectBrowserNodeSet::KeepExpandable(aNode);
+  if (QTreeWidgetItem *database = DatabaseNodeOf(aNode)) DisconnectDatabase(database);
 }
 
 void TframeObjectBrowser::ClearFolderReload(QTreeWidgetItem *aNode, bool aValue) {

@@ -6,8 +6,9 @@
 // server and database. A database connects the first time its node is opened; every
 // level below it is read from the server once, when it is first opened, and again
 // only on Refresh. All of it runs on the user-interface thread: a level is read
-// synchronously (the drivers' connect timeout bounds how long a dead server holds
-// the window).
+// synchronously. The tree's connections give up on a server that sends nothing for
+// the connect timeout, so a frozen server holds the window for that long at most; the
+// database is then closed and opening it again connects afresh.
 //
 // Errors of connecting or of reading a level are shown in an error box and leave the
 // tree usable: a database that could not connect stays closed with its expand button,
@@ -308,6 +309,9 @@ class TframeObjectBrowser : public QWidget {
   void HandleMessage(msg::Message &aMessage);
   // Opens the connection of aNode's data; shows the error and gives false on failure.
   bool ConnectNode(QTreeWidgetItem *aNode);
+  // After a level's read lost its server: closes aNode (expandable again) and the
+  // database's connection.
+  void LeaveLostServer(QTreeWidgetItem *aNode);
   // Rebuilds a database's schema level, already read, for the schemas now chosen.
   void ShowChosenSchemas(QTreeWidgetItem *aDatabaseNode);
   void CreateToolBar();
