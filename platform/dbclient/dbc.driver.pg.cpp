@@ -373,14 +373,12 @@ class PgSession final : public Session {
       PQfinish(other);
       throw e;
     }
-    std::vector<std::string> out;
-    PGresult *res = PQexec(other, kSql);
-    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
-      for (int r = 0; r < PQntuples(res); ++r) out.emplace_back(PQgetvalue(res, r, 0));
-    }
-    PQclear(res);
-    PQfinish(other);
-    return out;
+    // A session of its own, so the read has this one's limit on a silent server; it
+    // takes no part in this session's cancelling.
+    SessionContext side_context = context_;
+    side_context.cancel = nullptr;
+    PgSession side(other, std::move(kw), side_context, read_timeout_, server_);
+    return side.first_column(kSql);
   }
 
   static PGconn *open_conn(const Keywords &kv) {
