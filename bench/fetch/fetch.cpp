@@ -17,12 +17,17 @@
 //   zelqo-fetch --suite [--rounds N] [--engines pg,my,fb] [--cases mixed,text50,binary]
 //               [--compare LABEL=PATH]... [--fb-file PATH] [--no-cli]
 // runs every case on every engine in interleaved rounds, each measurement in a process of
-// its own (so peak memory and CPU belong to that measurement alone): the raw read, the
+// its own, started through a fresh launcher process (so peak memory and CPU belong to
+// that measurement alone, not to the suite, which has the embedded engine loaded): the raw read, the
 // Dataset fetch of this build and of every --compare build (another zelqo-fetch), and the
 // engine's command-line client where one is installed; then prints min/median/max of the
 // elapsed time, the client CPU and the peak memory, the Dataset's bytes per row beside
 // the text bytes per row of the result, and the ratios to the raw read.
 // Passwords are read from the environment or the command line and never printed.
+//
+//   zelqo-fetch --launch quiet|keep PROGRAM ARGS...
+// (the suite's launcher) runs PROGRAM in a child and then prints launch_ms, launch_cpu_ms
+// and launch_peak_kb of that child alone; quiet sends the child's output to /dev/null.
 #include <fcntl.h>
 #include <firebird/Interface.h>
 #include <libpq-fe.h>
@@ -33,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -240,16 +246,17 @@ struct Case {
 };
 
 const std::vector<Case> kCases = {
-    {"mixed", "1M x 6 mixed"},
+    {"mixed", "1M x 7 mixed"},
     {"text50", "100k x 50 text"},
     {"binary", "200 x 1 MB binary"},
 };
 
 // The same values on every engine: an integer, a float, a short text, a timestamp, an
-// exact decimal and a boolean; fifty short texts; 1 MB binary values.
+// exact decimal, a boolean and a timestamp with its zone (on engines without zoned
+// timestamps, the same moment as a plain one); fifty short texts; 1 MB binary values.
 std::string case_sql(const std::string &engine, const std::string &name) {
   if (engine == "fb") {
-    if (name == "mixed") return "select id, f, t, ts, n, b from bench_mixed";
+    if (name == "mixed") return "select id, f, t, ts, n, b, tz from bench_mixed";
     if (name == "text50") {
       std::string s = "select ";
       for (int k = 0; k < 50; ++k) s += (k ? ", c" : "c") + std::to_string(k);
@@ -264,10 +271,12 @@ std::string case_sql(const std::string &engine, const std::string &name) {
   if (name == "mixed") {
     if (pg)
       return "select i as id, i * 0.5::float8 as f, 'name ' || i as t, timestamp '2024-01-01' + i * interval '1 "
-             "second' as ts, round(i / 7.0, 2) as n, i % 2 = 0 as b" +
+             "second' as ts, round(i / 7.0, 2) as n, i % 2 = 0 as b, timestamptz '2024-01-01 00:00:00+00' + i * "
+             "interval '1 second' as tz" +
              rows("1000000");
     return "select seq as id, cast(seq * 0.5 as double) as f, concat('name ', seq) as t, timestamp '2024-01-01 00:00:00' + "
-           "interval seq second as ts, round(seq / 7.0, 2) as n, seq % 2 = 0 as b" +
+           "interval seq second as ts, round(seq / 7.0, 2) as n, seq % 2 = 0 as b, timestamp '2024-01-01 00:00:00' + "
+           "interval seq second as tz" +
            rows("1000000");
   }
   if (name == "text50") {
@@ -300,12 +309,13 @@ void prepare_firebird_file(const std::string &file) {
   }
   const std::vector<std::string> steps = {
       "create table bench_mixed (id integer, f double precision, t varchar(20), ts timestamp, "
-      "n numeric(12, 2), b boolean)",
+      "n numeric(12, 2), b boolean, tz timestamp)",
       "create table bench_text50 (" + cols.substr(2) + ")",
       "create table bench_binary (v blob sub_type binary)",
       "execute block as declare i integer = 1; begin while (i <= 1000000) do begin "
       "insert into bench_mixed values (:i, :i * 0.5, 'name ' || :i, dateadd(:i second to timestamp "
-      "'2024-01-01 00:00:00'), round(:i / 7.0, 2), mod(:i, 2) = 0); i = i + 1; end end",
+      "'2024-01-01 00:00:00'), round(:i / 7.0, 2), mod(:i, 2) = 0, dateadd(:i second to timestamp "
+      "'2024-01-01 00:00:00')); i = i + 1; end end",
       "execute block as declare i integer = 1; begin while (i <= 100000) do begin "
       "insert into bench_text50 (" + names + ") values (" + vals + "); i = i + 1; end end",
       // One 1 MB value made by doubling, stored 200 times.
@@ -360,9 +370,48 @@ std::map<std::string, std::string> parse_fields(const std::string &line) {
   return out;
 }
 
-// Runs argv in a process of its own; its stdout (one line) is parsed when capture is set.
-bool spawn_measure(const std::vector<std::string> &args, bool capture, Measure &m) {
+// A child's peak resident size counts what its parent held when it was forked: a child
+// of the suite (with the embedded engine loaded) reports at least the suite's size. So
+// each measurement is started by a fresh, small launcher (this program in --launch
+// mode), whose child forgets even the launcher's peak before it runs the program.
+int launch(bool quiet, char **argv) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return 127;
+  if (pid == 0) {
+    // Resets the peak to what the child holds now: the launcher's few private pages.
+    const int fd = open("/proc/self/clear_refs", O_WRONLY);
+    if (fd >= 0) {
+      (void)!write(fd, "5", 1);
+      close(fd);
+    }
+    if (quiet) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 1);
+    }
+    execvp(argv[0], argv);
+    _exit(127);
+  }
+  int status = 0;
+  rusage u{};
+  while (wait4(pid, &status, 0, &u) < 0 && errno == EINTR) {
+  }
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double cpu =
+      (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  std::printf("\nlaunch_ms=%.1f launch_cpu_ms=%.1f launch_peak_kb=%ld\n", wall, cpu, u.ru_maxrss);
+  std::fflush(stdout);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// Runs argv through the launcher; the measured program's own line is parsed when capture
+// is set (its elapsed time is then the one it reports).
+bool spawn_measure(const std::string &self, const std::vector<std::string> &args, bool capture, Measure &m) {
   std::vector<char *> argv;
+  std::string launch_flag = "--launch", mode = capture ? "keep" : "quiet";
+  argv.push_back(const_cast<char *>(self.c_str()));
+  argv.push_back(launch_flag.data());
+  argv.push_back(mode.data());
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
   int fds[2];
@@ -370,13 +419,8 @@ bool spawn_measure(const std::vector<std::string> &args, bool capture, Measure &
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
-  if (capture) {
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  } else {
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  }
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_addclose(&fa, fds[1]);
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
@@ -390,15 +434,14 @@ bool spawn_measure(const std::vector<std::string> &args, bool capture, Measure &
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
-  rusage u{};
-  wait4(pid, &status, 0, &u);
-  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  m.cpu_ms = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-  m.rss_mb = static_cast<double>(u.ru_maxrss) / 1024.0;
-  m.ms = wall;
+  auto f = parse_fields(out);
+  if (!f.count("launch_peak_kb")) return false;
+  m.cpu_ms = std::atof(f["launch_cpu_ms"].c_str());
+  m.rss_mb = std::atof(f["launch_peak_kb"].c_str()) / 1024.0;
+  m.ms = std::atof(f["launch_ms"].c_str());
   if (capture) {
-    auto f = parse_fields(out);
     if (!f.count("rows")) return false;
     m.rows = std::atoll(f["rows"].c_str());
     m.ms = std::atof(f["ms"].c_str());
@@ -428,7 +471,8 @@ int run_suite(const std::string &self, int rounds, const std::vector<std::string
               const std::vector<std::string> &cases, const std::vector<std::pair<std::string, std::string>> &compare,
               std::string fb_file, bool cli) {
   if (std::find(engines.begin(), engines.end(), "fb") != engines.end()) {
-    if (fb_file.empty()) fb_file = "/tmp/zelqo-fetch-" + std::to_string(getuid()) + ".fdb";
+    // Named after the cases' columns, so a file of an older layout is never read.
+    if (fb_file.empty()) fb_file = "/tmp/zelqo-fetch-" + std::to_string(getuid()) + "-7.fdb";
     std::cerr << "preparing " << fb_file << "\n";
     prepare_firebird_file(fb_file);
     setenv("ZELQO_FB_DATABASE", fb_file.c_str(), 1);
@@ -474,7 +518,7 @@ int run_suite(const std::string &self, int rounds, const std::vector<std::string
         for (const auto &[label, args] : runs) {
           Measure m;
           const bool own = label != "psql" && label != "mariadb";
-          if (!spawn_measure(args, own, m)) {
+          if (!spawn_measure(self, args, own, m)) {
             std::cerr << key << " " << label << ": failed\n";
             continue;
           }
@@ -551,6 +595,7 @@ int main(int argc, char **argv) {
   for (const Case &c : kCases) cases.push_back(c.name);
   std::vector<std::pair<std::string, std::string>> compare;
   std::string fb_file;
+  if (argc > 3 && std::strcmp(argv[1], "--launch") == 0) return launch(std::strcmp(argv[2], "quiet") == 0, argv + 3);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--env" && i + 1 < argc) {

@@ -282,23 +282,26 @@ void Dataset::Bytes::shrink_to_fit() {
 }
 
 // Records the end of value i, `size` bytes just added to the chunk's characters; a
-// group that outgrows one byte turns the chunk's ends into plain offsets.
+// group that outgrows one byte turns the chunk's ends into plain offsets. Reserved:
+// the ends and group starts have room for value i already (see make_room).
+template <bool Reserved>
 [[gnu::always_inline]] inline void Dataset::push_end(Chunk &ch, std::size_t i, std::uint64_t end, std::size_t size) {
+  auto grow = [](Bytes &b, std::size_t n) { return Reserved ? b.claim(n) : b.extend(n); };
   if (ch.ends_width == 1) {
     std::uint16_t start;
     if ((i & kGroupMask) == 0) {
       start = static_cast<std::uint16_t>(end - size);
-      std::memcpy(ch.starts.extend(sizeof start), &start, sizeof start);
+      std::memcpy(grow(ch.starts, sizeof start), &start, sizeof start);
     } else {
       start = group_start(ch.starts.data(), i);
     }
     if (end - start <= 0xFF) {
-      *ch.values.extend(1) = static_cast<char>(end - start);
+      *grow(ch.values, 1) = static_cast<char>(end - start);
       return;
     }
     widen(ch, end);
   }
-  ch.values.extend(ch.ends_width);
+  grow(ch.values, ch.ends_width);
   set_end(ch, i, end);
 }
 
@@ -405,6 +408,7 @@ Dataset::Dataset(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     columns_[i].kind = storage_kind_for(fields_[i].data_type);
     columns_[i].width = value_width(columns_[i].kind);
+    plan_.push_back({static_cast<int>(i), columns_[i].kind});
   }
 }
 
@@ -746,61 +750,153 @@ bool parse_boolean(std::string_view text, bool &v) {
   return true;
 }
 
+// A fixed-width value in its usual text form, written as the column keeps it to `to`
+// (room for one value); false for every other form, which the full parsers read.
+template <StorageKind K>
+[[gnu::always_inline]] inline bool Dataset::read_usual(Column &c, std::string_view text, char *to) {
+  if constexpr (K == StorageKind::Int32 || K == StorageKind::Int64) {
+    std::int64_t v;
+    if (!quick::read_integer(text, v)) return false;
+    if constexpr (K == StorageKind::Int32)
+      put(to, static_cast<std::int32_t>(v));
+    else
+      put(to, v);
+  } else if constexpr (K == StorageKind::Double) {
+    double v;
+    if (!quick::read_double(text, v)) return false;
+    put(to, v);
+  } else if constexpr (K == StorageKind::Bool) {
+    if (text.size() != 1 || !(text[0] == 't' || text[0] == 'f' || text[0] == '1' || text[0] == '0')) return false;
+    put<std::uint8_t>(to, text[0] == 't' || text[0] == '1');
+  } else if constexpr (K == StorageKind::Date) {
+    std::int64_t days;
+    if (text.size() != 10 || !quick::read_ymd(text, days)) return false;
+    put(to, static_cast<std::int32_t>(days));
+  } else if constexpr (K == StorageKind::Timestamp) {
+    std::int64_t t;
+    if (!read_timestamp_text(c, text, t)) return false;
+    put(to, t);
+  } else if constexpr (K == StorageKind::TimestampOffset) {
+    // The local part shares the minute cache of plain timestamps; only the zone differs.
+    std::size_t local;
+    std::int32_t offset;
+    std::int64_t t;
+    if (!quick::read_offset_suffix(text, local, offset) || !read_timestamp_text(c, text.substr(0, local), t))
+      return false;
+    put(to, t);
+    put(to + 8, offset);
+  } else {
+    return false;  // times: always the full parser
+  }
+  return true;
+}
+
+namespace {
+
+// Room for one fixed value, for a reader to fill before the value is appended.
+using ValueRoom = std::array<char, 16>;
+
+}  // namespace
+
 // The usual forms are read inline; anything else, and every failure, goes the full way.
 [[gnu::always_inline]] inline void Dataset::append_text_value(Column &c, int column, std::string_view text) {
+  ValueRoom v;
+  bool read = false;
   switch (c.kind) {
     case StorageKind::Text:
     case StorageKind::Bytes: append_chars(c, text); return;
-    case StorageKind::Int32:
-    case StorageKind::Int64:
-      if (std::int64_t v; quick::read_integer(text, v)) {
-        if (c.kind == StorageKind::Int32)
-          put(append_fixed(c), static_cast<std::int32_t>(v));
-        else
-          put(append_fixed(c), v);
-        return;
-      }
-      break;
-    case StorageKind::Double:
-      if (double v; quick::read_double(text, v)) {
-        put(append_fixed(c), v);
-        return;
-      }
-      break;
-    case StorageKind::Bool:
-      if (text.size() == 1 && (text[0] == 't' || text[0] == 'f' || text[0] == '1' || text[0] == '0')) {
-        put<std::uint8_t>(append_fixed(c), text[0] == 't' || text[0] == '1');
-        return;
-      }
-      break;
-    case StorageKind::Date:
-      if (std::int64_t days; text.size() == 10 && quick::read_ymd(text, days)) {
-        put(append_fixed(c), static_cast<std::int32_t>(days));
-        return;
-      }
-      break;
-    case StorageKind::Timestamp:
-      if (std::int64_t t; read_timestamp_text(c, text, t)) {
-        put(append_fixed(c), t);
-        return;
-      }
-      break;
-    default: break;
+    case StorageKind::Int32: read = read_usual<StorageKind::Int32>(c, text, v.data()); break;
+    case StorageKind::Int64: read = read_usual<StorageKind::Int64>(c, text, v.data()); break;
+    case StorageKind::Double: read = read_usual<StorageKind::Double>(c, text, v.data()); break;
+    case StorageKind::Bool: read = read_usual<StorageKind::Bool>(c, text, v.data()); break;
+    case StorageKind::Date: read = read_usual<StorageKind::Date>(c, text, v.data()); break;
+    case StorageKind::Timestamp: read = read_usual<StorageKind::Timestamp>(c, text, v.data()); break;
+    case StorageKind::TimestampOffset: read = read_usual<StorageKind::TimestampOffset>(c, text, v.data()); break;
+    case StorageKind::Time: break;
   }
-  append_parsed_text(column, text);
+  if (read)
+    std::memcpy(append_fixed(c), v.data(), c.width);
+  else
+    append_parsed_text(column, text);
 }
 
 void Dataset::append_from_text(int column, std::string_view text) { append_text_value(col_mut(column), column, text); }
 
+// Every column's last chunk is made to hold the rows up to a point: twice those it has
+// (at least 64), never past its end, so a short result stays small and a long one
+// reserves once per chunk.
+[[gnu::noinline]] void Dataset::make_room() {
+  const auto in_chunk = static_cast<std::size_t>(row_count_ & kChunkMask);
+  const std::size_t rows = std::min(static_cast<std::size_t>(kChunkRows) - in_chunk, std::max<std::size_t>(in_chunk, 64));
+  const std::size_t upto = in_chunk + rows;
+  for (Column &c : columns_) {
+    Chunk &ch = tail(c);
+    if (c.width) {
+      ch.values.reserve(upto * c.width);
+    } else {
+      ch.values.reserve(upto * ch.ends_width);
+      if (ch.ends_width == 1) ch.starts.reserve(((upto + kGroupMask) >> kGroupShift) * sizeof(std::uint16_t));
+    }
+  }
+  room_.until = row_count_ + static_cast<std::int64_t>(rows);
+}
+
+// A fixed-width value of kind K in its usual form, into the room make_room reserved;
+// false when the text needs the full parse.
+template <StorageKind K>
+[[gnu::always_inline]] inline bool Dataset::append_usual_fixed(Column &c, std::string_view text) {
+  constexpr std::size_t width = K == StorageKind::TimestampOffset ? 12
+                                : K == StorageKind::Bool          ? 1
+                                : (K == StorageKind::Int32 || K == StorageKind::Date) ? 4
+                                                                                       : 8;
+  Bytes &out = c.chunks.back().values;
+  if (!read_usual<K>(c, text, out.end())) return false;
+  out.claim(width);
+  ++c.size;
+  return true;
+}
+
+// A text or bytes value of row i of the chunk: its characters grow as needed, its end
+// goes to the room make_room reserved.
+[[gnu::always_inline]] inline void Dataset::append_usual_chars(Column &c, std::size_t i, std::string_view text) {
+  Chunk &ch = c.chunks.back();
+  const std::uint64_t end = ch.chars.size() + text.size();
+  if (end > max_end(ch.ends_width)) widen(ch, end);
+  char *to = ch.chars.extend(text.size());
+  if (text.size() >= kPrefaultBytes) prefault(to, text.size());
+  copy_bytes(to, text.data(), text.size());
+  push_end<true>(ch, i, end, text.size());
+  ++c.size;
+}
+
+// The row plan is made once with the dataset: each value is read by the code of its
+// column's kind, into room reserved once for many rows.
 void Dataset::append_row_from_texts(const char *const *values, const unsigned long *lengths) {
-  const int n = field_count();
+  if (row_count_ >= room_.until) make_room();
+  const auto i = static_cast<std::size_t>(row_count_ & kChunkMask);
   try {
-    for (int i = 0; i < n; ++i) {
-      Column &c = columns_[static_cast<std::size_t>(i)];
-      if (values[i])
-        append_text_value(c, i, std::string_view(values[i], lengths[i]));
-      else
-        append_null(i);
+    for (const Step &s : plan_) {
+      const int k = s.column;
+      Column &c = columns_[static_cast<std::size_t>(k)];
+      if (!values[k]) {
+        append_null(k);
+        continue;
+      }
+      const std::string_view text(values[k], lengths[k]);
+      bool done = false;
+      switch (s.kind) {
+        case StorageKind::Text:
+        case StorageKind::Bytes: append_usual_chars(c, i, text); continue;
+        case StorageKind::Int32: done = append_usual_fixed<StorageKind::Int32>(c, text); break;
+        case StorageKind::Int64: done = append_usual_fixed<StorageKind::Int64>(c, text); break;
+        case StorageKind::Double: done = append_usual_fixed<StorageKind::Double>(c, text); break;
+        case StorageKind::Bool: done = append_usual_fixed<StorageKind::Bool>(c, text); break;
+        case StorageKind::Date: done = append_usual_fixed<StorageKind::Date>(c, text); break;
+        case StorageKind::Timestamp: done = append_usual_fixed<StorageKind::Timestamp>(c, text); break;
+        case StorageKind::TimestampOffset: done = append_usual_fixed<StorageKind::TimestampOffset>(c, text); break;
+        case StorageKind::Time: break;
+      }
+      if (!done) append_parsed_text(k, text);
     }
   } catch (...) {
     rollback_row();
@@ -882,6 +978,8 @@ void Dataset::append_parsed_text(int column, std::string_view text) {
 void Dataset::commit_row() { ++row_count_; }
 
 void Dataset::rollback_row() {
+  // A dropped row may take a chunk made for it, and the room reserved in it.
+  room_.until = 0;
   for (Column &c : columns_) {
     while (!c.odd.empty() && c.odd.back().first >= row_count_) c.odd.pop_back();
     truncate_column(c, row_count_);
@@ -921,6 +1019,7 @@ void Dataset::reserve(std::int64_t rows) {
 }
 
 void Dataset::shrink_to_fit() {
+  room_.until = 0;
   for (Column &c : columns_) {
     if (c.chunks.empty()) continue;
     c.chunks.back().values.shrink_to_fit();

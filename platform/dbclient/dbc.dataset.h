@@ -263,10 +263,15 @@ class Dataset {
     // Grows by n bytes and returns where they start.
     char *extend(std::size_t n) {
       if (capacity_ - size_ < n) grow(n);
+      return claim(n);
+    }
+    // Grows by n bytes into room reserved beforehand.
+    char *claim(std::size_t n) {
       char *p = data_ + size_;
       size_ += n;
       return p;
     }
+    char *end() { return data_ + size_; }
     void truncate(std::size_t n) {
       if (n < size_) size_ = n;
     }
@@ -300,6 +305,23 @@ class Dataset {
     std::int64_t minute_micros = 0;
     bool minute_known = false;
   };
+  // How a row of texts is read: each column's index and storage kind, in order.
+  struct Step {
+    int column;
+    StorageKind kind;
+  };
+  // The rows up to which every column's last chunk has room reserved for its values
+  // (and a text column's ends), so that rows of texts are appended without checking
+  // capacity value by value. A copy's buffers are exact, so a copy starts with none.
+  struct Room {
+    std::int64_t until = 0;
+    Room() = default;
+    Room(const Room &) {}
+    Room &operator=(const Room &) {
+      until = 0;
+      return *this;
+    }
+  };
   friend class Field;
   const Column &col(int column) const { return columns_[static_cast<std::size_t>(column)]; }
   Column &col_mut(int column) { return columns_[static_cast<std::size_t>(column)]; }
@@ -314,11 +336,18 @@ class Dataset {
   static std::uint64_t end_at(const Chunk &ch, std::size_t i);
   static void set_end(Chunk &ch, std::size_t i, std::uint64_t end);
   static void widen(Chunk &ch, std::uint64_t end);
+  template <bool Reserved = false>
   static void push_end(Chunk &ch, std::size_t i, std::uint64_t end, std::size_t size);
   static bool null_at(const Column &c, std::int64_t row);
   void append_text_value(Column &c, int column, std::string_view text);
   void append_parsed_text(int column, std::string_view text);
   static bool read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros);
+  template <StorageKind K>
+  static bool read_usual(Column &c, std::string_view text, char *to);
+  template <StorageKind K>
+  static bool append_usual_fixed(Column &c, std::string_view text);
+  static void append_usual_chars(Column &c, std::size_t i, std::string_view text);
+  void make_room();
   static char *append_fixed(Column &c);
   static void append_chars(Column &c, std::string_view value);
   static void set_null_bit(Column &c);
@@ -326,6 +355,8 @@ class Dataset {
 
   std::vector<FieldDef> fields_;
   std::vector<Column> columns_;
+  std::vector<Step> plan_;
+  Room room_;
   std::int64_t row_count_ = 0;
   std::int64_t rec_ = 0;
 };

@@ -128,4 +128,26 @@ inline bool read_timestamp(std::string_view s, std::int64_t &micros) {
   return true;
 }
 
+// A zone offset "+HH" or "+HH:MM" (or with '-') at the end of a text of at least 22
+// characters: its seconds and the length of what stands before it. Offsets with
+// seconds, "Z" and other forms are left to the full parser.
+inline bool read_offset_suffix(std::string_view s, std::size_t &before, std::int32_t &seconds) {
+  const std::size_t n = s.size();
+  if (n < 22) return false;
+  std::int64_t h, m = 0;
+  std::size_t sign;
+  if ((s[n - 3] == '+' || s[n - 3] == '-') && digits_at(s, n - 2, 2, h)) {
+    sign = n - 3;
+  } else if ((s[n - 6] == '+' || s[n - 6] == '-') && s[n - 3] == ':' && digits_at(s, n - 5, 2, h) &&
+             digits_at(s, n - 2, 2, m)) {
+    sign = n - 6;
+  } else {
+    return false;
+  }
+  const auto v = static_cast<std::int32_t>(h * 3600 + m * 60);
+  seconds = s[sign] == '-' ? -v : v;
+  before = sign;
+  return true;
+}
+
 }  // namespace dbc::quick

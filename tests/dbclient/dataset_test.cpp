@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.dataset.h"
@@ -150,6 +152,134 @@ TEST(Dataset, TimestampsOfOneMinuteKeepTheirOwnSeconds) {
     ds.commit_row();
   }
   for (std::int64_t r = 0; r < ds.row_count(); ++r) EXPECT_EQ(ds.as_string(r, 0), texts[r].second) << texts[r].first;
+}
+
+// Timestamps with a zone are read by a short cut for the forms a server sends most
+// ("+01", "-03:30"); each text must come out exactly as the full parser reads it, both
+// alone and after a text of the same minute, value by value and as whole rows.
+TEST(Dataset, ZonedTimestampsReadAsTheFullParserDoes) {
+  const char *const texts[] = {
+      "2024-03-05 10:11:12+01",
+      "2024-03-05 10:11:12.123456+01",
+      "2024-03-05 10:11:12.5-03:30",
+      "2024-03-05 10:11:12+05:30",
+      "2024-03-05 10:11:12-00",
+      "2024-03-05 10:11:59.999999-12:45",
+      "2024-03-05 10:11:60+14",
+      "2024-02-29 23:59:00+00",
+      "1969-12-31 23:59:59.1+01",
+      "0001-01-01 00:00:00+00",
+      "9999-12-31 23:59:59.999999+00",
+      // Left to the full parser: an offset with seconds, "Z", compact or one-digit
+      // offsets, eras, infinities, other year lengths, seven fraction digits, no seconds.
+      "2024-03-05 10:11:12+05:30:15",
+      "1900-01-01 00:00:00+00:19:32",
+      "2024-03-05 10:11:12Z",
+      "2024-03-05 10:11:12+0530",
+      "2024-03-05 10:11:12+1",
+      "0044-03-15 12:00:00+01 BC",
+      "infinity",
+      "-infinity",
+      "12345-01-01 00:00:00+00",
+      "0000-01-01 00:00:00+00",
+      "2024-03-05 10:11:12.1234567+01",
+      "2024-03-05 10:11+01",
+      "2024-03-05T10:11:12+01",
+      // Not a timestamp: kept as its text.
+      "2023-02-29 10:11:12+01",
+      "2024-03-05 10:61:12+01",
+      "2024-03-05 10:11:12.+01",
+      "2024-03-05 10:11:12.12x+01",
+      "2024-03-05 10:11:12+ab",
+      "2024-03-05 10:11:12+01:xx",
+      "2024-03-05 10:11:12 +01",
+      "2024-03-05 10:11:12++1",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    std::int64_t local = 0;
+    std::int32_t offset = 0;
+    const bool parsed = dbc::parse_timestamp_offset(text, local, offset);
+    // The text of the same minute, read first, fills the minute cache.
+    const std::string before = std::string(text).substr(0, 16) + ":00+00";
+    for (const bool warm : {false, true}) {
+      for (const bool whole_rows : {false, true}) {
+        Dataset ds({Def("tz", FieldType::ftTimeStampOffset)});
+        std::vector<std::string> in;
+        if (warm) in.push_back(before);
+        in.emplace_back(text);
+        for (const std::string &t : in) {
+          if (whole_rows) {
+            const char *values[] = {t.c_str()};
+            const unsigned long lengths[] = {t.size()};
+            ds.append_row_from_texts(values, lengths);
+          } else {
+            ds.append_from_text(0, t);
+            ds.commit_row();
+          }
+        }
+        const std::int64_t r = ds.row_count() - 1;
+        if (parsed) {
+          EXPECT_EQ(ds.as_timestamp(r, 0), local) << warm << whole_rows;
+          EXPECT_EQ(ds.offset_seconds(r, 0), offset) << warm << whole_rows;
+        } else {
+          EXPECT_EQ(ds.as_string(r, 0), text) << warm << whole_rows;
+        }
+      }
+    }
+  }
+}
+
+// Rows of texts go into room reserved ahead; a row dropped where a chunk begins, a
+// copy, a move and a trimmed dataset must each go on from exactly where they stand.
+TEST(Dataset, RowsOfTextsGoOnAfterDropsCopiesAndTrims) {
+  auto make = [] {
+    return Dataset({Def("i", FieldType::ftInteger), Def("t", FieldType::ftWideString),
+                    Def("tz", FieldType::ftTimeStampOffset), Def("tm", FieldType::ftTime),
+                    Def("f", FieldType::ftFloat)});
+  };
+  auto texts = [](std::int64_t r) {
+    return std::vector<std::string>{std::to_string(r), r % 500 == 3 ? std::string(300, 'x') : "t" + std::to_string(r),
+                                    "2024-01-01 00:" + std::to_string(10 + r % 50) + ":00+02", "01:02:03",
+                                    std::to_string(r) + ".5"};
+  };
+  auto add = [&](Dataset &ds, std::int64_t r, bool bad = false) {
+    std::vector<std::string> t = texts(r);
+    if (bad) t[4] = "not a number";
+    const char *values[5];
+    unsigned long lengths[5];
+    for (int c = 0; c < 5; ++c) {
+      values[c] = r % 7 == 0 && c == 1 ? nullptr : t[static_cast<std::size_t>(c)].c_str();
+      lengths[c] = t[static_cast<std::size_t>(c)].size();
+    }
+    ds.append_row_from_texts(values, lengths);
+  };
+  auto check = [&](const Dataset &ds, std::int64_t rows) {
+    ASSERT_EQ(ds.row_count(), rows);
+    for (std::int64_t r = 0; r < rows; ++r) {
+      const std::vector<std::string> t = texts(r);
+      ASSERT_EQ(ds.as_string(r, 0), t[0]);
+      ASSERT_EQ(ds.is_null(r, 1), r % 7 == 0);
+      if (r % 7 != 0) {
+        ASSERT_EQ(ds.as_string(r, 1), t[1]);
+      }
+      ASSERT_EQ(ds.as_string(r, 2), t[2] + ":00");
+      ASSERT_EQ(ds.as_string(r, 4), t[4]);
+    }
+  };
+  Dataset ds = make();
+  for (std::int64_t r = 0; r < 1024; ++r) add(ds, r);
+  EXPECT_THROW(add(ds, 1024, true), dbc::Error);  // the first row of a new chunk, dropped
+  for (std::int64_t r = 1024; r < 1500; ++r) add(ds, r);
+  check(ds, 1500);
+  Dataset copy = ds;  // exact buffers, no room to spare
+  for (std::int64_t r = 1500; r < 2100; ++r) add(copy, r);
+  check(copy, 2100);
+  Dataset moved = std::move(copy);
+  moved.shrink_to_fit();
+  for (std::int64_t r = 2100; r < 2200; ++r) add(moved, r);
+  check(moved, 2200);
+  check(ds, 1500);
 }
 
 TEST(Dataset, BadNumbersAreErrorsAndOddTemporalsKeepTheirText) {
