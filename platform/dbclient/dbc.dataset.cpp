@@ -857,16 +857,19 @@ template <StorageKind K>
 }
 
 // A text or bytes value of row i of the chunk: its characters grow as needed, its end
-// goes to the room make_room reserved.
+// goes to the room make_room reserved. The end and the count are written before the
+// characters, so that nothing of the chunk is read again after the copy (whose stores
+// could alias it as far as the compiler knows).
 [[gnu::always_inline]] inline void Dataset::append_usual_chars(Column &c, std::size_t i, std::string_view text) {
   Chunk &ch = c.chunks.back();
-  const std::uint64_t end = ch.chars.size() + text.size();
-  if (end > max_end(ch.ends_width)) widen(ch, end);
-  char *to = ch.chars.extend(text.size());
-  if (text.size() >= kPrefaultBytes) prefault(to, text.size());
-  copy_bytes(to, text.data(), text.size());
-  push_end<true>(ch, i, end, text.size());
+  const std::size_t n = text.size();
+  const std::uint64_t end = ch.chars.size() + n;
+  if (end > 0xFFFFu && end > max_end(ch.ends_width)) widen(ch, end);
+  char *to = ch.chars.extend(n);
+  push_end<true>(ch, i, end, n);
   ++c.size;
+  if (n > 16 && n >= kPrefaultBytes) prefault(to, n);
+  copy_bytes(to, text.data(), n);
 }
 
 // The row plan is made once with the dataset: each value is read by the code of its
@@ -895,6 +898,7 @@ void Dataset::append_row_from_texts(const char *const *values, const unsigned lo
         case StorageKind::Timestamp: done = append_usual_fixed<StorageKind::Timestamp>(c, text); break;
         case StorageKind::TimestampOffset: done = append_usual_fixed<StorageKind::TimestampOffset>(c, text); break;
         case StorageKind::Time: break;
+        default: __builtin_unreachable();
       }
       if (!done) append_parsed_text(k, text);
     }

@@ -12,7 +12,9 @@
 
 namespace dbc::quick {
 
-inline bool is_digit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0') <= 9; }
+// The value of a digit character, more than 9 for any other character. 64 bits wide,
+// so that the loops below add it without widening it digit by digit.
+inline std::uint64_t digit_value(char c) { return static_cast<std::uint64_t>(static_cast<unsigned char>(c)) - '0'; }
 
 // An optional minus and 1..18 digits: no overflow is possible.
 inline bool read_integer(std::string_view s, std::int64_t &v) {
@@ -23,7 +25,7 @@ inline bool read_integer(std::string_view s, std::int64_t &v) {
   if (p == e || e - p > 18) return false;
   std::uint64_t x = 0;
   for (; p != e; ++p) {
-    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+    const std::uint64_t d = digit_value(*p);
     if (d > 9) return false;
     x = x * 10 + d;
   }
@@ -44,13 +46,13 @@ inline bool read_double(std::string_view s, double &v) {
   p += neg;
   const char *start = p;
   std::uint64_t m = 0;
-  for (; p != e && is_digit(*p); ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+  for (std::uint64_t d; p != e && (d = digit_value(*p)) <= 9; ++p) m = m * 10 + d;
   const char *int_end = p;
   if (int_end == start) return false;
   std::ptrdiff_t frac = 0;
   if (p != e && *p == '.') {
     const char *frac_start = ++p;
-    for (; p != e && is_digit(*p); ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+    for (std::uint64_t d; p != e && (d = digit_value(*p)) <= 9; ++p) m = m * 10 + d;
     frac = p - frac_start;
   }
   if (p != e || (int_end - start) + frac > 19 || frac > 22 || m > (std::uint64_t{1} << 53)) return false;
@@ -63,9 +65,9 @@ inline bool read_double(std::string_view s, double &v) {
 inline bool digits_at(std::string_view s, std::size_t pos, std::size_t n, std::int64_t &out) {
   std::int64_t v = 0;
   for (std::size_t i = pos; i < pos + n; ++i) {
-    const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(s[i]) - '0');
+    const std::uint64_t d = digit_value(s[i]);
     if (d > 9) return false;
-    v = v * 10 + d;
+    v = v * 10 + static_cast<std::int64_t>(d);
   }
   out = v;
   return true;

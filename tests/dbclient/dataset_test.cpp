@@ -2,6 +2,7 @@
 // everything of the client core that needs no server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -96,7 +97,19 @@ TEST(Dataset, RowsOfTextsReadAsTheFullParsersDo) {
       {FieldType::ftFloat, "9007199254740993", "9007199254740992"},
       {FieldType::ftFloat, "0.30000000000000000000001", "0.3"},
       {FieldType::ftFloat, "2.5e-3", "0.0025"},
+      {FieldType::ftFloat, "1E5", "1e+05"},
+      {FieldType::ftFloat, "-0.000", "-0"},
+      {FieldType::ftFloat, "00012.50", "12.5"},
+      // 2^53 itself is exact; digits beyond 2^53 or 19 digits go the full way.
+      {FieldType::ftFloat, "9007199254740992", "9007199254740992"},
+      {FieldType::ftFloat, "4503599627370497.5", "4503599627370498"},
+      {FieldType::ftFloat, "0.1234567890123456789", "0.12345678901234568"},
+      {FieldType::ftFloat, "123456789012345678901234", "1.2345678901234569e+23"},
       {FieldType::ftFloat, "1.5.", ""},
+      {FieldType::ftFloat, "1-", ""},
+      {FieldType::ftInteger, "-000", "0"},
+      {FieldType::ftLargeint, "-000000000000000001", "-1"},
+      {FieldType::ftLargeint, "12345678x", ""},
       {FieldType::ftBoolean, "f", "False"},
       {FieldType::ftBoolean, " yes", "True"},
       {FieldType::ftDate, "2023-02-29", "2023-02-29"},  // kept as text
@@ -130,6 +143,30 @@ TEST(Dataset, RowsOfTextsReadAsTheFullParsersDo) {
     EXPECT_EQ(cell.as_string(0, 0), c.out);
     EXPECT_TRUE(row.is_null(0, 2));
     EXPECT_FALSE(row.is_null(0, 1));
+  }
+}
+
+// The plain decimals MariaDB sends for doubles are read by a short cut: every one must
+// give the very double the full parser gives, bit for bit, whatever its digits.
+TEST(Dataset, PlainDoublesAreTheFullParsersDoublesBitForBit) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&seed]() { return seed = seed * 6364136223846793005u + 1442695040888963407u, seed >> 33; };
+  Dataset ds({Def("f", FieldType::ftFloat)});
+  std::vector<std::string> texts;
+  for (int n = 0; n < 20000; ++n) {
+    std::string t = next() % 4 == 0 ? "-" : "";
+    const unsigned whole = 1 + next() % 12, frac = next() % 12;
+    for (unsigned d = 0; d < whole; ++d) t += static_cast<char>('0' + next() % 10);
+    if (frac) t += '.';
+    for (unsigned d = 0; d < frac; ++d) t += static_cast<char>('0' + next() % 10);
+    texts.push_back(t);
+    const char *values[] = {texts.back().c_str()};
+    const unsigned long lengths[] = {texts.back().size()};
+    ds.append_row_from_texts(values, lengths);
+  }
+  for (std::size_t r = 0; r < texts.size(); ++r) {
+    const double want = std::strtod(texts[r].c_str(), nullptr), got = ds.as_double(static_cast<std::int64_t>(r), 0);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << texts[r];
   }
 }
 
