@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/window.placement.h"
 #include "browser/classes.objectbrowser.h"
 #include "connection/rdbms.connection.h"
 #include "editor/frame.queryeditor.h"
@@ -232,6 +233,12 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
     if (aRequestNewEditor.FloatingHeight != -1) bounds.setHeight(aRequestNewEditor.FloatingHeight);
     if (aRequestNewEditor.FloatingWidth != -1) bounds.setWidth(aRequestNewEditor.FloatingWidth);
     if (bounds != form->geometry()) form->setGeometry(bounds);
+    // A new window opens over the main window; saved bounds may belong to a screen
+    // that is smaller now or gone.
+    if (aRequestNewEditor.FloatingLeft == -1 && aRequestNewEditor.FloatingTop == -1)
+      PlaceOver(form, fPageControl->window());
+    else
+      KeepOnScreen(form, fPageControl->window());
   } catch (...) {
     form->show();
     frame->edtEditor->setFocus();

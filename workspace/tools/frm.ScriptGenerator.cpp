@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
@@ -20,6 +18,7 @@
 #include <thread>
 
 #include "app/application.dialogs.h"
+#include "app/window.placement.h"
 #include "browser/classes.objectbrowser.h"
 #include "connection/rdbms.connection.classes.h"
 #include "connection/rdbms.connection.h"
@@ -332,22 +331,6 @@ void TfrmScriptTable::btnFinishClick() {
   }
   close();
 }
-
-namespace {
-
-// Over the middle of the owner's window, and whole on the owner's screen.
-void PlaceOver(QWidget *aForm, const QWidget *aOwner) {
-  const QScreen *screen = aOwner ? aOwner->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect room = screen->availableGeometry();
-  QRect frame(QPoint(), aForm->size());
-  frame.moveCenter(aOwner ? aOwner->frameGeometry().center() : room.center());
-  frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
-  frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
-  aForm->move(frame.topLeft());
-}
-
-}  // namespace
 
 TfrmScriptTable *ShowScriptGenerator(TObjectBrowserNodeData *aNodeData, QWidget *aOwner) {
   QWidget *owner = aOwner ? aOwner->window() : nullptr;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/native.resources.h"
@@ -124,6 +126,26 @@ TEST_F(FrameFactory, FloatingBoundsOfMinusOneKeepTheDefaultAndZeroIsApplied) {
   EXPECT_EQ(partly->geometry().left(), 40);
   EXPECT_EQ(partly->geometry().height(), 120);
   EXPECT_EQ(partly->geometry().width(), 624);
+}
+
+TEST_F(FrameFactory, ANewFloatingWindowOpensOverTheMainWindowAndSavedBoundsStayOnTheScreen) {
+  const QRect room = tabs.screen()->availableGeometry();
+  tabs.setGeometry(QRect(room.topLeft() + QPoint(room.width() / 4, room.height() / 4), room.size() / 2));
+  TfrmFloating *fresh = Floating(QString());
+  const QPoint offset = fresh->frameGeometry().center() - tabs.frameGeometry().center();
+  EXPECT_LE(std::abs(offset.x()), 2) << "not over the middle of the main window";
+  EXPECT_LE(std::abs(offset.y()), 2) << "not over the middle of the main window";
+
+  // Bounds saved on a larger screen than this one.
+  auto request = Request();
+  request->FloatingLeft = room.right() + 500;
+  request->FloatingTop = room.bottom() + 300;
+  request->FloatingWidth = 300;
+  request->FloatingHeight = 200;
+  TfrmFloating *saved = qobject_cast<TfrmFloating *>(factory.CreateNewQueryEditorFloating(*request)->window());
+  // Its frame's margins are only known once it is shown: the client area is what counts.
+  EXPECT_TRUE(room.contains(saved->geometry())) << "not on the screen";
+  EXPECT_EQ(saved->size(), QSize(300, 200));
 }
 
 TEST_F(FrameFactory, NoTwoOpenEditorsShareADefaultName) {
