@@ -69,8 +69,11 @@ std::vector<std::unique_ptr<Target>> &Targets() {
   return targets;
 }
 
+// Ten columns, as a table of a real schema has.
+const int kColumnCount = 10;
 const char *const kColumns = "(id integer not null primary key, name varchar(60) not null, amount numeric(12,2),"
-                             " created date, note varchar(200), flag integer default 0)";
+                             " created date, note varchar(200), flag integer default 0, code char(8),"
+                             " quantity integer, price numeric(10,4), changed timestamp)";
 
 std::unique_ptr<Target> MakePg(int tables) {
   auto t = std::make_unique<Target>();
@@ -169,7 +172,7 @@ void AllColumns(benchmark::State &state, Target *t) {
   std::int64_t rows = 0;
   for (auto _ : state) rows = dbc::meta_info(*t->connection, Request(*t, dbc::MetaInfoKind::mkTableFields)).row_count();
   state.counters["rows"] = static_cast<double>(rows);
-  if (rows < t->tables * 6) state.SkipWithError("not every column was listed");
+  if (rows < t->tables * kColumnCount) state.SkipWithError("not every column was listed");
 }
 
 // The floor for the column list: one plain query over the engine's catalog for the
