@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <unordered_set>
 #include <utility>
 
 namespace dbc {
@@ -164,9 +165,104 @@ struct FieldShaper {
   }
 };
 
-}  // namespace
+// The field names of "A;B;C" as column numbers of a result.
+std::vector<int> key_columns(const Dataset &dataset, std::string_view index_field_names) {
+  std::vector<int> keys;
+  std::size_t start = 0;
+  while (start <= index_field_names.size()) {
+    std::size_t end = index_field_names.find(';', start);
+    if (end == std::string_view::npos) end = index_field_names.size();
+    const std::string_view name = index_field_names.substr(start, end - start);
+    if (!name.empty()) {
+      const int column = dataset.field_index(name);
+      if (column < 0) throw Exception("Field '" + std::string(name) + "' not found");
+      keys.push_back(column);
+    }
+    start = end + 1;
+  }
+  return keys;
+}
 
-Dataset shape_meta_info(int rdbms_kind, MetaInfoKind kind, const Dataset &rows) {
+// Two rows by one column: nulls first, texts by their bytes, numbers by value.
+int compare_at(const Dataset &ds, int column, std::int64_t a, std::int64_t b) {
+  const bool na = ds.is_null(a, column), nb = ds.is_null(b, column);
+  if (na || nb) return na == nb ? 0 : na ? -1 : 1;
+  const StorageKind kind = ds.storage(column);
+  if (kind == StorageKind::Text || kind == StorageKind::Bytes) return ds.as_text(a, column).compare(ds.as_text(b, column));
+  if (kind == StorageKind::Int32 || kind == StorageKind::Int64) {
+    const std::int64_t x = ds.as_int64(a, column), y = ds.as_int64(b, column);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  const double x = ds.as_double(a, column), y = ds.as_double(b, column);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Sorts row numbers stably by the key columns. Catalog rows come in runs that share
+// the first key (the columns of one table), so the runs are sorted by it and only the
+// rows of one first key by the rest: a 50,000-row column list sorts 5,000 names.
+void order_rows(const Dataset &ds, const std::vector<int> &keys, std::vector<std::int64_t> &rows) {
+  if (keys.empty() || rows.size() < 2) return;
+  const int first = keys.front();
+  struct Run {
+    std::size_t begin, end;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (runs.empty() || compare_at(ds, first, rows[runs.back().begin], rows[i]) != 0) runs.push_back({i, i + 1});
+    else runs.back().end = i + 1;
+  std::stable_sort(runs.begin(), runs.end(), [&](const Run &a, const Run &b) {
+    return compare_at(ds, first, rows[a.begin], rows[b.begin]) < 0;
+  });
+  std::vector<std::int64_t> sorted;
+  sorted.reserve(rows.size());
+  const auto by_rest = [&](std::int64_t a, std::int64_t b) {
+    for (std::size_t k = 1; k < keys.size(); ++k)
+      if (const int c = compare_at(ds, keys[k], a, b); c != 0) return c < 0;
+    return false;
+  };
+  for (std::size_t r = 0; r < runs.size();) {
+    const std::size_t from = sorted.size();
+    std::size_t next = r;
+    for (; next < runs.size() && compare_at(ds, first, rows[runs[r].begin], rows[runs[next].begin]) == 0; ++next)
+      sorted.insert(sorted.end(), rows.begin() + static_cast<std::ptrdiff_t>(runs[next].begin),
+                    rows.begin() + static_cast<std::ptrdiff_t>(runs[next].end));
+    std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(), by_rest);
+    r = next;
+  }
+  rows = std::move(sorted);
+}
+
+// The rows of a catalog result that make up the answer, in its order: those of the
+// objects the caller knows (when it names them), sorted where the statement left the
+// order to the client.
+std::vector<std::int64_t> answer_rows(const Dataset &rows, const MetaInfoRequest &request,
+                                      std::string_view client_order) {
+  std::vector<std::int64_t> picked;
+  picked.reserve(static_cast<std::size_t>(rows.row_count()));
+  const int table = rows.field_index("TABLE_NAME");
+  if (request.kind == MetaInfoKind::mkTableFields && request.known_objects && table >= 0) {
+    const std::unordered_set<std::string_view> known(request.known_objects->begin(), request.known_objects->end());
+    // A table's columns come together: its name is looked up once.
+    std::string scratch, last;
+    bool last_known = false, first = true;
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      const std::string_view name = text_at(rows, r, table, scratch);
+      if (first || name != last) {
+        last.assign(name);
+        last_known = known.count(name) > 0;
+        first = false;
+      }
+      if (last_known) picked.push_back(r);
+    }
+  } else {
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) picked.push_back(r);
+  }
+  if (!client_order.empty()) order_rows(rows, key_columns(rows, client_order), picked);
+  return picked;
+}
+
+// The layout of a kind filled from the given rows of a catalog result, in that order.
+Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const std::vector<std::int64_t> &picked) {
   Dataset out = empty_layout(kind);
   const auto &cols = layout(kind);
   std::vector<int> source(cols.size());
@@ -176,13 +272,15 @@ Dataset shape_meta_info(int rdbms_kind, MetaInfoKind kind, const Dataset &rows) 
   const bool shaped = kind == MetaInfoKind::mkTableFields;
   std::string scratch;
 
-  out.reserve(rows.row_count());
-  for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+  out.reserve(static_cast<std::int64_t>(picked.size()));
+  std::int64_t recno = 0;
+  for (const std::int64_t r : picked) {
+    ++recno;
     const auto [data_type, attributes] = shaped ? fields.shape(rows, r) : std::pair<std::int64_t, std::int64_t>{};
     for (std::size_t i = 0; i < fills.size(); ++i) {
       const int column = static_cast<int>(i);
       switch (fills[i]) {
-        case Fill::RecNo: out.append_int(column, r + 1); break;
+        case Fill::RecNo: out.append_int(column, recno); break;
         case Fill::DataType: out.append_int(column, data_type); break;
         case Fill::Attributes: out.append_int(column, attributes); break;
         case Fill::Missing: out.append_null(column); break;
@@ -201,11 +299,20 @@ Dataset shape_meta_info(int rdbms_kind, MetaInfoKind kind, const Dataset &rows) 
   return out;
 }
 
+}  // namespace
+
+Dataset shape_meta_info(int rdbms_kind, MetaInfoKind kind, const Dataset &rows) {
+  std::vector<std::int64_t> all(static_cast<std::size_t>(rows.row_count()));
+  std::iota(all.begin(), all.end(), 0);
+  return shape_rows(rdbms_kind, kind, rows, all);
+}
+
 Dataset meta_info(Connection &connection, const MetaInfoRequest &request) {
   const int kind = connection.rdbms_kind();
   const CatalogStatement statement = meta_info_statement(kind, request);
   if (statement.sql.empty()) return empty_layout(request.kind);
-  return shape_meta_info(kind, request.kind, run_catalog_query(connection, statement));
+  const Dataset rows = run_catalog_query(connection, statement);
+  return shape_rows(kind, request.kind, rows, answer_rows(rows, request, statement.client_order));
 }
 
 Dataset run_catalog_query(Connection &connection, const CatalogStatement &statement) {
@@ -220,36 +327,10 @@ Dataset run_catalog_query(Connection &connection, const CatalogStatement &statem
 }
 
 void sort_rows(Dataset &dataset, std::string_view index_field_names) {
-  std::vector<int> keys;
-  std::size_t start = 0;
-  while (start <= index_field_names.size()) {
-    std::size_t end = index_field_names.find(';', start);
-    if (end == std::string_view::npos) end = index_field_names.size();
-    const std::string_view name = index_field_names.substr(start, end - start);
-    if (!name.empty()) {
-      const int column = dataset.field_index(name);
-      if (column < 0) throw Exception("Field '" + std::string(name) + "' not found");
-      keys.push_back(column);
-    }
-    start = end + 1;
-  }
+  const std::vector<int> keys = key_columns(dataset, index_field_names);
   std::vector<std::int64_t> order(static_cast<std::size_t>(dataset.row_count()));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
-    for (int column : keys) {
-      const bool na = dataset.is_null(a, column), nb = dataset.is_null(b, column);
-      if (na != nb) return na;  // nulls first
-      if (na) continue;
-      if (dataset.storage(column) == StorageKind::Text || dataset.storage(column) == StorageKind::Bytes) {
-        const int c = dataset.as_text(a, column).compare(dataset.as_text(b, column));
-        if (c != 0) return c < 0;
-      } else {
-        const double x = dataset.as_double(a, column), y = dataset.as_double(b, column);
-        if (x != y) return x < y;
-      }
-    }
-    return false;
-  });
+  order_rows(dataset, keys, order);
   if (std::is_sorted(order.begin(), order.end())) return;
   dataset = dataset.copy_rows(order);
 }

@@ -2,7 +2,9 @@
 -- COLUMN_DEFAULT reads 'NULL' (unquoted) for a column without a default; a string
 -- default is quoted, so 'NULL' as a value never looks like this.
 -- The table kinds are a semi-join: joining TABLES row by row makes the server open
--- every table once per row (seconds for a few thousand tables).
+-- every table once per row (seconds for a few thousand tables). Even as a semi-join
+-- TABLES opens every table's definition a second time, so when the caller names the
+-- objects it wants (known) the kinds are left to the client.
 select c.TABLE_SCHEMA as CATALOG_NAME, c.TABLE_NAME, c.COLUMN_NAME,
        c.ORDINAL_POSITION as COLUMN_POSITION,
        case when c.DATA_TYPE in ('enum', 'set') then c.COLUMN_TYPE else c.DATA_TYPE end as COLUMN_TYPENAME,
@@ -19,13 +21,13 @@ select c.TABLE_SCHEMA as CATALOG_NAME, c.TABLE_NAME, c.COLUMN_NAME,
   from information_schema.COLUMNS c
  where c.TABLE_SCHEMA = coalesce(nullif(nullif(:SCHEMA, ''), '*'), database())
    and c.TABLE_NAME = :OBJECT  --? object
-   and (c.TABLE_SCHEMA, c.TABLE_NAME) in (
-         select t.TABLE_SCHEMA, t.TABLE_NAME from information_schema.TABLES t
-          where t.TABLE_SCHEMA = coalesce(nullif(nullif(:SCHEMA, ''), '*'), database())
-            and t.TABLE_TYPE in ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')  --? tables views
-            and t.TABLE_TYPE in ('BASE TABLE', 'SYSTEM VERSIONED')                         --? tables !views
-            and t.TABLE_TYPE in ('VIEW', 'SYSTEM VIEW')                                    --? views !tables
-            and t.TABLE_TYPE in ('')                                                       --? !tables !views
-            and t.TABLE_NAME = :OBJECT  --? object
-       )
+   and (c.TABLE_SCHEMA, c.TABLE_NAME) in (  --? !known
+         select t.TABLE_SCHEMA, t.TABLE_NAME from information_schema.TABLES t  --? !known
+          where t.TABLE_SCHEMA = coalesce(nullif(nullif(:SCHEMA, ''), '*'), database())  --? !known
+            and t.TABLE_TYPE in ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')  --? tables views !known
+            and t.TABLE_TYPE in ('BASE TABLE', 'SYSTEM VERSIONED')                         --? tables !views !known
+            and t.TABLE_TYPE in ('VIEW', 'SYSTEM VIEW')                                    --? views !tables !known
+            and t.TABLE_TYPE in ('')                                                       --? !tables !views !known
+            and t.TABLE_NAME = :OBJECT  --? object !known
+       )  --? !known
  order by c.TABLE_NAME, c.ORDINAL_POSITION

@@ -1,8 +1,9 @@
 -- The columns of every table (or of one) of a schema; see tables.sql for the schema.
--- Names go out as text: a row of name values (64 bytes each) is wide enough to push
--- the sort of a large schema out of memory. Text in the "C" collation sorts as names do.
+-- Names go out as text, not as 64-byte name values. There is no order by: the client
+-- puts the rows in table name ("C" collation, as names sort) then position order, for
+-- less than the server takes to sort the whole wide rows.
 select cast(current_database() as text) as catalog_name, cast(n.nspname as text) as schema_name,
-       cast(c.relname as text) collate "C" as table_name, cast(a.attname as text) as column_name,
+       cast(c.relname as text) as table_name, cast(a.attname as text) as column_name,
        a.attnum as column_position, cast(t.typname as text) as column_typename,
        case when t.typname in ('varchar', 'bpchar') and a.atttypmod >= 4 then a.atttypmod - 4
             when t.typname = 'name' then 63 else 0 end as column_length,
@@ -14,20 +15,20 @@ select cast(current_database() as text) as catalog_name, cast(n.nspname as text)
        case when a.atthasdef then 1 else 0 end as has_default,
        -- Deparsing a default is costly (milliseconds per thousand columns): only one that
        -- calls nextval at all is deparsed to see whether it starts with the call. The
-       -- default is looked up only for a column that has one, so no default travels
-       -- through the join.
+       -- defaults are joined, not looked up one subquery per column: that costs a
+       -- schema of a default in every table a third of the whole statement.
        case when a.attidentity <> '' then 1
-            when not a.atthasdef then 0
-            else (select case when strpos(cast(d.adbin as text),
-                                          ' :funcid ' || cast(cast(cast('pg_catalog.nextval(regclass)' as regprocedure)
-                                                                   as oid) as text) || ' ') = 0 then 0
-                              when pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%' then 1 else 0 end
-                    from pg_catalog.pg_attrdef d where d.adrelid = a.attrelid and d.adnum = a.attnum) end as is_autoinc,
+            when not a.atthasdef or d.adbin is null then 0
+            when strpos(cast(d.adbin as text),
+                        ' :funcid ' || cast(cast(cast('pg_catalog.nextval(regclass)' as regprocedure) as oid) as text)
+                        || ' ') = 0 then 0
+            when pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%' then 1 else 0 end as is_autoinc,
        case when t.typname = 'bpchar' then 1 else 0 end as is_fixed
   from pg_catalog.pg_attribute a
   join pg_catalog.pg_class c on c.oid = a.attrelid
   join pg_catalog.pg_namespace n on n.oid = c.relnamespace
   join pg_catalog.pg_type t on t.oid = a.atttypid
+  left join pg_catalog.pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum
  where a.attnum > 0 and not a.attisdropped
    and n.nspname = coalesce(
          (select cast(x.nspname as text) from pg_catalog.pg_namespace x where x.nspname = cast(:SCHEMA as text)),
@@ -39,4 +40,3 @@ select cast(current_database() as text) as catalog_name, cast(n.nspname as text)
    and c.relkind in ('v', 'm')                 --? views !tables
    and c.relkind in ('')                       --? !tables !views
    and c.relname = :OBJECT  --? object
- order by 3, a.attnum
