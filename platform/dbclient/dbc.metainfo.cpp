@@ -232,37 +232,48 @@ void order_rows(const Dataset &ds, const std::vector<int> &keys, std::vector<std
   rows = std::move(sorted);
 }
 
-// The rows of a catalog result that make up the answer, in its order: those of the
-// objects the caller knows (when it names them), sorted where the statement left the
-// order to the client.
-std::vector<std::int64_t> answer_rows(const Dataset &rows, const MetaInfoRequest &request,
-                                      std::string_view client_order) {
-  std::vector<std::int64_t> picked;
-  picked.reserve(static_cast<std::size_t>(rows.row_count()));
+// The rows of a catalog result that make up the answer, in its order, and the head row
+// of a column list, if any: a row without a table name that names the catalog and the
+// schema once for every column row (which then carry none).
+struct Answer {
+  std::vector<std::int64_t> rows;
+  std::int64_t head = -1;
+};
+
+// Those of the objects the caller knows (when it names them), sorted where the
+// statement left the order to the client.
+Answer answer_rows(const Dataset &rows, const MetaInfoRequest &request, std::string_view client_order) {
+  Answer answer;
+  answer.rows.reserve(static_cast<std::size_t>(rows.row_count()));
   const int table = rows.field_index("TABLE_NAME");
-  if (request.kind == MetaInfoKind::mkTableFields && request.known_objects && table >= 0) {
-    const std::unordered_set<std::string_view> known(request.known_objects->begin(), request.known_objects->end());
-    // A table's columns come together: its name is looked up once.
-    std::string scratch, last;
-    bool last_known = false, first = true;
-    for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+  const bool fields = request.kind == MetaInfoKind::mkTableFields && table >= 0;
+  std::unordered_set<std::string_view> known;
+  if (fields && request.known_objects) known.insert(request.known_objects->begin(), request.known_objects->end());
+  // A table's columns come together: its name is looked up once.
+  std::string scratch, last;
+  bool last_known = false, first = true;
+  for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+    if (fields && rows.is_null(r, table)) {
+      if (answer.head < 0) answer.head = r;
+      continue;
+    }
+    if (fields && request.known_objects) {
       const std::string_view name = text_at(rows, r, table, scratch);
       if (first || name != last) {
         last.assign(name);
         last_known = known.count(name) > 0;
         first = false;
       }
-      if (last_known) picked.push_back(r);
+      if (!last_known) continue;
     }
-  } else {
-    for (std::int64_t r = 0; r < rows.row_count(); ++r) picked.push_back(r);
+    answer.rows.push_back(r);
   }
-  if (!client_order.empty()) order_rows(rows, key_columns(rows, client_order), picked);
-  return picked;
+  if (!client_order.empty()) order_rows(rows, key_columns(rows, client_order), answer.rows);
+  return answer;
 }
 
-// The layout of a kind filled from the given rows of a catalog result, in that order.
-Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const std::vector<std::int64_t> &picked) {
+// The layout of a kind filled from the chosen rows of a catalog result, in that order.
+Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const Answer &answer) {
   Dataset out = empty_layout(kind);
   const auto &cols = layout(kind);
   std::vector<int> source(cols.size());
@@ -271,12 +282,16 @@ Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const
   FieldShaper fields(rdbms_kind, rows);
   const bool shaped = kind == MetaInfoKind::mkTableFields;
   std::string scratch;
+  // A value a row leaves out and the head row gives is the head row's.
+  const auto from_head = [&](std::int64_t r, std::size_t i) {
+    return answer.head >= 0 && rows.is_null(r, source[i]) && !rows.is_null(answer.head, source[i]) ? answer.head : r;
+  };
 
-  out.reserve(static_cast<std::int64_t>(picked.size()));
+  out.reserve(static_cast<std::int64_t>(answer.rows.size()));
   std::int64_t recno = 0;
-  for (const std::int64_t r : picked) {
+  for (const std::int64_t row : answer.rows) {
     ++recno;
-    const auto [data_type, attributes] = shaped ? fields.shape(rows, r) : std::pair<std::int64_t, std::int64_t>{};
+    const auto [data_type, attributes] = shaped ? fields.shape(rows, row) : std::pair<std::int64_t, std::int64_t>{};
     for (std::size_t i = 0; i < fills.size(); ++i) {
       const int column = static_cast<int>(i);
       switch (fills[i]) {
@@ -284,14 +299,18 @@ Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const
         case Fill::DataType: out.append_int(column, data_type); break;
         case Fill::Attributes: out.append_int(column, attributes); break;
         case Fill::Missing: out.append_null(column); break;
-        case Fill::Int:
+        case Fill::Int: {
+          const std::int64_t r = from_head(row, i);
           if (rows.is_null(r, source[i])) out.append_null(column);
           else out.append_int(column, rows.as_int64(r, source[i]));
           break;
-        case Fill::Text:
+        }
+        case Fill::Text: {
+          const std::int64_t r = from_head(row, i);
           if (rows.is_null(r, source[i])) out.append_null(column);
           else out.append_text(column, text_at(rows, r, source[i], scratch));
           break;
+        }
       }
     }
     out.commit_row();
@@ -302,9 +321,9 @@ Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const
 }  // namespace
 
 Dataset shape_meta_info(int rdbms_kind, MetaInfoKind kind, const Dataset &rows) {
-  std::vector<std::int64_t> all(static_cast<std::size_t>(rows.row_count()));
-  std::iota(all.begin(), all.end(), 0);
-  return shape_rows(rdbms_kind, kind, rows, all);
+  MetaInfoRequest request;
+  request.kind = kind;
+  return shape_rows(rdbms_kind, kind, rows, answer_rows(rows, request, {}));
 }
 
 Dataset meta_info(Connection &connection, const MetaInfoRequest &request) {

@@ -511,6 +511,24 @@ TEST_P(MetaInfoLive, ColumnListWithTheCallersObjectsMatchesTheCatalogs) {
   EXPECT_EQ(order, expected);
   for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], std::int64_t(i % 4) + 1) << i;
 
+  // Every column row names the catalog and schema as the table list does, also for a
+  // schema asked in other letter case (PostgreSQL finds it ignoring case).
+  const dbc::Dataset table_list = Meta(MK::mkTables, {}, {}, {dbc::TableKind::tkTable});
+  ASSERT_GT(table_list.row_count(), 0);
+  const std::string catalog = table_list.as_string(0, 1), schema = table_list.as_string(0, 2);
+  if (engine == "PG") {
+    EXPECT_EQ(schema, schema_);
+    for (char &ch : schema_) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  const dbc::Dataset named = Meta(MK::mkTableFields, {}, {}, {dbc::TableKind::tkTable});
+  EXPECT_GE(named.row_count(), static_cast<std::int64_t>(tables.size() * 4));
+  for (std::int64_t r = 0; r < named.row_count(); ++r) {
+    EXPECT_EQ(named.as_string(r, 1), catalog) << r;
+    EXPECT_EQ(named.as_string(r, 2), schema) << r;
+    EXPECT_FALSE(named.is_null(r, 3)) << "no row without a table";
+  }
+  if (engine == "PG") schema_ = schema;
+
   // A list that leaves tables out leaves their columns out.
   dbc::MetaInfoRequest some;
   some.kind = MK::mkTableFields;
