@@ -133,7 +133,10 @@ std::vector<Fill> fills_of(MetaInfoKind kind, const std::vector<int> &source) {
 struct FieldShaper {
   int rdbms_kind;
   int c_typename, c_fulltype, c_length, c_precision, c_scale;
-  int c_nullable, c_default, c_autoinc, c_fixed;
+  // The four yes-or-no properties as columns of their own, or as the bits of one
+  // COLUMN_FLAGS (1 nullable, 2 default, 4 auto-increment, 8 fixed length) where a
+  // catalog spares the client the three values more on every row.
+  int c_nullable, c_default, c_autoinc, c_fixed, c_flags;
   std::string scratch_type, scratch_full;
 
   explicit FieldShaper(int kind, const Dataset &rows)
@@ -146,7 +149,8 @@ struct FieldShaper {
         c_nullable(rows.field_index("IS_NULLABLE")),
         c_default(rows.field_index("HAS_DEFAULT")),
         c_autoinc(rows.field_index("IS_AUTOINC")),
-        c_fixed(rows.field_index("IS_FIXED")) {}
+        c_fixed(rows.field_index("IS_FIXED")),
+        c_flags(rows.field_index("COLUMN_FLAGS")) {}
 
   std::pair<std::int64_t, std::int64_t> shape(const Dataset &rows, std::int64_t r) {
     const auto length = static_cast<int>(int_at(rows, r, c_length));
@@ -157,10 +161,11 @@ struct FieldShaper {
     std::int64_t attributes = 0;
     if (is_blob(t)) attributes |= attribute_bit(ColumnAttribute::caBlobData);
     else attributes |= attribute_bit(ColumnAttribute::caSearchable);
-    if (int_at(rows, r, c_nullable) != 0) attributes |= attribute_bit(ColumnAttribute::caAllowNull);
-    if (int_at(rows, r, c_fixed) != 0) attributes |= attribute_bit(ColumnAttribute::caFixedLen);
-    if (int_at(rows, r, c_autoinc) != 0) attributes |= attribute_bit(ColumnAttribute::caAutoInc);
-    if (int_at(rows, r, c_default) != 0) attributes |= attribute_bit(ColumnAttribute::caDefault);
+    const std::int64_t flags = int_at(rows, r, c_flags);
+    if ((flags & 1) != 0 || int_at(rows, r, c_nullable) != 0) attributes |= attribute_bit(ColumnAttribute::caAllowNull);
+    if ((flags & 8) != 0 || int_at(rows, r, c_fixed) != 0) attributes |= attribute_bit(ColumnAttribute::caFixedLen);
+    if ((flags & 4) != 0 || int_at(rows, r, c_autoinc) != 0) attributes |= attribute_bit(ColumnAttribute::caAutoInc);
+    if ((flags & 2) != 0 || int_at(rows, r, c_default) != 0) attributes |= attribute_bit(ColumnAttribute::caDefault);
     return {static_cast<int>(t), attributes};
   }
 };
