@@ -69,8 +69,11 @@ std::vector<std::unique_ptr<Target>> &Targets() {
   return targets;
 }
 
+// Ten columns, as a table of a real schema has.
+const int kColumnCount = 10;
 const char *const kColumns = "(id integer not null primary key, name varchar(60) not null, amount numeric(12,2),"
-                             " created date, note varchar(200), flag integer default 0)";
+                             " created date, note varchar(200), flag integer default 0, code char(8),"
+                             " quantity integer, price numeric(10,4), changed timestamp)";
 
 std::unique_ptr<Target> MakePg(int tables) {
   auto t = std::make_unique<Target>();
@@ -165,11 +168,18 @@ void TableNames(benchmark::State &state, Target *t) {
   if (rows < t->tables) state.SkipWithError("not every table was listed");
 }
 
+// The columns of every table, asked as the browser asks: with the table list it has
+// already read, so that no engine has to tell tables from views again.
 void AllColumns(benchmark::State &state, Target *t) {
+  dbc::MetaInfoRequest request = Request(*t, dbc::MetaInfoKind::mkTableFields);
+  const dbc::Dataset tables = dbc::meta_info(*t->connection, Request(*t, dbc::MetaInfoKind::mkTables));
+  const int name = tables.field_index("TABLE_NAME");
+  request.known_objects.emplace();
+  for (std::int64_t row = 0; row < tables.row_count(); ++row) request.known_objects->push_back(tables.as_string(row, name));
   std::int64_t rows = 0;
-  for (auto _ : state) rows = dbc::meta_info(*t->connection, Request(*t, dbc::MetaInfoKind::mkTableFields)).row_count();
+  for (auto _ : state) rows = dbc::meta_info(*t->connection, request).row_count();
   state.counters["rows"] = static_cast<double>(rows);
-  if (rows < t->tables * 6) state.SkipWithError("not every column was listed");
+  if (rows < t->tables * kColumnCount) state.SkipWithError("not every column was listed");
 }
 
 // The floor for the column list: one plain query over the engine's catalog for the

@@ -124,7 +124,8 @@ QString TSQLConnectionMetadataFiredac::CurrentSchema() {
 dbc::Dataset TSQLConnectionMetadataFiredac::CreateMetaInfoQuery(dbc::MetaInfoKind aKind, dbc::TableKinds aTableKinds,
                                                                 dbc::ObjectScopes aScopes, const QString &aSchemaName,
                                                                 const QString &aBaseObjectName,
-                                                                const QString &aObjectName) {
+                                                                const QString &aObjectName,
+                                                                std::optional<std::vector<std::string>> aKnownObjects) {
   dbc::Connection &connection = Checked();
   // Oracle keeps unquoted names in upper case.
   const bool upper = connection.rdbms_kind() == kOracle;
@@ -136,6 +137,7 @@ dbc::Dataset TSQLConnectionMetadataFiredac::CreateMetaInfoQuery(dbc::MetaInfoKin
   request.schema = name(aSchemaName);
   request.base_object = name(aBaseObjectName);
   request.object = name(aObjectName);
+  request.known_objects = std::move(aKnownObjects);
   return dbc::meta_info(connection, request);
 }
 
@@ -191,8 +193,12 @@ void TSQLConnectionMetadataFiredac::miSchemaObjects(const QString &aSchemaName, 
     views.Active = true;
     views.SchemaName = aSchemaName;
     views.ScopeKind = aScopeKind;
+    // The view list just read names the views, so that no catalog tells them from tables again.
+    std::vector<std::string> viewNames;
+    viewNames.reserve(static_cast<std::size_t>(rows.row_count()));
+    for (std::int64_t row = 0; row < rows.row_count(); ++row) viewNames.push_back(rows.as_string(row, 3));
     views.Rows = CreateMetaInfoQuery(dbc::MetaInfoKind::mkTableFields, {dbc::TableKind::tkView},
-                                     ScopesOf(aScopeKind), aSchemaName, {}, {});
+                                     ScopesOf(aScopeKind), aSchemaName, {}, {}, std::move(viewNames));
     dbc::sort_rows(views.Rows, "TABLE_NAME;COLUMN_POSITION");
     const int table = views.Rows.field_index("TABLE_NAME");
     for (std::int64_t row = 0; row < views.Rows.row_count(); ++row)

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +76,8 @@ public:
 private:
   dbc::Dataset CreateMetaInfoQuery(dbc::MetaInfoKind aKind, dbc::TableKinds aTableKinds, dbc::ObjectScopes aScopes,
                                    const QString &aSchemaName, const QString &aBaseObjectName,
-                                   const QString &aObjectName);
+                                   const QString &aObjectName,
+                                   std::optional<std::vector<std::string>> aKnownObjects = std::nullopt);
   dbc::Dataset CreateProcedureListQuery(const QString &aSchemaName, TRDBMSScopeKind aScopeKind,
                                         TRDBMSParameterObjectKind aObjectKind);
   void ReportColumns(const dbc::Dataset &aRows, const std::vector<std::int64_t> &aRowNumbers,

@@ -49,6 +49,25 @@ std::string_view file_of(MetaInfoKind kind) {
   return {};
 }
 
+// Statements that come back unordered and are put in order on the client: the server
+// would sort every wide row whole, where the client orders row numbers by a narrow key.
+struct ClientOrder {
+  int rdbms_kind;
+  MetaInfoKind kind;
+  std::string_view fields;
+};
+constexpr ClientOrder kClientOrders[] = {
+    // Sorting the 50,000 rows of a 5,000-table schema costs PostgreSQL half again the
+    // time of the query itself.
+    {11, MetaInfoKind::mkTableFields, "TABLE_NAME;COLUMN_POSITION"},
+};
+
+std::string_view client_order_of(int rdbms_kind, MetaInfoKind kind) {
+  for (const ClientOrder &o : kClientOrders)
+    if (o.rdbms_kind == rdbms_kind && o.kind == kind) return o.fields;
+  return {};
+}
+
 // One kept line of a file: its text and the switches it needs.
 struct Line {
   std::string_view text;
@@ -62,6 +81,7 @@ bool switch_value(const CatalogSwitches &s, std::string_view name, std::string_v
   if (name == "user") return s.user;
   if (name == "object") return s.object;
   if (name == "index") return s.index;
+  if (name == "known") return s.known;
   throw Exception("The catalog text " + std::string(file) + " uses an unknown switch '" + std::string(name) + "'");
 }
 
@@ -118,12 +138,14 @@ CatalogSwitches switches_of(const MetaInfoRequest &r) {
   s.user = mine && !system;
   s.object = !r.object.empty();
   s.index = !r.base_object.empty() && !r.object.empty();
+  s.known = r.known_objects.has_value();
   return s;
 }
 
 // The statement with those of the candidate values whose markers its text holds.
 CatalogStatement bind(std::string sql, const std::vector<std::pair<std::string, std::string>> &values) {
-  CatalogStatement statement{std::move(sql), {}};
+  CatalogStatement statement;
+  statement.sql = std::move(sql);
   for (const auto &[name, value] : values)
     if (has_param_marker(statement.sql, name)) statement.params.emplace_back(name, value);
   return statement;
@@ -173,7 +195,10 @@ CatalogStatement meta_info_statement(int rdbms_kind, const MetaInfoRequest &requ
   if (!sql) return {};  // the engine has nothing of this kind
   // The index kinds name their table by the base object, else by the object.
   const std::string &table = request.base_object.empty() ? request.object : request.base_object;
-  return bind(std::move(*sql), {{"SCHEMA", request.schema}, {"OBJECT", request.object}, {"TABLE", table}});
+  CatalogStatement statement =
+      bind(std::move(*sql), {{"SCHEMA", request.schema}, {"OBJECT", request.object}, {"TABLE", table}});
+  statement.client_order = client_order_of(rdbms_kind, request.kind);
+  return statement;
 }
 
 CatalogStatement source_statement(int rdbms_kind, SourceKind kind, const std::string &schema,

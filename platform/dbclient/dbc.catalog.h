@@ -8,7 +8,9 @@
 //
 // Switches: tables, views (the table kinds asked for), system, user (a scope filter
 // to system objects or to the others; neither when both or none are asked for),
-// object (an object is named), index (both a table and one of its indexes are named).
+// object (an object is named), index (both a table and one of its indexes are named),
+// known (the caller names the objects of the kinds it wants, so a statement whose
+// catalog pays dearly for telling tables from views may leave that to the client).
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ struct CatalogSwitches {
   bool user = false;
   bool object = false;
   bool index = false;
+  bool known = false;
 };
 
 // The text of catalog/<engine>/<kind>.sql with the lines the switches keep; nothing

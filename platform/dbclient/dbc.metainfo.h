@@ -113,12 +113,21 @@ struct MetaInfoRequest {
   std::string schema;        // empty: the connection's current schema
   std::string base_object;   // the table of mkIndexFields / mkPrimaryKeyFields
   std::string object;        // a table, an index; empty: every object of the schema
+  // mkTableFields: the names of the objects of the asked kinds as the caller already
+  // lists them (the browser's tables or views). Only their columns come back, and an
+  // engine whose catalog pays dearly for telling tables from views (MySQL opens every
+  // table's definition once more) leaves that to this list. Not set: the catalog alone
+  // decides which objects are of the asked kinds.
+  std::optional<std::vector<std::string>> known_objects;
 };
 
 // One catalog statement with its bound values (":NAME" markers).
 struct CatalogStatement {
   std::string sql;  // empty: the engine has nothing of this kind (no rows, no round trip)
   std::vector<std::pair<std::string, std::string>> params;
+  // Empty: the statement orders its rows. Else the rows come unordered and meta_info
+  // sorts them by these fields ("A;B"; texts by their bytes, numbers by value).
+  std::string client_order;
 };
 
 // The catalog statement of a request on an engine (RDBMS kind: 1 Oracle, 2 SQL Server,

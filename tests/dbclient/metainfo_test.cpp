@@ -35,9 +35,11 @@ TEST(MetaInfoText, NamesAreBoundNeverSplicedOnEveryEngine) {
         r.schema = hostile + "s";
         r.base_object = hostile + "t";
         r.object = hostile + "o";
+        r.known_objects = std::vector<std::string>{hostile + "k"};
         const dbc::CatalogStatement st = dbc::meta_info_statement(engine, r);
         SCOPED_TRACE("engine " + std::to_string(engine) + " kind " + std::to_string(int(kind)));
         EXPECT_EQ(st.sql.find("drop table y"), std::string::npos);
+        EXPECT_EQ(st.sql.find(hostile + "k"), std::string::npos) << "known names stay on the client";
         for (const auto &[name, value] : st.params) {
           EXPECT_NE(st.sql.find(":" + name), std::string::npos) << name;
           EXPECT_EQ(value.substr(0, hostile.size()), hostile);
@@ -96,33 +98,36 @@ TEST(MetaInfoText, EveryOptionCombinationGivesOneWellFormedStatement) {
     for (MK kind : kAllKinds)
       for (const dbc::TableKinds &k : kinds)
         for (const dbc::ObjectScopes &s : scopes)
-          for (const char *object : {"", "o"}) {
-            dbc::MetaInfoRequest r;
-            r.kind = kind;
-            r.table_kinds = k;
-            r.scopes = s;
-            r.object = object;
-            r.base_object = "t";
-            SCOPED_TRACE("engine " + std::to_string(engine) + " kind " + std::to_string(int(kind)));
-            const dbc::CatalogStatement st = dbc::meta_info_statement(engine, r);
-            if (st.sql.empty()) continue;
-            EXPECT_EQ(st.sql.find("--"), std::string::npos) << st.sql;
-            int depth = 0;
-            bool quoted = false;
-            for (char c : st.sql) {
-              quoted ^= c == '\'';
-              if (!quoted) depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+          for (const char *object : {"", "o"})
+            for (const bool known : {false, true}) {
+              dbc::MetaInfoRequest r;
+              r.kind = kind;
+              r.table_kinds = k;
+              r.scopes = s;
+              r.object = object;
+              r.base_object = "t";
+              if (known) r.known_objects = std::vector<std::string>{"o"};
+              SCOPED_TRACE("engine " + std::to_string(engine) + " kind " + std::to_string(int(kind)) +
+                           (known ? " known" : ""));
+              const dbc::CatalogStatement st = dbc::meta_info_statement(engine, r);
+              if (st.sql.empty()) continue;
+              EXPECT_EQ(st.sql.find("--"), std::string::npos) << st.sql;
+              int depth = 0;
+              bool quoted = false;
+              for (char c : st.sql) {
+                quoted ^= c == '\'';
+                if (!quoted) depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+              }
+              EXPECT_EQ(depth, 0) << st.sql;
+              EXPECT_FALSE(quoted) << st.sql;
+              // The alternatives of a where clause: exactly one is kept.
+              for (std::size_t at = st.sql.find("\nwhere "); at != std::string::npos; at = st.sql.find("\nwhere ", at + 1)) {
+                const std::size_t next = st.sql.find('\n', at + 1);
+                EXPECT_NE(st.sql.compare(next == std::string::npos ? st.sql.size() : next, 7, "\nwhere "), 0) << st.sql;
+              }
+              EXPECT_EQ(st.sql.find("\nunion all\n)"), std::string::npos) << st.sql;
+              EXPECT_EQ(st.sql.find("(\nunion all"), std::string::npos) << st.sql;
             }
-            EXPECT_EQ(depth, 0) << st.sql;
-            EXPECT_FALSE(quoted) << st.sql;
-            // The alternatives of a where clause: exactly one is kept.
-            for (std::size_t at = st.sql.find("\nwhere "); at != std::string::npos; at = st.sql.find("\nwhere ", at + 1)) {
-              const std::size_t next = st.sql.find('\n', at + 1);
-              EXPECT_NE(st.sql.compare(next == std::string::npos ? st.sql.size() : next, 7, "\nwhere "), 0) << st.sql;
-            }
-            EXPECT_EQ(st.sql.find("\nunion all\n)"), std::string::npos) << st.sql;
-            EXPECT_EQ(st.sql.find("(\nunion all"), std::string::npos) << st.sql;
-          }
 }
 
 TEST(MetaInfoText, TypeNamesMapToDataTypes) {
@@ -416,6 +421,121 @@ TEST_P(MetaInfoLive, ColumnListOfASchemaKeepsKindsOrderAndAttributes) {
       EXPECT_EQ(users > 0, mine) << "the user's tables are of the user's scope";
     }
   }
+}
+
+// The column list asked with the caller's own list of tables (or views) gives the
+// rows the catalog alone gives, in the same order: names that sort differently by
+// bytes and by letters, a quote, a semicolon, a comment marker, non-ASCII letters; and
+// a view's columns never join the tables' nor the other way round.
+TEST_P(MetaInfoLive, ColumnListWithTheCallersObjectsMatchesTheCatalogs) {
+  if (!reachable_) ZELQO_SERVER_UNREACHABLE(GetParam(), why_);
+  const std::string engine = GetParam();
+  const bool my = engine == "MySQL";
+  // Firebird's file is the test's own and its names are short; the MariaDB database is shared.
+  const std::string prefix = engine == "FB" ? "" : "zq_k" + tag_ + "_";
+  std::string q;
+  if (engine == "PG") {
+    schema_ = "zq_k_" + tag_;
+    q = schema_ + ".";
+    drops_ = {"drop schema if exists " + schema_ + " cascade"};
+    Exec("create schema " + schema_);
+  }
+  const auto quoted = [&](const std::string &name) {
+    return my ? "`" + name + "`" : "\"" + name + "\"";
+  };
+  // Made in neither name order, so that an order the catalog's storage happens to keep shows.
+  const std::vector<std::string> tables{prefix + "it's Mixed", prefix + "\xc3\x84rger", prefix + "alpha",
+                                        prefix + "Zeta", prefix + "b;--"};
+  const std::string view = prefix + "View";
+  if (my) {
+    drops_.push_back("drop view if exists " + quoted(view));
+    for (const std::string &t : tables) drops_.push_back("drop table if exists " + quoted(t));
+  }
+  for (const std::string &t : tables)
+    Exec("create table " + q + quoted(t) + " (id integer not null primary key, " + quoted("MiXed") +
+         " varchar(12) default 'x', " + quoted("select") + " numeric(9,3), note char(4))");
+  Exec("create view " + q + quoted(view) + " as select id, " + quoted("MiXed") + " from " + q + quoted(tables[2]));
+
+  std::set<std::string> fixture(tables.begin(), tables.end());
+  fixture.insert(view);
+  // Every value of the fixture's rows but RECNO (the MariaDB database holds other tests'
+  // tables too, Firebird's catalog its own).
+  const auto rows_of = [&](dbc::TableKinds kinds, bool with_list) {
+    if (with_list) {
+      const dbc::Dataset listed = Meta(MK::mkTables, {}, {}, kinds);
+      std::vector<std::string> names;
+      for (std::int64_t r = 0; r < listed.row_count(); ++r) names.push_back(listed.as_string(r, 3));
+      dbc::MetaInfoRequest request;
+      request.kind = MK::mkTableFields;
+      request.schema = schema_;
+      request.table_kinds = kinds;
+      request.known_objects = names;
+      return dbc::meta_info(*conn_, request);
+    }
+    return Meta(MK::mkTableFields, {}, {}, kinds);
+  };
+  const auto fixture_rows = [&](const dbc::Dataset &ds) {
+    std::vector<std::string> out;
+    const int table = ds.field_index("TABLE_NAME");
+    for (std::int64_t r = 0; r < ds.row_count(); ++r) {
+      const std::string name = ds.as_string(r, table);
+      if (!fixture.count(name)) continue;
+      std::string line;
+      for (int c = 1; c < ds.field_count(); ++c) line += (ds.is_null(r, c) ? "<null>" : ds.as_string(r, c)) + "|";
+      out.push_back(line);
+    }
+    return out;
+  };
+  const std::vector<std::string> catalog_tables = fixture_rows(rows_of({dbc::TableKind::tkTable}, false));
+  ASSERT_EQ(catalog_tables.size(), tables.size() * 4);
+  EXPECT_EQ(fixture_rows(rows_of({dbc::TableKind::tkTable}, true)), catalog_tables);
+  const std::vector<std::string> catalog_views = fixture_rows(rows_of({dbc::TableKind::tkView}, false));
+  ASSERT_EQ(catalog_views.size(), 2u);
+  EXPECT_EQ(fixture_rows(rows_of({dbc::TableKind::tkView}, true)), catalog_views);
+
+  // Tables in name order (MariaDB's catalog compares letters without case or accents,
+  // the others compare bytes), columns in position order.
+  const dbc::Dataset listed = rows_of({dbc::TableKind::tkTable}, true);
+  std::vector<std::string> order;
+  std::vector<std::int64_t> positions;
+  const int table = listed.field_index("TABLE_NAME"), position = listed.field_index("COLUMN_POSITION");
+  for (std::int64_t r = 0; r < listed.row_count(); ++r) {
+    const std::string name = listed.as_string(r, table);
+    if (!fixture.count(name)) continue;
+    if (order.empty() || order.back() != name.substr(prefix.size())) order.push_back(name.substr(prefix.size()));
+    positions.push_back(listed.as_int64(r, position));
+  }
+  const std::vector<std::string> expected =
+      my ? std::vector<std::string>{"alpha", "\xc3\x84rger", "b;--", "it's Mixed", "Zeta"}
+         : std::vector<std::string>{"Zeta", "alpha", "b;--", "it's Mixed", "\xc3\x84rger"};
+  EXPECT_EQ(order, expected);
+  for (std::size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], std::int64_t(i % 4) + 1) << i;
+
+  // Every column row names the catalog and schema as the table list does, also for a
+  // schema asked in other letter case (PostgreSQL finds it ignoring case).
+  const dbc::Dataset table_list = Meta(MK::mkTables, {}, {}, {dbc::TableKind::tkTable});
+  ASSERT_GT(table_list.row_count(), 0);
+  const std::string catalog = table_list.as_string(0, 1), schema = table_list.as_string(0, 2);
+  if (engine == "PG") {
+    EXPECT_EQ(schema, schema_);
+    for (char &ch : schema_) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  const dbc::Dataset named = Meta(MK::mkTableFields, {}, {}, {dbc::TableKind::tkTable});
+  EXPECT_GE(named.row_count(), static_cast<std::int64_t>(tables.size() * 4));
+  for (std::int64_t r = 0; r < named.row_count(); ++r) {
+    EXPECT_EQ(named.as_string(r, 1), catalog) << r;
+    EXPECT_EQ(named.as_string(r, 2), schema) << r;
+    EXPECT_FALSE(named.is_null(r, 3)) << "no row without a table";
+  }
+  if (engine == "PG") schema_ = schema;
+
+  // A list that leaves tables out leaves their columns out.
+  dbc::MetaInfoRequest some;
+  some.kind = MK::mkTableFields;
+  some.schema = schema_;
+  some.table_kinds = {dbc::TableKind::tkTable};
+  some.known_objects = std::vector<std::string>{tables[4]};
+  EXPECT_EQ(Column(dbc::meta_info(*conn_, some), "TABLE_NAME"), std::set<std::string>{tables[4]});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MetaInfoLive, ::testing::Values("PG", "MySQL", "FB"), zelqo_test::EngineParamName());

@@ -1,8 +1,24 @@
 -- The columns of every table (or of one) of a schema; see tables.sql for the schema.
--- Names go out as text: a row of name values (64 bytes each) is wide enough to push
--- the sort of a large schema out of memory. Text in the "C" collation sorts as names do.
-select cast(current_database() as text) as catalog_name, cast(n.nspname as text) as schema_name,
-       cast(c.relname as text) collate "C" as table_name, cast(a.attname as text) as column_name,
+-- Names go out as text, not as 64-byte name values. There is no order by: the client
+-- puts the rows in table name ("C" collation, as names sort) then position order, for
+-- less than the server takes to sort the whole wide rows.
+-- The catalog and schema names come once, on a first row without a table name, not
+-- again on each of the thousands of column rows, and the four yes-or-no properties
+-- come as the bits of one number (1 nullable, 2 default, 4 auto-increment, 8 fixed
+-- length): each value on a row costs the client as much as a row of its own does.
+with s as (
+  select x.oid, cast(x.nspname as text) as nspname from pg_catalog.pg_namespace x
+   where x.nspname = coalesce(
+           (select cast(y.nspname as text) from pg_catalog.pg_namespace y where y.nspname = cast(:SCHEMA as text)),
+           (select min(cast(y.nspname as text)) from pg_catalog.pg_namespace y
+             where lower(y.nspname) = lower(cast(:SCHEMA as text)) having count(*) = 1),
+           case when cast(:SCHEMA as text) = '' then current_schema() end))
+select cast(current_database() as text) as catalog_name, s.nspname as schema_name, null as table_name,
+       null as column_name, null as column_position, null as column_typename, null as column_length,
+       null as column_precision, null as column_scale, null as column_flags
+  from s
+union all
+select null, null, cast(c.relname as text), cast(a.attname as text),
        a.attnum as column_position, cast(t.typname as text) as column_typename,
        case when t.typname in ('varchar', 'bpchar') and a.atttypmod >= 4 then a.atttypmod - 4
             when t.typname = 'name' then 63 else 0 end as column_length,
@@ -10,33 +26,31 @@ select cast(current_database() as text) as catalog_name, cast(n.nspname as text)
             else 0 end as column_precision,
        case when t.typname = 'numeric' and a.atttypmod >= 4 then (a.atttypmod - 4) & 65535
             else 0 end as column_scale,
-       case when a.attnotnull then 0 else 1 end as is_nullable,
-       case when a.atthasdef then 1 else 0 end as has_default,
-       -- Deparsing a default is costly (milliseconds per thousand columns): only one that
-       -- calls nextval at all is deparsed to see whether it starts with the call. The
-       -- default is looked up only for a column that has one, so no default travels
-       -- through the join.
-       case when a.attidentity <> '' then 1
-            when not a.atthasdef then 0
-            else (select case when strpos(cast(d.adbin as text),
-                                          ' :funcid ' || cast(cast(cast('pg_catalog.nextval(regclass)' as regprocedure)
-                                                                   as oid) as text) || ' ') = 0 then 0
-                              when pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%' then 1 else 0 end
-                    from pg_catalog.pg_attrdef d where d.adrelid = a.attrelid and d.adnum = a.attnum) end as is_autoinc,
-       case when t.typname = 'bpchar' then 1 else 0 end as is_fixed
+       case when a.attnotnull then 0 else 1 end
+         + case when a.atthasdef then 2 else 0 end
+         + case when a.attidentity <> '' or d.adrelid is not null then 4 else 0 end
+         + case when t.typname = 'bpchar' then 8 else 0 end as column_flags
   from pg_catalog.pg_attribute a
   join pg_catalog.pg_class c on c.oid = a.attrelid
-  join pg_catalog.pg_namespace n on n.oid = c.relnamespace
+  join s on s.oid = c.relnamespace
   join pg_catalog.pg_type t on t.oid = a.atttypid
+  -- A default counts as auto-increment when it starts with a call of nextval.
+  -- Deparsing a default is costly (milliseconds per thousand columns): only one that
+  -- calls nextval at all is deparsed. They are joined, not looked up one subquery per
+  -- column (a third of the whole statement for a schema with a default in every table),
+  -- and only those of the schema's tables are looked at.
+  left join (select d.adrelid, d.adnum from pg_catalog.pg_attrdef d
+               join pg_catalog.pg_class k on k.oid = d.adrelid
+               join s on s.oid = k.relnamespace
+              where case when strpos(cast(d.adbin as text),
+                                     ' :funcid ' || cast(cast(cast('pg_catalog.nextval(regclass)' as regprocedure)
+                                                              as oid) as text) || ' ') = 0 then false
+                         else pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%' end
+                and k.relname = :OBJECT  --? object
+            ) d on d.adrelid = a.attrelid and d.adnum = a.attnum
  where a.attnum > 0 and not a.attisdropped
-   and n.nspname = coalesce(
-         (select cast(x.nspname as text) from pg_catalog.pg_namespace x where x.nspname = cast(:SCHEMA as text)),
-         (select min(cast(x.nspname as text)) from pg_catalog.pg_namespace x
-           where lower(x.nspname) = lower(cast(:SCHEMA as text)) having count(*) = 1),
-         case when cast(:SCHEMA as text) = '' then current_schema() end)
    and c.relkind in ('r', 'p', 'f', 'v', 'm')  --? tables views
    and c.relkind in ('r', 'p', 'f')            --? tables !views
    and c.relkind in ('v', 'm')                 --? views !tables
    and c.relkind in ('')                       --? !tables !views
    and c.relname = :OBJECT  --? object
- order by 3, a.attnum
