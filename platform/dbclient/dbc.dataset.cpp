@@ -731,12 +731,15 @@ bool parse_boolean(std::string_view text, bool &v) {
 }  // namespace
 
 // A timestamp text in the usual form, its minute taken from the last one read whole
-// when the first 16 characters are the same.
+// when the first 16 characters are the same. KnownMinute: false at a new minute, which
+// the caller then reads in the other instance.
+template <bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros) {
   if (text.size() < 19 || text.size() > 26) return false;
   std::uint64_t head[2];
   std::memcpy(head, text.data(), sizeof head);
   if (!c.minute_known || head[0] != c.minute_text[0] || head[1] != c.minute_text[1]) {
+    if constexpr (KnownMinute) return false;
     std::int64_t minute;
     if (!quick::read_minute(text, minute)) return false;
     std::memcpy(c.minute_text, head, sizeof head);
@@ -750,8 +753,9 @@ bool parse_boolean(std::string_view text, bool &v) {
 }
 
 // A fixed-width value in its usual text form, written as the column keeps it to `to`
-// (room for one value); false for every other form, which the full parsers read.
-template <StorageKind K>
+// (room for one value); false for every other form, which the full parsers read (and,
+// with KnownMinute, for a timestamp of a new minute).
+template <StorageKind K, bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_usual(Column &c, std::string_view text, char *to) {
   if constexpr (K == StorageKind::Int32 || K == StorageKind::Int64) {
     std::int64_t v;
@@ -773,14 +777,14 @@ template <StorageKind K>
     put(to, static_cast<std::int32_t>(days));
   } else if constexpr (K == StorageKind::Timestamp) {
     std::int64_t t;
-    if (!read_timestamp_text(c, text, t)) return false;
+    if (!read_timestamp_text<KnownMinute>(c, text, t)) return false;
     put(to, t);
   } else if constexpr (K == StorageKind::TimestampOffset) {
     // The local part shares the minute cache of plain timestamps; only the zone differs.
     std::size_t local;
     std::int32_t offset;
     std::int64_t t;
-    if (!quick::read_offset_suffix(text, local, offset) || !read_timestamp_text(c, text.substr(0, local), t))
+    if (!quick::read_offset_suffix(text, local, offset) || !read_timestamp_text<KnownMinute>(c, text.substr(0, local), t))
       return false;
     put(to, t);
     put(to + 8, offset);
@@ -804,13 +808,13 @@ using ValueRoom = std::array<char, 16>;
   switch (c.kind) {
     case StorageKind::Text:
     case StorageKind::Bytes: append_chars(c, text); return;
-    case StorageKind::Int32: read = read_usual<StorageKind::Int32>(c, text, v.data()); break;
-    case StorageKind::Int64: read = read_usual<StorageKind::Int64>(c, text, v.data()); break;
-    case StorageKind::Double: read = read_usual<StorageKind::Double>(c, text, v.data()); break;
-    case StorageKind::Bool: read = read_usual<StorageKind::Bool>(c, text, v.data()); break;
-    case StorageKind::Date: read = read_usual<StorageKind::Date>(c, text, v.data()); break;
-    case StorageKind::Timestamp: read = read_usual<StorageKind::Timestamp>(c, text, v.data()); break;
-    case StorageKind::TimestampOffset: read = read_usual<StorageKind::TimestampOffset>(c, text, v.data()); break;
+    case StorageKind::Int32: read = read_usual<StorageKind::Int32, false>(c, text, v.data()); break;
+    case StorageKind::Int64: read = read_usual<StorageKind::Int64, false>(c, text, v.data()); break;
+    case StorageKind::Double: read = read_usual<StorageKind::Double, false>(c, text, v.data()); break;
+    case StorageKind::Bool: read = read_usual<StorageKind::Bool, false>(c, text, v.data()); break;
+    case StorageKind::Date: read = read_usual<StorageKind::Date, false>(c, text, v.data()); break;
+    case StorageKind::Timestamp: read = read_usual<StorageKind::Timestamp, false>(c, text, v.data()); break;
+    case StorageKind::TimestampOffset: read = read_usual<StorageKind::TimestampOffset, false>(c, text, v.data()); break;
     case StorageKind::Time: break;
   }
   if (read)
@@ -852,17 +856,23 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
 // null, a text in another form, a chunk without room for the characters) goes to
 // general_step, which appends it the general way and goes on from there.
 
-// A fixed-width value of kind K in its usual form, into the room make_room reserved.
-template <StorageKind K>
-void Dataset::fixed_step(const Step *s, const RowTexts &r) {
+// A fixed-width value of kind K in its usual form, into the room make_room reserved. A
+// timestamp step tries the minute of the value before first (KnownMinute), so the usual
+// case is a compare; a new minute is read by the other instance, a step of its own, so
+// that the work of reading a whole date does not weigh on the usual path's registers.
+template <StorageKind K, bool KnownMinute>
+[[gnu::noinline]] void Dataset::fixed_step(const Step *s, const RowTexts &r) {
   constexpr std::size_t width = K == StorageKind::TimestampOffset ? 12
                                 : K == StorageKind::Bool          ? 1
                                 : (K == StorageKind::Int32 || K == StorageKind::Date) ? 4
                                                                                        : 8;
   const char *value = r.values[s->column];
   Bytes &out = s->chunk->values;
-  if (!value || !read_usual<K>(*s->col, {value, r.lengths[s->column]}, out.end())) [[unlikely]]
+  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, r.lengths[s->column]}, out.end())) [[unlikely]] {
+    if constexpr (KnownMinute)
+      if (value) return fixed_step<K, false>(s, r);
     return general_step(s, r);
+  }
   out.claim(width);
   ++s->col->size;
   return s[1].run(s + 1, r);
@@ -931,13 +941,13 @@ Dataset::StepFn Dataset::step_for(StorageKind kind) {
   switch (kind) {
     case StorageKind::Text:
     case StorageKind::Bytes: return &chars_step;
-    case StorageKind::Int32: return &fixed_step<StorageKind::Int32>;
-    case StorageKind::Int64: return &fixed_step<StorageKind::Int64>;
-    case StorageKind::Double: return &fixed_step<StorageKind::Double>;
-    case StorageKind::Bool: return &fixed_step<StorageKind::Bool>;
-    case StorageKind::Date: return &fixed_step<StorageKind::Date>;
-    case StorageKind::Timestamp: return &fixed_step<StorageKind::Timestamp>;
-    case StorageKind::TimestampOffset: return &fixed_step<StorageKind::TimestampOffset>;
+    case StorageKind::Int32: return &fixed_step<StorageKind::Int32, false>;
+    case StorageKind::Int64: return &fixed_step<StorageKind::Int64, false>;
+    case StorageKind::Double: return &fixed_step<StorageKind::Double, false>;
+    case StorageKind::Bool: return &fixed_step<StorageKind::Bool, false>;
+    case StorageKind::Date: return &fixed_step<StorageKind::Date, false>;
+    case StorageKind::Timestamp: return &fixed_step<StorageKind::Timestamp, true>;
+    case StorageKind::TimestampOffset: return &fixed_step<StorageKind::TimestampOffset, true>;
     case StorageKind::Time: break;  // no short cut: always the full parser
   }
   return &general_step;

@@ -357,10 +357,11 @@ class Dataset {
   static bool null_at(const Column &c, std::int64_t row);
   void append_text_value(Column &c, int column, std::string_view text);
   void append_parsed_text(int column, std::string_view text);
+  template <bool KnownMinute>
   static bool read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros);
-  template <StorageKind K>
+  template <StorageKind K, bool KnownMinute>
   static bool read_usual(Column &c, std::string_view text, char *to);
-  template <StorageKind K>
+  template <StorageKind K, bool KnownMinute>
   static void fixed_step(const Step *s, const RowTexts &r);
   static void chars_step(const Step *s, const RowTexts &r);
   static void long_chars_step(const Step *s, const RowTexts &r);
