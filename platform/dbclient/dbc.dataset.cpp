@@ -408,7 +408,6 @@ Dataset::Dataset(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     columns_[i].kind = storage_kind_for(fields_[i].data_type);
     columns_[i].width = value_width(columns_[i].kind);
-    plan_.push_back({static_cast<int>(i), columns_[i].kind});
   }
 }
 
@@ -732,12 +731,15 @@ bool parse_boolean(std::string_view text, bool &v) {
 }  // namespace
 
 // A timestamp text in the usual form, its minute taken from the last one read whole
-// when the first 16 characters are the same.
+// when the first 16 characters are the same. KnownMinute: false at a new minute, which
+// the caller then reads in the other instance.
+template <bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros) {
   if (text.size() < 19 || text.size() > 26) return false;
   std::uint64_t head[2];
   std::memcpy(head, text.data(), sizeof head);
   if (!c.minute_known || head[0] != c.minute_text[0] || head[1] != c.minute_text[1]) {
+    if constexpr (KnownMinute) return false;
     std::int64_t minute;
     if (!quick::read_minute(text, minute)) return false;
     std::memcpy(c.minute_text, head, sizeof head);
@@ -751,8 +753,9 @@ bool parse_boolean(std::string_view text, bool &v) {
 }
 
 // A fixed-width value in its usual text form, written as the column keeps it to `to`
-// (room for one value); false for every other form, which the full parsers read.
-template <StorageKind K>
+// (room for one value); false for every other form, which the full parsers read (and,
+// with KnownMinute, for a timestamp of a new minute).
+template <StorageKind K, bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_usual(Column &c, std::string_view text, char *to) {
   if constexpr (K == StorageKind::Int32 || K == StorageKind::Int64) {
     std::int64_t v;
@@ -774,14 +777,14 @@ template <StorageKind K>
     put(to, static_cast<std::int32_t>(days));
   } else if constexpr (K == StorageKind::Timestamp) {
     std::int64_t t;
-    if (!read_timestamp_text(c, text, t)) return false;
+    if (!read_timestamp_text<KnownMinute>(c, text, t)) return false;
     put(to, t);
   } else if constexpr (K == StorageKind::TimestampOffset) {
     // The local part shares the minute cache of plain timestamps; only the zone differs.
     std::size_t local;
     std::int32_t offset;
     std::int64_t t;
-    if (!quick::read_offset_suffix(text, local, offset) || !read_timestamp_text(c, text.substr(0, local), t))
+    if (!quick::read_offset_suffix(text, local, offset) || !read_timestamp_text<KnownMinute>(c, text.substr(0, local), t))
       return false;
     put(to, t);
     put(to + 8, offset);
@@ -805,13 +808,13 @@ using ValueRoom = std::array<char, 16>;
   switch (c.kind) {
     case StorageKind::Text:
     case StorageKind::Bytes: append_chars(c, text); return;
-    case StorageKind::Int32: read = read_usual<StorageKind::Int32>(c, text, v.data()); break;
-    case StorageKind::Int64: read = read_usual<StorageKind::Int64>(c, text, v.data()); break;
-    case StorageKind::Double: read = read_usual<StorageKind::Double>(c, text, v.data()); break;
-    case StorageKind::Bool: read = read_usual<StorageKind::Bool>(c, text, v.data()); break;
-    case StorageKind::Date: read = read_usual<StorageKind::Date>(c, text, v.data()); break;
-    case StorageKind::Timestamp: read = read_usual<StorageKind::Timestamp>(c, text, v.data()); break;
-    case StorageKind::TimestampOffset: read = read_usual<StorageKind::TimestampOffset>(c, text, v.data()); break;
+    case StorageKind::Int32: read = read_usual<StorageKind::Int32, false>(c, text, v.data()); break;
+    case StorageKind::Int64: read = read_usual<StorageKind::Int64, false>(c, text, v.data()); break;
+    case StorageKind::Double: read = read_usual<StorageKind::Double, false>(c, text, v.data()); break;
+    case StorageKind::Bool: read = read_usual<StorageKind::Bool, false>(c, text, v.data()); break;
+    case StorageKind::Date: read = read_usual<StorageKind::Date, false>(c, text, v.data()); break;
+    case StorageKind::Timestamp: read = read_usual<StorageKind::Timestamp, false>(c, text, v.data()); break;
+    case StorageKind::TimestampOffset: read = read_usual<StorageKind::TimestampOffset, false>(c, text, v.data()); break;
     case StorageKind::Time: break;
   }
   if (read)
@@ -824,7 +827,8 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
 
 // Every column's last chunk is made to hold the rows up to a point: twice those it has
 // (at least 64), never past its end, so a short result stays small and a long one
-// reserves once per chunk.
+// reserves once per chunk. The room never spans two chunks, so each step of the row
+// plan can keep the chunk its values go to until the room is used up.
 [[gnu::noinline]] void Dataset::make_room() {
   const auto in_chunk = static_cast<std::size_t>(row_count_ & kChunkMask);
   const std::size_t rows = std::min(static_cast<std::size_t>(kChunkRows) - in_chunk, std::max<std::size_t>(in_chunk, 64));
@@ -838,75 +842,128 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
       if (ch.ends_width == 1) ch.starts.reserve(((upto + kGroupMask) >> kGroupShift) * sizeof(std::uint16_t));
     }
   }
+  plan_.clear();
+  for (std::size_t k = 0; k < columns_.size(); ++k) {
+    Column &c = columns_[k];
+    plan_.push_back({step_for(c.kind), &c, &c.chunks.back(), static_cast<int>(k)});
+  }
+  plan_.push_back({&end_step, nullptr, nullptr, -1});
   room_.until = row_count_ + static_cast<std::int64_t>(rows);
 }
 
-// A fixed-width value of kind K in its usual form, into the room make_room reserved;
-// false when the text needs the full parse.
-template <StorageKind K>
-[[gnu::always_inline]] inline bool Dataset::append_usual_fixed(Column &c, std::string_view text) {
+// The steps below run the next step as their last act, which the compiler makes a jump.
+// Their usual path calls nothing, so it needs no registers saved; anything else (a
+// null, a text in another form, a chunk without room for the characters) goes to
+// general_step, which appends it the general way and goes on from there.
+
+// A fixed-width value of kind K in its usual form, into the room make_room reserved. A
+// timestamp step tries the minute of the value before first (KnownMinute), so the usual
+// case is a compare; a new minute is read by the other instance, a step of its own, so
+// that the work of reading a whole date does not weigh on the usual path's registers.
+template <StorageKind K, bool KnownMinute>
+[[gnu::noinline]] void Dataset::fixed_step(const Step *s, const RowTexts &r) {
   constexpr std::size_t width = K == StorageKind::TimestampOffset ? 12
                                 : K == StorageKind::Bool          ? 1
                                 : (K == StorageKind::Int32 || K == StorageKind::Date) ? 4
                                                                                        : 8;
-  Bytes &out = c.chunks.back().values;
-  if (!read_usual<K>(c, text, out.end())) return false;
+  const char *value = r.values[s->column];
+  Bytes &out = s->chunk->values;
+  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, r.lengths[s->column]}, out.end())) [[unlikely]] {
+    if constexpr (KnownMinute)
+      if (value) return fixed_step<K, false>(s, r);
+    return general_step(s, r);
+  }
   out.claim(width);
-  ++c.size;
-  return true;
+  ++s->col->size;
+  return s[1].run(s + 1, r);
 }
 
-// A text or bytes value of row i of the chunk: its characters grow as needed, its end
-// goes to the room make_room reserved. The end and the count are written before the
-// characters, so that nothing of the chunk is read again after the copy (whose stores
-// could alias it as far as the compiler knows).
-[[gnu::always_inline]] inline void Dataset::append_usual_chars(Column &c, std::size_t i, std::string_view text) {
-  Chunk &ch = c.chunks.back();
+// A short text or bytes value of row i of a chunk with grouped ends: its end goes to the
+// room make_room reserved, its characters to room the chunk has already. Everything is
+// checked before anything is written, so the longer way can take over at any check.
+void Dataset::chars_step(const Step *s, const RowTexts &r) {
+  const char *value = r.values[s->column];
+  if (!value) [[unlikely]]
+    return general_step(s, r);
+  Chunk &ch = *s->chunk;
+  const std::size_t n = r.lengths[s->column];
+  const std::uint64_t end = ch.chars.size() + n;
+  if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || ch.chars.capacity() - ch.chars.size() < n) [[unlikely]]
+    return long_chars_step(s, r);
+  // The group's start: this value's own at a group's first value.
+  const bool first = (r.i & kGroupMask) == 0;
+  const std::uint64_t start = first ? end - n : group_start(ch.starts.data(), r.i);
+  if (end - start > 0xFF) [[unlikely]]
+    return long_chars_step(s, r);
+  if (first) {
+    const auto v = static_cast<std::uint16_t>(start);
+    std::memcpy(ch.starts.claim(sizeof v), &v, sizeof v);
+  }
+  *ch.values.claim(1) = static_cast<char>(end - start);
+  ++s->col->size;
+  copy_bytes(ch.chars.claim(n), value, n);
+  return s[1].run(s + 1, r);
+}
+
+// Any text or bytes value: its characters grow as needed, and its end, in whatever
+// width the chunk's ends have, goes to the room make_room reserved. The end and the
+// count are written before the characters, so that nothing of the chunk is read again
+// after the copy (whose stores could alias it as far as the compiler knows).
+[[gnu::noinline]] void Dataset::long_chars_step(const Step *s, const RowTexts &r) {
+  Chunk &ch = *s->chunk;
+  const std::string_view text(r.values[s->column], r.lengths[s->column]);
   const std::size_t n = text.size();
   const std::uint64_t end = ch.chars.size() + n;
   if (end > 0xFFFFu && end > max_end(ch.ends_width)) widen(ch, end);
   char *to = ch.chars.extend(n);
-  push_end<true>(ch, i, end, n);
-  ++c.size;
+  push_end<true>(ch, r.i, end, n);
+  ++s->col->size;
   if (n > 16 && n >= kPrefaultBytes) prefault(to, n);
   copy_bytes(to, text.data(), n);
+  return s[1].run(s + 1, r);
 }
 
-// The row plan is made once with the dataset: each value is read by the code of its
-// column's kind, into room reserved once for many rows.
+// A null, or a value not in its usual form (or a chunk not ready for it): appended as
+// append_null and append_from_text do.
+[[gnu::noinline]] void Dataset::general_step(const Step *s, const RowTexts &r) {
+  if (const char *value = r.values[s->column])
+    r.dataset->append_parsed_text(s->column, {value, r.lengths[s->column]});
+  else
+    r.dataset->append_null(s->column);
+  return s[1].run(s + 1, r);
+}
+
+void Dataset::end_step(const Step *, const RowTexts &r) {
+  ++r.dataset->row_count_;
+}
+
+Dataset::StepFn Dataset::step_for(StorageKind kind) {
+  switch (kind) {
+    case StorageKind::Text:
+    case StorageKind::Bytes: return &chars_step;
+    case StorageKind::Int32: return &fixed_step<StorageKind::Int32, false>;
+    case StorageKind::Int64: return &fixed_step<StorageKind::Int64, false>;
+    case StorageKind::Double: return &fixed_step<StorageKind::Double, false>;
+    case StorageKind::Bool: return &fixed_step<StorageKind::Bool, false>;
+    case StorageKind::Date: return &fixed_step<StorageKind::Date, false>;
+    case StorageKind::Timestamp: return &fixed_step<StorageKind::Timestamp, true>;
+    case StorageKind::TimestampOffset: return &fixed_step<StorageKind::TimestampOffset, true>;
+    case StorageKind::Time: break;  // no short cut: always the full parser
+  }
+  return &general_step;
+}
+
+// The plan's first step reads the first value and runs the rest; the last commits the row.
 void Dataset::append_row_from_texts(const char *const *values, const unsigned long *lengths) {
   if (row_count_ >= room_.until) make_room();
   const auto i = static_cast<std::size_t>(row_count_ & kChunkMask);
+  const RowTexts row{this, values, lengths, i};
   try {
-    for (const Step &s : plan_) {
-      const int k = s.column;
-      Column &c = columns_[static_cast<std::size_t>(k)];
-      if (!values[k]) {
-        append_null(k);
-        continue;
-      }
-      const std::string_view text(values[k], lengths[k]);
-      bool done = false;
-      switch (s.kind) {
-        case StorageKind::Text:
-        case StorageKind::Bytes: append_usual_chars(c, i, text); continue;
-        case StorageKind::Int32: done = append_usual_fixed<StorageKind::Int32>(c, text); break;
-        case StorageKind::Int64: done = append_usual_fixed<StorageKind::Int64>(c, text); break;
-        case StorageKind::Double: done = append_usual_fixed<StorageKind::Double>(c, text); break;
-        case StorageKind::Bool: done = append_usual_fixed<StorageKind::Bool>(c, text); break;
-        case StorageKind::Date: done = append_usual_fixed<StorageKind::Date>(c, text); break;
-        case StorageKind::Timestamp: done = append_usual_fixed<StorageKind::Timestamp>(c, text); break;
-        case StorageKind::TimestampOffset: done = append_usual_fixed<StorageKind::TimestampOffset>(c, text); break;
-        case StorageKind::Time: break;
-        default: __builtin_unreachable();
-      }
-      if (!done) append_parsed_text(k, text);
-    }
+    plan_.front().run(plan_.data(), row);
   } catch (...) {
     rollback_row();
     throw;
   }
-  commit_row();
 }
 
 void Dataset::append_parsed_text(int column, std::string_view text) {

@@ -305,10 +305,26 @@ class Dataset {
     std::int64_t minute_micros = 0;
     bool minute_known = false;
   };
-  // How a row of texts is read: each column's index and storage kind, in order.
+  // The row plan: how a row of texts is read, one step per column in order and a last
+  // step that ends the row. A step reads its column's value by the code of the column's
+  // kind and then runs the next step itself, so a value costs no dispatch beyond one
+  // jump. make_room lays the plan out for the room it reserves: the column and the chunk
+  // each value goes to are resolved there (a copy or a move of the dataset starts
+  // without room, so they are never used stale).
+  struct Step;
+  // The row being read, the same for every step: few values stay live from step to step.
+  struct RowTexts {
+    Dataset *dataset;
+    const char *const *values;
+    const unsigned long *lengths;
+    std::size_t i;  // the row within its chunk
+  };
+  using StepFn = void (*)(const Step *s, const RowTexts &r);
   struct Step {
+    StepFn run;
+    Column *col;
+    Chunk *chunk;
     int column;
-    StorageKind kind;
   };
   // The rows up to which every column's last chunk has room reserved for its values
   // (and a text column's ends), so that rows of texts are appended without checking
@@ -341,12 +357,17 @@ class Dataset {
   static bool null_at(const Column &c, std::int64_t row);
   void append_text_value(Column &c, int column, std::string_view text);
   void append_parsed_text(int column, std::string_view text);
+  template <bool KnownMinute>
   static bool read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros);
-  template <StorageKind K>
+  template <StorageKind K, bool KnownMinute>
   static bool read_usual(Column &c, std::string_view text, char *to);
-  template <StorageKind K>
-  static bool append_usual_fixed(Column &c, std::string_view text);
-  static void append_usual_chars(Column &c, std::size_t i, std::string_view text);
+  template <StorageKind K, bool KnownMinute>
+  static void fixed_step(const Step *s, const RowTexts &r);
+  static void chars_step(const Step *s, const RowTexts &r);
+  static void long_chars_step(const Step *s, const RowTexts &r);
+  static void general_step(const Step *s, const RowTexts &r);
+  static void end_step(const Step *s, const RowTexts &r);
+  static StepFn step_for(StorageKind kind);
   void make_room();
   static char *append_fixed(Column &c);
   static void append_chars(Column &c, std::string_view value);

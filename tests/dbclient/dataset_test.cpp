@@ -450,6 +450,35 @@ TEST(Dataset, MillionRowsOfSixColumnsStayWellUnder200BytesPerRow) {
 // Rows are kept in chunks: values, nulls and text offsets must read back the same on
 // both sides of every chunk boundary, after a rollback there, and once a chunk's texts
 // outgrow narrow offsets.
+// Texts and bytes of a row of texts: every length around the short copy's limits, empty
+// ones, nulls, long ones between short ones of a group, and a first chunk whose
+// characters grow as it fills; each reads back byte for byte.
+TEST(Dataset, RowTextsOfEveryLengthReadBackByteForByte) {
+  Dataset ds({Def("t", FieldType::ftWideString), Def("x", FieldType::ftBlob), Def("i", FieldType::ftInteger)});
+  auto text_of = [](std::int64_t r, int c) {
+    const std::size_t n = r % 97 == 50 ? 300 : static_cast<std::size_t>((r + c) % 21);  // 0..20, now and then 300
+    std::string t(n, '\0');
+    for (std::size_t k = 0; k < n; ++k) t[k] = static_cast<char>((r * 31 + static_cast<std::int64_t>(k) * 7 + c) % 256);
+    return t;
+  };
+  auto is_null = [](std::int64_t r, int c) { return (r + c) % 13 == 0; };
+  const std::int64_t rows = 2600;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const std::string t = text_of(r, 0), x = text_of(r, 1), i = std::to_string(r);
+    const char *values[] = {is_null(r, 0) ? nullptr : t.data(), is_null(r, 1) ? nullptr : x.data(), i.c_str()};
+    const unsigned long lengths[] = {t.size(), x.size(), i.size()};
+    ds.append_row_from_texts(values, lengths);
+  }
+  ASSERT_EQ(ds.row_count(), rows);
+  for (std::int64_t r = 0; r < rows; ++r) {
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_EQ(ds.is_null(r, c), is_null(r, c)) << r << ' ' << c;
+      if (!is_null(r, c)) ASSERT_EQ(ds.as_text(r, c), text_of(r, c)) << r << ' ' << c;
+    }
+    ASSERT_EQ(ds.as_int64(r, 2), r);
+  }
+}
+
 TEST(Dataset, EveryKindReadsBackAcrossChunkBoundaries) {
   Dataset ds({Def("b", FieldType::ftBoolean), Def("i", FieldType::ftInteger), Def("l", FieldType::ftLargeint),
               Def("f", FieldType::ftFloat), Def("d", FieldType::ftDate), Def("tm", FieldType::ftTime),
