@@ -259,6 +259,22 @@ const QRegularExpression &OffsetAtEnd() {
 
 }  // namespace
 
+struct ParsedPatterns {
+  QString date, time;  // the patterns and separators the tokens were read from
+  QChar dateSeparator, timeSeparator;
+  std::vector<Token> dateTokens, timeTokens;
+};
+
+const ParsedPatterns &ValueFormats::Parsed() const {
+  const QString date = DatePattern(*this), time = TimePattern(*this);
+  if (!fParsed || fParsed->date != date || fParsed->time != time || fParsed->dateSeparator != dateSeparator ||
+      fParsed->timeSeparator != timeSeparator)
+    fParsed = std::make_shared<const ParsedPatterns>(ParsedPatterns{date, time, dateSeparator, timeSeparator,
+                                                                    Tokens(date, dateSeparator, '/'),
+                                                                    Tokens(time, timeSeparator, ':')});
+  return *fParsed;
+}
+
 bool ValueFormats::IsIso() const {
   return dateFormat.isEmpty() && timeFormat.isEmpty() && decimalSeparator == QLatin1Char('.');
 }
@@ -274,13 +290,11 @@ bool ValueFormats::Applies(dbc::FieldType aType) {
 
 // The ISO text of a point the formats cannot name (infinity, zero dates, times past a
 // day, years outside 1 to 9999) is written as it is, and read back as such.
-std::string ValueFormats::Format(const dbc::Dataset &aData, std::int64_t aRow, int aColumn) const {
+std::string ValueFormats::Format(const dbc::Dataset &aData, std::int64_t aRow, int aColumn,
+                                 const std::string &iso) const {
   using K = dbc::StorageKind;
-  const std::string iso = ValueText(aData, aRow, aColumn);
   if (IsIso() || aData.is_null(aRow, aColumn)) return iso;
   Parts p;
-  const std::vector<Token> date = Tokens(DatePattern(*this), dateSeparator, '/');
-  const std::vector<Token> time = Tokens(TimePattern(*this), timeSeparator, ':');
   switch (aData.storage(aColumn)) {
     case K::Double:
     case K::Text: {
@@ -292,12 +306,12 @@ std::string ValueFormats::Format(const dbc::Dataset &aData, std::int64_t aRow, i
     case K::Date: {
       std::int32_t days = 0;
       if (!dbc::parse_date(iso, days) || !SplitDays(days, p)) return iso;
-      return Write(date, p, *this).toStdString();
+      return Write(Parsed().dateTokens, p, *this).toStdString();
     }
     case K::Time: {
       std::int64_t micros = 0;
       if (!dbc::parse_time(iso, micros) || !SplitMicros(micros, p)) return iso;
-      return Write(time, p, *this).toStdString();
+      return Write(Parsed().timeTokens, p, *this).toStdString();
     }
     case K::Timestamp:
     case K::TimestampOffset: {
@@ -314,7 +328,9 @@ std::string ValueFormats::Format(const dbc::Dataset &aData, std::int64_t aRow, i
       }
       const std::int64_t days = micros >= 0 ? micros / kMicrosPerDay : -((-micros + kMicrosPerDay - 1) / kMicrosPerDay);
       if (!SplitDays(days, p) || !SplitMicros(micros - days * kMicrosPerDay, p)) return iso;
-      return (Write(date, p, *this) + QLatin1Char(' ') + Write(time, p, *this) + zone).toStdString();
+      const ParsedPatterns &patterns = Parsed();
+      return (Write(patterns.dateTokens, p, *this) + QLatin1Char(' ') + Write(patterns.timeTokens, p, *this) + zone)
+          .toStdString();
     }
     default:
       return iso;
@@ -344,13 +360,13 @@ bool ValueFormats::ToIso(std::string_view aText, dbc::FieldType aType, std::stri
       return true;
     }
     case K::Date:
-      if (whole(Tokens(DatePattern(*this), dateSeparator, '/'), text) && QDate::isValid(p.year, p.month, p.day)) {
+      if (whole(Parsed().dateTokens, text) && QDate::isValid(p.year, p.month, p.day)) {
         aIso = dbc::format_date(static_cast<std::int32_t>(DaysOf(p)));
         return true;
       }
       break;
     case K::Time:
-      if (whole(Tokens(TimePattern(*this), timeSeparator, ':'), text) && ValidTime(p)) {
+      if (whole(Parsed().timeTokens, text) && ValidTime(p)) {
         aIso = dbc::format_time(MicrosOf(p));
         return true;
       }
@@ -366,10 +382,10 @@ bool ValueFormats::ToIso(std::string_view aText, dbc::FieldType aType, std::stri
         }
       }
       qsizetype pos = 0;
-      if (Read(Tokens(DatePattern(*this), dateSeparator, '/'), rest, pos, p, *this) && pos < rest.size() &&
+      if (Read(Parsed().dateTokens, rest, pos, p, *this) && pos < rest.size() &&
           rest[pos] == QLatin1Char(' ') && QDate::isValid(p.year, p.month, p.day)) {
         ++pos;
-        if (Read(Tokens(TimePattern(*this), timeSeparator, ':'), rest, pos, p, *this) && pos == rest.size() &&
+        if (Read(Parsed().timeTokens, rest, pos, p, *this) && pos == rest.size() &&
             ValidTime(p)) {
           aIso = dbc::format_timestamp(DaysOf(p) * kMicrosPerDay + MicrosOf(p)) + zone.toStdString();
           return true;
@@ -417,8 +433,8 @@ int ValueFormats::WidestText() const {
   p.minute = 59;
   p.second = 59;
   p.micro = 999999;
-  const QString d = Write(Tokens(DatePattern(*this), dateSeparator, '/'), p, *this);
-  const QString t = Write(Tokens(TimePattern(*this), timeSeparator, ':'), p, *this);
+  const QString d = Write(Parsed().dateTokens, p, *this);
+  const QString t = Write(Parsed().timeTokens, p, *this);
   return static_cast<int>(d.size() + 1 + t.size() + 9);
 }
 

@@ -37,6 +37,8 @@ enum class Encoding { Default, UTF8, UTF16, ANSI };
 
 // How dates, times and numbers are written in a text file (batchmove.formats.cpp).
 // Empty patterns and "." as decimal separator: the ISO forms.
+struct ParsedPatterns;
+
 struct ValueFormats {
   QString dateFormat;  // "d MMM yyyy"
   QString timeFormat;  // "HH:mm:ss"
@@ -48,8 +50,8 @@ struct ValueFormats {
   bool IsIso() const;
   // Whether values of this type are written in these formats (else as ValueText).
   static bool Applies(dbc::FieldType aType);
-  // The file text of a value.
-  std::string Format(const dbc::Dataset &aData, std::int64_t aRow, int aColumn) const;
+  // The file text of a value whose ISO text (ValueText) is aIso.
+  std::string Format(const dbc::Dataset &aData, std::int64_t aRow, int aColumn, const std::string &aIso) const;
   // A file text back in the ISO form of a column of aType; false when it matches
   // neither these formats nor the ISO form.
   bool ToIso(std::string_view aText, dbc::FieldType aType, std::string &aIso) const;
@@ -57,6 +59,12 @@ struct ValueFormats {
   QString Describe(dbc::FieldType aType) const;
   // Characters the longest date and time text takes.
   int WidestText() const;
+
+ private:
+  // The date and time patterns as tokens: read once for every value of a file, and
+  // again only when a pattern or separator has changed since.
+  const ParsedPatterns &Parsed() const;
+  mutable std::shared_ptr<const ParsedPatterns> fParsed;
 };
 
 // Layout of a text file.

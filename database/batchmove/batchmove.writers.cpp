@@ -303,6 +303,10 @@ void TableWriter::Abandon() noexcept {
 // The first and last characters of UTF-8 text, as the reader's trimming sees them.
 bool HasOuterBlanks(std::string_view v) {
   if (v.empty()) return false;
+  // Most values start and end in ASCII, where the blanks are those of the C locale.
+  const auto ascii_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto front = static_cast<unsigned char>(v.front()), back = static_cast<unsigned char>(v.back());
+  if (front < 0x80 && back < 0x80) return ascii_space(front) || ascii_space(back);
   const QString first = QString::fromUtf8(v.data(), static_cast<qsizetype>(std::min<std::size_t>(v.size(), 4)));
   std::size_t from = v.size() > 4 ? v.size() - 4 : 0;
   while (from < v.size() && (static_cast<unsigned char>(v[from]) & 0xC0) == 0x80) ++from;
@@ -343,23 +347,27 @@ struct TextWriter::Impl {
     buf += quote;
   }
   // One delimited value; aAlways quotes it whenever the layout has a quote character.
-  void Delimited(std::string &buf, std::string_view v, bool aEmpty, bool aAlways, const QString &aWhere) const {
+  // aWhere names the value for a failure; it is only called then.
+  template <class Where>
+  void Delimited(std::string &buf, std::string_view v, bool aEmpty, bool aAlways, const Where &aWhere) const {
+    if (aAlways && !quote.empty()) return Quoted(buf, v);
     const bool needed = NeedsQuotes(v, aEmpty);
     if (needed && quote.empty())
       Fail(QStringLiteral("%1: the value holds the separator, a line break or outer blanks, which a file "
                           "without a quote character cannot hold")
-               .arg(aWhere));
-    if (!quote.empty() && (needed || aAlways)) Quoted(buf, v);
+               .arg(aWhere()));
+    if (needed) Quoted(buf, v);
     else buf.append(v);
   }
-  void Padded(std::string &buf, std::string_view v, int width, const QString &aWhere) const {
+  template <class Where>
+  void Padded(std::string &buf, std::string_view v, int width, const Where &aWhere) const {
     if (v.find_first_of("\r\n") != std::string_view::npos)
-      Fail(QStringLiteral("%1: the value holds a line break, which a fixed-width file cannot hold").arg(aWhere));
+      Fail(QStringLiteral("%1: the value holds a line break, which a fixed-width file cannot hold").arg(aWhere()));
     if (HasOuterBlanks(v))
-      Fail(QStringLiteral("%1: the value has outer blanks, which a fixed-width file cannot keep").arg(aWhere));
+      Fail(QStringLiteral("%1: the value has outer blanks, which a fixed-width file cannot keep").arg(aWhere()));
     const std::size_t n = CodePoints(v);
     if (n > static_cast<std::size_t>(width))
-      Fail(QStringLiteral("%1: the value is longer than the column's %2 characters").arg(aWhere).arg(width));
+      Fail(QStringLiteral("%1: the value is longer than the column's %2 characters").arg(aWhere()).arg(width));
     buf.append(v);
     buf.append(static_cast<std::size_t>(width) - n, ' ');
   }
@@ -387,7 +395,7 @@ void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   if (!d->layout.header) return;
   std::string &buf = d->out.Buffer();
   for (std::size_t c = 0; c < aFields.size(); ++c) {
-    const QString where = QStringLiteral("The name of column %1").arg(QString::fromStdString(aFields[c].name));
+    const auto where = [&] { return QStringLiteral("The name of column %1").arg(QString::fromStdString(aFields[c].name)); };
     if (fixed) {
       d->Padded(buf, aFields[c].name, d->widths[c], where);
     } else {
@@ -414,12 +422,13 @@ void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
     std::string_view v;
     if (!null) {
       if (!formats.IsIso() && ValueFormats::Applies(type)) {
-        d->value = formats.Format(aData, aRow, c);
+        const std::string iso = ValueText(aData, aRow, c);
+        d->value = formats.Format(aData, aRow, c, iso);
         // A format that drops part of a value (two-digit years, no seconds) stops the
         // export rather than write what reads back as another value.
-        if (!formats.ToIso(d->value, type, d->check) || d->check != ValueText(aData, aRow, c))
+        if (!formats.ToIso(d->value, type, d->check) || d->check != iso)
           Fail(QStringLiteral("%1: the value %2 cannot be written in the %3 without changing it")
-                   .arg(where(c), QString::fromStdString(ValueText(aData, aRow, c)), formats.Describe(type)));
+                   .arg(where(c), QString::fromStdString(iso), formats.Describe(type)));
         v = d->value;
       } else if (IsTextStorage(k)) {
         v = aData.as_text(aRow, c);
@@ -429,7 +438,7 @@ void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
       }
     }
     if (fixed) {
-      d->Padded(buf, v, d->widths[static_cast<std::size_t>(c)], where(c));
+      d->Padded(buf, v, d->widths[static_cast<std::size_t>(c)], [&] { return where(c); });
       continue;
     }
     if (c) buf += d->sep;
@@ -437,7 +446,7 @@ void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
     // Texts are quoted when the layout quotes every text, so that an empty text stays
     // apart from a NULL; anything else only when it must be.
     const bool text = IsTextStorage(k) && !IsExactDecimal(type);
-    d->Delimited(buf, v, v.empty(), text && !d->layout.quoteWhenNeeded, where(c));
+    d->Delimited(buf, v, v.empty(), text && !d->layout.quoteWhenNeeded, [&] { return where(c); });
   }
   buf += d->eol;
   d->out.FlushIfFull();

@@ -196,7 +196,8 @@ void TSQLConnectionMetadataFiredac::miSchemaObjects(const QString &aSchemaName, 
     // The view list just read names the views, so that no catalog tells them from tables again.
     std::vector<std::string> viewNames;
     viewNames.reserve(static_cast<std::size_t>(rows.row_count()));
-    for (std::int64_t row = 0; row < rows.row_count(); ++row) viewNames.push_back(rows.as_string(row, 3));
+    const int name = rows.field_index("TABLE_NAME");
+    for (std::int64_t row = 0; row < rows.row_count(); ++row) viewNames.push_back(rows.as_string(row, name));
     views.Rows = CreateMetaInfoQuery(dbc::MetaInfoKind::mkTableFields, {dbc::TableKind::tkView},
                                      ScopesOf(aScopeKind), aSchemaName, {}, {}, std::move(viewNames));
     dbc::sort_rows(views.Rows, "TABLE_NAME;COLUMN_POSITION");

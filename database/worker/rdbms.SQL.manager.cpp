@@ -20,34 +20,6 @@
 
 using namespace sqlmsg;
 
-// The worker's metadata binder, bound to the worker's connection and its own
-// schema model; the generator reads the model through it.
-class TrdbmsSQLWorkerMetaData : public TRDBMSSQLGeneratorMetaData {
- public:
-  explicit TrdbmsSQLWorkerMetaData(TrdbmsConnection *aConnection) : fConnection(aConnection) {}
-
-  TrdbmsMetaData &Binder() { return fBinder; }
-
-  TrdbmsRDBMSKind GetRDBMSKind() const override { return fBinder.Reader() ? fBinder.Reader()->GetRDBMSKind() : 0; }
-  QString DefaultSchema() const override { return fBinder.DefaultSchema(); }
-  QString DatabaseName() const override { return fConnection->Database().Name; }
-  TRDBMSTable *SchemaGetTable(const QString &aSchemaName, const QString &aTableName,
-                              TRDBMSScopeKind aScopeKind) override {
-    return fBinder.SchemaGetTable(aSchemaName, aScopeKind, aTableName);
-  }
-  void UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) override {
-    fBinder.UpdateTable(aSchemaName, aObjectName, aScopeKind);
-  }
-  TRDBMSTable *SchemaFindView(const QString &aSchemaName, const QString &aViewName, TRDBMSScopeKind aScopeKind,
-                              bool aAskServer) override {
-    return fBinder.SchemaFindView(aSchemaName, aScopeKind, aViewName, aAskServer);
-  }
-
- private:
-  TrdbmsConnection *fConnection;  // the worker's
-  TrdbmsMetaData fBinder;
-};
-
 namespace {
 
 bool IsRequestMessage(std::uint32_t aMessage) {
@@ -318,7 +290,7 @@ void TrdbmsSQLWorker::DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest) 
   try {
     fSchema = std::make_unique<TRDBMSSchema>();
     fParser = std::make_unique<TRDBMSSQLParser>();
-    auto metaData = std::make_unique<TrdbmsSQLWorkerMetaData>(fConnection.get());
+    auto metaData = std::make_unique<TRDBMSBinderMetaData>(fConnection.get());
     fMetaData = metaData.get();
     fSQLGenerator = std::make_unique<TRDBMSSQLGenerator>(std::move(metaData));
     // The worker's own model, not the shared cache: nothing else reads or

@@ -32,7 +32,7 @@ class TrdbmsConnectionDatabaseObjects;
 class TRDBMSSchema;
 class TRDBMSSQLParser;
 class TRDBMSSQLGenerator;
-class TrdbmsSQLWorkerMetaData;
+class TRDBMSBinderMetaData;
 
 class TrdbmsSQLManager : public TzyqThreadExt {
  public:
@@ -105,7 +105,7 @@ class TrdbmsSQLWorker : public TzyqThreadMessageLoop {
   std::unique_ptr<TRDBMSSQLGenerator> fSQLGenerator;
   // The metadata binding of the worker's own model; the generator reads the
   // model through it too.
-  TrdbmsSQLWorkerMetaData *fMetaData = nullptr;  // owned by fSQLGenerator
+  TRDBMSBinderMetaData *fMetaData = nullptr;  // owned by fSQLGenerator; binds the worker's own model
   TrdbmsSQLIPCCompletionTableList fParsedTables;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <mutex>
@@ -27,7 +26,6 @@ struct IniLine {
 // UTF-8, is listed in aUnreadable; a key after a section line that could not be
 // taken belongs to no section, so it is never taken for a key of the section before.
 struct IniFile {
-  bool exists = false;
   std::vector<IniLine> lines;
   QStringList unreadable;
 };
@@ -42,7 +40,6 @@ IniFile ReadIniFile(const QString &aFileName) {
   IniFile ini;
   QFile file(aFileName);
   if (!file.exists()) return ini;
-  ini.exists = true;
   if (!file.open(QIODevice::ReadOnly)) {
     ini.unreadable << QStringLiteral("%1, %2").arg(aFileName, file.errorString().toLower());
     return ini;
@@ -126,7 +123,6 @@ QVariant ReadSetting(const QString &key, const QVariant &defaultValue) {
   return found.present ? QVariant(found.value) : defaultValue;
 }
 
-bool SettingPresent(const QString &key) { return LookUpSetting(key).present; }
 
 QString SettingsFileError() {
   const QStringList unreadable = ReadIniFile(SettingsFileName()).unreadable;

@@ -37,8 +37,6 @@ TSettingLookUp LookUpSetting(const QString &key);
 // The value of `key` ("Group/Name") as text, or `defaultValue` when the file or the
 // key is absent. Safe from any thread.
 QVariant ReadSetting(const QString &key, const QVariant &defaultValue);
-// Whether the settings file holds `key` at all, whatever its value.
-bool SettingPresent(const QString &key);
 // Why the settings file cannot be read whole, naming its lines that cannot be taken;
 // empty when it can (or there is no file). For the start-up, which tells the user.
 QString SettingsFileError();

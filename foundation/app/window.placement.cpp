@@ -55,3 +55,12 @@ void KeepOnScreen(QWidget *aForm, const QWidget *aOwner) {
   const QPoint at = Inside(frame, RoomFor(aForm, best));
   if (at != frame.topLeft()) aForm->move(at);
 }
+
+void PlaceAt(QWidget *aForm, const QPoint &aAt) {
+  const QScreen *screen = QGuiApplication::screenAt(aAt);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return aForm->move(aAt);
+  const QRect room = RoomFor(aForm, screen);
+  aForm->resize(aForm->size().boundedTo(room.size()));
+  aForm->move(Inside(QRect(aAt, aForm->size()), room));
+}

@@ -156,10 +156,20 @@ void TzyqApplicationUpdate::PostAvailable() const {
     Post(ausAvailableCritical);
 }
 
+namespace {
+
+// Whether an update service address is the reserved placeholder that contacts nobody
+// (a host under ".invalid", which never resolves).
 bool IsPlaceholderUpdateAddress(const QString &aBaseAddress) {
   const QString host = QUrl(aBaseAddress).host().toLower();
   return host == u"invalid" || host.endsWith(QStringLiteral(".invalid"));
 }
+
+QString UnreadableReleaseInformation() {
+  return QStringLiteral("The update service sent release information that cannot be read.");
+}
+
+}  // namespace
 
 void TzyqApplicationUpdate::CheckForUpdate(bool aForce) {
   if (!aForce && FOptions.clock() <= FScheduleDt) return;
@@ -184,7 +194,7 @@ void TzyqApplicationUpdate::CheckForUpdate(bool aForce) {
     // A control file that does not read is a failed check, never the thread's end.
     FCtrlFile.reset();
     qWarning("update check failed: %s", e.what());
-    result->ErrorText = QStringLiteral("The update service sent release information that cannot be read.");
+    result->ErrorText = UnreadableReleaseInformation();
   }
   FScheduleDt = FOptions.clock() + kCheckPeriodMs;
   if (aForce) {
@@ -217,7 +227,7 @@ bool TzyqApplicationUpdate::DownloadControlFile(QString &aWhy) {
       return false;
     }
   }
-  const QString unreadable = QStringLiteral("The update service sent release information that cannot be read.");
+  const QString unreadable = UnreadableReleaseInformation();
   QStringDecoder ansi("windows-1252");
   const QString text = ansi.isValid() ? ansi.decode(body) : QString::fromLatin1(body);
   QJsonValue json;

@@ -60,10 +60,6 @@ struct TzyqApplicationUpdateCheckResult : msg::Payload {
   QString ErrorText;       // why the check failed, in plain words; empty when it did not
 };
 
-// Whether an update service address is the reserved placeholder that contacts nobody
-// (a host under ".invalid", which never resolves).
-bool IsPlaceholderUpdateAddress(const QString &aBaseAddress);
-
 class TzyqApplicationUpdate : public TzyqThreadExt {
  public:
   // The receiver of the notices, shared with the owner, who may change it at any time.

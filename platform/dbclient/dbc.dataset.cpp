@@ -96,7 +96,7 @@ constexpr std::int64_t kChunkRows = std::int64_t{1} << kChunkShift;
 constexpr std::int64_t kChunkMask = kChunkRows - 1;
 constexpr std::size_t kNullBytes = static_cast<std::size_t>(kChunkRows / 8);
 
-std::uint8_t value_width(StorageKind kind) {
+constexpr std::uint8_t value_width(StorageKind kind) {
   switch (kind) {
     case StorageKind::Bool: return 1;
     case StorageKind::Int32:
@@ -862,10 +862,7 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
 // that the work of reading a whole date does not weigh on the usual path's registers.
 template <StorageKind K, bool KnownMinute>
 [[gnu::noinline]] void Dataset::fixed_step(const Step *s, const RowTexts &r) {
-  constexpr std::size_t width = K == StorageKind::TimestampOffset ? 12
-                                : K == StorageKind::Bool          ? 1
-                                : (K == StorageKind::Int32 || K == StorageKind::Date) ? 4
-                                                                                       : 8;
+  constexpr std::size_t width = value_width(K);
   const char *value = r.values[s->column];
   Bytes &out = s->chunk->values;
   if (!value || !read_usual<K, KnownMinute>(*s->col, {value, r.lengths[s->column]}, out.end())) [[unlikely]] {
@@ -933,9 +930,7 @@ void Dataset::chars_step(const Step *s, const RowTexts &r) {
   return s[1].run(s + 1, r);
 }
 
-void Dataset::end_step(const Step *, const RowTexts &r) {
-  ++r.dataset->row_count_;
-}
+void Dataset::end_step(const Step *, const RowTexts &r) { r.dataset->commit_row(); }
 
 Dataset::StepFn Dataset::step_for(StorageKind kind) {
   switch (kind) {

@@ -368,11 +368,6 @@ class PgSession final : public Session {
     }
     if (!replaced) kw.emplace_back("dbname", catalog);
     PGconn *other = open_conn(kw);
-    if (PQstatus(other) != CONNECTION_OK) {
-      Error e = connect_error(other);
-      PQfinish(other);
-      throw e;
-    }
     // A session of its own, so the read has this one's limit on a silent server; it
     // takes no part in this session's cancelling.
     SessionContext side_context = context_;
@@ -381,6 +376,7 @@ class PgSession final : public Session {
     return side.first_column(kSql);
   }
 
+  // An open connection, or the connect error.
   static PGconn *open_conn(const Keywords &kv) {
     std::vector<const char *> keys, values;
     for (const auto &[k, v] : kv) {
@@ -390,7 +386,13 @@ class PgSession final : public Session {
     keys.push_back(nullptr);
     values.push_back(nullptr);
     // expand_dbname 0: a database name is only ever a name, never a connection string.
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+      Error e = connect_error(conn);
+      if (conn) PQfinish(conn);
+      throw e;
+    }
+    return conn;
   }
 
   std::string current_schema() override {
@@ -609,7 +611,7 @@ class PgDriver final : public Driver {
                               (port > 0 ? ":" + std::to_string(port) : std::string()) + " (PostgreSQL)";
     if (!database.empty()) {
       kv.emplace_back("dbname", database);
-      return std::make_unique<PgSession>(open_or_throw(kv), std::move(kv), context, read_timeout, label);
+      return std::make_unique<PgSession>(PgSession::open_conn(kv), std::move(kv), context, read_timeout, label);
     }
     // No database named yet (a new connection whose databases are to be listed): libpq
     // would take the user's name, which is seldom a database. The server's maintenance
@@ -619,7 +621,7 @@ class PgDriver final : public Driver {
       PgSession::Keywords attempt = kv;
       attempt.emplace_back("dbname", maintenance);
       try {
-        PGconn *conn = open_or_throw(attempt);
+        PGconn *conn = PgSession::open_conn(attempt);
         return std::make_unique<PgSession>(conn, std::move(attempt), context, read_timeout, label);
       } catch (const Error &e) {
         if (!first) first = e;
@@ -629,16 +631,6 @@ class PgDriver final : public Driver {
     throw *first;
   }
 
- private:
-  static PGconn *open_or_throw(const PgSession::Keywords &aKeywords) {
-    PGconn *conn = PgSession::open_conn(aKeywords);
-    if (!conn || PQstatus(conn) != CONNECTION_OK) {
-      Error e = connect_error(conn);
-      if (conn) PQfinish(conn);
-      throw e;
-    }
-    return conn;
-  }
 };
 
 }  // namespace

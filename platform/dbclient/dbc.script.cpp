@@ -274,9 +274,14 @@ class Splitter {
 
   void end_statement() { pg_ = PgState(); }
 
+  // The terminator stands here and ends a statement (a ";" inside a PostgreSQL block does not).
+  bool at_terminator() const {
+    return !term_.empty() && t_.compare(pos_, term_.size(), term_) == 0 && !(term_ == ";" && inside_pg_block());
+  }
+
   void step() {
     char c = t_[pos_];
-    if (pieces_ && t_.compare(pos_, term_.size(), term_) == 0 && !(term_ == ";" && inside_pg_block())) {
+    if (pieces_ && at_terminator()) {
       piece_out_.emplace_back(t_.substr(piece_start_, pos_ - piece_start_));
       pos_ += term_.size();
       piece_start_ = pos_;
@@ -284,7 +289,7 @@ class Splitter {
       end_statement();
       return;
     }
-    if (!term_.empty() && t_.compare(pos_, term_.size(), term_) == 0 && !(term_ == ";" && inside_pg_block())) {
+    if (at_terminator()) {
       if (!(uses(ScriptDialect::Ora) && term_ == ";" && started_ &&
             is_plsql_block(t_.substr(start_, pos_ - start_)))) {
         finish(pos_, 1);

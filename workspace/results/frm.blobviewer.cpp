@@ -2,18 +2,17 @@
 
 #include <QCheckBox>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "app/window.placement.h"
 #include "results/dm.EditRepository.h"
 
 namespace {
@@ -165,27 +164,11 @@ void TfrmBlobViewer::showEvent(QShowEvent *aEvent) {
   QWidget::showEvent(aEvent);
 }
 
-QRect TfrmBlobViewer::PlaceOnScreen(const QPoint &aAt, const QSize &aSize) {
-  const QScreen *screen = QGuiApplication::screenAt(aAt);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return {aAt, aSize};
-  // Room for the window manager's frame: the title bar above, thin edges around.
-  constexpr int kFrameWidth = 16, kFrameHeight = 48;
-  const QRect area = screen->availableGeometry();
-  const QSize size(std::min(aSize.width(), area.width() - kFrameWidth),
-                   std::min(aSize.height(), area.height() - kFrameHeight));
-  const int left = std::clamp(aAt.x(), area.left(), area.right() + 1 - size.width() - kFrameWidth);
-  const int top = std::clamp(aAt.y(), area.top(), area.bottom() + 1 - size.height() - kFrameHeight);
-  return {QPoint(left, top), size};
-}
-
 TfrmBlobViewer *ShowBlobViewer(int aLeft, int aTop, const QString &aCaptionSuffix, const QVariant &aValue) {
   auto *form = new TfrmBlobViewer(nullptr);
   if (!aCaptionSuffix.isEmpty()) form->setWindowTitle(QStringLiteral("BLOB viewer - ") + aCaptionSuffix);
   // At the cell, as far as the screen the cell is on lets the whole window be seen.
-  const QRect place = TfrmBlobViewer::PlaceOnScreen(QPoint(aLeft, aTop), form->size());
-  form->resize(place.size());
-  form->move(place.topLeft());
+  PlaceAt(form, QPoint(aLeft, aTop));
   form->LoadData(aValue);
   form->show();
   return form;

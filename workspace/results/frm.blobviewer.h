@@ -46,10 +46,6 @@ class TfrmBlobViewer : public QWidget {
 
   void edtWordWrapPropertiesChange();
 
-  // Where a viewer of aSize asked for at aAt opens: there, moved and if need be made
-  // smaller so that the whole window, frame included, is on the screen aAt is on.
-  static QRect PlaceOnScreen(const QPoint &aAt, const QSize &aSize);
-
  protected:
   void showEvent(QShowEvent *aEvent) override;
 };

@@ -56,22 +56,30 @@ void InstallBlobColumns(QTableView *aView, const dbc::Dataset &aDataset) {
     aView->setItemDelegateForColumn(c, blob && TResultDatasetModel::IsBlobField(aDataset.field(c)) ? blob : nullptr);
 }
 
+void GridSelection(const QTableView *aView, std::vector<int> &aRows, std::vector<int> &aColumns) {
+  aRows.clear();
+  aColumns.clear();
+  const QItemSelectionModel *selection = aView ? aView->selectionModel() : nullptr;
+  if (!selection) return;
+  std::set<int> columns;
+  for (const QItemSelectionRange &range : selection->selection()) {
+    for (int r = range.top(); r <= range.bottom(); ++r) aRows.push_back(r);
+    for (int c = range.left(); c <= range.right(); ++c) columns.insert(c);
+  }
+  std::sort(aRows.begin(), aRows.end());
+  aRows.erase(std::unique(aRows.begin(), aRows.end()), aRows.end());
+  aColumns.assign(columns.begin(), columns.end());
+  const QHeaderView *header = aView->horizontalHeader();
+  std::sort(aColumns.begin(), aColumns.end(),
+            [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+}
+
 QString GridSelectionText(const QTableView *aView) {
   const QItemSelectionModel *selection = aView ? aView->selectionModel() : nullptr;
   if (!selection || !aView->model()) return {};
-  std::vector<int> rows;
-  std::set<int> columnSet;
-  for (const QItemSelectionRange &range : selection->selection()) {
-    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
-    for (int c = range.left(); c <= range.right(); ++c) columnSet.insert(c);
-  }
+  std::vector<int> rows, columns;
+  GridSelection(aView, rows, columns);
   if (rows.empty()) return {};
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  std::vector<int> columns(columnSet.begin(), columnSet.end());
-  const QHeaderView *header = aView->horizontalHeader();
-  std::sort(columns.begin(), columns.end(),
-            [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
 
   QStringList lines;
   lines.reserve(qsizetype(rows.size()));

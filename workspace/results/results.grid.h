@@ -4,6 +4,8 @@
 // BLOB viewer, and Ctrl+C copies the selected cells.
 #include <QString>
 
+#include <vector>
+
 #include "dbclient/dbc.dataset.h"
 
 class QTableView;
@@ -17,6 +19,10 @@ void InstallBlobColumns(QTableView *aView, const dbc::Dataset &aDataset);
 // Each value is whole (also where the cell shows only its start); NULL and a cell
 // outside the selection give an empty text.
 QString GridSelectionText(const QTableView *aView);
+
+// The view rows and columns of aView's selection: rows top to bottom, columns in the
+// order the grid shows them, each once.
+void GridSelection(const QTableView *aView, std::vector<int> &aRows, std::vector<int> &aColumns);
 
 // Ctrl+C (the platform's copy key) in aView puts GridSelectionText on the clipboard.
 void InstallGridCopy(QTableView *aView);

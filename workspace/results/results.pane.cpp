@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <set>
 
 #include "dialogs/SQL.Tasks.dialogs.h"
 #include "records/main.window.messages.h"
@@ -359,19 +358,9 @@ bool TResultsPane::SelectedCells(std::vector<std::int64_t> &aRows, std::vector<i
   QTableView *view = ActiveView();
   if (!view || !view->selectionModel() || !ActiveViewData()) return false;
   std::vector<int> rows;
-  std::set<int> columns;
-  for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
-    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
-    for (int c = range.left(); c <= range.right(); ++c) columns.insert(c);
-  }
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  GridSelection(view, rows, aColumns);
   // In the order the grid shows them, as the Dataset's rows.
   for (int r : rows) aRows.push_back(DatasetRowOfView(view, r));
-  aColumns.assign(columns.begin(), columns.end());
-  const QHeaderView *header = view->horizontalHeader();
-  std::sort(aColumns.begin(), aColumns.end(),
-            [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
   return !aRows.empty() && !aColumns.empty();
 }
 
