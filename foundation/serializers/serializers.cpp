@@ -67,7 +67,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // 64-bit range.
 bool OutsideSigned64(QByteArrayView number) {
   bool ok = false;
-  number.toLongLong(&ok, 10);
+  static_cast<void>(number.toLongLong(&ok, 10));
   return !ok;
 }
 
