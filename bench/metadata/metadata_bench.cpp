@@ -7,7 +7,10 @@
 // engine that cannot be reached is left out. Firebird's file is made in a folder of
 // the benchmark's own and removed at the end.
 //
-//   bench_metadata [--tables=N] [benchmark options]
+//   bench_metadata [--tables=N] [--engines=PG,MariaDB,FB] [benchmark options]
+//
+// --engines leaves the others out before their tables are made (a profiler run of one
+// engine need not wait for embedded Firebird to make its file under the profiler).
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.metainfo.h"
 #include "metadata/rdbms.metadata.firedac.h"
@@ -24,6 +27,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,15 +242,28 @@ void BinderUpdateTables(benchmark::State &state, Target *t) {
 
 int main(int argc, char **argv) {
   int tables = 5000;
+  std::string engines = "PG,MariaDB,FB";
   std::vector<char *> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--tables=", 9) == 0) tables = std::atoi(argv[i] + 9);
+    else if (std::strncmp(argv[i], "--engines=", 10) == 0) engines = argv[i] + 10;
     else rest.push_back(argv[i]);
   }
+  const auto wanted = [&engines](std::string_view name) {
+    for (std::string_view rest = engines;;) {
+      const std::size_t comma = rest.find(',');
+      if (rest.substr(0, comma) == name) return true;
+      if (comma == std::string_view::npos) return false;
+      rest.remove_prefix(comma + 1);
+    }
+  };
   int rest_count = static_cast<int>(rest.size());
   benchmark::Initialize(&rest_count, rest.data());
 
-  for (auto make : {&MakePg, &MakeMaria, &MakeFirebird}) {
+  const std::pair<const char *, std::unique_ptr<Target> (*)(int)> makers[] = {
+      {"PG", &MakePg}, {"MariaDB", &MakeMaria}, {"FB", &MakeFirebird}};
+  for (const auto &[name, make] : makers) {
+    if (!wanted(name)) continue;
     try {
       Targets().push_back(make(tables));
     } catch (const std::exception &e) {
