@@ -7,7 +7,12 @@
 // engine that cannot be reached is left out. Firebird's file is made in a folder of
 // the benchmark's own and removed at the end.
 //
-//   bench_metadata [--tables=N] [benchmark options]
+//   bench_metadata [--tables=N] [--engines=PG,MariaDB,FB] [benchmark options]
+//
+// With ZELQO_BENCH_DIGEST set, AllColumns reports a digest of every value of its result.
+//
+// --engines leaves the others out before their tables are made (a profiler run of one
+// engine need not wait for embedded Firebird to make its file under the profiler).
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.metainfo.h"
 #include "metadata/rdbms.metadata.firedac.h"
@@ -17,6 +22,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +30,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -168,6 +176,30 @@ void TableNames(benchmark::State &state, Target *t) {
   if (rows < t->tables) state.SkipWithError("not every table was listed");
 }
 
+// A digest of every value of a result, with the run's own schema name and table name
+// prefix (they carry the process id) left out: the same schema gives the same digest in
+// any run, so a change that should keep the results shows whether it does.
+double Digest(const Target &t, const dbc::Dataset &ds) {
+  const std::string own = t.prefix.empty() ? t.schema : t.prefix;
+  std::uint64_t h = 1469598103934665603u;
+  const auto add = [&h](std::string_view text) {
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    h = (h ^ 0xff) * 1099511628211u;
+  };
+  for (std::int64_t r = 0; r < ds.row_count(); ++r)
+    for (int c = 0; c < ds.field_count(); ++c) {
+      if (ds.is_null(r, c)) {
+        add("<null>");
+        continue;
+      }
+      const std::string text = ds.as_string(r, c);
+      std::string_view rest = text;
+      if (rest.starts_with(own)) rest.remove_prefix(own.size());
+      add(rest);
+    }
+  return static_cast<double>(h % (std::uint64_t(1) << 52));
+}
+
 // The columns of every table, asked as the browser asks: with the table list it has
 // already read, so that no engine has to tell tables from views again.
 void AllColumns(benchmark::State &state, Target *t) {
@@ -180,6 +212,7 @@ void AllColumns(benchmark::State &state, Target *t) {
   for (auto _ : state) rows = dbc::meta_info(*t->connection, request).row_count();
   state.counters["rows"] = static_cast<double>(rows);
   if (rows < t->tables * kColumnCount) state.SkipWithError("not every column was listed");
+  if (std::getenv("ZELQO_BENCH_DIGEST")) state.counters["digest"] = Digest(*t, dbc::meta_info(*t->connection, request));
 }
 
 // The floor for the column list: one plain query over the engine's catalog for the
@@ -237,15 +270,28 @@ void BinderUpdateTables(benchmark::State &state, Target *t) {
 
 int main(int argc, char **argv) {
   int tables = 5000;
+  std::string engines = "PG,MariaDB,FB";
   std::vector<char *> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--tables=", 9) == 0) tables = std::atoi(argv[i] + 9);
+    else if (std::strncmp(argv[i], "--engines=", 10) == 0) engines = argv[i] + 10;
     else rest.push_back(argv[i]);
   }
+  const auto wanted = [&engines](std::string_view name) {
+    for (std::string_view rest = engines;;) {
+      const std::size_t comma = rest.find(',');
+      if (rest.substr(0, comma) == name) return true;
+      if (comma == std::string_view::npos) return false;
+      rest.remove_prefix(comma + 1);
+    }
+  };
   int rest_count = static_cast<int>(rest.size());
   benchmark::Initialize(&rest_count, rest.data());
 
-  for (auto make : {&MakePg, &MakeMaria, &MakeFirebird}) {
+  const std::pair<const char *, std::unique_ptr<Target> (*)(int)> makers[] = {
+      {"PG", &MakePg}, {"MariaDB", &MakeMaria}, {"FB", &MakeFirebird}};
+  for (const auto &[name, make] : makers) {
+    if (!wanted(name)) continue;
     try {
       Targets().push_back(make(tables));
     } catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -73,20 +74,6 @@ Dataset empty_layout(MetaInfoKind kind) {
   return Dataset(std::move(defs));
 }
 
-std::int64_t int_at(const Dataset &ds, std::int64_t row, int column) {
-  if (column < 0 || ds.is_null(row, column)) return 0;
-  return ds.as_int64(row, column);
-}
-
-// A text value without a copy where the column holds text (the catalog's usual case).
-std::string_view text_at(const Dataset &ds, std::int64_t row, int column, std::string &scratch) {
-  if (column < 0 || ds.is_null(row, column)) return {};
-  const StorageKind kind = ds.storage(column);
-  if (kind == StorageKind::Text || kind == StorageKind::Bytes) return ds.as_text(row, column);
-  scratch = ds.as_string(row, column);
-  return scratch;
-}
-
 bool is_blob(DataType t) {
   const int v = static_cast<int>(t);
   return v >= static_cast<int>(DataType::dtBlob) && v <= static_cast<int>(DataType::dtHBFile);
@@ -129,45 +116,163 @@ std::vector<Fill> fills_of(MetaInfoKind kind, const std::vector<int> &source) {
   return fills;
 }
 
+// One value of a catalog row as the layout uses it: a number or a text, or null.
+struct Value {
+  bool null = true;
+  std::int64_t number = 0;
+  std::string_view text;
+};
+
+// Reads the catalog columns a layout uses, each once per row however many layout
+// columns use it. A null reads as 0 or as an empty text, so only a value that reads so
+// costs a look at the null bits too.
+class RowReader {
+ public:
+  explicit RowReader(const Dataset &rows) : rows_(rows) {}
+
+  // The slot that holds a column's value as a number or as text; -1 for a column the
+  // result does not have (its value is always null).
+  int slot(int column, bool text) {
+    if (column < 0) return -1;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].column == column && slots_[i].text == text) return static_cast<int>(i);
+    const StorageKind kind = rows_.storage(column);
+    const bool direct = text ? kind == StorageKind::Text || kind == StorageKind::Bytes
+                             : kind == StorageKind::Int32 || kind == StorageKind::Int64;
+    slots_.push_back({column, text, direct});
+    values_.emplace_back();
+    scratch_.emplace_back();
+    return static_cast<int>(slots_.size() - 1);
+  }
+
+  void read(std::int64_t row) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      const Slot &s = slots_[i];
+      Value &v = values_[i];
+      if (s.text && s.direct) {
+        v.text = rows_.as_text(row, s.column);
+        v.null = v.text.empty() && rows_.is_null(row, s.column);
+      } else if (s.direct) {
+        v.number = rows_.as_int64(row, s.column);
+        v.null = v.number == 0 && rows_.is_null(row, s.column);
+      } else {
+        // Other kinds read as the general accessors read them, null looked at first.
+        v.null = rows_.is_null(row, s.column);
+        if (s.text) {
+          scratch_[i] = v.null ? std::string() : rows_.as_string(row, s.column);
+          v.text = scratch_[i];
+        } else {
+          v.number = v.null ? 0 : rows_.as_int64(row, s.column);
+        }
+      }
+    }
+  }
+
+  const Value &operator[](int slot) const {
+    static const Value missing;
+    return slot < 0 ? missing : values_[static_cast<std::size_t>(slot)];
+  }
+
+  // The values of the row last read, kept apart from the rows read after it.
+  std::vector<Value> keep(std::vector<std::string> &texts) const {
+    texts.assign(values_.size(), std::string());
+    std::vector<Value> kept = values_;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (slots_[i].text && !slots_[i].direct) kept[i].text = texts[i] = scratch_[i];
+    return kept;
+  }
+
+ private:
+  struct Slot {
+    int column;
+    bool text;
+    bool direct;  // a number or text kept as such: read without conversion
+  };
+  const Dataset &rows_;
+  std::vector<Slot> slots_;
+  std::vector<Value> values_;
+  std::vector<std::string> scratch_;  // texts of other kinds, converted
+};
+
+// The type code of each distinct type a column list names. A schema has few types and
+// many columns, and finding a type code lowers the name and hashes it.
+class TypeCodes {
+ public:
+  explicit TypeCodes(int rdbms_kind) : rdbms_kind_(rdbms_kind) {}
+
+  DataType of(std::string_view name, std::string_view full, int length, int precision, int scale) {
+    const bool sized = length > 0;
+    const auto same = [&](const Entry &e) {
+      return e.sized == sized && e.precision == precision && e.scale == scale && e.name == name && e.full == full;
+    };
+    // The rows of a table often repeat the type of the row before.
+    if (last_ < entries_.size() && same(entries_[last_])) return entries_[last_].type;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (same(entries_[i])) {
+        last_ = i;
+        return entries_[i].type;
+      }
+    const DataType type = data_type_of(rdbms_kind_, name, length, precision, scale, full);
+    // A schema of many distinct types (enumerations name their values) is not searched
+    // through ever longer: past a few dozen, the rest are looked up each time.
+    if (entries_.size() < kMost) {
+      entries_.push_back({std::string(name), std::string(full), sized, precision, scale, type});
+      last_ = entries_.size() - 1;
+    }
+    return type;
+  }
+
+ private:
+  static constexpr std::size_t kMost = 48;
+  struct Entry {
+    std::string name, full;
+    bool sized;
+    int precision, scale;
+    DataType type;
+  };
+  int rdbms_kind_;
+  std::vector<Entry> entries_;
+  std::size_t last_ = 0;
+};
+
 // The type code and attribute bits of one catalog row of a column list.
-struct FieldShaper {
-  int rdbms_kind;
-  int c_typename, c_fulltype, c_length, c_precision, c_scale;
-  // The four yes-or-no properties as columns of their own, or as the bits of one
-  // COLUMN_FLAGS (1 nullable, 2 default, 4 auto-increment, 8 fixed length) where a
-  // catalog spares the client the three values more on every row.
-  int c_nullable, c_default, c_autoinc, c_fixed, c_flags;
-  std::string scratch_type, scratch_full;
+class FieldShaper {
+ public:
+  FieldShaper(int rdbms_kind, const Dataset &rows, RowReader &reader)
+      : types_(rdbms_kind),
+        typename_(reader.slot(rows.field_index("COLUMN_TYPENAME"), true)),
+        fulltype_(reader.slot(rows.field_index("COLUMN_FULLTYPE"), true)),
+        length_(reader.slot(rows.field_index("COLUMN_LENGTH"), false)),
+        precision_(reader.slot(rows.field_index("COLUMN_PRECISION"), false)),
+        scale_(reader.slot(rows.field_index("COLUMN_SCALE"), false)),
+        nullable_(reader.slot(rows.field_index("IS_NULLABLE"), false)),
+        default_(reader.slot(rows.field_index("HAS_DEFAULT"), false)),
+        autoinc_(reader.slot(rows.field_index("IS_AUTOINC"), false)),
+        fixed_(reader.slot(rows.field_index("IS_FIXED"), false)),
+        flags_(reader.slot(rows.field_index("COLUMN_FLAGS"), false)) {}
 
-  explicit FieldShaper(int kind, const Dataset &rows)
-      : rdbms_kind(kind),
-        c_typename(rows.field_index("COLUMN_TYPENAME")),
-        c_fulltype(rows.field_index("COLUMN_FULLTYPE")),
-        c_length(rows.field_index("COLUMN_LENGTH")),
-        c_precision(rows.field_index("COLUMN_PRECISION")),
-        c_scale(rows.field_index("COLUMN_SCALE")),
-        c_nullable(rows.field_index("IS_NULLABLE")),
-        c_default(rows.field_index("HAS_DEFAULT")),
-        c_autoinc(rows.field_index("IS_AUTOINC")),
-        c_fixed(rows.field_index("IS_FIXED")),
-        c_flags(rows.field_index("COLUMN_FLAGS")) {}
-
-  std::pair<std::int64_t, std::int64_t> shape(const Dataset &rows, std::int64_t r) {
-    const auto length = static_cast<int>(int_at(rows, r, c_length));
-    const auto precision = static_cast<int>(int_at(rows, r, c_precision));
-    const auto scale = static_cast<int>(int_at(rows, r, c_scale));
-    const DataType t = data_type_of(rdbms_kind, text_at(rows, r, c_typename, scratch_type), length, precision, scale,
-                                    text_at(rows, r, c_fulltype, scratch_full));
+  std::pair<std::int64_t, std::int64_t> shape(const RowReader &row) {
+    const DataType t = types_.of(row[typename_].text, row[fulltype_].text, static_cast<int>(row[length_].number),
+                                 static_cast<int>(row[precision_].number), static_cast<int>(row[scale_].number));
     std::int64_t attributes = 0;
     if (is_blob(t)) attributes |= attribute_bit(ColumnAttribute::caBlobData);
     else attributes |= attribute_bit(ColumnAttribute::caSearchable);
-    const std::int64_t flags = int_at(rows, r, c_flags);
-    if ((flags & 1) != 0 || int_at(rows, r, c_nullable) != 0) attributes |= attribute_bit(ColumnAttribute::caAllowNull);
-    if ((flags & 8) != 0 || int_at(rows, r, c_fixed) != 0) attributes |= attribute_bit(ColumnAttribute::caFixedLen);
-    if ((flags & 4) != 0 || int_at(rows, r, c_autoinc) != 0) attributes |= attribute_bit(ColumnAttribute::caAutoInc);
-    if ((flags & 2) != 0 || int_at(rows, r, c_default) != 0) attributes |= attribute_bit(ColumnAttribute::caDefault);
+    const std::int64_t flags = row[flags_].number;
+    if ((flags & 1) != 0 || row[nullable_].number != 0) attributes |= attribute_bit(ColumnAttribute::caAllowNull);
+    if ((flags & 8) != 0 || row[fixed_].number != 0) attributes |= attribute_bit(ColumnAttribute::caFixedLen);
+    if ((flags & 4) != 0 || row[autoinc_].number != 0) attributes |= attribute_bit(ColumnAttribute::caAutoInc);
+    if ((flags & 2) != 0 || row[default_].number != 0) attributes |= attribute_bit(ColumnAttribute::caDefault);
     return {static_cast<int>(t), attributes};
   }
+
+ private:
+  TypeCodes types_;
+  // The slots of the type's columns and of the four yes-or-no properties, as columns of
+  // their own or as the bits of one COLUMN_FLAGS (1 nullable, 2 default, 4
+  // auto-increment, 8 fixed length) where a catalog spares the client the three values
+  // more on every row.
+  int typename_, fulltype_, length_, precision_, scale_;
+  int nullable_, default_, autoinc_, fixed_, flags_;
 };
 
 // The field names of "A;B;C" as column numbers of a result.
@@ -188,47 +293,88 @@ std::vector<int> key_columns(const Dataset &dataset, std::string_view index_fiel
   return keys;
 }
 
-// Two rows by one column: nulls first, texts by their bytes, numbers by value.
-int compare_at(const Dataset &ds, int column, std::int64_t a, std::int64_t b) {
-  const bool na = ds.is_null(a, column), nb = ds.is_null(b, column);
-  if (na || nb) return na == nb ? 0 : na ? -1 : 1;
-  const StorageKind kind = ds.storage(column);
-  if (kind == StorageKind::Text || kind == StorageKind::Bytes) return ds.as_text(a, column).compare(ds.as_text(b, column));
-  if (kind == StorageKind::Int32 || kind == StorageKind::Int64) {
-    const std::int64_t x = ds.as_int64(a, column), y = ds.as_int64(b, column);
+// The values of one sort key of the rows being ordered, read once each: a sort looks
+// at every row many times. Nulls come first, texts by their bytes, numbers by value.
+class SortKey {
+ public:
+  SortKey(const Dataset &ds, int column, const std::vector<std::int64_t> &rows) : ds_(ds), column_(column) {
+    const StorageKind kind = ds.storage(column);
+    as_ = kind == StorageKind::Text || kind == StorageKind::Bytes    ? As::Text
+          : kind == StorageKind::Int32 || kind == StorageKind::Int64 ? As::Int
+                                                                     : As::Other;
+    if (as_ == As::Other) return;
+    const auto size = static_cast<std::size_t>(ds.row_count());
+    nulls_.assign(size, 0);
+    if (as_ == As::Text) texts_.resize(size);
+    else ints_.resize(size);
+    for (const std::int64_t r : rows) {
+      const auto i = static_cast<std::size_t>(r);
+      if (as_ == As::Text) {
+        texts_[i] = ds.as_text(r, column);
+        nulls_[i] = texts_[i].empty() && ds.is_null(r, column);
+      } else {
+        ints_[i] = ds.as_int64(r, column);
+        nulls_[i] = ints_[i] == 0 && ds.is_null(r, column);
+      }
+    }
+  }
+
+  int compare(std::int64_t a, std::int64_t b) const {
+    if (as_ == As::Other) return compare_other(a, b);
+    const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
+    if (nulls_[i] || nulls_[j]) return nulls_[i] == nulls_[j] ? 0 : nulls_[i] ? -1 : 1;
+    if (as_ == As::Text) return texts_[i].compare(texts_[j]);
+    return ints_[i] < ints_[j] ? -1 : ints_[i] > ints_[j] ? 1 : 0;
+  }
+
+ private:
+  // Values of other kinds are read where they are compared, as floating point.
+  int compare_other(std::int64_t a, std::int64_t b) const {
+    const bool na = ds_.is_null(a, column_), nb = ds_.is_null(b, column_);
+    if (na || nb) return na == nb ? 0 : na ? -1 : 1;
+    const double x = ds_.as_double(a, column_), y = ds_.as_double(b, column_);
     return x < y ? -1 : x > y ? 1 : 0;
   }
-  const double x = ds.as_double(a, column), y = ds.as_double(b, column);
-  return x < y ? -1 : x > y ? 1 : 0;
-}
+
+  enum class As { Text, Int, Other };
+  const Dataset &ds_;
+  int column_;
+  As as_;
+  std::vector<std::uint8_t> nulls_;  // by row number, as texts_ and ints_
+  std::vector<std::string_view> texts_;
+  std::vector<std::int64_t> ints_;
+};
 
 // Sorts row numbers stably by the key columns. Catalog rows come in runs that share
 // the first key (the columns of one table), so the runs are sorted by it and only the
 // rows of one first key by the rest: a 50,000-row column list sorts 5,000 names.
-void order_rows(const Dataset &ds, const std::vector<int> &keys, std::vector<std::int64_t> &rows) {
-  if (keys.empty() || rows.size() < 2) return;
-  const int first = keys.front();
+void order_rows(const Dataset &ds, const std::vector<int> &columns, std::vector<std::int64_t> &rows) {
+  if (columns.empty() || rows.size() < 2) return;
+  std::vector<SortKey> keys;
+  keys.reserve(columns.size());
+  for (const int column : columns) keys.emplace_back(ds, column, rows);
+  const SortKey &first = keys.front();
   struct Run {
     std::size_t begin, end;
   };
   std::vector<Run> runs;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (runs.empty() || compare_at(ds, first, rows[runs.back().begin], rows[i]) != 0) runs.push_back({i, i + 1});
+    if (runs.empty() || first.compare(rows[runs.back().begin], rows[i]) != 0) runs.push_back({i, i + 1});
     else runs.back().end = i + 1;
   std::stable_sort(runs.begin(), runs.end(), [&](const Run &a, const Run &b) {
-    return compare_at(ds, first, rows[a.begin], rows[b.begin]) < 0;
+    return first.compare(rows[a.begin], rows[b.begin]) < 0;
   });
   std::vector<std::int64_t> sorted;
   sorted.reserve(rows.size());
   const auto by_rest = [&](std::int64_t a, std::int64_t b) {
     for (std::size_t k = 1; k < keys.size(); ++k)
-      if (const int c = compare_at(ds, keys[k], a, b); c != 0) return c < 0;
+      if (const int c = keys[k].compare(a, b); c != 0) return c < 0;
     return false;
   };
   for (std::size_t r = 0; r < runs.size();) {
     const std::size_t from = sorted.size();
     std::size_t next = r;
-    for (; next < runs.size() && compare_at(ds, first, rows[runs[r].begin], rows[runs[next].begin]) == 0; ++next)
+    for (; next < runs.size() && first.compare(rows[runs[r].begin], rows[runs[next].begin]) == 0; ++next)
       sorted.insert(sorted.end(), rows.begin() + static_cast<std::ptrdiff_t>(runs[next].begin),
                     rows.begin() + static_cast<std::ptrdiff_t>(runs[next].end));
     std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(), by_rest);
@@ -252,26 +398,33 @@ Answer answer_rows(const Dataset &rows, const MetaInfoRequest &request, std::str
   answer.rows.reserve(static_cast<std::size_t>(rows.row_count()));
   const int table = rows.field_index("TABLE_NAME");
   const bool fields = request.kind == MetaInfoKind::mkTableFields && table >= 0;
-  std::unordered_set<std::string_view> known;
-  if (fields && request.known_objects) known.insert(request.known_objects->begin(), request.known_objects->end());
-  // A table's columns come together: its name is looked up once.
-  std::string scratch, last;
-  bool last_known = false, first = true;
-  for (std::int64_t r = 0; r < rows.row_count(); ++r) {
-    if (fields && rows.is_null(r, table)) {
-      if (answer.head < 0) answer.head = r;
-      continue;
-    }
-    if (fields && request.known_objects) {
-      const std::string_view name = text_at(rows, r, table, scratch);
-      if (first || name != last) {
-        last.assign(name);
-        last_known = known.count(name) > 0;
-        first = false;
+  if (!fields) {
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) answer.rows.push_back(r);
+  } else {
+    RowReader reader(rows);
+    const int name_slot = reader.slot(table, true);
+    std::unordered_set<std::string_view> known;
+    if (request.known_objects) known.insert(request.known_objects->begin(), request.known_objects->end());
+    // A table's columns come together: its name is looked up once.
+    std::string last;
+    bool last_known = false, first = true;
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      reader.read(r);
+      const Value &name = reader[name_slot];
+      if (name.null) {
+        if (answer.head < 0) answer.head = r;
+        continue;
       }
-      if (!last_known) continue;
+      if (request.known_objects) {
+        if (first || name.text != last) {
+          last.assign(name.text);
+          last_known = known.count(name.text) > 0;
+          first = false;
+        }
+        if (!last_known) continue;
+      }
+      answer.rows.push_back(r);
     }
-    answer.rows.push_back(r);
   }
   if (!client_order.empty()) order_rows(rows, key_columns(rows, client_order), answer.rows);
   return answer;
@@ -284,19 +437,32 @@ Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const
   std::vector<int> source(cols.size());
   for (std::size_t i = 0; i < cols.size(); ++i) source[i] = rows.field_index(cols[i].name);
   const std::vector<Fill> fills = fills_of(kind, source);
-  FieldShaper fields(rdbms_kind, rows);
+  RowReader reader(rows);
+  std::vector<int> slots(cols.size(), -1);
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    if (fills[i] == Fill::Int || fills[i] == Fill::Text) slots[i] = reader.slot(source[i], fills[i] == Fill::Text);
   const bool shaped = kind == MetaInfoKind::mkTableFields;
-  std::string scratch;
-  // A value a row leaves out and the head row gives is the head row's.
-  const auto from_head = [&](std::int64_t r, std::size_t i) {
-    return answer.head >= 0 && rows.is_null(r, source[i]) && !rows.is_null(answer.head, source[i]) ? answer.head : r;
+  std::optional<FieldShaper> fields;
+  if (shaped) fields.emplace(rdbms_kind, rows, reader);
+  // A value a row leaves out and the head row gives is the head row's; the head row is
+  // read once, its values kept by slot (all null without a head row).
+  std::vector<std::string> head_texts;
+  std::vector<Value> head;
+  if (answer.head >= 0) {
+    reader.read(answer.head);
+    head = reader.keep(head_texts);
+  }
+  const auto value = [&](int slot) -> const Value & {
+    const Value &v = reader[slot];
+    return v.null && !head.empty() ? head[static_cast<std::size_t>(slot)] : v;
   };
 
   out.reserve(static_cast<std::int64_t>(answer.rows.size()));
   std::int64_t recno = 0;
   for (const std::int64_t row : answer.rows) {
     ++recno;
-    const auto [data_type, attributes] = shaped ? fields.shape(rows, row) : std::pair<std::int64_t, std::int64_t>{};
+    reader.read(row);
+    const auto [data_type, attributes] = shaped ? fields->shape(reader) : std::pair<std::int64_t, std::int64_t>{};
     for (std::size_t i = 0; i < fills.size(); ++i) {
       const int column = static_cast<int>(i);
       switch (fills[i]) {
@@ -305,15 +471,15 @@ Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const
         case Fill::Attributes: out.append_int(column, attributes); break;
         case Fill::Missing: out.append_null(column); break;
         case Fill::Int: {
-          const std::int64_t r = from_head(row, i);
-          if (rows.is_null(r, source[i])) out.append_null(column);
-          else out.append_int(column, rows.as_int64(r, source[i]));
+          const Value &v = value(slots[i]);
+          if (v.null) out.append_null(column);
+          else out.append_int(column, v.number);
           break;
         }
         case Fill::Text: {
-          const std::int64_t r = from_head(row, i);
-          if (rows.is_null(r, source[i])) out.append_null(column);
-          else out.append_text(column, text_at(rows, r, source[i], scratch));
+          const Value &v = value(slots[i]);
+          if (v.null) out.append_null(column);
+          else out.append_text(column, v.text);
           break;
         }
       }
