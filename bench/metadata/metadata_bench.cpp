@@ -7,7 +7,10 @@
 // engine that cannot be reached is left out. Firebird's file is made in a folder of
 // the benchmark's own and removed at the end.
 //
-//   bench_metadata [--tables=N] [benchmark options]
+//   bench_metadata [--tables=N] [--engines=PG,MariaDB,FB] [benchmark options]
+//
+// --engines makes only the named engines' schemas, so that a run under a profiler does
+// not spend its time creating tables it will not read.
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.metainfo.h"
 #include "metadata/rdbms.metadata.firedac.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,15 +241,23 @@ void BinderUpdateTables(benchmark::State &state, Target *t) {
 
 int main(int argc, char **argv) {
   int tables = 5000;
+  std::string engines = "PG,MariaDB,FB";
   std::vector<char *> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--tables=", 9) == 0) tables = std::atoi(argv[i] + 9);
+    else if (std::strncmp(argv[i], "--engines=", 10) == 0) engines = argv[i] + 10;
     else rest.push_back(argv[i]);
   }
+  const auto wanted = [&engines](const std::string &name) {
+    return ("," + engines + ",").find("," + name + ",") != std::string::npos;
+  };
   int rest_count = static_cast<int>(rest.size());
   benchmark::Initialize(&rest_count, rest.data());
 
-  for (auto make : {&MakePg, &MakeMaria, &MakeFirebird}) {
+  const std::pair<const char *, std::unique_ptr<Target> (*)(int)> makers[] = {
+      {"PG", &MakePg}, {"MariaDB", &MakeMaria}, {"FB", &MakeFirebird}};
+  for (const auto &[engine, make] : makers) {
+    if (!wanted(engine)) continue;
     try {
       Targets().push_back(make(tables));
     } catch (const std::exception &e) {
