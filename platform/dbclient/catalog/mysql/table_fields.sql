@@ -7,15 +7,18 @@
 -- objects it wants (known) the kinds are left to the client.
 -- The four yes-or-no properties come as the bits of one number (1 nullable, 2 default,
 -- 4 auto-increment, 8 fixed length): each value on a row costs the client time.
+-- The numbers are cast to signed: the catalog gives them unsigned, and coalesce makes
+-- them decimals, both of which the client keeps as text and parses back on every read;
+-- a signed 64-bit integer it keeps as the number the server sent.
 select c.TABLE_SCHEMA as CATALOG_NAME, c.TABLE_NAME, c.COLUMN_NAME,
-       c.ORDINAL_POSITION as COLUMN_POSITION,
+       cast(c.ORDINAL_POSITION as signed) as COLUMN_POSITION,
        case when c.DATA_TYPE in ('enum', 'set') then c.COLUMN_TYPE else c.DATA_TYPE end as COLUMN_TYPENAME,
        c.COLUMN_TYPE as COLUMN_FULLTYPE,
-       coalesce(c.CHARACTER_MAXIMUM_LENGTH, 0) as COLUMN_LENGTH,
-       case when c.DATA_TYPE in ('float', 'double', 'real') and instr(c.COLUMN_TYPE, '(') = 0 then 0
-            else coalesce(c.NUMERIC_PRECISION, 0) end as COLUMN_PRECISION,
-       case when c.DATA_TYPE in ('float', 'double', 'real') and instr(c.COLUMN_TYPE, '(') = 0 then 0
-            else coalesce(c.NUMERIC_SCALE, 0) end as COLUMN_SCALE,
+       cast(coalesce(c.CHARACTER_MAXIMUM_LENGTH, 0) as signed) as COLUMN_LENGTH,
+       cast(case when c.DATA_TYPE in ('float', 'double', 'real') and instr(c.COLUMN_TYPE, '(') = 0 then 0
+            else coalesce(c.NUMERIC_PRECISION, 0) end as signed) as COLUMN_PRECISION,
+       cast(case when c.DATA_TYPE in ('float', 'double', 'real') and instr(c.COLUMN_TYPE, '(') = 0 then 0
+            else coalesce(c.NUMERIC_SCALE, 0) end as signed) as COLUMN_SCALE,
        case when c.IS_NULLABLE = 'YES' then 1 else 0 end
          + case when c.COLUMN_DEFAULT is null or c.COLUMN_DEFAULT = 'NULL' then 0 else 2 end
          + case when c.EXTRA like '%auto_increment%' then 4 else 0 end
