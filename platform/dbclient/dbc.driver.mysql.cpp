@@ -5,6 +5,7 @@
 #include <errmsg.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -115,6 +116,24 @@ void kill_query(std::shared_ptr<const KillTarget> target, const CancelsInFlight 
     mysql_thread_end();
   });
 }
+
+// A statement result column as the server sends it.
+struct WireColumn {
+  int type;
+  unsigned int flags;
+};
+
+enum class ColumnRead : std::uint8_t { Text, Signed, Unsigned };
+
+// The buffers one result column is fetched into.
+struct BoundColumn {
+  ColumnRead read = ColumnRead::Text;
+  std::uint64_t number = 0;
+  std::string text;
+  unsigned long length = 0;
+  my_bool null = 0;
+  my_bool error = 0;
+};
 
 class MySession final : public Session {
  public:
@@ -332,28 +351,49 @@ class MySession final : public Session {
       return true;
     }
     describe(meta, header);
+    wire_columns(meta);
     mysql_free_result(meta);
     stmt_rows_ = true;
     return true;
   }
 
+  void wire_columns(MYSQL_RES *meta) {
+    const unsigned int n = mysql_num_fields(meta);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+    stmt_wire_.clear();
+    stmt_wire_.reserve(n);
+    for (unsigned int i = 0; i < n; ++i) stmt_wire_.push_back({fields[i].type, fields[i].flags});
+  }
+
+  // Integers are bound as the numbers the binary protocol carries: bound as text, the
+  // client library would print each one for the Dataset to parse it back. Everything
+  // else is bound as text, which the library prints as the text protocol does.
   void fetch_stmt(Dataset &into, const CancelToken &) {
     if (!stmt_rows_) return;
     stmt_rows_ = false;
     const int ncols = into.field_count();
     const auto n = static_cast<std::size_t>(ncols);
     std::vector<MYSQL_BIND> binds(n);
-    std::vector<std::string> buffers(n, std::string(256, '\0'));
-    std::vector<unsigned long> lengths(n);
-    std::vector<my_bool> nulls(n), errors(n);
+    std::vector<BoundColumn> columns(n);
     for (std::size_t i = 0; i < n; ++i) {
-      std::memset(&binds[i], 0, sizeof(MYSQL_BIND));
-      binds[i].buffer_type = MYSQL_TYPE_STRING;
-      binds[i].buffer = buffers[i].data();
-      binds[i].buffer_length = buffers[i].size();
-      binds[i].length = &lengths[i];
-      binds[i].is_null = &nulls[i];
-      binds[i].error = &errors[i];
+      BoundColumn &col = columns[i];
+      MYSQL_BIND &b = binds[i];
+      std::memset(&b, 0, sizeof(MYSQL_BIND));
+      b.length = &col.length;
+      b.is_null = &col.null;
+      b.error = &col.error;
+      col.read = i < stmt_wire_.size() ? read_for(stmt_wire_[i], into, static_cast<int>(i)) : ColumnRead::Text;
+      if (col.read == ColumnRead::Text) {
+        col.text.assign(256, '\0');
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = col.text.data();
+        b.buffer_length = col.text.size();
+      } else {
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &col.number;
+        b.buffer_length = sizeof col.number;
+        b.is_unsigned = col.read == ColumnRead::Unsigned;
+      }
     }
     if (n && mysql_stmt_bind_result(stmt_, binds.data())) throw stmt_error(stmt_);
     // Read off the wire in one go: fetching row by row, with each row converted before
@@ -367,24 +407,15 @@ class MySession final : public Session {
       try {
         for (std::size_t i = 0; i < n; ++i) {
           const int c = static_cast<int>(i);
-          if (nulls[i]) {
+          const BoundColumn &col = columns[i];
+          if (col.null)
             into.append_null(c);
-            continue;
-          }
-          if (lengths[i] > buffers[i].size()) {
-            std::string big(lengths[i], '\0');
-            MYSQL_BIND one;
-            std::memset(&one, 0, sizeof one);
-            one.buffer_type = MYSQL_TYPE_STRING;
-            one.buffer = big.data();
-            one.buffer_length = big.size();
-            unsigned long len = 0;
-            one.length = &len;
-            if (mysql_stmt_fetch_column(stmt_, &one, static_cast<unsigned int>(i), 0)) throw stmt_error(stmt_);
-            append_value(into, c, big.data(), len, bits);
-          } else {
-            append_value(into, c, buffers[i].data(), lengths[i], bits);
-          }
+          else if (col.read != ColumnRead::Text)
+            append_integer(into, c, col.number, col.read == ColumnRead::Unsigned);
+          else if (col.length > col.text.size())
+            append_long_text(into, c, col.length, bits);
+          else
+            append_value(into, c, col.text.data(), col.length, bits);
         }
       } catch (...) {
         into.rollback_row();
@@ -392,6 +423,68 @@ class MySession final : public Session {
       }
       into.commit_row();
     }
+  }
+
+  // A text value longer than its column's buffer, fetched again whole.
+  void append_long_text(Dataset &into, int c, unsigned long length, const std::vector<bool> &bits) {
+    std::string big(length, '\0');
+    MYSQL_BIND one;
+    std::memset(&one, 0, sizeof one);
+    one.buffer_type = MYSQL_TYPE_STRING;
+    one.buffer = big.data();
+    one.buffer_length = big.size();
+    unsigned long len = 0;
+    one.length = &len;
+    if (mysql_stmt_fetch_column(stmt_, &one, static_cast<unsigned int>(c), 0)) throw stmt_error(stmt_);
+    append_value(into, c, big.data(), len, bits);
+  }
+
+  // How a column is read: as a number where the Dataset keeps it as one, or as text the
+  // Dataset can make from the number exactly as the library would have printed it
+  // (not zero-filled, which only the library's text knows the width of).
+  static ColumnRead read_for(const WireColumn &wire, const Dataset &into, int c) {
+    switch (wire.type) {
+      case MYSQL_TYPE_TINY:
+      case MYSQL_TYPE_SHORT:
+      case MYSQL_TYPE_INT24:
+      case MYSQL_TYPE_LONG:
+      case MYSQL_TYPE_LONGLONG:
+      case MYSQL_TYPE_YEAR: break;
+      default: return ColumnRead::Text;
+    }
+    switch (into.storage(c)) {
+      case StorageKind::Int32:
+      case StorageKind::Int64:
+      case StorageKind::Bool: break;
+      case StorageKind::Text:
+        if (wire.flags & ZEROFILL_FLAG) return ColumnRead::Text;
+        break;
+      default: return ColumnRead::Text;
+    }
+    return (wire.flags & UNSIGNED_FLAG) ? ColumnRead::Unsigned : ColumnRead::Signed;
+  }
+
+  static void append_integer(Dataset &into, int c, std::uint64_t raw, bool is_unsigned) {
+    const auto value = static_cast<std::int64_t>(raw);
+    switch (into.storage(c)) {
+      case StorageKind::Int32:
+      case StorageKind::Int64:
+        // An unsigned value beyond the signed range keeps its bits, as its text would.
+        into.append_int(c, value);
+        return;
+      case StorageKind::Bool:
+        if (raw <= 1) {
+          into.append_bool(c, raw != 0);
+          return;
+        }
+        break;
+      default: break;
+    }
+    // Text, and a boolean column holding another number: what the text would have read.
+    char text[24];
+    const auto end = is_unsigned ? std::to_chars(text, text + sizeof text, raw).ptr
+                                 : std::to_chars(text, text + sizeof text, value).ptr;
+    into.append_from_text(c, std::string_view(text, static_cast<std::size_t>(end - text)));
   }
 
   static std::vector<bool> bit_columns(const Dataset &into) {
@@ -480,6 +573,7 @@ class MySession final : public Session {
   MYSQL_RES *result_ = nullptr;
   MYSQL_STMT *stmt_ = nullptr;
   bool stmt_rows_ = false;
+  std::vector<WireColumn> stmt_wire_;  // the current statement result's columns
   bool first_ = false;
   bool busy_ = false;
   bool dead_ = false;

@@ -83,6 +83,61 @@ TEST_F(MyDriver, PreparedParametersCarryLongBinaryAndNullValues) {
   for (int c = 1; c < 4; ++c) EXPECT_TRUE(ds.is_null(1, c)) << c;
 }
 
+// A statement with parameters reads its rows in the binary protocol, one without in
+// the text protocol: both must give every value the same, at every integer type's ends.
+TEST_F(MyDriver, PreparedResultsReadAsPlainOnes) {
+  Run("set session sql_mode = ''");
+  Run("create temporary table zq_my_ints(id int, ti tinyint, tu tinyint unsigned, flag tinyint(1), "
+      "si smallint, su smallint unsigned, mi mediumint, mu mediumint unsigned, i int, iu int unsigned, "
+      "bi bigint, bu bigint unsigned, y year, iz int(5) zerofill, bz bigint unsigned zerofill, "
+      "f float, d double, fd double(12,4))");
+  Run("insert into zq_my_ints values "
+      "(1, -128, 0, 0, -32768, 0, -8388608, 0, -2147483648, 0, -9223372036854775808, 0, 1901, 0, 0, "
+      "-3.4028234e38, 2.2250738585072014e-308, -99999999.9999), "
+      "(2, 127, 255, 1, 32767, 65535, 8388607, 16777215, 2147483647, 4294967295, 9223372036854775807, "
+      "18446744073709551615, 2155, 42, 42, 16777217, 9007199254740993, 0.00005), "
+      "(3, -1, 128, 1, -1, 32768, -1, 8388608, -1, 2147483648, -1, 9223372036854775808, 0, 123456, "
+      "9223372036854775807, 0.1, 0.30000000000000004, 1e-4), "
+      "(4, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null)");
+  const std::string select = "select * from zq_my_ints";
+  const dbc::Dataset plain = Select(select + " order by id");
+  dbc::Query q(*conn_);
+  q.set_sql(select + " where id >= :low order by id");
+  q.param_by_name("low").set_int(1);
+  q.open();
+  const dbc::Dataset &prepared = q.dataset();
+  ASSERT_EQ(prepared.field_count(), plain.field_count());
+  ASSERT_EQ(prepared.row_count(), 4);
+  ASSERT_EQ(plain.row_count(), 4);
+  for (int c = 0; c < plain.field_count(); ++c) {
+    SCOPED_TRACE(plain.field(c).name);
+    EXPECT_EQ(prepared.field(c).data_type, plain.field(c).data_type);
+    for (std::int64_t r = 0; r < plain.row_count(); ++r) {
+      EXPECT_EQ(prepared.is_null(r, c), plain.is_null(r, c)) << r;
+      EXPECT_EQ(prepared.as_string(r, c), plain.as_string(r, c)) << r;
+    }
+  }
+  // The ends themselves, so that a fault both paths share still shows.
+  struct Expect {
+    const char *name;
+    std::int64_t row;
+    const char *text;
+  };
+  const Expect expects[] = {
+      {"ti", 0, "-128"}, {"tu", 1, "255"}, {"flag", 1, "True"}, {"su", 1, "65535"}, {"mi", 0, "-8388608"},
+      {"mu", 1, "16777215"}, {"i", 0, "-2147483648"}, {"iu", 1, "4294967295"},
+      {"bi", 0, "-9223372036854775808"}, {"bi", 1, "9223372036854775807"}, {"bu", 1, "18446744073709551615"},
+      {"bu", 2, "9223372036854775808"}, {"y", 1, "2155"}, {"y", 2, "0"}, {"iz", 1, "42"},
+      {"bz", 1, "00000000000000000042"}, {"d", 2, "0.30000000000000004"},
+  };
+  for (const Expect &x : expects) {
+    SCOPED_TRACE(std::string(x.name) + " row " + std::to_string(x.row));
+    const int c = prepared.field_index(x.name);
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(prepared.as_string(x.row, c), x.text);
+  }
+}
+
 TEST_F(MyDriver, ErrorsNameTheKeyAndTheConstraint) {
   Run("drop table if exists zq_my_child");
   Run("drop table if exists zq_my_parent");
