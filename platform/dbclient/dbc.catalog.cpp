@@ -55,17 +55,24 @@ struct ClientOrder {
   int rdbms_kind;
   MetaInfoKind kind;
   std::string_view fields;
+  // Only when the caller names its objects, which then come in the order of its list:
+  // the engine's names sort by a collation the client does not have, and the list is
+  // in that order already, as the engine's own table list gave it.
+  bool by_known_objects = false;
 };
 constexpr ClientOrder kClientOrders[] = {
     // Sorting the 50,000 rows of a 5,000-table schema costs PostgreSQL half again the
-    // time of the query itself.
+    // time of the query itself, MariaDB a sixth.
     {11, MetaInfoKind::mkTableFields, "TABLE_NAME;COLUMN_POSITION"},
+    {4, MetaInfoKind::mkTableFields, "TABLE_NAME;COLUMN_POSITION", true},
 };
 
-std::string_view client_order_of(int rdbms_kind, MetaInfoKind kind) {
+void set_client_order(int rdbms_kind, const MetaInfoRequest &request, CatalogStatement &statement) {
   for (const ClientOrder &o : kClientOrders)
-    if (o.rdbms_kind == rdbms_kind && o.kind == kind) return o.fields;
-  return {};
+    if (o.rdbms_kind == rdbms_kind && o.kind == request.kind && (!o.by_known_objects || request.known_objects)) {
+      statement.client_order = o.fields;
+      statement.order_by_known_objects = o.by_known_objects;
+    }
 }
 
 // One kept line of a file: its text and the switches it needs.
@@ -197,7 +204,7 @@ CatalogStatement meta_info_statement(int rdbms_kind, const MetaInfoRequest &requ
   const std::string &table = request.base_object.empty() ? request.object : request.base_object;
   CatalogStatement statement =
       bind(std::move(*sql), {{"SCHEMA", request.schema}, {"OBJECT", request.object}, {"TABLE", table}});
-  statement.client_order = client_order_of(rdbms_kind, request.kind);
+  set_client_order(rdbms_kind, request, statement);
   return statement;
 }
 

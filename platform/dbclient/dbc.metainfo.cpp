@@ -4,7 +4,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace dbc {
@@ -319,6 +319,10 @@ class SortKey {
     }
   }
 
+  // A key of numbers the caller worked out, by row number.
+  SortKey(const Dataset &ds, std::vector<std::int64_t> numbers)
+      : ds_(ds), column_(-1), as_(As::Int), nulls_(numbers.size(), 0), ints_(std::move(numbers)) {}
+
   int compare(std::int64_t a, std::int64_t b) const {
     if (as_ == As::Other) return compare_other(a, b);
     const auto i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
@@ -348,11 +352,15 @@ class SortKey {
 // Sorts row numbers stably by the key columns. Catalog rows come in runs that share
 // the first key (the columns of one table), so the runs are sorted by it and only the
 // rows of one first key by the rest: a 50,000-row column list sorts 5,000 names.
-void order_rows(const Dataset &ds, const std::vector<int> &columns, std::vector<std::int64_t> &rows) {
+// `first_ranks`, when given, stands for the first key column: a number per row number.
+void order_rows(const Dataset &ds, const std::vector<int> &columns, std::vector<std::int64_t> &rows,
+                std::vector<std::int64_t> *first_ranks = nullptr) {
   if (columns.empty() || rows.size() < 2) return;
   std::vector<SortKey> keys;
   keys.reserve(columns.size());
-  for (const int column : columns) keys.emplace_back(ds, column, rows);
+  for (const int column : columns)
+    if (keys.empty() && first_ranks) keys.emplace_back(ds, std::move(*first_ranks));
+    else keys.emplace_back(ds, column, rows);
   const SortKey &first = keys.front();
   struct Run {
     std::size_t begin, end;
@@ -392,22 +400,30 @@ struct Answer {
 };
 
 // Those of the objects the caller knows (when it names them), sorted where the
-// statement left the order to the client.
-Answer answer_rows(const Dataset &rows, const MetaInfoRequest &request, std::string_view client_order) {
+// statement left the order to the client: by the fields it names, or, where it orders by
+// the caller's list, the objects as the list has them and then by the other fields.
+Answer answer_rows(const Dataset &rows, const MetaInfoRequest &request, const CatalogStatement &statement) {
   Answer answer;
   answer.rows.reserve(static_cast<std::size_t>(rows.row_count()));
   const int table = rows.field_index("TABLE_NAME");
   const bool fields = request.kind == MetaInfoKind::mkTableFields && table >= 0;
+  const bool by_list = fields && statement.order_by_known_objects && request.known_objects;
+  std::vector<std::int64_t> ranks;  // by row number: the place of its table in the caller's list
   if (!fields) {
     for (std::int64_t r = 0; r < rows.row_count(); ++r) answer.rows.push_back(r);
   } else {
     RowReader reader(rows);
     const int name_slot = reader.slot(table, true);
-    std::unordered_set<std::string_view> known;
-    if (request.known_objects) known.insert(request.known_objects->begin(), request.known_objects->end());
+    // Each known object by its place in the caller's list (the first, if named twice).
+    std::unordered_map<std::string_view, std::int64_t> known;
+    if (request.known_objects)
+      for (std::size_t i = 0; i < request.known_objects->size(); ++i)
+        known.emplace((*request.known_objects)[i], static_cast<std::int64_t>(i));
+    if (by_list) ranks.resize(static_cast<std::size_t>(rows.row_count()));
     // A table's columns come together: its name is looked up once.
     std::string last;
-    bool last_known = false, first = true;
+    std::int64_t last_rank = -1;
+    bool first = true;
     for (std::int64_t r = 0; r < rows.row_count(); ++r) {
       reader.read(r);
       const Value &name = reader[name_slot];
@@ -418,15 +434,18 @@ Answer answer_rows(const Dataset &rows, const MetaInfoRequest &request, std::str
       if (request.known_objects) {
         if (first || name.text != last) {
           last.assign(name.text);
-          last_known = known.count(name.text) > 0;
+          const auto found = known.find(name.text);
+          last_rank = found == known.end() ? -1 : found->second;
           first = false;
         }
-        if (!last_known) continue;
+        if (last_rank < 0) continue;
+        if (by_list) ranks[static_cast<std::size_t>(r)] = last_rank;
       }
       answer.rows.push_back(r);
     }
   }
-  if (!client_order.empty()) order_rows(rows, key_columns(rows, client_order), answer.rows);
+  if (!statement.client_order.empty())
+    order_rows(rows, key_columns(rows, statement.client_order), answer.rows, by_list ? &ranks : nullptr);
   return answer;
 }
 
@@ -494,7 +513,7 @@ Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const
 Dataset shape_meta_info(int rdbms_kind, MetaInfoKind kind, const Dataset &rows) {
   MetaInfoRequest request;
   request.kind = kind;
-  return shape_rows(rdbms_kind, kind, rows, answer_rows(rows, request, {}));
+  return shape_rows(rdbms_kind, kind, rows, answer_rows(rows, request, CatalogStatement{}));
 }
 
 Dataset meta_info(Connection &connection, const MetaInfoRequest &request) {
@@ -502,7 +521,7 @@ Dataset meta_info(Connection &connection, const MetaInfoRequest &request) {
   const CatalogStatement statement = meta_info_statement(kind, request);
   if (statement.sql.empty()) return empty_layout(request.kind);
   const Dataset rows = run_catalog_query(connection, statement);
-  return shape_rows(kind, request.kind, rows, answer_rows(rows, request, statement.client_order));
+  return shape_rows(kind, request.kind, rows, answer_rows(rows, request, statement));
 }
 
 Dataset run_catalog_query(Connection &connection, const CatalogStatement &statement) {

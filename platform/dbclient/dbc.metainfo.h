@@ -117,7 +117,9 @@ struct MetaInfoRequest {
   // lists them (the browser's tables or views). Only their columns come back, and an
   // engine whose catalog pays dearly for telling tables from views (MySQL opens every
   // table's definition once more) leaves that to this list. Not set: the catalog alone
-  // decides which objects are of the asked kinds.
+  // decides which objects are of the asked kinds. Give the list in the order the
+  // engine's table list has it: an engine whose names sort by a collation the client
+  // lacks (MySQL) returns the objects in the list's order.
   std::optional<std::vector<std::string>> known_objects;
 };
 
@@ -128,6 +130,9 @@ struct CatalogStatement {
   // Empty: the statement orders its rows. Else the rows come unordered and meta_info
   // sorts them by these fields ("A;B"; texts by their bytes, numbers by value).
   std::string client_order;
+  // The first field of client_order is ordered as the request's known_objects list
+  // has its objects (the order the engine's own table list gave them in), not by bytes.
+  bool order_by_known_objects = false;
 };
 
 // The catalog statement of a request on an engine (RDBMS kind: 1 Oracle, 2 SQL Server,

@@ -4,7 +4,9 @@
 -- The table kinds are a semi-join: joining TABLES row by row makes the server open
 -- every table once per row (seconds for a few thousand tables). Even as a semi-join
 -- TABLES opens every table's definition a second time, so when the caller names the
--- objects it wants (known) the kinds are left to the client.
+-- objects it wants (known) the kinds are left to the client, and so is the order: the
+-- client puts the tables in the order of the caller's list (the table list's, in the
+-- catalog's collation), which spares the server sorting the whole wide rows.
 -- The four yes-or-no properties come as the bits of one number (1 nullable, 2 default,
 -- 4 auto-increment, 8 fixed length): each value on a row costs the client time.
 -- The numbers go out as signed integers: as unsigned or decimal values they arrive as
@@ -34,4 +36,4 @@ select c.TABLE_SCHEMA as CATALOG_NAME, c.TABLE_NAME, c.COLUMN_NAME,
             and t.TABLE_TYPE in ('')                                                       --? !tables !views !known
             and t.TABLE_NAME = :OBJECT  --? object !known
        )  --? !known
- order by c.TABLE_NAME, c.ORDINAL_POSITION
+ order by c.TABLE_NAME, c.ORDINAL_POSITION  --? !known
