@@ -736,15 +736,15 @@ bool parse_boolean(std::string_view text, bool &v) {
 template <bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros) {
   if (text.size() < 19 || text.size() > 26) return false;
-  std::uint64_t head[2];
+  std::uint64_t head[2], known[2];
   std::memcpy(head, text.data(), sizeof head);
-  if (!c.minute_known || head[0] != c.minute_text[0] || head[1] != c.minute_text[1]) {
+  std::memcpy(known, c.minute_text, sizeof known);
+  if (head[0] != known[0] || head[1] != known[1]) {
     if constexpr (KnownMinute) return false;
     std::int64_t minute;
     if (!quick::read_minute(text, minute)) return false;
     std::memcpy(c.minute_text, head, sizeof head);
     c.minute_micros = minute;
-    c.minute_known = true;
   }
   std::int64_t seconds;
   if (!quick::read_seconds(text, seconds)) return false;
@@ -845,53 +845,58 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
   plan_.clear();
   for (std::size_t k = 0; k < columns_.size(); ++k) {
     Column &c = columns_[k];
-    plan_.push_back({step_for(c.kind), &c, &c.chunks.back(), static_cast<int>(k)});
+    plan_.push_back({step_for(c.kind), this, &c, &c.chunks.back(), static_cast<int>(k)});
   }
-  plan_.push_back({&end_step, nullptr, nullptr, -1});
+  plan_.push_back({&end_step, this, nullptr, nullptr, -1});
   room_.until = row_count_ + static_cast<std::int64_t>(rows);
 }
 
 // The steps below run the next step as their last act, which the compiler makes a jump.
 // Their usual path calls nothing, so it needs no registers saved; anything else (a
 // null, a text in another form, a chunk without room for the characters) goes to
-// general_step, which appends it the general way and goes on from there.
+// general_step, which appends it the general way and goes on from there. A step that
+// can fail (a text that does not parse, memory running out) drops the row itself, so
+// that no step leaves a frame behind for the rows to return through.
 
 // A fixed-width value of kind K in its usual form, into the room make_room reserved. A
 // timestamp step tries the minute of the value before first (KnownMinute), so the usual
 // case is a compare; a new minute is read by the other instance, a step of its own, so
 // that the work of reading a whole date does not weigh on the usual path's registers.
 template <StorageKind K, bool KnownMinute>
-[[gnu::noinline]] void Dataset::fixed_step(const Step *s, const RowTexts &r) {
+[[gnu::noinline]] void Dataset::fixed_step(const Step *s, const char *const *values, const unsigned long *lengths) {
   constexpr std::size_t width = value_width(K);
-  const char *value = r.values[s->column];
+  const char *value = values[s->column];
   Bytes &out = s->chunk->values;
-  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, r.lengths[s->column]}, out.end())) [[unlikely]] {
+  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, lengths[s->column]}, out.end())) [[unlikely]] {
     if constexpr (KnownMinute)
-      if (value) return fixed_step<K, false>(s, r);
-    return general_step(s, r);
+      if (value) return fixed_step<K, false>(s, values, lengths);
+    return general_step(s, values, lengths);
   }
   out.claim(width);
   ++s->col->size;
-  return s[1].run(s + 1, r);
+  return s[1].run(s + 1, values, lengths);
 }
 
-// A short text or bytes value of row i of a chunk with grouped ends: its end goes to the
-// room make_room reserved, its characters to room the chunk has already. Everything is
-// checked before anything is written, so the longer way can take over at any check.
-void Dataset::chars_step(const Step *s, const RowTexts &r) {
-  const char *value = r.values[s->column];
+// A short text or bytes value of a chunk with grouped ends: its end goes to the room
+// make_room reserved, its characters to room the chunk has already. Grouped ends take
+// one byte a value, so the count of the chunk's ends is the value's place in the chunk.
+// Everything is checked before anything is written, so the longer way can take over at
+// any check.
+void Dataset::chars_step(const Step *s, const char *const *values, const unsigned long *lengths) {
+  const char *value = values[s->column];
   if (!value) [[unlikely]]
-    return general_step(s, r);
+    return general_step(s, values, lengths);
   Chunk &ch = *s->chunk;
-  const std::size_t n = r.lengths[s->column];
+  const std::size_t n = lengths[s->column];
   const std::uint64_t end = ch.chars.size() + n;
   if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || ch.chars.capacity() - ch.chars.size() < n) [[unlikely]]
-    return long_chars_step(s, r);
+    return long_chars_step(s, values, lengths);
+  const std::size_t i = ch.values.size();
   // The group's start: this value's own at a group's first value.
-  const bool first = (r.i & kGroupMask) == 0;
-  const std::uint64_t start = first ? end - n : group_start(ch.starts.data(), r.i);
+  const bool first = (i & kGroupMask) == 0;
+  const std::uint64_t start = first ? end - n : group_start(ch.starts.data(), i);
   if (end - start > 0xFF) [[unlikely]]
-    return long_chars_step(s, r);
+    return long_chars_step(s, values, lengths);
   if (first) {
     const auto v = static_cast<std::uint16_t>(start);
     std::memcpy(ch.starts.claim(sizeof v), &v, sizeof v);
@@ -899,38 +904,51 @@ void Dataset::chars_step(const Step *s, const RowTexts &r) {
   *ch.values.claim(1) = static_cast<char>(end - start);
   ++s->col->size;
   copy_bytes(ch.chars.claim(n), value, n);
-  return s[1].run(s + 1, r);
+  return s[1].run(s + 1, values, lengths);
 }
 
 // Any text or bytes value: its characters grow as needed, and its end, in whatever
 // width the chunk's ends have, goes to the room make_room reserved. The end and the
 // count are written before the characters, so that nothing of the chunk is read again
 // after the copy (whose stores could alias it as far as the compiler knows).
-[[gnu::noinline]] void Dataset::long_chars_step(const Step *s, const RowTexts &r) {
+[[gnu::noinline]] void Dataset::long_chars_step(const Step *s, const char *const *values, const unsigned long *lengths) {
   Chunk &ch = *s->chunk;
-  const std::string_view text(r.values[s->column], r.lengths[s->column]);
+  const std::string_view text(values[s->column], lengths[s->column]);
   const std::size_t n = text.size();
   const std::uint64_t end = ch.chars.size() + n;
-  if (end > 0xFFFFu && end > max_end(ch.ends_width)) widen(ch, end);
-  char *to = ch.chars.extend(n);
-  push_end<true>(ch, r.i, end, n);
+  char *to;
+  try {
+    if (end > 0xFFFFu && end > max_end(ch.ends_width)) widen(ch, end);
+    to = ch.chars.extend(n);
+    // The column holds the rows before this one: its count is the value's place.
+    push_end<true>(ch, static_cast<std::size_t>(s->col->size & kChunkMask), end, n);
+  } catch (...) {
+    s->dataset->rollback_row();
+    throw;
+  }
   ++s->col->size;
   if (n > 16 && n >= kPrefaultBytes) prefault(to, n);
   copy_bytes(to, text.data(), n);
-  return s[1].run(s + 1, r);
+  return s[1].run(s + 1, values, lengths);
 }
 
 // A null, or a value not in its usual form (or a chunk not ready for it): appended as
 // append_null and append_from_text do.
-[[gnu::noinline]] void Dataset::general_step(const Step *s, const RowTexts &r) {
-  if (const char *value = r.values[s->column])
-    r.dataset->append_parsed_text(s->column, {value, r.lengths[s->column]});
-  else
-    r.dataset->append_null(s->column);
-  return s[1].run(s + 1, r);
+[[gnu::noinline]] void Dataset::general_step(const Step *s, const char *const *values, const unsigned long *lengths) {
+  Dataset &d = *s->dataset;
+  try {
+    if (const char *value = values[s->column])
+      d.append_parsed_text(s->column, {value, lengths[s->column]});
+    else
+      d.append_null(s->column);
+  } catch (...) {
+    d.rollback_row();
+    throw;
+  }
+  return s[1].run(s + 1, values, lengths);
 }
 
-void Dataset::end_step(const Step *, const RowTexts &r) { r.dataset->commit_row(); }
+void Dataset::end_step(const Step *s, const char *const *, const unsigned long *) { ++s->dataset->row_count_; }
 
 Dataset::StepFn Dataset::step_for(StorageKind kind) {
   switch (kind) {
@@ -948,17 +966,18 @@ Dataset::StepFn Dataset::step_for(StorageKind kind) {
   return &general_step;
 }
 
-// The plan's first step reads the first value and runs the rest; the last commits the row.
+// The plan's first step reads the first value and runs the rest; the last counts the
+// row. A step that fails has dropped the row already.
 void Dataset::append_row_from_texts(const char *const *values, const unsigned long *lengths) {
-  if (row_count_ >= room_.until) make_room();
-  const auto i = static_cast<std::size_t>(row_count_ & kChunkMask);
-  const RowTexts row{this, values, lengths, i};
-  try {
-    plan_.front().run(plan_.data(), row);
-  } catch (...) {
-    rollback_row();
-    throw;
-  }
+  if (row_count_ >= room_.until) [[unlikely]]
+    return append_row_into_new_room(values, lengths);
+  return plan_.front().run(plan_.data(), values, lengths);
+}
+
+// Apart, so that the usual row needs no frame to come back to after making room.
+[[gnu::noinline]] void Dataset::append_row_into_new_room(const char *const *values, const unsigned long *lengths) {
+  make_room();
+  return plan_.front().run(plan_.data(), values, lengths);
 }
 
 void Dataset::append_parsed_text(int column, std::string_view text) {

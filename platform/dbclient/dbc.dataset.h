@@ -300,28 +300,23 @@ class Dataset {
     std::vector<std::pair<std::int64_t, std::string>> odd;
     // The first 16 characters of the last timestamp text read whole, and the
     // microseconds of the minute they name: a column's timestamps mostly share it
-    // with the row before.
-    std::uint64_t minute_text[2] = {0, 0};
+    // with the row before. Before the first, a minute of its own, so there is no
+    // "nothing read yet" to check.
+    char minute_text[16] = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1', ' ', '0', '0', ':', '0', '0'};
     std::int64_t minute_micros = 0;
-    bool minute_known = false;
   };
   // The row plan: how a row of texts is read, one step per column in order and a last
   // step that ends the row. A step reads its column's value by the code of the column's
   // kind and then runs the next step itself, so a value costs no dispatch beyond one
-  // jump. make_room lays the plan out for the room it reserves: the column and the chunk
+  // jump. The row's texts and lengths are passed along in registers, the same for every
+  // step. make_room lays the plan out for the room it reserves: the column and the chunk
   // each value goes to are resolved there (a copy or a move of the dataset starts
   // without room, so they are never used stale).
   struct Step;
-  // The row being read, the same for every step: few values stay live from step to step.
-  struct RowTexts {
-    Dataset *dataset;
-    const char *const *values;
-    const unsigned long *lengths;
-    std::size_t i;  // the row within its chunk
-  };
-  using StepFn = void (*)(const Step *s, const RowTexts &r);
+  using StepFn = void (*)(const Step *s, const char *const *values, const unsigned long *lengths);
   struct Step {
     StepFn run;
+    Dataset *dataset;
     Column *col;
     Chunk *chunk;
     int column;
@@ -362,13 +357,14 @@ class Dataset {
   template <StorageKind K, bool KnownMinute>
   static bool read_usual(Column &c, std::string_view text, char *to);
   template <StorageKind K, bool KnownMinute>
-  static void fixed_step(const Step *s, const RowTexts &r);
-  static void chars_step(const Step *s, const RowTexts &r);
-  static void long_chars_step(const Step *s, const RowTexts &r);
-  static void general_step(const Step *s, const RowTexts &r);
-  static void end_step(const Step *s, const RowTexts &r);
+  static void fixed_step(const Step *s, const char *const *values, const unsigned long *lengths);
+  static void chars_step(const Step *s, const char *const *values, const unsigned long *lengths);
+  static void long_chars_step(const Step *s, const char *const *values, const unsigned long *lengths);
+  static void general_step(const Step *s, const char *const *values, const unsigned long *lengths);
+  static void end_step(const Step *s, const char *const *values, const unsigned long *lengths);
   static StepFn step_for(StorageKind kind);
   void make_room();
+  void append_row_into_new_room(const char *const *values, const unsigned long *lengths);
   static char *append_fixed(Column &c);
   static void append_chars(Column &c, std::string_view value);
   static void set_null_bit(Column &c);
