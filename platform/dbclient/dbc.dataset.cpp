@@ -731,11 +731,12 @@ bool parse_boolean(std::string_view text, bool &v) {
 }  // namespace
 
 // A timestamp text in the usual form, its minute taken from the last one read whole
-// when the first 16 characters are the same. KnownMinute: false at a new minute, which
-// the caller then reads in the other instance.
+// when the first 16 characters are the same. KnownMinute: only whole seconds of the
+// known minute, the commonest text by far, so that its reader has registers to spare;
+// false for anything else, which the caller then reads in the other instance.
 template <bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros) {
-  if (text.size() < 19 || text.size() > 26) return false;
+  if (KnownMinute ? text.size() != 19 : text.size() < 19 || text.size() > 26) return false;
   std::uint64_t head[2], known[2];
   std::memcpy(head, text.data(), sizeof head);
   std::memcpy(known, c.minute_text, sizeof known);
@@ -754,7 +755,7 @@ template <bool KnownMinute>
 
 // A fixed-width value in its usual text form, written as the column keeps it to `to`
 // (room for one value); false for every other form, which the full parsers read (and,
-// with KnownMinute, for a timestamp of a new minute).
+// with KnownMinute, for a timestamp of a new minute or with a fraction).
 template <StorageKind K, bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_usual(Column &c, std::string_view text, char *to) {
   if constexpr (K == StorageKind::Int32 || K == StorageKind::Int64) {
@@ -859,9 +860,10 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
 // that no step leaves a frame behind for the rows to return through.
 
 // A fixed-width value of kind K in its usual form, into the room make_room reserved. A
-// timestamp step tries the minute of the value before first (KnownMinute), so the usual
-// case is a compare; a new minute is read by the other instance, a step of its own, so
-// that the work of reading a whole date does not weigh on the usual path's registers.
+// timestamp step tries whole seconds of the minute of the value before first
+// (KnownMinute), so the usual case is a compare; a new minute or a fraction is read by
+// the other instance, a step of its own, so that the work of reading a whole date or a
+// fraction does not weigh on the usual path's registers.
 template <StorageKind K, bool KnownMinute>
 [[gnu::noinline]] void Dataset::fixed_step(const Step *s, const char *const *values, const unsigned long *lengths) {
   constexpr std::size_t width = value_width(K);

@@ -191,12 +191,21 @@ TEST(Dataset, TimestampsOfOneMinuteKeepTheirOwnSeconds) {
       {"2024-07-28 13:05:00.000001", "2024-07-28 13:05:00.000001"},
       {"2024-07-29 13:05:00", "2024-07-29 13:05:00"},
   };
-  Dataset ds({Def("ts", FieldType::ftTimeStamp)});
-  for (const auto &[in, out] : texts) {
-    ds.append_from_text(0, in);
-    ds.commit_row();
+  for (const bool whole_rows : {false, true}) {
+    Dataset ds({Def("ts", FieldType::ftTimeStamp)});
+    for (const auto &[in, out] : texts) {
+      if (whole_rows) {
+        const char *values[] = {in};
+        const unsigned long lengths[] = {std::strlen(in)};
+        ds.append_row_from_texts(values, lengths);
+      } else {
+        ds.append_from_text(0, in);
+        ds.commit_row();
+      }
+    }
+    for (std::int64_t r = 0; r < ds.row_count(); ++r)
+      EXPECT_EQ(ds.as_string(r, 0), texts[r].second) << texts[r].first << whole_rows;
   }
-  for (std::int64_t r = 0; r < ds.row_count(); ++r) EXPECT_EQ(ds.as_string(r, 0), texts[r].second) << texts[r].first;
 }
 
 // A fresh column starts out knowing the first minute of 1970: a first text of that
