@@ -868,14 +868,16 @@ template <StorageKind K, bool KnownMinute>
 [[gnu::noinline]] void Dataset::fixed_step(const Step *s, const char *const *values, const unsigned long *lengths) {
   constexpr std::size_t width = value_width(K);
   const char *value = values[s->column];
-  Bytes &out = s->chunk->values;
-  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, lengths[s->column]}, out.end())) [[unlikely]] {
+  ValueRoom v;
+  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, lengths[s->column]}, v.data())) [[unlikely]] {
     if constexpr (KnownMinute)
       if (value) return fixed_step<K, false>(s, values, lengths);
     return general_step(s, values, lengths);
   }
-  out.claim(width);
+  // The counts first: the compiler must assume a store of bytes may change them.
+  char *to = s->chunk->values.claim(width);
   ++s->col->size;
+  std::memcpy(to, v.data(), width);
   return s[1].run(s + 1, values, lengths);
 }
 
@@ -891,7 +893,7 @@ void Dataset::chars_step(const Step *s, const char *const *values, const unsigne
   Chunk &ch = *s->chunk;
   const std::size_t n = lengths[s->column];
   const std::uint64_t end = ch.chars.size() + n;
-  if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || ch.chars.capacity() - ch.chars.size() < n) [[unlikely]]
+  if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || end > ch.chars.capacity()) [[unlikely]]
     return long_chars_step(s, values, lengths);
   const std::size_t i = ch.values.size();
   // The group's start: this value's own at a group's first value.
@@ -903,9 +905,12 @@ void Dataset::chars_step(const Step *s, const char *const *values, const unsigne
     const auto v = static_cast<std::uint16_t>(start);
     std::memcpy(ch.starts.claim(sizeof v), &v, sizeof v);
   }
-  *ch.values.claim(1) = static_cast<char>(end - start);
+  // The counts first: the compiler must assume a store of bytes may change them.
+  char *end_to = ch.values.claim(1);
+  char *to = ch.chars.claim(n);
   ++s->col->size;
-  copy_bytes(ch.chars.claim(n), value, n);
+  *end_to = static_cast<char>(end - start);
+  copy_bytes(to, value, n);
   return s[1].run(s + 1, values, lengths);
 }
 
