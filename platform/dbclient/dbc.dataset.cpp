@@ -169,11 +169,12 @@ std::uint8_t ends_width_for(std::uint64_t end) { return end <= 0xFFFFu ? 2 : end
 Dataset::Bytes::~Bytes() { std::free(data_); }
 
 Dataset::Bytes::Bytes(const Bytes &other) {
-  if (other.size_ == 0) return;
-  data_ = static_cast<char *>(std::malloc(other.size_));
-  if (!data_) throw std::bad_alloc();
-  std::memcpy(data_, other.data_, other.size_);
-  size_ = capacity_ = other.size_;
+  const std::size_t n = other.size();
+  if (n == 0) return;
+  char *p = static_cast<char *>(std::malloc(n));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, other.data_, n);
+  adopt(p, n, n);
 }
 
 Dataset::Bytes &Dataset::Bytes::operator=(const Bytes &other) {
@@ -186,44 +187,41 @@ Dataset::Bytes &Dataset::Bytes::operator=(const Bytes &other) {
 
 Dataset::Bytes::Bytes(Bytes &&other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      end_(std::exchange(other.end_, nullptr)),
+      room_end_(std::exchange(other.room_end_, nullptr)) {}
 
 Dataset::Bytes &Dataset::Bytes::operator=(Bytes &&other) noexcept {
   if (this != &other) {
     std::free(data_);
     data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
+    end_ = std::exchange(other.end_, nullptr);
+    room_end_ = std::exchange(other.room_end_, nullptr);
   }
   return *this;
 }
 
 void Dataset::Bytes::grow(std::size_t n) {
-  reserve(std::max({size_ + n, capacity_ * 2, std::size_t{64}}));
+  reserve(std::max({size() + n, capacity() * 2, std::size_t{64}}));
 }
 
 void Dataset::Bytes::reserve(std::size_t n) {
-  if (n <= capacity_) return;
+  if (n <= capacity()) return;
+  const std::size_t size = this->size();
   // realloc moves large blocks by remapping their pages, not by copying them.
   char *p = static_cast<char *>(std::realloc(data_, n));
   if (!p) throw std::bad_alloc();
-  data_ = p;
-  capacity_ = n;
+  adopt(p, size, n);
 }
 
 void Dataset::Bytes::shrink_to_fit() {
-  if (capacity_ == size_) return;
-  if (size_ == 0) {
+  const std::size_t size = this->size();
+  if (capacity() == size) return;
+  if (size == 0) {
     std::free(data_);
-    data_ = nullptr;
-    capacity_ = 0;
+    adopt(nullptr, 0, 0);
     return;
   }
-  if (char *p = static_cast<char *>(std::realloc(data_, size_))) {
-    data_ = p;
-    capacity_ = size_;
-  }
+  if (char *p = static_cast<char *>(std::realloc(data_, size))) adopt(p, size, size);
 }
 
 [[gnu::always_inline]] inline std::uint64_t Dataset::end_at(const Chunk &ch, std::size_t i) {
@@ -893,7 +891,7 @@ void Dataset::chars_step(const Step *s, const char *const *values, const unsigne
   Chunk &ch = *s->chunk;
   const std::size_t n = lengths[s->column];
   const std::uint64_t end = ch.chars.size() + n;
-  if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || end > ch.chars.capacity()) [[unlikely]]
+  if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || ch.chars.room() < n) [[unlikely]]
     return long_chars_step(s, values, lengths);
   const std::size_t i = ch.values.size();
   // The group's start: this value's own at a group's first value.

@@ -246,7 +246,8 @@ class Dataset {
 
  private:
   // A byte buffer that leaves what it adds uninitialised and grows in place where the
-  // allocator can (large blocks are remapped rather than copied).
+  // allocator can (large blocks are remapped rather than copied). It keeps where its
+  // bytes and its room end rather than counts, so that adding bytes costs one add.
   class Bytes {
    public:
     Bytes() = default;
@@ -257,32 +258,40 @@ class Dataset {
     Bytes &operator=(Bytes &&other) noexcept;
     char *data() { return data_; }
     const char *data() const { return data_; }
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
-    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - data_); }
+    std::size_t capacity() const { return static_cast<std::size_t>(room_end_ - data_); }
+    bool empty() const { return end_ == data_; }
+    // Bytes that can be added without growing.
+    std::size_t room() const { return static_cast<std::size_t>(room_end_ - end_); }
     // Grows by n bytes and returns where they start.
     char *extend(std::size_t n) {
-      if (capacity_ - size_ < n) grow(n);
+      if (room() < n) grow(n);
       return claim(n);
     }
     // Grows by n bytes into room reserved beforehand.
     char *claim(std::size_t n) {
-      char *p = data_ + size_;
-      size_ += n;
+      char *p = end_;
+      end_ += n;
       return p;
     }
-    char *end() { return data_ + size_; }
+    char *end() { return end_; }
     void truncate(std::size_t n) {
-      if (n < size_) size_ = n;
+      if (n < size()) end_ = data_ + n;
     }
     void reserve(std::size_t n);
     void shrink_to_fit();
 
    private:
     void grow(std::size_t n);
+    // Takes the block p of `capacity` bytes holding `size`.
+    void adopt(char *p, std::size_t size, std::size_t capacity) {
+      data_ = p;
+      end_ = p + size;
+      room_end_ = p + capacity;
+    }
     char *data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    char *end_ = nullptr;
+    char *room_end_ = nullptr;
   };
   struct Chunk {
     Bytes values;  // fixed-width values, or the end offsets of texts (ends_width bytes each)
