@@ -863,20 +863,20 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
 // the other instance, a step of its own, so that the work of reading a whole date or a
 // fraction does not weigh on the usual path's registers.
 template <StorageKind K, bool KnownMinute>
-[[gnu::noinline]] void Dataset::fixed_step(const Step *s, const char *const *values, const unsigned long *lengths) {
+[[gnu::noinline]] void Dataset::fixed_step(const Step *s, const RowTexts &r) {
   constexpr std::size_t width = value_width(K);
-  const char *value = values[s->column];
+  const char *value = r.values[s->column];
   ValueRoom v;
-  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, lengths[s->column]}, v.data())) [[unlikely]] {
+  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, r.lengths[s->column]}, v.data())) [[unlikely]] {
     if constexpr (KnownMinute)
-      if (value) return fixed_step<K, false>(s, values, lengths);
-    return general_step(s, values, lengths);
+      if (value) return fixed_step<K, false>(s, r);
+    return general_step(s, r);
   }
   // The counts first: the compiler must assume a store of bytes may change them.
   char *to = s->chunk->values.claim(width);
   ++s->col->size;
   std::memcpy(to, v.data(), width);
-  return s[1].run(s + 1, values, lengths);
+  return s[1].run(s + 1, r);
 }
 
 // A short text or bytes value of a chunk with grouped ends: its end goes to the room
@@ -884,21 +884,21 @@ template <StorageKind K, bool KnownMinute>
 // one byte a value, so the count of the chunk's ends is the value's place in the chunk.
 // Everything is checked before anything is written, so the longer way can take over at
 // any check.
-void Dataset::chars_step(const Step *s, const char *const *values, const unsigned long *lengths) {
-  const char *value = values[s->column];
+void Dataset::chars_step(const Step *s, const RowTexts &r) {
+  const char *value = r.values[s->column];
   if (!value) [[unlikely]]
-    return general_step(s, values, lengths);
+    return general_step(s, r);
   Chunk &ch = *s->chunk;
-  const std::size_t n = lengths[s->column];
+  const std::size_t n = r.lengths[s->column];
   const std::uint64_t end = ch.chars.size() + n;
   if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || ch.chars.room() < n) [[unlikely]]
-    return long_chars_step(s, values, lengths);
+    return long_chars_step(s, r);
   const std::size_t i = ch.values.size();
   // The group's start: this value's own at a group's first value.
   const bool first = (i & kGroupMask) == 0;
   const std::uint64_t start = first ? end - n : group_start(ch.starts.data(), i);
   if (end - start > 0xFF) [[unlikely]]
-    return long_chars_step(s, values, lengths);
+    return long_chars_step(s, r);
   if (first) {
     const auto v = static_cast<std::uint16_t>(start);
     std::memcpy(ch.starts.claim(sizeof v), &v, sizeof v);
@@ -909,16 +909,16 @@ void Dataset::chars_step(const Step *s, const char *const *values, const unsigne
   ++s->col->size;
   *end_to = static_cast<char>(end - start);
   copy_bytes(to, value, n);
-  return s[1].run(s + 1, values, lengths);
+  return s[1].run(s + 1, r);
 }
 
 // Any text or bytes value: its characters grow as needed, and its end, in whatever
 // width the chunk's ends have, goes to the room make_room reserved. The end and the
 // count are written before the characters, so that nothing of the chunk is read again
 // after the copy (whose stores could alias it as far as the compiler knows).
-[[gnu::noinline]] void Dataset::long_chars_step(const Step *s, const char *const *values, const unsigned long *lengths) {
+[[gnu::noinline]] void Dataset::long_chars_step(const Step *s, const RowTexts &r) {
   Chunk &ch = *s->chunk;
-  const std::string_view text(values[s->column], lengths[s->column]);
+  const std::string_view text(r.values[s->column], r.lengths[s->column]);
   const std::size_t n = text.size();
   const std::uint64_t end = ch.chars.size() + n;
   char *to;
@@ -934,26 +934,26 @@ void Dataset::chars_step(const Step *s, const char *const *values, const unsigne
   ++s->col->size;
   if (n > 16 && n >= kPrefaultBytes) prefault(to, n);
   copy_bytes(to, text.data(), n);
-  return s[1].run(s + 1, values, lengths);
+  return s[1].run(s + 1, r);
 }
 
 // A null, or a value not in its usual form (or a chunk not ready for it): appended as
 // append_null and append_from_text do.
-[[gnu::noinline]] void Dataset::general_step(const Step *s, const char *const *values, const unsigned long *lengths) {
+[[gnu::noinline]] void Dataset::general_step(const Step *s, const RowTexts &r) {
   Dataset &d = *s->dataset;
   try {
-    if (const char *value = values[s->column])
-      d.append_parsed_text(s->column, {value, lengths[s->column]});
+    if (const char *value = r.values[s->column])
+      d.append_parsed_text(s->column, {value, r.lengths[s->column]});
     else
       d.append_null(s->column);
   } catch (...) {
     d.rollback_row();
     throw;
   }
-  return s[1].run(s + 1, values, lengths);
+  return s[1].run(s + 1, r);
 }
 
-void Dataset::end_step(const Step *s, const char *const *, const unsigned long *) { ++s->dataset->row_count_; }
+void Dataset::end_step(const Step *s, const RowTexts &) { ++s->dataset->row_count_; }
 
 Dataset::StepFn Dataset::step_for(StorageKind kind) {
   switch (kind) {
@@ -972,17 +972,19 @@ Dataset::StepFn Dataset::step_for(StorageKind kind) {
 }
 
 // The plan's first step reads the first value and runs the rest; the last counts the
-// row. A step that fails has dropped the row already.
+// row. A step that fails has dropped the row already. The row's texts are kept in the
+// dataset, not on this function's stack, so that the steps need no frame of it.
 void Dataset::append_row_from_texts(const char *const *values, const unsigned long *lengths) {
+  row_ = {values, lengths};
   if (row_count_ >= room_.until) [[unlikely]]
-    return append_row_into_new_room(values, lengths);
-  return plan_.front().run(plan_.data(), values, lengths);
+    return append_row_into_new_room();
+  return plan_.front().run(plan_.data(), row_);
 }
 
 // Apart, so that the usual row needs no frame to come back to after making room.
-[[gnu::noinline]] void Dataset::append_row_into_new_room(const char *const *values, const unsigned long *lengths) {
+[[gnu::noinline]] void Dataset::append_row_into_new_room() {
   make_room();
-  return plan_.front().run(plan_.data(), values, lengths);
+  return plan_.front().run(plan_.data(), row_);
 }
 
 void Dataset::append_parsed_text(int column, std::string_view text) {

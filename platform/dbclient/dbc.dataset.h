@@ -317,12 +317,16 @@ class Dataset {
   // The row plan: how a row of texts is read, one step per column in order and a last
   // step that ends the row. A step reads its column's value by the code of the column's
   // kind and then runs the next step itself, so a value costs no dispatch beyond one
-  // jump. The row's texts and lengths are passed along in registers, the same for every
-  // step. make_room lays the plan out for the room it reserves: the column and the chunk
+  // jump. make_room lays the plan out for the room it reserves: the column and the chunk
   // each value goes to are resolved there (a copy or a move of the dataset starts
   // without room, so they are never used stale).
   struct Step;
-  using StepFn = void (*)(const Step *s, const char *const *values, const unsigned long *lengths);
+  // The row being read, the same for every step: few values stay live from step to step.
+  struct RowTexts {
+    const char *const *values = nullptr;
+    const unsigned long *lengths = nullptr;
+  };
+  using StepFn = void (*)(const Step *s, const RowTexts &r);
   struct Step {
     StepFn run;
     Dataset *dataset;
@@ -366,14 +370,14 @@ class Dataset {
   template <StorageKind K, bool KnownMinute>
   static bool read_usual(Column &c, std::string_view text, char *to);
   template <StorageKind K, bool KnownMinute>
-  static void fixed_step(const Step *s, const char *const *values, const unsigned long *lengths);
-  static void chars_step(const Step *s, const char *const *values, const unsigned long *lengths);
-  static void long_chars_step(const Step *s, const char *const *values, const unsigned long *lengths);
-  static void general_step(const Step *s, const char *const *values, const unsigned long *lengths);
-  static void end_step(const Step *s, const char *const *values, const unsigned long *lengths);
+  static void fixed_step(const Step *s, const RowTexts &r);
+  static void chars_step(const Step *s, const RowTexts &r);
+  static void long_chars_step(const Step *s, const RowTexts &r);
+  static void general_step(const Step *s, const RowTexts &r);
+  static void end_step(const Step *s, const RowTexts &r);
   static StepFn step_for(StorageKind kind);
   void make_room();
-  void append_row_into_new_room(const char *const *values, const unsigned long *lengths);
+  void append_row_into_new_room();
   static char *append_fixed(Column &c);
   static void append_chars(Column &c, std::string_view value);
   static void set_null_bit(Column &c);
@@ -382,6 +386,7 @@ class Dataset {
   std::vector<FieldDef> fields_;
   std::vector<Column> columns_;
   std::vector<Step> plan_;
+  RowTexts row_;  // the row append_row_from_texts is reading
   Room room_;
   std::int64_t row_count_ = 0;
   std::int64_t rec_ = 0;
