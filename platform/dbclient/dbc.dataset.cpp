@@ -169,11 +169,12 @@ std::uint8_t ends_width_for(std::uint64_t end) { return end <= 0xFFFFu ? 2 : end
 Dataset::Bytes::~Bytes() { std::free(data_); }
 
 Dataset::Bytes::Bytes(const Bytes &other) {
-  if (other.size_ == 0) return;
-  data_ = static_cast<char *>(std::malloc(other.size_));
-  if (!data_) throw std::bad_alloc();
-  std::memcpy(data_, other.data_, other.size_);
-  size_ = capacity_ = other.size_;
+  const std::size_t n = other.size();
+  if (n == 0) return;
+  char *p = static_cast<char *>(std::malloc(n));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, other.data_, n);
+  adopt(p, n, n);
 }
 
 Dataset::Bytes &Dataset::Bytes::operator=(const Bytes &other) {
@@ -186,44 +187,41 @@ Dataset::Bytes &Dataset::Bytes::operator=(const Bytes &other) {
 
 Dataset::Bytes::Bytes(Bytes &&other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      end_(std::exchange(other.end_, nullptr)),
+      room_end_(std::exchange(other.room_end_, nullptr)) {}
 
 Dataset::Bytes &Dataset::Bytes::operator=(Bytes &&other) noexcept {
   if (this != &other) {
     std::free(data_);
     data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
+    end_ = std::exchange(other.end_, nullptr);
+    room_end_ = std::exchange(other.room_end_, nullptr);
   }
   return *this;
 }
 
 void Dataset::Bytes::grow(std::size_t n) {
-  reserve(std::max({size_ + n, capacity_ * 2, std::size_t{64}}));
+  reserve(std::max({size() + n, capacity() * 2, std::size_t{64}}));
 }
 
 void Dataset::Bytes::reserve(std::size_t n) {
-  if (n <= capacity_) return;
+  if (n <= capacity()) return;
+  const std::size_t size = this->size();
   // realloc moves large blocks by remapping their pages, not by copying them.
   char *p = static_cast<char *>(std::realloc(data_, n));
   if (!p) throw std::bad_alloc();
-  data_ = p;
-  capacity_ = n;
+  adopt(p, size, n);
 }
 
 void Dataset::Bytes::shrink_to_fit() {
-  if (capacity_ == size_) return;
-  if (size_ == 0) {
+  const std::size_t size = this->size();
+  if (capacity() == size) return;
+  if (size == 0) {
     std::free(data_);
-    data_ = nullptr;
-    capacity_ = 0;
+    adopt(nullptr, 0, 0);
     return;
   }
-  if (char *p = static_cast<char *>(std::realloc(data_, size_))) {
-    data_ = p;
-    capacity_ = size_;
-  }
+  if (char *p = static_cast<char *>(std::realloc(data_, size))) adopt(p, size, size);
 }
 
 [[gnu::always_inline]] inline std::uint64_t Dataset::end_at(const Chunk &ch, std::size_t i) {
@@ -731,20 +729,21 @@ bool parse_boolean(std::string_view text, bool &v) {
 }  // namespace
 
 // A timestamp text in the usual form, its minute taken from the last one read whole
-// when the first 16 characters are the same. KnownMinute: false at a new minute, which
-// the caller then reads in the other instance.
+// when the first 16 characters are the same. KnownMinute: only whole seconds of the
+// known minute, the commonest text by far, so that its reader has registers to spare;
+// false for anything else, which the caller then reads in the other instance.
 template <bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_timestamp_text(Column &c, std::string_view text, std::int64_t &micros) {
-  if (text.size() < 19 || text.size() > 26) return false;
-  std::uint64_t head[2];
+  if (KnownMinute ? text.size() != 19 : text.size() < 19 || text.size() > 26) return false;
+  std::uint64_t head[2], known[2];
   std::memcpy(head, text.data(), sizeof head);
-  if (!c.minute_known || head[0] != c.minute_text[0] || head[1] != c.minute_text[1]) {
+  std::memcpy(known, c.minute_text, sizeof known);
+  if (head[0] != known[0] || head[1] != known[1]) {
     if constexpr (KnownMinute) return false;
     std::int64_t minute;
     if (!quick::read_minute(text, minute)) return false;
     std::memcpy(c.minute_text, head, sizeof head);
     c.minute_micros = minute;
-    c.minute_known = true;
   }
   std::int64_t seconds;
   if (!quick::read_seconds(text, seconds)) return false;
@@ -754,7 +753,7 @@ template <bool KnownMinute>
 
 // A fixed-width value in its usual text form, written as the column keeps it to `to`
 // (room for one value); false for every other form, which the full parsers read (and,
-// with KnownMinute, for a timestamp of a new minute).
+// with KnownMinute, for a timestamp of a new minute or with a fraction).
 template <StorageKind K, bool KnownMinute>
 [[gnu::always_inline]] inline bool Dataset::read_usual(Column &c, std::string_view text, char *to) {
   if constexpr (K == StorageKind::Int32 || K == StorageKind::Int64) {
@@ -845,39 +844,46 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
   plan_.clear();
   for (std::size_t k = 0; k < columns_.size(); ++k) {
     Column &c = columns_[k];
-    plan_.push_back({step_for(c.kind), &c, &c.chunks.back(), static_cast<int>(k)});
+    plan_.push_back({step_for(c.kind), this, &c, &c.chunks.back(), static_cast<int>(k)});
   }
-  plan_.push_back({&end_step, nullptr, nullptr, -1});
+  plan_.push_back({&end_step, this, nullptr, nullptr, -1});
   room_.until = row_count_ + static_cast<std::int64_t>(rows);
 }
 
 // The steps below run the next step as their last act, which the compiler makes a jump.
 // Their usual path calls nothing, so it needs no registers saved; anything else (a
 // null, a text in another form, a chunk without room for the characters) goes to
-// general_step, which appends it the general way and goes on from there.
+// general_step, which appends it the general way and goes on from there. A step that
+// can fail (a text that does not parse, memory running out) drops the row itself, so
+// that no step leaves a frame behind for the rows to return through.
 
 // A fixed-width value of kind K in its usual form, into the room make_room reserved. A
-// timestamp step tries the minute of the value before first (KnownMinute), so the usual
-// case is a compare; a new minute is read by the other instance, a step of its own, so
-// that the work of reading a whole date does not weigh on the usual path's registers.
+// timestamp step tries whole seconds of the minute of the value before first
+// (KnownMinute), so the usual case is a compare; a new minute or a fraction is read by
+// the other instance, a step of its own, so that the work of reading a whole date or a
+// fraction does not weigh on the usual path's registers.
 template <StorageKind K, bool KnownMinute>
 [[gnu::noinline]] void Dataset::fixed_step(const Step *s, const RowTexts &r) {
   constexpr std::size_t width = value_width(K);
   const char *value = r.values[s->column];
-  Bytes &out = s->chunk->values;
-  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, r.lengths[s->column]}, out.end())) [[unlikely]] {
+  ValueRoom v;
+  if (!value || !read_usual<K, KnownMinute>(*s->col, {value, r.lengths[s->column]}, v.data())) [[unlikely]] {
     if constexpr (KnownMinute)
       if (value) return fixed_step<K, false>(s, r);
     return general_step(s, r);
   }
-  out.claim(width);
+  // The counts first: the compiler must assume a store of bytes may change them.
+  char *to = s->chunk->values.claim(width);
   ++s->col->size;
+  std::memcpy(to, v.data(), width);
   return s[1].run(s + 1, r);
 }
 
-// A short text or bytes value of row i of a chunk with grouped ends: its end goes to the
-// room make_room reserved, its characters to room the chunk has already. Everything is
-// checked before anything is written, so the longer way can take over at any check.
+// A short text or bytes value of a chunk with grouped ends: its end goes to the room
+// make_room reserved, its characters to room the chunk has already. Grouped ends take
+// one byte a value, so the count of the chunk's ends is the value's place in the chunk.
+// Everything is checked before anything is written, so the longer way can take over at
+// any check.
 void Dataset::chars_step(const Step *s, const RowTexts &r) {
   const char *value = r.values[s->column];
   if (!value) [[unlikely]]
@@ -885,20 +891,24 @@ void Dataset::chars_step(const Step *s, const RowTexts &r) {
   Chunk &ch = *s->chunk;
   const std::size_t n = r.lengths[s->column];
   const std::uint64_t end = ch.chars.size() + n;
-  if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || ch.chars.capacity() - ch.chars.size() < n) [[unlikely]]
+  if (n > 16 || ch.ends_width != 1 || end > 0xFFFFu || ch.chars.room() < n) [[unlikely]]
     return long_chars_step(s, r);
+  const std::size_t i = ch.values.size();
   // The group's start: this value's own at a group's first value.
-  const bool first = (r.i & kGroupMask) == 0;
-  const std::uint64_t start = first ? end - n : group_start(ch.starts.data(), r.i);
+  const bool first = (i & kGroupMask) == 0;
+  const std::uint64_t start = first ? end - n : group_start(ch.starts.data(), i);
   if (end - start > 0xFF) [[unlikely]]
     return long_chars_step(s, r);
   if (first) {
     const auto v = static_cast<std::uint16_t>(start);
     std::memcpy(ch.starts.claim(sizeof v), &v, sizeof v);
   }
-  *ch.values.claim(1) = static_cast<char>(end - start);
+  // The counts first: the compiler must assume a store of bytes may change them.
+  char *end_to = ch.values.claim(1);
+  char *to = ch.chars.claim(n);
   ++s->col->size;
-  copy_bytes(ch.chars.claim(n), value, n);
+  *end_to = static_cast<char>(end - start);
+  copy_bytes(to, value, n);
   return s[1].run(s + 1, r);
 }
 
@@ -911,9 +921,16 @@ void Dataset::chars_step(const Step *s, const RowTexts &r) {
   const std::string_view text(r.values[s->column], r.lengths[s->column]);
   const std::size_t n = text.size();
   const std::uint64_t end = ch.chars.size() + n;
-  if (end > 0xFFFFu && end > max_end(ch.ends_width)) widen(ch, end);
-  char *to = ch.chars.extend(n);
-  push_end<true>(ch, r.i, end, n);
+  char *to;
+  try {
+    if (end > 0xFFFFu && end > max_end(ch.ends_width)) widen(ch, end);
+    to = ch.chars.extend(n);
+    // The column holds the rows before this one: its count is the value's place.
+    push_end<true>(ch, static_cast<std::size_t>(s->col->size & kChunkMask), end, n);
+  } catch (...) {
+    s->dataset->rollback_row();
+    throw;
+  }
   ++s->col->size;
   if (n > 16 && n >= kPrefaultBytes) prefault(to, n);
   copy_bytes(to, text.data(), n);
@@ -923,14 +940,20 @@ void Dataset::chars_step(const Step *s, const RowTexts &r) {
 // A null, or a value not in its usual form (or a chunk not ready for it): appended as
 // append_null and append_from_text do.
 [[gnu::noinline]] void Dataset::general_step(const Step *s, const RowTexts &r) {
-  if (const char *value = r.values[s->column])
-    r.dataset->append_parsed_text(s->column, {value, r.lengths[s->column]});
-  else
-    r.dataset->append_null(s->column);
+  Dataset &d = *s->dataset;
+  try {
+    if (const char *value = r.values[s->column])
+      d.append_parsed_text(s->column, {value, r.lengths[s->column]});
+    else
+      d.append_null(s->column);
+  } catch (...) {
+    d.rollback_row();
+    throw;
+  }
   return s[1].run(s + 1, r);
 }
 
-void Dataset::end_step(const Step *, const RowTexts &r) { r.dataset->commit_row(); }
+void Dataset::end_step(const Step *s, const RowTexts &) { ++s->dataset->row_count_; }
 
 Dataset::StepFn Dataset::step_for(StorageKind kind) {
   switch (kind) {
@@ -948,17 +971,20 @@ Dataset::StepFn Dataset::step_for(StorageKind kind) {
   return &general_step;
 }
 
-// The plan's first step reads the first value and runs the rest; the last commits the row.
+// The plan's first step reads the first value and runs the rest; the last counts the
+// row. A step that fails has dropped the row already. The row's texts are kept in the
+// dataset, not on this function's stack, so that the steps need no frame of it.
 void Dataset::append_row_from_texts(const char *const *values, const unsigned long *lengths) {
-  if (row_count_ >= room_.until) make_room();
-  const auto i = static_cast<std::size_t>(row_count_ & kChunkMask);
-  const RowTexts row{this, values, lengths, i};
-  try {
-    plan_.front().run(plan_.data(), row);
-  } catch (...) {
-    rollback_row();
-    throw;
-  }
+  row_ = {values, lengths};
+  if (row_count_ >= room_.until) [[unlikely]]
+    return append_row_into_new_room();
+  return plan_.front().run(plan_.data(), row_);
+}
+
+// Apart, so that the usual row needs no frame to come back to after making room.
+[[gnu::noinline]] void Dataset::append_row_into_new_room() {
+  make_room();
+  return plan_.front().run(plan_.data(), row_);
 }
 
 void Dataset::append_parsed_text(int column, std::string_view text) {

@@ -246,7 +246,8 @@ class Dataset {
 
  private:
   // A byte buffer that leaves what it adds uninitialised and grows in place where the
-  // allocator can (large blocks are remapped rather than copied).
+  // allocator can (large blocks are remapped rather than copied). It keeps where its
+  // bytes and its room end rather than counts, so that adding bytes costs one add.
   class Bytes {
    public:
     Bytes() = default;
@@ -257,32 +258,40 @@ class Dataset {
     Bytes &operator=(Bytes &&other) noexcept;
     char *data() { return data_; }
     const char *data() const { return data_; }
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
-    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - data_); }
+    std::size_t capacity() const { return static_cast<std::size_t>(room_end_ - data_); }
+    bool empty() const { return end_ == data_; }
+    // Bytes that can be added without growing.
+    std::size_t room() const { return static_cast<std::size_t>(room_end_ - end_); }
     // Grows by n bytes and returns where they start.
     char *extend(std::size_t n) {
-      if (capacity_ - size_ < n) grow(n);
+      if (room() < n) grow(n);
       return claim(n);
     }
     // Grows by n bytes into room reserved beforehand.
     char *claim(std::size_t n) {
-      char *p = data_ + size_;
-      size_ += n;
+      char *p = end_;
+      end_ += n;
       return p;
     }
-    char *end() { return data_ + size_; }
+    char *end() { return end_; }
     void truncate(std::size_t n) {
-      if (n < size_) size_ = n;
+      if (n < size()) end_ = data_ + n;
     }
     void reserve(std::size_t n);
     void shrink_to_fit();
 
    private:
     void grow(std::size_t n);
+    // Takes the block p of `capacity` bytes holding `size`.
+    void adopt(char *p, std::size_t size, std::size_t capacity) {
+      data_ = p;
+      end_ = p + size;
+      room_end_ = p + capacity;
+    }
     char *data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    char *end_ = nullptr;
+    char *room_end_ = nullptr;
   };
   struct Chunk {
     Bytes values;  // fixed-width values, or the end offsets of texts (ends_width bytes each)
@@ -300,10 +309,10 @@ class Dataset {
     std::vector<std::pair<std::int64_t, std::string>> odd;
     // The first 16 characters of the last timestamp text read whole, and the
     // microseconds of the minute they name: a column's timestamps mostly share it
-    // with the row before.
-    std::uint64_t minute_text[2] = {0, 0};
+    // with the row before. Before the first, a minute of its own, so there is no
+    // "nothing read yet" to check.
+    char minute_text[16] = {'1', '9', '7', '0', '-', '0', '1', '-', '0', '1', ' ', '0', '0', ':', '0', '0'};
     std::int64_t minute_micros = 0;
-    bool minute_known = false;
   };
   // The row plan: how a row of texts is read, one step per column in order and a last
   // step that ends the row. A step reads its column's value by the code of the column's
@@ -314,14 +323,13 @@ class Dataset {
   struct Step;
   // The row being read, the same for every step: few values stay live from step to step.
   struct RowTexts {
-    Dataset *dataset;
-    const char *const *values;
-    const unsigned long *lengths;
-    std::size_t i;  // the row within its chunk
+    const char *const *values = nullptr;
+    const unsigned long *lengths = nullptr;
   };
   using StepFn = void (*)(const Step *s, const RowTexts &r);
   struct Step {
     StepFn run;
+    Dataset *dataset;
     Column *col;
     Chunk *chunk;
     int column;
@@ -369,6 +377,7 @@ class Dataset {
   static void end_step(const Step *s, const RowTexts &r);
   static StepFn step_for(StorageKind kind);
   void make_room();
+  void append_row_into_new_room();
   static char *append_fixed(Column &c);
   static void append_chars(Column &c, std::string_view value);
   static void set_null_bit(Column &c);
@@ -377,6 +386,7 @@ class Dataset {
   std::vector<FieldDef> fields_;
   std::vector<Column> columns_;
   std::vector<Step> plan_;
+  RowTexts row_;  // the row append_row_from_texts is reading
   Room room_;
   std::int64_t row_count_ = 0;
   std::int64_t rec_ = 0;

@@ -221,34 +221,38 @@ class MySession final : public Session {
       return false;
     }
     if (!result_) return false;
-    const int ncols = into.field_count();
     const std::vector<bool> bits = bit_columns(into);
     const bool any_bits = std::find(bits.begin(), bits.end(), true) != bits.end();
+    // Rows are read in runs up to the next cancel check or to max_rows, so that between
+    // them a row costs its read off the wire and its append alone.
     int countdown = kCancelCheckRows;
     bool aborting = false;
     std::int64_t taken = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(result_)) {
-      // Once aborted, rows are only read off the wire until KILL QUERY's error arrives.
-      if (aborting) continue;
-      const unsigned long *lengths = mysql_fetch_lengths(result_);
+    for (;;) {
+      const std::int64_t run = max_rows > 0 ? std::min<std::int64_t>(countdown, max_rows - taken) : countdown;
+      std::int64_t got;
       try {
-        if (any_bits) {
-          for (int c = 0; c < ncols; ++c) append_value(into, c, row[c], lengths[c], bits);
-          into.commit_row();
-        } else {
-          into.append_row_from_texts(row, lengths);
-        }
+        got = any_bits ? append_rows<true>(into, run, bits) : append_rows<false>(into, run, bits);
       } catch (...) {
         into.rollback_row();
         free_result();
         discard();
         throw;
       }
-      if (--countdown == 0) {
+      if (got < run) break;  // the result's end, or an error the connection holds
+      taken += got;
+      countdown -= static_cast<int>(got);
+      if (countdown == 0) {
         countdown = kCancelCheckRows;
-        aborting = cancel.aborted();
+        if (cancel.aborted()) {
+          // Once aborted, rows are only read off the wire until KILL QUERY's error arrives.
+          aborting = true;
+          while (mysql_fetch_row(result_)) {
+          }
+          break;
+        }
       }
-      if (!aborting && max_rows > 0 && ++taken >= max_rows) return true;
+      if (max_rows > 0 && taken >= max_rows) return true;
     }
     const unsigned int err = mysql_errno(conn_);
     if (err) {
@@ -485,6 +489,27 @@ class MySession final : public Session {
     const auto end = is_unsigned ? std::to_chars(text, text + sizeof text, raw).ptr
                                  : std::to_chars(text, text + sizeof text, value).ptr;
     into.append_from_text(c, std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+
+  // Appends up to n rows of the text result: fewer at its end or at an error, which the
+  // connection then holds. A row that fails raises its error with the row half-built.
+  // Apart from fetch_some, so that the loop keeps its few values in registers.
+  template <bool AnyBits>
+  [[gnu::noinline]] std::int64_t append_rows(Dataset &into, std::int64_t n, const std::vector<bool> &bits) {
+    MYSQL_RES *const result = result_;
+    std::int64_t k = 0;
+    for (; k < n; ++k) {
+      MYSQL_ROW row = mysql_fetch_row(result);
+      if (!row) break;
+      const unsigned long *lengths = mysql_fetch_lengths(result);
+      if constexpr (AnyBits) {
+        for (int c = 0; c < into.field_count(); ++c) append_value(into, c, row[c], lengths[c], bits);
+        into.commit_row();
+      } else {
+        into.append_row_from_texts(row, lengths);
+      }
+    }
+    return k;
   }
 
   static std::vector<bool> bit_columns(const Dataset &into) {

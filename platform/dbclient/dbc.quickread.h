@@ -18,6 +18,12 @@ inline std::uint64_t digit_value(char c) { return static_cast<std::uint64_t>(sta
 
 // An optional minus and 1..18 digits: no overflow is possible.
 inline bool read_integer(std::string_view s, std::int64_t &v) {
+  // A flag or a small count: one digit, read without the loop's bookkeeping.
+  if (s.size() == 1) {
+    const std::uint64_t d = digit_value(s[0]);
+    v = static_cast<std::int64_t>(d);
+    return d <= 9;
+  }
   const char *p = s.data();
   const char *e = p + s.size();
   const bool neg = p != e && *p == '-';

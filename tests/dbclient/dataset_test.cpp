@@ -85,6 +85,14 @@ TEST(Dataset, RowsOfTextsReadAsTheFullParsersDo) {
       {FieldType::ftInteger, "-0", "0"},
       {FieldType::ftInteger, "+17", "17"},
       {FieldType::ftInteger, " 5", ""},
+      // One character: a digit takes the shortest way, anything else fails as it should.
+      {FieldType::ftInteger, "0", "0"},
+      {FieldType::ftInteger, "9", "9"},
+      {FieldType::ftLargeint, "7", "7"},
+      {FieldType::ftInteger, "-", ""},
+      {FieldType::ftInteger, "+", ""},
+      {FieldType::ftInteger, ":", ""},
+      {FieldType::ftInteger, "/", ""},
       {FieldType::ftLargeint, "999999999999999999", "999999999999999999"},
       {FieldType::ftLargeint, "9223372036854775807", "9223372036854775807"},
       {FieldType::ftLargeint, "18446744073709551615", "-1"},
@@ -183,12 +191,43 @@ TEST(Dataset, TimestampsOfOneMinuteKeepTheirOwnSeconds) {
       {"2024-07-28 13:05:00.000001", "2024-07-28 13:05:00.000001"},
       {"2024-07-29 13:05:00", "2024-07-29 13:05:00"},
   };
-  Dataset ds({Def("ts", FieldType::ftTimeStamp)});
-  for (const auto &[in, out] : texts) {
-    ds.append_from_text(0, in);
-    ds.commit_row();
+  for (const bool whole_rows : {false, true}) {
+    Dataset ds({Def("ts", FieldType::ftTimeStamp)});
+    for (const auto &[in, out] : texts) {
+      if (whole_rows) {
+        const char *values[] = {in};
+        const unsigned long lengths[] = {std::strlen(in)};
+        ds.append_row_from_texts(values, lengths);
+      } else {
+        ds.append_from_text(0, in);
+        ds.commit_row();
+      }
+    }
+    for (std::int64_t r = 0; r < ds.row_count(); ++r)
+      EXPECT_EQ(ds.as_string(r, 0), texts[r].second) << texts[r].first << whole_rows;
   }
-  for (std::int64_t r = 0; r < ds.row_count(); ++r) EXPECT_EQ(ds.as_string(r, 0), texts[r].second) << texts[r].first;
+}
+
+// A fresh column starts out knowing the first minute of 1970: a first text of that
+// minute, in any form, must read as the full parser reads it.
+TEST(Dataset, TimestampsOfTheFirstMinuteOf1970ReadAsTheFullParserDoes) {
+  const char *const texts[] = {
+      "1970-01-01 00:00:00", "1970-01-01 00:00:59.999999", "1970-01-01 00:00:60", "1970-01-01 00:00:61",
+      "1970-01-01 00:00:5",  "1970-01-01 00:00:05.",       "1970-01-01 00:00",    "1970-01-01 00:00:01+02",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    std::int64_t want = 0;
+    const bool parsed = dbc::parse_timestamp(text, want);
+    const char *values[] = {text};
+    const unsigned long lengths[] = {std::strlen(text)};
+    Dataset ds({Def("ts", FieldType::ftTimeStamp)});
+    ds.append_row_from_texts(values, lengths);
+    if (parsed)
+      EXPECT_EQ(ds.as_timestamp(0, 0), want);
+    else
+      EXPECT_EQ(ds.as_string(0, 0), text);
+  }
 }
 
 // Timestamps with a zone are read by a short cut for the forms a server sends most

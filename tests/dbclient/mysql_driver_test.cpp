@@ -201,6 +201,25 @@ TEST_F(MyDriver, DatesTheServerAllowsButTheCalendarDoesNotAreKeptAsText) {
   EXPECT_EQ(ds.as_string(1, 1), "2024-02-29 10:00:00");
 }
 
+// Rows read in steps arrive once each and in order, whatever the step's size beside the
+// rows read between two checks for a cancel.
+TEST_F(MyDriver, RowsReadInStepsArriveOnceEachAndInOrder) {
+  for (const std::int64_t step : {1, 100, 255, 256, 257, 700, 1000}) {
+    SCOPED_TRACE(step);
+    dbc::Query q(*conn_);
+    q.set_sql("select seq from seq_1_to_700");
+    q.set_rowset_size(step);
+    q.open();
+    std::int64_t next = 1;
+    do {
+      const dbc::Dataset &ds = q.dataset();
+      ASSERT_LE(ds.row_count(), step);
+      for (std::int64_t r = 0; r < ds.row_count(); ++r) ASSERT_EQ(ds.as_int64(r, 0), next++);
+    } while (q.fetch_next_rows());
+    EXPECT_EQ(next, 701);
+  }
+}
+
 // The fixture's own connection shows the server is there; each address then must connect.
 TEST_F(MyDriver, LocalhostWithAPortGoesOverTcpAndAPathIsASocket) {
   std::vector<std::pair<std::string, bool>> cases = {{"localhost", true}, {Params().value("Server"), true}};
