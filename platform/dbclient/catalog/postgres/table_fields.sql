@@ -1,7 +1,7 @@
 -- The columns of every table (or of one) of a schema; see tables.sql for the schema.
--- Names go out as text, not as 64-byte name values. There is no order by: the client
--- puts the rows in table name ("C" collation, as names sort) then position order, for
--- less than the server takes to sort the whole wide rows.
+-- There is no order by: the client puts the rows in table name ("C" collation, as names
+-- sort) then position order, for less than the server takes to sort the whole wide rows.
+-- Names go out as they are: a cast to text costs the server a copy of every name.
 -- The catalog and schema names come once, on a first row without a table name, not
 -- again on each of the thousands of column rows, and the four yes-or-no properties
 -- come as the bits of one number (1 nullable, 2 default, 4 auto-increment, 8 fixed
@@ -18,8 +18,8 @@ select cast(current_database() as text) as catalog_name, s.nspname as schema_nam
        null as column_precision, null as column_scale, null as column_flags
   from s
 union all
-select null, null, cast(c.relname as text), cast(a.attname as text),
-       a.attnum as column_position, cast(t.typname as text) as column_typename,
+select null, null, c.relname, a.attname,
+       a.attnum as column_position, t.typname as column_typename,
        case when t.typname in ('varchar', 'bpchar') and a.atttypmod >= 4 then a.atttypmod - 4
             when t.typname = 'name' then 63 else 0 end as column_length,
        case when t.typname = 'numeric' and a.atttypmod >= 4 then ((a.atttypmod - 4) >> 16) & 65535
