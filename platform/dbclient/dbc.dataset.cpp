@@ -1068,29 +1068,42 @@ void Dataset::rollback_row() {
   }
 }
 
-void Dataset::append_row_from(const Dataset &src, std::int64_t row) {
-  for (int i = 0; i < field_count(); ++i) {
-    const Column &s = src.col(i);
-    Column &d = col_mut(i);
-    if (s.kind != d.kind) throw Exception("Datasets of different structure cannot exchange rows");
-    if (!s.odd.empty()) {
-      const bool odd = s.kind == StorageKind::Date ? fixed<std::int32_t>(s, row) == kDateText
-                       : (s.kind == StorageKind::Time || s.kind == StorageKind::Timestamp ||
-                          s.kind == StorageKind::TimestampOffset)
-                           ? fixed<std::int64_t>(s, row) == kTemporalText
-                           : false;
-      if (odd) d.odd.emplace_back(row_count_, *src.odd_text(s, row));
-    }
-    if (is_chars(s.kind)) {
-      append_chars(d, src.as_text(row, i));
-    } else {
-      const Chunk &ch = s.chunks[static_cast<std::size_t>(row >> kChunkShift)];
-      std::memcpy(append_fixed(d), ch.values.data() + static_cast<std::size_t>(row & kChunkMask) * s.width, s.width);
-    }
-    if (null_at(s, row)) set_null_bit(d);
+// One value of a column of the same kind, its null bit and any text kept beside it.
+[[gnu::always_inline]] inline void Dataset::copy_value(Column &d, const Dataset &src, int source_column,
+                                                       std::int64_t row) {
+  const Column &s = src.col(source_column);
+  if (!s.odd.empty()) {
+    const bool odd = s.kind == StorageKind::Date ? fixed<std::int32_t>(s, row) == kDateText
+                     : (s.kind == StorageKind::Time || s.kind == StorageKind::Timestamp ||
+                        s.kind == StorageKind::TimestampOffset)
+                         ? fixed<std::int64_t>(s, row) == kTemporalText
+                         : false;
+    if (odd) d.odd.emplace_back(d.size, *src.odd_text(s, row));
   }
+  if (is_chars(s.kind)) {
+    append_chars(d, src.as_text(row, source_column));
+  } else {
+    const Chunk &ch = s.chunks[static_cast<std::size_t>(row >> kChunkShift)];
+    std::memcpy(append_fixed(d), ch.values.data() + static_cast<std::size_t>(row & kChunkMask) * s.width, s.width);
+  }
+  if (null_at(s, row)) set_null_bit(d);
+}
+
+void Dataset::append_row_from(const Dataset &src, std::int64_t row) {
+  for (int i = 0; i < field_count(); ++i)
+    if (src.col(i).kind != col(i).kind) throw Exception("Datasets of different structure cannot exchange rows");
+  for (int i = 0; i < field_count(); ++i) copy_value(col_mut(i), src, i, row);
   commit_row();
 }
+
+void Dataset::append_column_from(int column, const Dataset &src, int source_column,
+                                 const std::vector<std::int64_t> &rows) {
+  Column &d = col_mut(column);
+  if (src.col(source_column).kind != d.kind) throw Exception("Columns of different kinds cannot exchange values");
+  for (const std::int64_t row : rows) copy_value(d, src, source_column, row);
+}
+
+void Dataset::commit_rows(std::int64_t count) { row_count_ += count; }
 
 void Dataset::reserve(std::int64_t rows) {
   if (rows <= 0) return;

@@ -219,6 +219,11 @@ class Dataset {
   void rollback_row();
   // Copies row `row` of `source` (same structure) as a new row.
   void append_row_from(const Dataset &source, std::int64_t row);
+  // Building a result column by column: appends to `column` the values of the source's
+  // column (of the same storage kind) at the given rows, in their order. Once every
+  // column has been given as many values, commit_rows makes them rows.
+  void append_column_from(int column, const Dataset &source, int source_column, const std::vector<std::int64_t> &rows);
+  void commit_rows(std::int64_t count);
   void reserve(std::int64_t rows);
   // Gives back the spare capacity of the last chunk (a finished fetch).
   void shrink_to_fit();
@@ -352,6 +357,7 @@ class Dataset {
   std::int64_t current_row_for_field() const { return rec_; }
   [[noreturn]] void bad_kind(int column, const char *wanted) const;
   const std::string *odd_text(const Column &c, std::int64_t row) const;
+  void copy_value(Column &to, const Dataset &source, int source_column, std::int64_t row);
   template <typename T>
   static T fixed(const Column &c, std::int64_t row);
   template <typename T>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
-#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -171,15 +170,6 @@ class RowReader {
   const Value &operator[](int slot) const {
     static const Value missing;
     return slot < 0 ? missing : values_[static_cast<std::size_t>(slot)];
-  }
-
-  // The values of the row last read, kept apart from the rows read after it.
-  std::vector<Value> keep(std::vector<std::string> &texts) const {
-    texts.assign(values_.size(), std::string());
-    std::vector<Value> kept = values_;
-    for (std::size_t i = 0; i < kept.size(); ++i)
-      if (slots_[i].text && !slots_[i].direct) kept[i].text = texts[i] = scratch_[i];
-    return kept;
   }
 
  private:
@@ -449,62 +439,69 @@ Answer answer_rows(const Dataset &rows, const MetaInfoRequest &request, const Ca
   return answer;
 }
 
+// One column of the layout from one column of the catalog rows. A value a row leaves
+// out and the head row gives is the head row's. Values of the column's own kind are
+// copied across as they are stored; others are converted one by one.
+void fill_column(Dataset &out, int column, bool text, const Dataset &rows, int source, const Answer &answer) {
+  std::vector<std::int64_t> from = answer.rows;
+  if (answer.head >= 0 && !rows.is_null(answer.head, source))
+    for (std::int64_t &r : from)
+      if (rows.is_null(r, source)) r = answer.head;
+  if (rows.storage(source) == out.storage(column)) return out.append_column_from(column, rows, source, from);
+  for (const std::int64_t r : from) {
+    if (rows.is_null(r, source)) out.append_null(column);
+    else if (text) out.append_text(column, rows.as_string(r, source));
+    else out.append_int(column, rows.as_int64(r, source));
+  }
+}
+
 // The layout of a kind filled from the chosen rows of a catalog result, in that order.
+// It is filled a column at a time: most of its columns are the catalog's own, copied
+// across whole, and only a column list's type codes and attributes are worked out row
+// by row.
 Dataset shape_rows(int rdbms_kind, MetaInfoKind kind, const Dataset &rows, const Answer &answer) {
   Dataset out = empty_layout(kind);
   const auto &cols = layout(kind);
   std::vector<int> source(cols.size());
   for (std::size_t i = 0; i < cols.size(); ++i) source[i] = rows.field_index(cols[i].name);
   const std::vector<Fill> fills = fills_of(kind, source);
-  RowReader reader(rows);
-  std::vector<int> slots(cols.size(), -1);
-  for (std::size_t i = 0; i < cols.size(); ++i)
-    if (fills[i] == Fill::Int || fills[i] == Fill::Text) slots[i] = reader.slot(source[i], fills[i] == Fill::Text);
-  const bool shaped = kind == MetaInfoKind::mkTableFields;
-  std::optional<FieldShaper> fields;
-  if (shaped) fields.emplace(rdbms_kind, rows, reader);
-  // A value a row leaves out and the head row gives is the head row's; the head row is
-  // read once, its values kept by slot (all null without a head row).
-  std::vector<std::string> head_texts;
-  std::vector<Value> head;
-  if (answer.head >= 0) {
-    reader.read(answer.head);
-    head = reader.keep(head_texts);
-  }
-  const auto value = [&](int slot) -> const Value & {
-    const Value &v = reader[slot];
-    return v.null && !head.empty() ? head[static_cast<std::size_t>(slot)] : v;
-  };
+  const auto count = static_cast<std::int64_t>(answer.rows.size());
+  out.reserve(count);
 
-  out.reserve(static_cast<std::int64_t>(answer.rows.size()));
-  std::int64_t recno = 0;
-  for (const std::int64_t row : answer.rows) {
-    ++recno;
-    reader.read(row);
-    const auto [data_type, attributes] = shaped ? fields->shape(reader) : std::pair<std::int64_t, std::int64_t>{};
-    for (std::size_t i = 0; i < fills.size(); ++i) {
-      const int column = static_cast<int>(i);
-      switch (fills[i]) {
-        case Fill::RecNo: out.append_int(column, recno); break;
-        case Fill::DataType: out.append_int(column, data_type); break;
-        case Fill::Attributes: out.append_int(column, attributes); break;
-        case Fill::Missing: out.append_null(column); break;
-        case Fill::Int: {
-          const Value &v = value(slots[i]);
-          if (v.null) out.append_null(column);
-          else out.append_int(column, v.number);
-          break;
-        }
-        case Fill::Text: {
-          const Value &v = value(slots[i]);
-          if (v.null) out.append_null(column);
-          else out.append_text(column, v.text);
-          break;
-        }
-      }
+  std::vector<std::int64_t> data_types, attributes;
+  if (kind == MetaInfoKind::mkTableFields) {
+    RowReader reader(rows);
+    FieldShaper fields(rdbms_kind, rows, reader);
+    data_types.reserve(answer.rows.size());
+    attributes.reserve(answer.rows.size());
+    for (const std::int64_t row : answer.rows) {
+      reader.read(row);
+      const auto [data_type, attribute_bits] = fields.shape(reader);
+      data_types.push_back(data_type);
+      attributes.push_back(attribute_bits);
     }
-    out.commit_row();
   }
+
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    const int column = static_cast<int>(i);
+    switch (fills[i]) {
+      case Fill::RecNo:
+        for (std::int64_t recno = 1; recno <= count; ++recno) out.append_int(column, recno);
+        break;
+      case Fill::DataType:
+        for (const std::int64_t v : data_types) out.append_int(column, v);
+        break;
+      case Fill::Attributes:
+        for (const std::int64_t v : attributes) out.append_int(column, v);
+        break;
+      case Fill::Missing:
+        for (std::int64_t r = 0; r < count; ++r) out.append_null(column);
+        break;
+      case Fill::Int:
+      case Fill::Text: fill_column(out, column, fills[i] == Fill::Text, rows, source[i], answer); break;
+    }
+  }
+  out.commit_rows(count);
   return out;
 }
 
@@ -527,6 +524,7 @@ Dataset meta_info(Connection &connection, const MetaInfoRequest &request) {
 Dataset run_catalog_query(Connection &connection, const CatalogStatement &statement) {
   count_catalog_statement(connection);
   Query query(connection);
+  query.set_whole_results(true);  // every row is shaped after the last one is in
   query.set_sql(statement.sql);
   for (const auto &[name, value] : statement.params) query.param_by_name(name).set(value);
   query.open();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -387,6 +388,12 @@ TEST(Dataset, BadNumbersAreErrorsAndOddTemporalsKeepTheirText) {
     const Dataset copy = ds.copy_rows({1, 0});
     EXPECT_EQ(copy.as_string(1, 0), text);
     EXPECT_EQ(copy.as_string(0, 0), "");
+    Dataset by_column = ds.clone_structure();
+    by_column.append_column_from(0, ds, 0, {1, 0, 0});
+    by_column.commit_rows(3);
+    EXPECT_TRUE(by_column.is_null(0, 0));
+    EXPECT_EQ(by_column.as_string(1, 0), text);
+    EXPECT_EQ(by_column.as_string(2, 0), text);
   }
 }
 
@@ -512,7 +519,9 @@ TEST(Dataset, RowTextsOfEveryLengthReadBackByteForByte) {
   for (std::int64_t r = 0; r < rows; ++r) {
     for (int c = 0; c < 2; ++c) {
       ASSERT_EQ(ds.is_null(r, c), is_null(r, c)) << r << ' ' << c;
-      if (!is_null(r, c)) ASSERT_EQ(ds.as_text(r, c), text_of(r, c)) << r << ' ' << c;
+      if (!is_null(r, c)) {
+        ASSERT_EQ(ds.as_text(r, c), text_of(r, c)) << r << ' ' << c;
+      }
     }
     ASSERT_EQ(ds.as_int64(r, 2), r);
   }
@@ -608,6 +617,14 @@ TEST(Dataset, EveryKindReadsBackAcrossChunkBoundaries) {
   check(ds);
   ds.shrink_to_fit();
   check(Dataset(ds));
+  // The same rows built a column at a time (a catalog's layout is filled so).
+  Dataset by_columns = ds.clone_structure();
+  std::vector<std::int64_t> all(static_cast<std::size_t>(rows));
+  std::iota(all.begin(), all.end(), 0);
+  for (int c = 0; c < cols; ++c) by_columns.append_column_from(c, ds, c, all);
+  by_columns.commit_rows(rows);
+  check(by_columns);
+  EXPECT_THROW(by_columns.append_column_from(1, ds, 8, all), dbc::Exception);  // an integer from texts
   const Dataset picked = ds.copy_rows({2999, 1023, 1024, 0, 705});
   EXPECT_EQ(picked.as_text(1, 8), "v1023");
   EXPECT_EQ(picked.as_text(2, 8), "v1024");
