@@ -685,7 +685,6 @@ void Query::run() {
     // A stop that came before the text went out (also while the session reopened)
     // stops it all the same.
     throw_if_aborted();
-    session.set_whole_results(whole_results_);
     session.execute(engine_sql_, bound);
   } catch (...) {
     fail_cleanup();

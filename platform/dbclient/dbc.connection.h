@@ -140,10 +140,6 @@ class Session {
   // own results); with parameters it is one statement whose markers are the
   // engine's own (already rewritten by the core, see ParamStyle).
   virtual void execute(const std::string &sql, const std::vector<const Param *> &params) = 0;
-  // Whether the texts sent from now on are read a whole result at a time by the client
-  // library, not row by row (see Query::set_whole_results). Engines that read one way
-  // only ignore it.
-  virtual void set_whole_results(bool whole) { (void)whole; }
   // Moves to the next result of the running text (the first after execute). Unread
   // rows of the current row set are discarded. False when there is none left. Raises
   // the error of a failing statement; the results before it stay valid.
@@ -362,12 +358,6 @@ class Query {
   void set_rowset_size(std::int64_t rows) { rowset_size_ = rows < 0 ? 0 : rows; }
   // The next step of the current row set; false (dataset empty) once it is read.
   bool fetch_next_rows();
-  // Lets the client library take in a whole result before handing it over, where the
-  // caller wants every row anyway and the result is small (catalog rows): reading row by
-  // row costs PostgreSQL's library a copy of the result's description for every row, more
-  // than the row itself, where a whole result is read in one. Off by default, so large
-  // results stream and a stop takes effect between rows.
-  void set_whole_results(bool whole) { whole_results_ = whole; }
 
   bool active() const { return active_; }
   // The current row set (valid while active()).
@@ -396,7 +386,6 @@ class Query {
   std::int64_t rows_affected_ = -1;
   std::int64_t rowset_size_ = 0;
   bool more_rows_ = false;  // the current row set has unread rows
-  bool whole_results_ = false;
 };
 
 // Rewrites ":name" markers to the engine's style. Quotes, comments, dollar quotes and

@@ -218,10 +218,8 @@ class PgSession final : public Session {
     }
     if (!ok) throw error_from_result(nullptr, conn_);
     busy_ = true;
-    if (!whole_results_) PQsetSingleRowMode(conn_);
+    PQsetSingleRowMode(conn_);
   }
-
-  void set_whole_results(bool whole) override { whole_results_ = whole; }
 
   bool next_result(ResultHeader &header) override {
     header = ResultHeader();
@@ -573,7 +571,6 @@ class PgSession final : public Session {
   bool silent_ = false;   // a read timed out: the session is unusable
   bool busy_ = false;     // results of the last text may still come
   bool in_rows_ = false;  // a row set is open
-  bool whole_results_ = false;  // texts are read a whole result at a time, not row by row
 };
 
 class PgDriver final : public Driver {

@@ -524,7 +524,6 @@ Dataset meta_info(Connection &connection, const MetaInfoRequest &request) {
 Dataset run_catalog_query(Connection &connection, const CatalogStatement &statement) {
   count_catalog_statement(connection);
   Query query(connection);
-  query.set_whole_results(true);  // every row is shaped after the last one is in
   query.set_sql(statement.sql);
   for (const auto &[name, value] : statement.params) query.param_by_name(name).set(value);
   query.open();
