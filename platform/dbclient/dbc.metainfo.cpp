@@ -122,9 +122,10 @@ struct Value {
   std::string_view text;
 };
 
-// Reads the catalog columns a layout uses, each once per row however many layout
-// columns use it. A null reads as 0 or as an empty text, so only a value that reads so
-// costs a look at the null bits too.
+// Reads the catalog columns worked on row by row (a column list's type and properties,
+// the table name that picks rows), each once per row however many uses it has. A null
+// reads as 0 or as an empty text, so only a value that reads so costs a look at the
+// null bits too.
 class RowReader {
  public:
   explicit RowReader(const Dataset &rows) : rows_(rows) {}
