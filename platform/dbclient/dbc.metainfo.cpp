@@ -123,9 +123,8 @@ struct Value {
 };
 
 // Reads the catalog columns worked on row by row (a column list's type and properties,
-// the table name that picks rows), each once per row however many uses it has. A null
-// reads as 0 or as an empty text, so only a value that reads so costs a look at the
-// null bits too.
+// the table name that picks rows), each once per row. A null reads as 0 or as an empty
+// text, so only a value that reads so costs a look at the null bits too.
 class RowReader {
  public:
   explicit RowReader(const Dataset &rows) : rows_(rows) {}
@@ -134,8 +133,6 @@ class RowReader {
   // result does not have (its value is always null).
   int slot(int column, bool text) {
     if (column < 0) return -1;
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (slots_[i].column == column && slots_[i].text == text) return static_cast<int>(i);
     const StorageKind kind = rows_.storage(column);
     const bool direct = text ? kind == StorageKind::Text || kind == StorageKind::Bytes
                              : kind == StorageKind::Int32 || kind == StorageKind::Int64;
@@ -444,10 +441,14 @@ Answer answer_rows(const Dataset &rows, const MetaInfoRequest &request, const Ca
 // out and the head row gives is the head row's. Values of the column's own kind are
 // copied across as they are stored; others are converted one by one.
 void fill_column(Dataset &out, int column, bool text, const Dataset &rows, int source, const Answer &answer) {
-  std::vector<std::int64_t> from = answer.rows;
-  if (answer.head >= 0 && !rows.is_null(answer.head, source))
-    for (std::int64_t &r : from)
+  // The rows as they are, or with the head row standing in where a row leaves it out.
+  std::vector<std::int64_t> with_head;
+  if (answer.head >= 0 && !rows.is_null(answer.head, source)) {
+    with_head = answer.rows;
+    for (std::int64_t &r : with_head)
       if (rows.is_null(r, source)) r = answer.head;
+  }
+  const std::vector<std::int64_t> &from = with_head.empty() ? answer.rows : with_head;
   if (rows.storage(source) == out.storage(column)) return out.append_column_from(column, rows, source, from);
   for (const std::int64_t r : from) {
     if (rows.is_null(r, source)) out.append_null(column);

@@ -23,20 +23,6 @@ QStringList ObjectNames(const QTreeWidgetItem *aNode) {
   return names;
 }
 
-QTreeWidgetItem *ChildByObject(const QTreeWidgetItem *aNode, const QString &aObjectName) {
-  for (int i = 0; aNode && i < aNode->childCount(); ++i) {
-    const TObjectBrowserNodeData *data = NodeData(aNode->child(i));
-    if (data && data->ObjectName() == aObjectName) return aNode->child(i);
-  }
-  return nullptr;
-}
-
-// The node itself after opening it (the tree reads the level on expansion).
-QTreeWidgetItem *Open(QTreeWidgetItem *aNode) {
-  if (aNode) aNode->setExpanded(true);
-  return aNode;
-}
-
 class ObjectBrowserEngines : public ::testing::TestWithParam<const char *> {
  protected:
   void TearDown() override { ConnectionParams.ServerList().clear(); }

@@ -230,6 +230,22 @@ inline QTreeWidgetItem *Child(const QTreeWidgetItem *aNode, const QString &aCapt
   return nullptr;
 }
 
+// The child that stands for the named object (nullptr when there is none).
+inline QTreeWidgetItem *ChildByObject(const QTreeWidgetItem *aNode, const QString &aObjectName,
+                                      Qt::CaseSensitivity aCase = Qt::CaseSensitive) {
+  for (int i = 0; aNode && i < aNode->childCount(); ++i) {
+    const TObjectBrowserNodeData *data = NodeData(aNode->child(i));
+    if (data && data->ObjectName().compare(aObjectName, aCase) == 0) return aNode->child(i);
+  }
+  return nullptr;
+}
+
+// The node itself after opening it (the tree reads the level on expansion).
+inline QTreeWidgetItem *Open(QTreeWidgetItem *aNode) {
+  if (aNode) aNode->setExpanded(true);
+  return aNode;
+}
+
 inline int ImageOf(const QTreeWidgetItem *aNode) {
   int index = -100;
   TframeObjectBrowser::tlObjectBrowserGetNodeImageIndex(aNode, TcxTreeListImageIndexType::tlitImageIndex, index);

@@ -77,19 +77,6 @@ class StoppedProcess {
   std::thread fWatchdog;
 };
 
-QTreeWidgetItem *Open(QTreeWidgetItem *aNode) {
-  if (aNode) aNode->setExpanded(true);
-  return aNode;
-}
-
-QTreeWidgetItem *ChildByObject(const QTreeWidgetItem *aNode, const QString &aObjectName) {
-  for (int i = 0; aNode && i < aNode->childCount(); ++i) {
-    const TObjectBrowserNodeData *data = NodeData(aNode->child(i));
-    if (data && data->ObjectName() == aObjectName) return aNode->child(i);
-  }
-  return nullptr;
-}
-
 bool HasObject(const QTreeWidgetItem *aNode, const QString &aObjectName) {
   return ChildByObject(aNode, aObjectName) != nullptr;
 }

@@ -22,17 +22,10 @@ using NT = TObjectBrowserNodetype;
 
 namespace {
 
-QTreeWidgetItem *ChildByObject(const QTreeWidgetItem *aNode, const QString &aObjectName) {
-  for (int i = 0; aNode && i < aNode->childCount(); ++i) {
-    const TObjectBrowserNodeData *data = NodeData(aNode->child(i));
-    if (data && data->ObjectName().compare(aObjectName, Qt::CaseInsensitive) == 0) return aNode->child(i);
-  }
-  return nullptr;
-}
-
-QTreeWidgetItem *Open(QTreeWidgetItem *aNode) {
-  if (aNode) aNode->setExpanded(true);
-  return aNode;
+// The child for an object named as the test wrote it: the engine may keep the name in
+// its own letter case.
+QTreeWidgetItem *ChildNamed(const QTreeWidgetItem *aNode, const QString &aName) {
+  return ChildByObject(aNode, aName, Qt::CaseInsensitive);
 }
 
 // Ticks the named columns (letter case ignored) and keeps the proposed name.
@@ -75,10 +68,11 @@ TEST_P(SQLCodeOnEngines, TheMenuTextsRun) {
   TObjectBrowserTreeNode *server = frame.RowSet().AddServer(std::make_unique<TrdbmsConnection>(f->server, nullptr));
   TObjectBrowserTreeNode *db = frame.RowSet().AddDatabase(server, CreateConnection(f->server, &f->database));
   Open(db);
-  QTreeWidgetItem *schema = f->schemaA == QLatin1String("*") ? db : Open(ChildByObject(db, f->schemaA));
+  QTreeWidgetItem *schema =
+      f->schemaA == QLatin1String("*") ? db : Open(ChildNamed(db, f->schemaA));
   ASSERT_NE(schema, nullptr);
   QTreeWidgetItem *tables = Open(Child(schema, QStringLiteral("Tables")));
-  QTreeWidgetItem *customers = ChildByObject(tables, f->customers);
+  QTreeWidgetItem *customers = ChildNamed(tables, f->customers);
   ASSERT_NE(customers, nullptr) << dialogs.Texts.join('\n').toStdString();
 
   // The texts run on the tree's own session, as an editor on that database would.
@@ -147,7 +141,9 @@ TEST_P(SQLCodeOnEngines, TheMenuTextsRun) {
   Open(customers);
   QTreeWidgetItem *indexes = Child(customers, QStringLiteral("Indexes"));
   ASSERT_NE(indexes, nullptr);
-  EXPECT_EQ(run(generate(ChildByObject(indexes, f->plainIndex), frame.mniSQLCode_Selectallfieldswherekey)), 1)
+  EXPECT_EQ(
+      run(generate(ChildNamed(indexes, f->plainIndex), frame.mniSQLCode_Selectallfieldswherekey)),
+      1)
       << "the index's column (name) takes 'n1'";
   // The user names the source of "Insert into select".
   const QString insertSelect = generate(customers, frame.mniSQLCode_Insertintoselect);
@@ -160,7 +156,7 @@ TEST_P(SQLCodeOnEngines, TheMenuTextsRun) {
   // A view takes the same statements, its columns found like a table's; it has no key
   // to update or delete by, so those two write nothing.
   QTreeWidgetItem *views = Open(Child(schema, QStringLiteral("Views")));
-  QTreeWidgetItem *view = ChildByObject(views, f->view);
+  QTreeWidgetItem *view = ChildNamed(views, f->view);
   ASSERT_NE(view, nullptr) << Captions(views).join(", ").toStdString();
   EXPECT_EQ(run(generate(view, frame.mniSQLCode_Insertintovalues)), 1) << "the view writes through to its table";
   const QString allFields = generate(view, frame.mniSQLCode_SelectAllFields);
@@ -182,7 +178,8 @@ TEST_P(SQLCodeOnEngines, TheMenuTextsRun) {
   run(addColumn.replace(QStringLiteral("{NewColumn}"), QStringLiteral("added_col"))
           .replace(QStringLiteral("{DataType}"), QStringLiteral("integer")));
   refresh(customers);
-  QTreeWidgetItem *added = ChildByObject(Child(customers, QStringLiteral("Columns")), QStringLiteral("added_col"));
+  QTreeWidgetItem *added =
+      ChildNamed(Child(customers, QStringLiteral("Columns")), QStringLiteral("added_col"));
   ASSERT_NE(added, nullptr);
   run(generate(added, frame.mniSQLCode_TableDropColumn));
 
@@ -192,7 +189,8 @@ TEST_P(SQLCodeOnEngines, TheMenuTextsRun) {
   EXPECT_EQ(answers.proposed, QStringLiteral("ix_%1_02").arg(f->customers)) << "after the two indexes shown";
   run(createIndex);
   refresh(customers);
-  QTreeWidgetItem *created = ChildByObject(Child(customers, QStringLiteral("Indexes")), answers.proposed);
+  QTreeWidgetItem *created =
+      ChildNamed(Child(customers, QStringLiteral("Indexes")), answers.proposed);
   ASSERT_NE(created, nullptr) << Captions(Child(customers, QStringLiteral("Indexes"))).join(", ").toStdString();
   run(generate(created, frame.mniSQLCode_TableDropIndex));
 

@@ -50,13 +50,6 @@ std::int64_t Count(const zelqo_test::MetadataFixture &aFixture, const std::strin
   return q.dataset().as_int64(0, 0);
 }
 
-QTreeWidgetItem *ChildByObject(QTreeWidgetItem *aNode, const QString &aName) {
-  for (int i = 0; aNode && i < aNode->childCount(); ++i)
-    if (const TObjectBrowserNodeData *data = NodeData(aNode->child(i)); data && data->ObjectName() == aName)
-      return aNode->child(i);
-  return nullptr;
-}
-
 }  // namespace
 
 TEST(ObjectBrowserTransfers, ATableGoesToAFileAndBackAndAFailureIsShown) {
