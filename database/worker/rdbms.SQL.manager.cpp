@@ -1,5 +1,6 @@
 #include "worker/rdbms.SQL.manager.h"
 
+#include "worker/rdbms.SQL.requests.h"
 #include "worker/rdbms.batchmove.h"
 
 #include <QBuffer>
@@ -21,10 +22,6 @@
 using namespace sqlmsg;
 
 namespace {
-
-bool IsRequestMessage(std::uint32_t aMessage) {
-  return (aMessage >= WM_SQLIPC_CONNECTION && aMessage <= WM_SQLIPC_OBJECT_CODE) || aMessage == WM_SQLIPC_BATCHMOVE;
-}
 
 // The request class a message number carries; a sender that mixed them up gets
 // its request back with this error instead of having it misread.
@@ -114,7 +111,7 @@ bool TrdbmsSQLManager::ProcessMessage(msg::Message &m) {
       } else if (!fBatchMoveTasks.empty()) {
         std::unique_ptr<msg::Payload> task = std::move(fBatchMoveTasks.front());
         fBatchMoveTasks.pop_front();
-        msg::post_thread(worker, WM_SQLIPC_BATCHMOVE, 0, 0, std::move(task));
+        msg::post_thread(worker, TSQLRequests::BatchMove::message, 0, 0, std::move(task));
       }
       return true;
     }
@@ -189,7 +186,7 @@ void TrdbmsSQLWorker::FreeConnectionObjects() {
 
 bool TrdbmsSQLWorker::ProcessMessage(msg::Message &m) {
   if (!m.object) return true;  // nothing to work on
-  if (!IsRequestMessage(m.msg)) return false;
+  if (!IsSQLRequest(m.msg)) return false;
   std::unique_ptr<TrdbmsSQLIPCBase> request = m.take<TrdbmsSQLIPCBase>();
   if (!request) return false;  // not a request: dropped with its message
 
@@ -210,7 +207,9 @@ bool TrdbmsSQLWorker::ProcessMessage(msg::Message &m) {
     request->ErrorMessage = QStringLiteral("Unexpected error");
   }
   msg::post_window(window, WM_SQLIPC_STATE, m.msg, 0);
-  if (m.msg == WM_SQLIPC_BATCHMOVE) return true;  // a batch-move task ends here and is freed
+  bool answered = false;
+  VisitSQLRequest(m.msg, [&](auto entry) { answered = decltype(entry)::answer != nullptr; });
+  if (!answered) return true;  // a batch-move task ends here and is freed
   request->ElapsedTime = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   std::unique_ptr<msg::Payload> answer = std::move(request);
@@ -220,40 +219,10 @@ bool TrdbmsSQLWorker::ProcessMessage(msg::Message &m) {
 }
 
 void TrdbmsSQLWorker::DispatchRequest(std::uint32_t aMessage, TrdbmsSQLIPCBase &aRequest) {
-  switch (aMessage) {
-    case WM_SQLIPC_CONNECTION:
-      DoProcessIPC_Connection(RequestAs<TrdbmsSQLIPCConnection>(aRequest));
-      break;
-    case WM_SQLIPC_QUERY_EXECUTION:
-      DoProcessIPC_QueryExecution(RequestAs<TrdbmsSQLIPCQueryExecution>(aRequest));
-      break;
-    case WM_SQLIPC_SCRIPT_EXECUTION:
-      DoProcessIPC_ScriptExecution(RequestAs<TrdbmsSQLIPCScriptExecution>(aRequest));
-      break;
-    case WM_SQLIPC_INTELLISENSE_OBJECTS:
-      DoProcessIPC_IntelliSenseObjects(RequestAs<TrdbmsSQLIPCIntelliSenseObjects>(aRequest));
-      break;
-    case WM_SQLIPC_AUTOCOMPLETION:
-      DoProcessIPC_AutoCompletion(RequestAs<TrdbmsSQLIPCAutoCompletion>(aRequest));
-      break;
-    case WM_SQLIPC_DATABASE_LIST:
-      DoProcessIPC_DatabaseList(RequestAs<TrdbmsSQLIPCConnection>(aRequest));
-      break;
-    case WM_SQLIPC_DATABASE_SCHEMA_LIST:
-      DoProcessIPC_DatabaseSchemaList(RequestAs<TrdbmsSQLIPCDatabaseSchemaList>(aRequest));
-      break;
-    case WM_SQLIPC_DATASET_CODEGEN:
-      DoProcessIPC_DatasetCodeGen(RequestAs<TrdbmsSQLIPCDatasetCodeGen>(aRequest));
-      break;
-    case WM_SQLIPC_OBJECT_CODE:
-      DoProcessIPC_ObjectCode(RequestAs<TrdbmsSQLIPCObjectCode>(aRequest));
-      break;
-    case WM_SQLIPC_BATCHMOVE:
-      DoProcessIPC_BatchMove(RequestAs<TrdbmsSQLIPCBatchMove>(aRequest));
-      break;
-    default:
-      break;
-  }
+  VisitSQLRequest(aMessage, [&](auto entry) {
+    using Entry = decltype(entry);
+    (this->*Entry::handler)(RequestAs<typename Entry::Payload>(aRequest));
+  });
 }
 
 bool TrdbmsSQLWorker::RequireConnection(TrdbmsSQLIPCBase &aRequest) const {

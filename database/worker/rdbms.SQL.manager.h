@@ -75,6 +75,9 @@ class TrdbmsSQLWorker : public TzyqThreadMessageLoop {
   // hook turns them into the answer.
   virtual void DispatchRequest(std::uint32_t aMessage, TrdbmsSQLIPCBase &aRequest);
 
+  // The request list names these handlers.
+  friend struct TSQLRequests;
+
   void DoProcessIPC_Connection(TrdbmsSQLIPCConnection &aRequest);
   void DoProcessIPC_QueryExecution(TrdbmsSQLIPCQueryExecution &aRequest);
   void DoProcessIPC_ScriptExecution(TrdbmsSQLIPCScriptExecution &aRequest);

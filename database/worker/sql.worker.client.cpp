@@ -1,7 +1,11 @@
 #include "worker/sql.worker.client.h"
 
+#include <cstdint>
+#include <type_traits>
+
 #include "messaging/msg.qt.h"
 #include "worker/rdbms.SQL.manager.h"
+#include "worker/rdbms.SQL.requests.h"
 
 namespace {
 
@@ -25,19 +29,10 @@ class TSQLManagerChannel final : public ISQLWorkerChannel {
 // The task a request's message number stands for; a number the windows do not know
 // counts as ready.
 TSQLWorkerTask TaskOf(std::uint64_t aMessage) {
-  switch (aMessage) {
-    case sqlmsg::WM_SQLIPC_CONNECTION: return TSQLWorkerTask::Connecting;
-    case sqlmsg::WM_SQLIPC_QUERY_EXECUTION: return TSQLWorkerTask::ExecutingQuery;
-    case sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION: return TSQLWorkerTask::ExecutingScript;
-    case sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS: return TSQLWorkerTask::ReadingObjectNames;
-    case sqlmsg::WM_SQLIPC_AUTOCOMPLETION: return TSQLWorkerTask::Completing;
-    case sqlmsg::WM_SQLIPC_DATABASE_LIST: return TSQLWorkerTask::ListingDatabases;
-    case sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST: return TSQLWorkerTask::ListingSchemas;
-    case sqlmsg::WM_SQLIPC_DATASET_CODEGEN: return TSQLWorkerTask::GeneratingCode;
-    case sqlmsg::WM_SQLIPC_OBJECT_CODE: return TSQLWorkerTask::ReadingObjectCode;
-    case sqlmsg::WM_SQLIPC_BATCHMOVE: return TSQLWorkerTask::MovingData;
-    default: return TSQLWorkerTask::None;
-  }
+  TSQLWorkerTask task = TSQLWorkerTask::None;
+  if (aMessage <= UINT32_MAX)
+    VisitSQLRequest(static_cast<std::uint32_t>(aMessage), [&](auto entry) { task = decltype(entry)::task; });
+  return task;
 }
 
 // Hands the message's request to a typed answer.
@@ -65,46 +60,48 @@ msg::WindowHandle TSQLWorkerClient::Handle() const { return fWindow->handle(); }
 
 bool TSQLWorkerClient::RequestWorker() { return fChannel->RequestWorker(Handle()); }
 
-TSQLWorkerPost TSQLWorkerClient::Post(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest) {
+template <class TRequest>
+TSQLWorkerPost TSQLWorkerClient::Post(std::unique_ptr<typename TRequest::Payload> aRequest) {
   if (fWorker == 0) return TSQLWorkerPost::NoWorker;
   aRequest->RequestHandle = Handle();
   std::unique_ptr<msg::Payload> payload = std::move(aRequest);
-  return fChannel->Post(fWorker, aMessage, payload) ? TSQLWorkerPost::Posted : TSQLWorkerPost::WorkerGone;
+  return fChannel->Post(fWorker, TRequest::message, payload) ? TSQLWorkerPost::Posted : TSQLWorkerPost::WorkerGone;
 }
 
-TSQLWorkerPost TSQLWorkerClient::PostRun(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest) {
+template <class TRequest>
+TSQLWorkerPost TSQLWorkerClient::PostRun(std::unique_ptr<typename TRequest::Payload> aRequest) {
   // Taken back here rather than when the worker starts the run: a stop that comes
   // while the run waits in the worker's queue is meant for it.
   if (fWorker != 0 && fAbortToken) fAbortToken->clear();
-  return Post(aMessage, std::move(aRequest));
+  return Post<TRequest>(std::move(aRequest));
 }
 
 TSQLWorkerPost TSQLWorkerClient::Connect(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_CONNECTION, std::move(aRequest));
+  return Post<TSQLRequests::Connect>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::ListDatabases(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_DATABASE_LIST, std::move(aRequest));
+  return Post<TSQLRequests::DatabaseList>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::ListSchemas(std::unique_ptr<TrdbmsSQLIPCDatabaseSchemaList> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST, std::move(aRequest));
+  return Post<TSQLRequests::SchemaList>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::ExecuteQuery(std::unique_ptr<TrdbmsSQLIPCQueryExecution> aRequest) {
-  return PostRun(sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(aRequest));
+  return PostRun<TSQLRequests::QueryExecution>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::ExecuteScript(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest) {
-  return PostRun(sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION, std::move(aRequest));
+  return PostRun<TSQLRequests::ScriptExecution>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::AskObjectNames(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS, std::move(aRequest));
+  return Post<TSQLRequests::ObjectNames>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::AskCompletion(std::unique_ptr<TrdbmsSQLIPCAutoCompletion> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_AUTOCOMPLETION, std::move(aRequest));
+  return Post<TSQLRequests::Completion>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::GenerateDatasetCode(std::unique_ptr<TrdbmsSQLIPCDatasetCodeGen> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_DATASET_CODEGEN, std::move(aRequest));
+  return Post<TSQLRequests::DatasetCode>(std::move(aRequest));
 }
 TSQLWorkerPost TSQLWorkerClient::AskObjectCode(std::unique_ptr<TrdbmsSQLIPCObjectCode> aRequest) {
-  return Post(sqlmsg::WM_SQLIPC_OBJECT_CODE, std::move(aRequest));
+  return Post<TSQLRequests::ObjectCode>(std::move(aRequest));
 }
 
 void TSQLWorkerClient::WorkerStarted(msg::ThreadId aWorker) {
@@ -123,25 +120,22 @@ void TSQLWorkerClient::ConnectionAnswered(const msg::Message &aMessage) {
 }
 
 void TSQLWorkerClient::Dispatch(msg::Message &aMessage) {
-  switch (aMessage.msg) {
-    case sqlmsg::WM_SQLMANAGER_WORKER_STARTED: WorkerStarted(msg::ThreadId(aMessage.lParam)); break;
-    case sqlmsg::WM_SQLIPC_STATE:
-      if (OnState) OnState(aMessage.lParam == 1 ? TaskOf(aMessage.wParam) : TSQLWorkerTask::None);
-      break;
-    case sqlmsg::WM_SQLIPC_CONNECTION:
-      ConnectionAnswered(aMessage);
-      Deliver(OnConnected, aMessage);
-      break;
-    case sqlmsg::WM_SQLIPC_DATABASE_LIST: Deliver(OnDatabaseList, aMessage); break;
-    case sqlmsg::WM_SQLIPC_DATABASE_SCHEMA_LIST: Deliver(OnSchemaList, aMessage); break;
-    case sqlmsg::WM_SQLIPC_QUERY_EXECUTION: Deliver(OnQueryExecuted, aMessage); break;
-    case sqlmsg::WM_SQLIPC_SCRIPT_EXECUTION: Deliver(OnScriptExecuted, aMessage); break;
-    case sqlmsg::WM_SQLIPC_INTELLISENSE_OBJECTS: Deliver(OnObjectNames, aMessage); break;
-    case sqlmsg::WM_SQLIPC_AUTOCOMPLETION: Deliver(OnCompletion, aMessage); break;
-    case sqlmsg::WM_SQLIPC_DATASET_CODEGEN: Deliver(OnDatasetCode, aMessage); break;
-    case sqlmsg::WM_SQLIPC_OBJECT_CODE: Deliver(OnObjectCode, aMessage); break;
-    default:
-      if (OnOtherMessage) OnOtherMessage(aMessage);
-      break;
+  if (aMessage.msg == sqlmsg::WM_SQLMANAGER_WORKER_STARTED) {
+    WorkerStarted(msg::ThreadId(aMessage.lParam));
+    return;
   }
+  if (aMessage.msg == sqlmsg::WM_SQLIPC_STATE) {
+    if (OnState) OnState(aMessage.lParam == 1 ? TaskOf(aMessage.wParam) : TSQLWorkerTask::None);
+    return;
+  }
+  bool answered = false;
+  VisitSQLRequest(aMessage.msg, [&](auto entry) {
+    using Entry = decltype(entry);
+    if constexpr (Entry::answer != nullptr) {
+      if constexpr (std::is_same_v<Entry, TSQLRequests::Connect>) ConnectionAnswered(aMessage);
+      Deliver(this->*Entry::answer, aMessage);
+      answered = true;
+    }
+  });
+  if (!answered && OnOtherMessage) OnOtherMessage(aMessage);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // One window's link to an SQL worker of its own: it asks the SQL manager for the
 // worker, posts the window's requests to it and turns the worker's answers into
-// typed calls. The message numbers of requests and answers are known here only, so
-// a request can be followed from the window that sends it to the call that shows
-// its answer.
+// typed calls. Which message number carries which request, and which call takes its
+// answer, is listed once in rdbms.SQL.requests.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,8 +106,11 @@ class TSQLWorkerClient {
   std::function<void(msg::Message &)> OnOtherMessage;
 
  private:
-  TSQLWorkerPost Post(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest);
-  TSQLWorkerPost PostRun(std::uint32_t aMessage, std::unique_ptr<TrdbmsSQLIPCBase> aRequest);
+  // TRequest is an entry of the request list.
+  template <class TRequest>
+  TSQLWorkerPost Post(std::unique_ptr<typename TRequest::Payload> aRequest);
+  template <class TRequest>
+  TSQLWorkerPost PostRun(std::unique_ptr<typename TRequest::Payload> aRequest);
   void ConnectionAnswered(const msg::Message &aMessage);
   void Dispatch(msg::Message &aMessage);
   void WorkerStarted(msg::ThreadId aWorker);
