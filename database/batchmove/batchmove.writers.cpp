@@ -377,7 +377,26 @@ TextWriter::TextWriter(QString aFileName, TextLayout aLayout)
     : d(std::make_unique<Impl>(std::move(aFileName), aLayout)) {}
 TextWriter::~TextWriter() = default;
 
+// A column's name in a fixed-width header, where the reader takes each word for a
+// name: one with a blank, one that is empty or one that begins with a quote goes in
+// double quotes, a quote inside doubled.
+namespace {
+std::string FixedHeaderName(const std::string &aName) {
+  const QString name = QString::fromStdString(aName);
+  bool quoted = name.isEmpty() || name.front() == QLatin1Char('"');
+  for (QChar c : name) quoted = quoted || c.isSpace();
+  if (!quoted) return aName;
+  std::string out = "\"";
+  for (char c : aName) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+}  // namespace
+
 void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
+  d->layout.Check();
   d->fields = aFields;
   fRowsWritten = 0;
   d->sep = Utf8(d->layout.separator);
@@ -386,8 +405,10 @@ void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   const bool fixed = d->layout.format == RecordFormat::FixedLength;
   const ValueFormats &formats = d->layout.formats;
   d->widths.clear();
+  std::vector<std::string> names;
   for (const dbc::FieldDef &f : aFields) {
-    int width = std::max(FixedWidthOf(f), static_cast<int>(CodePoints(f.name)) + 1);
+    names.push_back(fixed ? FixedHeaderName(f.name) : f.name);
+    int width = std::max(FixedWidthOf(f), static_cast<int>(CodePoints(names.back())) + 1);
     if (!formats.IsIso() && ValueFormats::Applies(f.data_type)) width = std::max(width, formats.WidestText());
     d->widths.push_back(width);
   }
@@ -397,7 +418,7 @@ void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   for (std::size_t c = 0; c < aFields.size(); ++c) {
     const auto where = [&] { return QStringLiteral("The name of column %1").arg(QString::fromStdString(aFields[c].name)); };
     if (fixed) {
-      d->Padded(buf, aFields[c].name, d->widths[c], where);
+      d->Padded(buf, names[c], d->widths[c], where);
     } else {
       if (c) buf += d->sep;
       d->Delimited(buf, aFields[c].name, aFields[c].name.empty(), false, where);
