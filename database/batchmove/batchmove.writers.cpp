@@ -141,6 +141,37 @@ class EncodedOut {
   std::string fBuffer;
 };
 
+// MariaDB takes a text for a BIT column as the bytes of its characters ("1" is 49, too
+// long for BIT(1)) and the text "0" for a YEAR as 2000, so a value read from a file or
+// another engine goes to such a column as what it means there: the bits of the number
+// or truth value, and the zero year as "0000". False when the cell is left to the
+// general path (another column, or a text that is no number).
+bool MySqlColumnValue(const dbc::FieldDef &aTarget, const dbc::Dataset &aData, std::int64_t aRow, int aColumn,
+                      dbc::Param &aParam) {
+  const bool bit = aTarget.type_name == "BIT";
+  if (!bit && aTarget.type_name != "YEAR") return false;
+  std::string text = aData.storage(aColumn) == dbc::StorageKind::Bool ? (aData.as_bool(aRow, aColumn) ? "1" : "0")
+                                                                       : aData.as_string(aRow, aColumn);
+  const QString word = QString::fromStdString(text).trimmed();
+  if (!bit) {
+    if (word != QLatin1String("0")) return false;
+    aParam.set("0000");
+    return true;
+  }
+  std::uint64_t bits = 0;
+  if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) bits = 1;
+  else if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0) {
+    bool ok = false;
+    bits = word.toULongLong(&ok);
+    if (!ok) return false;
+  }
+  std::string bytes(8, '\0');
+  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(bits & 0xFF);
+  aParam.data_type = dbc::FieldType::ftBlob;
+  aParam.set(std::move(bytes));
+  return true;
+}
+
 }  // namespace
 
 void DatasetWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
@@ -239,6 +270,7 @@ void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
   }
   std::vector<dbc::Param> &params = fInsert->params();
   std::string bytes;
+  const bool mysql = fConnection.rdbms_kind() == 4;
   for (std::size_t i = 0; i < fTarget.size(); ++i) {
     dbc::Param &p = params[i];
     const int s = fSource[i];
@@ -247,6 +279,7 @@ void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
       p.clear();
       continue;
     }
+    if (mysql && MySqlColumnValue(fTarget[i], aData, aRow, s, p)) continue;
     const dbc::StorageKind sk = aData.storage(s);
     const dbc::StorageKind tk = dbc::storage_kind_for(fTarget[i].data_type);
     if (tk == dbc::StorageKind::Bytes) {
@@ -549,10 +582,15 @@ void JsonWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
         else Impl::Escaped(buf, d->value);
         break;
       }
-      case K::Text:
-        if (IsExactDecimal(aData.field(c).data_type)) buf.append(aData.as_text(aRow, c));
-        else Impl::Escaped(buf, aData.as_text(aRow, c));
+      case K::Text: {
+        // An exact number goes as the number it is, whatever its length; NaN and the
+        // infinities, which JSON has no number for, as texts.
+        const std::string_view v = aData.as_text(aRow, c);
+        if (IsExactDecimal(aData.field(c).data_type) && !v.empty() && v.find_first_of("IN") == std::string_view::npos)
+          buf.append(v);
+        else Impl::Escaped(buf, v);
         break;
+      }
       default:
         d->value = ValueText(aData, aRow, c);
         Impl::Escaped(buf, d->value);
