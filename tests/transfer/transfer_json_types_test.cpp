@@ -158,6 +158,13 @@ class JsonTypes : public zelqo_test::LiveConnectionTest, public ::testing::WithP
     return p;
   }
   std::string Ordered(const std::string &t) const { return "select * from " + t + " order by rn"; }
+  // The table's name as the catalog spells it (Firebird keeps unquoted names upper-case).
+  QString Catalog(const std::string &t) const {
+    const QString n = QString::fromStdString(t);
+    return GetParam().engine == Engine::FB ? n.toUpper() : n;
+  }
+  // The target table holds the rows of the source, as the program and the client read them.
+  void Compare();
 
   // What the engine's own client prints for the rows of a table.
   std::string ClientRows(const std::string &aTable) {
@@ -187,8 +194,8 @@ class JsonTypes : public zelqo_test::LiveConnectionTest, public ::testing::WithP
   std::vector<Column> columns_;
 };
 
-// CSV goes the same way, so a value that only the table writer turns (BIT, YEAR) is
-// tried by the other text layout too.
+// CSV and a move from table to table go the same way, so a value that only the table
+// writer turns (BIT, YEAR) is tried on every road into a table.
 TEST_P(JsonTypes, AnExportReadsBackIntoTheSameRows) {
   for (const TF format : {TF::tfFileJSON, TF::tfFileCSV}) {
     SCOPED_TRACE(format == TF::tfFileJSON ? "JSON" : "CSV");
@@ -204,24 +211,35 @@ TEST_P(JsonTypes, AnExportReadsBackIntoTheSameRows) {
     auto back = Side(TT::ttFile, format);
     back->Filename = file;
     auto into = Side(TT::ttConnection, TF::tfConnectionTable);
-    // Firebird keeps unquoted names upper-case.
-    into->Tablename = QString::fromStdString(dst_);
-    if (GetParam().engine == Engine::FB) into->Tablename = into->Tablename.toUpper();
+    into->Tablename = Catalog(dst_);
     auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
     ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
 
-    const auto source_rows = zelqo_test::Cells(Select(Ordered(src_)));
-    const auto target_rows = zelqo_test::Cells(Select(Ordered(dst_)));
-    ASSERT_EQ(target_rows.size(), source_rows.size());
-    for (std::size_t r = 0; r < source_rows.size(); ++r) {
-      for (std::size_t c = 1; c < source_rows[r].size(); ++c)
-        EXPECT_EQ(target_rows[r][c], source_rows[r][c]) << "row " << r + 1 << ", " << columns_[c - 1].type;
-    }
-    if (GetParam().engine != Engine::FB) {
-      const std::string client = ClientRows(src_);
-      EXPECT_FALSE(client.empty());
-      EXPECT_EQ(ClientRows(dst_), client);
-    }
+    Compare();
+  }
+  SCOPED_TRACE("table to table");
+  Run("delete from " + dst_);
+  auto table = Side(TT::ttConnection, TF::tfConnectionTable);
+  table->Tablename = Catalog(src_);
+  auto into = Side(TT::ttConnection, TF::tfConnectionTable);
+  into->Tablename = Catalog(dst_);
+  auto moved = transfer_test::RunTransfer(std::move(table), std::move(into));
+  ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
+  Compare();
+}
+
+void JsonTypes::Compare() {
+  const auto source_rows = zelqo_test::Cells(Select(Ordered(src_)));
+  const auto target_rows = zelqo_test::Cells(Select(Ordered(dst_)));
+  ASSERT_EQ(target_rows.size(), source_rows.size());
+  for (std::size_t r = 0; r < source_rows.size(); ++r) {
+    for (std::size_t c = 1; c < source_rows[r].size(); ++c)
+      EXPECT_EQ(target_rows[r][c], source_rows[r][c]) << "row " << r + 1 << ", " << columns_[c - 1].type;
+  }
+  if (GetParam().engine != Engine::FB) {
+    const std::string client = ClientRows(src_);
+    EXPECT_FALSE(client.empty());
+    EXPECT_EQ(ClientRows(dst_), client);
   }
 }
 
