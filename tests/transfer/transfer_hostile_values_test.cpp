@@ -215,8 +215,9 @@ const Shape kShapes[] = {
     {"one column with NULL rows", "v text", {"null", "'x'", "null", "''", "null"}, true},
     {"a row of NULLs among several columns", "id integer, v text, n numeric",
      {"1, 'a', 1.5", "null, null, null", "3, null, 2", "null, null, null"}, false},
-    {"names with blanks", "\"my col\" text, \"two  blanks\" integer, \"a \"\"b\"\" c\" text, \"last one\" text",
-     {"'x \U0001F600 y', 1, 'q', 'end'", "null, 2, 'r', null", "'z', null, null, 'w'"}, false},
+    {"names with blanks",
+     "\"my col\" text, \"two  blanks\" integer, e varchar(3), \"a \"\"b\"\" c\" text, \"last one\" text",
+     {"'x y', 1, 'ab\U0001F600', 'q', 'end'", "null, 2, null, 'r', null", "'z', null, 'abc', null, 'w'"}, false},
 };
 
 class HostileShapes : public HostileValues {
