@@ -39,6 +39,16 @@ void TextLayout::SetFormat(RecordFormat aFormat) {
   }
 }
 
+// A quote character that is also the separator would end a quoted value at every
+// separator inside it, and open one at every empty value: no file of such a layout
+// reads back as it was written.
+void TextLayout::Check() const {
+  if (format != RecordFormat::FixedLength && !quote.isNull() && quote == separator)
+    Fail(QStringLiteral("The separator and the quote character are both %1: a file in this layout cannot be "
+                        "read back. Choose another separator or quote character.")
+             .arg(quote));
+}
+
 int FixedWidthOf(const dbc::FieldDef &aField) {
   using K = dbc::StorageKind;
   const K kind = dbc::storage_kind_for(aField.data_type);

@@ -85,6 +85,8 @@ struct TextLayout {
 
   // Sets quote and separator for the three fixed record formats.
   void SetFormat(RecordFormat aFormat);
+  // Fails, saying why, for a layout whose files could not be read back.
+  void Check() const;
 };
 
 // The text of an error of a run: a database error's own message, else what().
@@ -187,8 +189,10 @@ class TextReader : public Reader {
   TextLayout fLayout;
   QString fText;
   qsizetype fPos = 0;
+  std::int64_t fLine = 1;        // the line of the file at fPos
+  std::int64_t fRecordLine = 1;  // the line the last record began on
   std::vector<dbc::FieldDef> fFields;
-  std::vector<int> fStarts;  // fixed width: where each column begins
+  std::vector<int> fStarts;  // fixed width: the character (code point) each column begins at
   dbc::Dataset fRows;
 };
 

@@ -40,6 +40,48 @@ std::vector<dbc::FieldDef> TextFields(const QStringList &aNames) {
   return fields;
 }
 
+// The names of a fixed-width header and the character (code point) each column begins
+// at. A name in double quotes (a doubled quote inside stands for one) may hold blanks;
+// any other runs to the next blank.
+void FixedHeader(const QString &aLine, const QString &aFile, QStringList &aNames, std::vector<int> &aStarts) {
+  int point = 0;  // code points before i
+  for (qsizetype i = 0; i < aLine.size();) {
+    if (aLine[i].isSpace()) {
+      ++i;
+      ++point;
+      continue;
+    }
+    aStarts.push_back(point);
+    const qsizetype from = i;
+    QString name;
+    if (aLine[i] == QLatin1Char('"')) {
+      bool closed = false;
+      for (++i; i < aLine.size() && !closed; ++i) {
+        if (aLine[i] != QLatin1Char('"')) name += aLine[i];
+        else if (i + 1 < aLine.size() && aLine[i + 1] == QLatin1Char('"')) name += aLine[++i];
+        else closed = true;
+      }
+      if (!closed) Fail(QStringLiteral("The header of \"%1\" holds a quoted name without its closing quote").arg(aFile));
+    } else {
+      while (i < aLine.size() && !aLine[i].isSpace()) name += aLine[i++];
+    }
+    for (qsizetype k = from; k < i; ++k) point += !aLine[k].isLowSurrogate();
+    aNames << name;
+  }
+}
+
+// The UTF-16 position of every code point of a line, and one past its end; empty when
+// the line holds no character beyond 16 bits, so that positions are code points.
+void PointPositions(const QString &aLine, std::vector<qsizetype> &aOut) {
+  aOut.clear();
+  bool wide = false;
+  for (QChar c : aLine) wide = wide || c.isHighSurrogate();
+  if (!wide) return;
+  for (qsizetype i = 0; i < aLine.size(); ++i)
+    if (!aLine[i].isLowSurrogate()) aOut.push_back(i);
+  aOut.push_back(aLine.size());
+}
+
 }  // namespace
 
 
@@ -78,6 +120,7 @@ void QueryReader::Cancel() noexcept { fConnection.cancel_token()->abort(); }
 QString TextReader::ReadText() const { return ReadWholeFile(fFileName, fLayout.encoding); }
 
 void TextReader::GuessFormat() {
+  fLayout.Check();
   const QString text = ReadText();
   QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
   while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -109,8 +152,10 @@ void TextReader::GuessFormat() {
   fLayout.quote = quote;
   fLayout.separator = separator;
   fLayout.format = RecordFormat::Custom;
-  // Header: every item of the first line looks like a name, and there is only one
-  // line, or the line is all capitals, or a later line holds a value that is no name.
+  // Header: every item of the first line looks like a name (no number, no date). Where
+  // the later lines hold only such texts too, nothing tells names from values; the
+  // first line is then taken as names, as every file this system writes has them, so
+  // that a file of one text column reads back as it was written.
   auto items = [&](const QString &line) {
     QStringList out;
     QString cur;
@@ -138,25 +183,14 @@ void TextReader::GuessFormat() {
   const QStringList head = items(first);
   bool allStrings = true;
   for (const QString &v : head) allStrings = allStrings && looksLikeString(v);
-  bool header = false;
-  if (allStrings) {
-    if (lines.size() == 1 || first == first.toUpper()) {
-      header = true;
-    } else {
-      for (int i = 1; i < lines.size() && i < 11 && !header; ++i)
-        for (const QString &v : items(lines[i]))
-          if (!looksLikeString(v)) {
-            header = true;
-            break;
-          }
-    }
-  }
-  fLayout.header = header;
+  fLayout.header = allStrings;
 }
 
 void TextReader::Open() {
+  fLayout.Check();
   fText = ReadText();
   fPos = 0;
+  fLine = fRecordLine = 1;
   fFields.clear();
   fStarts.clear();
   if (fLayout.format == RecordFormat::FixedLength) {
@@ -166,14 +200,7 @@ void TextReader::Open() {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     fPos = end < 0 ? fText.size() : end + 1;
     QStringList names;
-    for (int i = 0; i < line.size(); ++i) {
-      if (!line[i].isSpace() && (i == 0 || line[i - 1].isSpace())) {
-        fStarts.push_back(i);
-        int j = i;
-        while (j < line.size() && !line[j].isSpace()) ++j;
-        names << line.mid(i, j - i);
-      }
-    }
+    FixedHeader(line, fFileName, names, fStarts);
     fFields = TextFields(names);
   } else {
     QStringList first;
@@ -185,6 +212,7 @@ void TextReader::Open() {
       for (int i = 0; i < first.size(); ++i) names << QStringLiteral("Field%1").arg(i + 1);
       fFields = TextFields(names);
       fPos = 0;
+      fLine = 1;
     }
   }
   fRows = dbc::Dataset(fFields);
@@ -196,6 +224,7 @@ bool TextReader::NextRecord(QStringList &aValues) {
   aValues.clear();
   const qsizetype n = fText.size();
   if (fPos >= n) return false;
+  fRecordLine = fLine;
   const QChar quote = fLayout.quote, sep = fLayout.separator;
   QString cur;
   bool quoted = false, inQuotes = false;
@@ -221,6 +250,7 @@ bool TextReader::NextRecord(QStringList &aValues) {
         }
       } else {
         cur += ch;
+        if (ch == QLatin1Char('\n') || (ch == QLatin1Char('\r') && (fPos >= n || fText[fPos] != QLatin1Char('\n')))) ++fLine;
       }
       continue;
     }
@@ -231,6 +261,7 @@ bool TextReader::NextRecord(QStringList &aValues) {
       push();
     } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
       if (ch == QLatin1Char('\r') && fPos < n && fText[fPos] == QLatin1Char('\n')) ++fPos;
+      ++fLine;
       push();
       return true;
     } else if (!(quoted && ch.isSpace())) {
@@ -246,6 +277,7 @@ const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
   fRows = dbc::Dataset(fFields);
   const int cols = static_cast<int>(fFields.size());
   QStringList values;
+  std::vector<qsizetype> points;
   while (fRows.row_count() < (aMaxRows > 0 ? aMaxRows : 1000)) {
     if (fLayout.format == RecordFormat::FixedLength) {
       if (fPos >= fText.size()) break;
@@ -253,17 +285,33 @@ const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
       QString line = fText.mid(fPos, (end < 0 ? fText.size() : end) - fPos);
       fPos = end < 0 ? fText.size() : end + 1;
       if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-      if (line.trimmed().isEmpty()) continue;
+      // A line of blanks is a row whose every value is NULL; only an empty line is none.
+      if (line.isEmpty()) continue;
+      // Columns are counted in characters, as the writer pads them.
+      PointPositions(line, points);
+      const auto at = [&](int aPoint) -> qsizetype {
+        if (points.empty()) return std::min<qsizetype>(aPoint, line.size());
+        return points[std::min<std::size_t>(static_cast<std::size_t>(aPoint), points.size() - 1)];
+      };
       values.clear();
       for (int c = 0; c < cols; ++c) {
-        const int from = fStarts[static_cast<std::size_t>(c)];
-        const int to = c + 1 < cols ? fStarts[static_cast<std::size_t>(c) + 1] : static_cast<int>(line.size());
+        const qsizetype from = at(fStarts[static_cast<std::size_t>(c)]);
+        const qsizetype to = c + 1 < cols ? at(fStarts[static_cast<std::size_t>(c) + 1]) : line.size();
         const QString v = line.mid(from, to - from).trimmed();
         values << (v.isEmpty() ? QString() : v);
       }
     } else {
       if (!NextRecord(values)) break;
-      if (values.size() == 1 && values[0].isNull()) continue;  // a blank line
+      // A blank line between records is none, but in a file of one column it is a row
+      // whose value is NULL: that is how such a row is written.
+      if (values.size() == 1 && values[0].isNull() && cols != 1) continue;
+      if (values.size() > cols)
+        Fail(QStringLiteral("Line %1 of \"%2\" holds %3 values, more than the %4 %5")
+                 .arg(fRecordLine)
+                 .arg(fFileName)
+                 .arg(values.size())
+                 .arg(cols)
+                 .arg(fLayout.header ? QStringLiteral("names of its header") : QStringLiteral("values of its first line")));
     }
     for (int c = 0; c < cols; ++c) {
       if (c >= values.size() || values[c].isNull()) fRows.append_null(c);
@@ -334,10 +382,31 @@ class JsonParser {
     if (word == QLatin1String("null")) return QString();
     if (word == QLatin1String("true")) return QStringLiteral("True");
     if (word == QLatin1String("false")) return QStringLiteral("False");
-    bool ok = false;
-    word.toDouble(&ok);
-    if (!ok) Fail(QStringLiteral("Invalid JSON value at offset %1").arg(start));
+    // Files of earlier versions held a numeric column's NaN and infinities as words.
+    if (word == QLatin1String("NaN") || word == QLatin1String("Infinity") || word == QLatin1String("-Infinity"))
+      return word;
+    if (!IsNumber(word)) Fail(QStringLiteral("Invalid JSON value at offset %1").arg(start));
     return word;
+  }
+  // A number as JSON writes it, of any length: a numeric column may hold more digits
+  // than a double, and its text goes on as it is.
+  static bool IsNumber(const QString &w) {
+    qsizetype k = 0;
+    const auto digits = [&] {
+      const qsizetype from = k;
+      while (k < w.size() && w[k] >= QLatin1Char('0') && w[k] <= QLatin1Char('9')) ++k;
+      return k > from;
+    };
+    if (k < w.size() && w[k] == QLatin1Char('-')) ++k;
+    if (k < w.size() && w[k] == QLatin1Char('0')) ++k;
+    else if (!digits()) return false;
+    if (k < w.size() && w[k] == QLatin1Char('.') && (++k, !digits())) return false;
+    if (k < w.size() && (w[k] == QLatin1Char('e') || w[k] == QLatin1Char('E'))) {
+      ++k;
+      if (k < w.size() && (w[k] == QLatin1Char('+') || w[k] == QLatin1Char('-'))) ++k;
+      if (!digits()) return false;
+    }
+    return k == w.size();
   }
   const QString &s;
   qsizetype i = 0;

@@ -141,6 +141,37 @@ class EncodedOut {
   std::string fBuffer;
 };
 
+// MariaDB takes a text for a BIT column as the bytes of its characters ("1" is 49, too
+// long for BIT(1)) and the text "0" for a YEAR as 2000, so a value read from a file or
+// another engine goes to such a column as what it means there: the bits of the number
+// or truth value, and the zero year as "0000". False when the cell is left to the
+// general path (another column, or a text that is no number).
+bool MySqlColumnValue(const dbc::FieldDef &aTarget, const dbc::Dataset &aData, std::int64_t aRow, int aColumn,
+                      dbc::Param &aParam) {
+  const bool bit = aTarget.type_name == "BIT";
+  if (!bit && aTarget.type_name != "YEAR") return false;
+  std::string text = aData.storage(aColumn) == dbc::StorageKind::Bool ? (aData.as_bool(aRow, aColumn) ? "1" : "0")
+                                                                       : aData.as_string(aRow, aColumn);
+  const QString word = QString::fromStdString(text).trimmed();
+  if (!bit) {
+    if (word != QLatin1String("0")) return false;
+    aParam.set("0000");
+    return true;
+  }
+  std::uint64_t bits = 0;
+  if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) bits = 1;
+  else if (word.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0) {
+    bool ok = false;
+    bits = word.toULongLong(&ok);
+    if (!ok) return false;
+  }
+  std::string bytes(8, '\0');
+  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(bits & 0xFF);
+  aParam.data_type = dbc::FieldType::ftBlob;
+  aParam.set(std::move(bytes));
+  return true;
+}
+
 }  // namespace
 
 void DatasetWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
@@ -239,6 +270,7 @@ void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
   }
   std::vector<dbc::Param> &params = fInsert->params();
   std::string bytes;
+  const bool mysql = fConnection.rdbms_kind() == 4;
   for (std::size_t i = 0; i < fTarget.size(); ++i) {
     dbc::Param &p = params[i];
     const int s = fSource[i];
@@ -247,6 +279,7 @@ void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
       p.clear();
       continue;
     }
+    if (mysql && MySqlColumnValue(fTarget[i], aData, aRow, s, p)) continue;
     const dbc::StorageKind sk = aData.storage(s);
     const dbc::StorageKind tk = dbc::storage_kind_for(fTarget[i].data_type);
     if (tk == dbc::StorageKind::Bytes) {
@@ -377,7 +410,26 @@ TextWriter::TextWriter(QString aFileName, TextLayout aLayout)
     : d(std::make_unique<Impl>(std::move(aFileName), aLayout)) {}
 TextWriter::~TextWriter() = default;
 
+// A column's name in a fixed-width header, where the reader takes each word for a
+// name: one with a blank, one that is empty or one that begins with a quote goes in
+// double quotes, a quote inside doubled.
+namespace {
+std::string FixedHeaderName(const std::string &aName) {
+  const QString name = QString::fromStdString(aName);
+  bool quoted = name.isEmpty() || name.front() == QLatin1Char('"');
+  for (QChar c : name) quoted = quoted || c.isSpace();
+  if (!quoted) return aName;
+  std::string out = "\"";
+  for (char c : aName) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+}  // namespace
+
 void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
+  d->layout.Check();
   d->fields = aFields;
   fRowsWritten = 0;
   d->sep = Utf8(d->layout.separator);
@@ -386,8 +438,10 @@ void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   const bool fixed = d->layout.format == RecordFormat::FixedLength;
   const ValueFormats &formats = d->layout.formats;
   d->widths.clear();
+  std::vector<std::string> names;
   for (const dbc::FieldDef &f : aFields) {
-    int width = std::max(FixedWidthOf(f), static_cast<int>(CodePoints(f.name)) + 1);
+    names.push_back(fixed ? FixedHeaderName(f.name) : f.name);
+    int width = std::max(FixedWidthOf(f), static_cast<int>(CodePoints(names.back())) + 1);
     if (!formats.IsIso() && ValueFormats::Applies(f.data_type)) width = std::max(width, formats.WidestText());
     d->widths.push_back(width);
   }
@@ -397,7 +451,7 @@ void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   for (std::size_t c = 0; c < aFields.size(); ++c) {
     const auto where = [&] { return QStringLiteral("The name of column %1").arg(QString::fromStdString(aFields[c].name)); };
     if (fixed) {
-      d->Padded(buf, aFields[c].name, d->widths[c], where);
+      d->Padded(buf, names[c], d->widths[c], where);
     } else {
       if (c) buf += d->sep;
       d->Delimited(buf, aFields[c].name, aFields[c].name.empty(), false, where);
@@ -528,10 +582,15 @@ void JsonWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
         else Impl::Escaped(buf, d->value);
         break;
       }
-      case K::Text:
-        if (IsExactDecimal(aData.field(c).data_type)) buf.append(aData.as_text(aRow, c));
-        else Impl::Escaped(buf, aData.as_text(aRow, c));
+      case K::Text: {
+        // An exact number goes as the number it is, whatever its length; NaN and the
+        // infinities, which JSON has no number for, as texts.
+        const std::string_view v = aData.as_text(aRow, c);
+        if (IsExactDecimal(aData.field(c).data_type) && !v.empty() && v.find_first_of("IN") == std::string_view::npos)
+          buf.append(v);
+        else Impl::Escaped(buf, v);
         break;
+      }
       default:
         d->value = ValueText(aData, aRow, c);
         Impl::Escaped(buf, d->value);

@@ -16,6 +16,7 @@
 #include "transporter/SQL.Tasks.DataTransporter.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
 #include "worker/rdbms.batchmove.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 namespace {
 
@@ -196,6 +197,157 @@ TEST_F(HostileValues, EveryLayoutGivesTheValuesBackOrRefusesBeforeTheFileIsRepla
   }
   SCOPED_TRACE("the SQL worker's CSV writer and reader");
   EXPECT_EQ(WorkerRoundTrip(), kValues);
+}
+
+
+// ---- shapes of rows that the fixture above never has: NULL in every column, one
+// column only, names with blanks (and a character beyond 16 bits before later columns
+// of a fixed-width file, whose widths are counted in characters)
+
+struct Shape {
+  const char *name;
+  const char *columns;  // after the ordering column "ord"
+  std::vector<const char *> rows;  // values after ord
+  bool holdsEmptyText;  // a row holds an empty text (a NULL where the layout cannot tell)
+};
+
+const Shape kShapes[] = {
+    {"one column with NULL rows", "v text", {"null", "'x'", "null", "''", "null"}, true},
+    {"a row of NULLs among several columns", "id integer, v text, n numeric",
+     {"1, 'a', 1.5", "null, null, null", "3, null, 2", "null, null, null"}, false},
+    {"names with blanks",
+     "\"my col\" text, \"two  blanks\" integer, e varchar(3), \"a \"\"b\"\" c\" text, \"last one\" text",
+     {"'x y', 1, 'ab\U0001F600', 'q', 'end'", "null, 2, null, 'r', null", "'z', null, 'abc', null, 'w'"}, false},
+};
+
+class HostileShapes : public HostileValues {
+ protected:
+  void Build(const Shape &aShape) {
+    for (const std::string &t : {src_, dst_}) {
+      Run("drop table if exists " + t);
+      Run("create table " + t + " (ord integer, " + aShape.columns + ")");
+    }
+    for (std::size_t i = 0; i < aShape.rows.size(); ++i)
+      Run("insert into " + src_ + " values (" + std::to_string(i + 1) + ", " + aShape.rows[i] + ")");
+    const dbc::Dataset all = Select("select * from " + src_ + " where 1=0");
+    columns_.clear();
+    for (int c = 1; c < all.field_count(); ++c)
+      columns_ += (columns_.empty() ? "" : ", ") + TRDBMSSQLGenerator::QuoteIdentifier(11, QString::fromStdString(all.field(c).name)).toStdString();
+  }
+  std::string Rows(const std::string &aTable) const { return "select " + columns_ + " from " + aTable + " order by ord"; }
+
+  // Names and cells of a dataset; an empty text as NULL where the layout cannot tell.
+  static std::vector<std::vector<std::string>> Table(const dbc::Dataset &d, bool aEmptyIsNull) {
+    std::vector<std::vector<std::string>> out(1);
+    for (int c = 0; c < d.field_count(); ++c) out[0].push_back(d.field(c).name);
+    for (auto row : zelqo_test::Cells(d)) {
+      for (std::string &v : row)
+        if (aEmptyIsNull && v.empty()) v = "<null>";
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+
+  std::unique_ptr<TSQLTaskDataTransporterResponse> Export(const Layout &aLayout, const QString &aFile) {
+    auto source = std::make_unique<TSQLTaskDataTransporterParameters>();
+    source->TransporterType = TT::ttRawSQL;
+    zelqo_test::FillTestTarget("PG", *source->Server, *source->Database);
+    source->SQL = QString::fromStdString(Rows(src_));
+    return transfer_test::RunTransfer(std::move(source), FileSide(aLayout, aFile));
+  }
+
+  std::string columns_;
+};
+
+TEST_F(HostileShapes, RowsOfNullsOneColumnAndNamesWithBlanksComeBackInEveryLayout) {
+  for (const Shape &shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    Build(shape);
+    const dbc::Dataset source = Select(Rows(src_));
+    for (const Layout &layout : kLayouts) {
+      SCOPED_TRACE(layout.name);
+      const QString file = QString::fromStdString(dir_.file("shape"));
+      auto out = Export(layout, file);
+      ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
+      auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
+      target->TransporterType = TT::ttDataset;
+      auto in = transfer_test::RunTransfer(FileSide(layout, file), std::move(target));
+      ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
+      const bool emptyIsNull = layout.emptyIsNull && shape.holdsEmptyText;
+      EXPECT_EQ(Table(*in->Request->Target->Dataset, false), Table(source, emptyIsNull));
+    }
+    SCOPED_TRACE("the SQL worker's CSV writer and reader");
+    Run("delete from " + dst_);
+    const QString file = QString::fromStdString(dir_.file("worker.csv"));
+    TrdbmsConnectionParams_Server server;
+    TrdbmsConnectionParams_Database database;
+    zelqo_test::FillTestTarget("PG", server, database);
+    auto run = [&](std::unique_ptr<TrdbmsBatchMoveDriver> aReader, std::unique_ptr<TrdbmsBatchMoveDriver> aWriter) {
+      TrdbmsSQLIPCBatchMove task;
+      task.fReader = std::move(aReader);
+      task.fWriter = std::move(aWriter);
+      TrdbmsBatchMove move;
+      move.Assign(task);
+      QString error;
+      EXPECT_TRUE(move.Execute(error)) << error.toStdString();
+    };
+    auto query = std::make_unique<TrdbmsBatchMoveSQLReader>();
+    query->SetConnectionSettings(server, database);
+    query->fSQL = QString::fromStdString("select * from " + src_ + " order by ord");
+    auto writer = std::make_unique<TrdbmsBatchMoveCSVWriter>();
+    writer->fFileName = file;
+    run(std::move(query), std::move(writer));
+    auto reader = std::make_unique<TrdbmsBatchMoveCSVReader>();
+    reader->fFileName = file;
+    auto table = std::make_unique<TrdbmsBatchMoveTableReader>();
+    table->SetConnectionSettings(server, database);
+    table->fTablename = QString::fromStdString(dst_);
+    run(std::move(reader), std::move(table));
+    EXPECT_EQ(Table(Select(Rows(dst_)), false), Table(source, false));
+  }
+}
+
+TEST_F(HostileShapes, ARecordWithMoreValuesThanNamesIsAnErrorNamingItsLine) {
+  const QString file = QString::fromStdString(dir_.file("long.csv"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("a,b\r\n\"two\r\nlines\",1\r\n2,3\r\n4,5,6\r\n7,8\r\n");
+  f.close();
+  const Layout &comma = kLayouts[0];
+  auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
+  target->TransporterType = TT::ttDataset;
+  auto in = transfer_test::RunTransfer(FileSide(comma, file), std::move(target));
+  EXPECT_FALSE(in->Success);
+  EXPECT_TRUE(in->ErrMsg.contains(QStringLiteral("Line 5 of \"%1\" holds 3 values, more than the 2 names of its header").arg(file)))
+      << in->ErrMsg.toStdString();
+}
+
+TEST_F(HostileShapes, ASeparatorThatIsAlsoTheQuoteCharacterIsRefusedWhenUsed) {
+  Build(kShapes[1]);
+  const QString file = QString::fromStdString(dir_.file("same.csv"));
+  for (const char quote : {'"', '\''}) {
+    SCOPED_TRACE(std::string(1, quote));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    const Layout same{"same", TF::tfFileCSV, RF::ddrfCustom, quote, quote, false, false};
+    const QString expected =
+        QStringLiteral("The separator and the quote character are both %1: a file in this layout cannot be read back")
+            .arg(QChar(quote));
+    auto out = Export(same, file);
+    EXPECT_FALSE(out->Success);
+    EXPECT_TRUE(out->ErrMsg.contains(expected)) << out->ErrMsg.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+    f.close();
+
+    auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
+    target->TransporterType = TT::ttDataset;
+    auto in = transfer_test::RunTransfer(FileSide(same, file), std::move(target));
+    EXPECT_FALSE(in->Success);
+    EXPECT_TRUE(in->ErrMsg.contains(expected)) << in->ErrMsg.toStdString();
+  }
 }
 
 }  // namespace
