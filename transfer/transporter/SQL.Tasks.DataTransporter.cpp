@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "batchmove/batchmove.sqlwriter.h"
 #include "connection/rdbms.connection.fireDac.h"
 #include "connection/rdbms.connection.h"
 #include "dbclient/dbc.errors.h"
@@ -194,10 +195,13 @@ void TSQLTaskDataTransporter::AssignWriter(TRun &aRun, TSQLTaskDataTransporterRe
       break;
     case TT::ttConnection:
       aRun.TargetConnection = OpenConnection(t);
-      if (t.Format != TF::tfConnectionTable)
-        throw TTransferError(QStringLiteral("Rows can be written into a table only"));
-      aRun.Move.writer = std::make_unique<bm::TableWriter>(Native(*aRun.TargetConnection),
-                                                           QuotedTable(*aRun.TargetConnection, t));
+      if (t.Format == TF::tfConnectionTable)
+        aRun.Move.writer = std::make_unique<bm::TableWriter>(Native(*aRun.TargetConnection),
+                                                             QuotedTable(*aRun.TargetConnection, t));
+      else if (t.Format == TF::tfConnectionQuery)
+        aRun.Move.writer = bm::MakeSQLWriter(Native(*aRun.TargetConnection), t.SQL);
+      else
+        throw TTransferError(QStringLiteral("Rows can be written into a table or the table of a query only"));
       break;
     default:
       break;
