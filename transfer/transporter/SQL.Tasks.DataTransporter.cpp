@@ -73,13 +73,19 @@ void ApplyDataDefinition(const TSQLTaskDataTransporterDataDefinition &aDefinitio
   using RF = TSQLTaskDataTransporterDataDefinitionRecordFormat;
   const TFormatSettings &f = aDefinition.FormatSettings;
   bm::ValueFormats &formats = aLayout.formats;
+  formats.currency = true;
+  formats.currencyFormat = f.CurrencyFormat;
+  formats.currencyString = f.CurrencyString;
+  formats.currencyDecimals = f.CurrencyDecimals;
   formats.dateFormat = f.ShortDateFormat;
   formats.timeFormat = f.ShortTimeFormat;
   formats.dateSeparator = f.DateSeparator;
   formats.timeSeparator = f.TimeSeparator;
   formats.amText = f.TimeAMString.isEmpty() ? QStringLiteral("AM") : f.TimeAMString;
   formats.pmText = f.TimePMString.isEmpty() ? QStringLiteral("PM") : f.TimePMString;
+  formats.thousandSeparator = f.ThousandSeparator;
   formats.decimalSeparator = f.DecimalSeparator.isNull() ? QChar('.') : f.DecimalSeparator;
+  formats.negCurrFormat = f.NegCurrFormat;
   switch (aDefinition.RecordFormat) {
     case RF::ddrfCommaDoubleQuote: aLayout.SetFormat(bm::RecordFormat::CommaDoubleQuote); break;
     case RF::ddrfSemicolonDoubleQuote: aLayout.SetFormat(bm::RecordFormat::SemicolonDoubleQuote); break;
