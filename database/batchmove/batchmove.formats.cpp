@@ -6,6 +6,9 @@
 // the time separator. Month and day names are the English ones, so a file reads the
 // same on every machine. Seconds keep their fraction: a pattern without "z" writes
 // it after the seconds when the value has one, so no digit of a value is dropped.
+// A currency column, once a data definition gives currency settings, is written with
+// its currency string, grouped digits and sign placement, and read back from any of
+// the placements.
 #include <QDate>
 #include <QRegularExpression>
 
