@@ -6,8 +6,15 @@
 // the time separator. Month and day names are the English ones, so a file reads the
 // same on every machine. Seconds keep their fraction: a pattern without "z" writes
 // it after the seconds when the value has one, so no digit of a value is dropped.
+// A currency column, once a data definition gives currency settings, is written with
+// its currency string, grouped digits and sign placement, and read back from any of
+// the placements.
 #include <QDate>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "batchmove/batchmove.h"
 #include "batchmove/batchmove.internal.h"
@@ -257,6 +264,77 @@ const QRegularExpression &OffsetAtEnd() {
   return re;
 }
 
+bool IsCurrency(const ValueFormats &f, dbc::FieldType aType) { return f.currency && aType == dbc::FieldType::ftCurrency; }
+
+// The shortest text that reads back as the same double, as a dataset gives it.
+std::string ShortestText(double aValue) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, aValue);
+  return std::string(buf, res.ptr);
+}
+
+bool HasThousands(const ValueFormats &f) {
+  return !f.thousandSeparator.isNull() && f.thousandSeparator != f.decimalSeparator;
+}
+
+// The text of a currency value: its digits grouped, its currency string and sign placed.
+QString CurrencyText(double aValue, const ValueFormats &f) {
+  static const char *const kPositive[] = {"$1", "1$", "$ 1", "1 $"};
+  static const char *const kNegative[] = {"($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
+                                          "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+  QString digits = QString::number(std::fabs(aValue), 'f', std::clamp(f.currencyDecimals, 0, 18));
+  const qsizetype point = digits.indexOf(QLatin1Char('.'));
+  if (point >= 0) digits[point] = f.decimalSeparator;
+  if (HasThousands(f))
+    for (qsizetype i = (point >= 0 ? point : digits.size()) - 3; i > 0; i -= 3) digits.insert(i, f.thousandSeparator);
+  const bool negative = std::signbit(aValue);
+  const char *pattern = negative ? kNegative[std::clamp(f.negCurrFormat, 0, 15)] : kPositive[std::clamp(f.currencyFormat, 0, 3)];
+  QString out;
+  for (const char *c = pattern; *c; ++c) {
+    if (*c == '$') out += f.currencyString;
+    else if (*c == '1') out += digits;
+    else out += QLatin1Char(*c);
+  }
+  return out;
+}
+
+// A currency text in any of the placements back as a number; also the plain ISO
+// number, and the texts of the points no currency text can name.
+bool CurrencyToIso(const QString &aText, const ValueFormats &f, std::string &aIso) {
+  QString t = aText.trimmed();
+  if (t == QLatin1String("NaN") || t == QLatin1String("Infinity") || t == QLatin1String("-Infinity")) {
+    aIso = t.toStdString();
+    return true;
+  }
+  bool negative = false;
+  if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+    negative = true;
+    t = t.mid(1, t.size() - 2);
+  }
+  // Every placement has the currency string at one end of the number, with at most a
+  // sign or a blank between.
+  if (!f.currencyString.isEmpty()) {
+    const qsizetype at = t.indexOf(f.currencyString);
+    if (at >= 0) t.remove(at, f.currencyString.size());
+  }
+  t = t.trimmed();
+  if (t.startsWith(QLatin1Char('-')) || t.endsWith(QLatin1Char('-'))) {
+    if (negative) return false;
+    negative = true;
+    t = t.startsWith(QLatin1Char('-')) ? t.mid(1) : t.chopped(1);
+    t = t.trimmed();
+  }
+  if (HasThousands(f)) t.remove(f.thousandSeparator);
+  if (f.decimalSeparator != QLatin1Char('.') && t.contains(QLatin1Char('.'))) return false;
+  t.replace(f.decimalSeparator, QLatin1Char('.'));
+  if (t.isEmpty() || !(t.front().isDigit() || t.front() == QLatin1Char('.'))) return false;
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok) return false;
+  aIso = ShortestText(negative ? -v : v);
+  return true;
+}
+
 }  // namespace
 
 struct ParsedPatterns {
@@ -276,7 +354,7 @@ const ParsedPatterns &ValueFormats::Parsed() const {
 }
 
 bool ValueFormats::IsIso() const {
-  return dateFormat.isEmpty() && timeFormat.isEmpty() && decimalSeparator == QLatin1Char('.');
+  return dateFormat.isEmpty() && timeFormat.isEmpty() && decimalSeparator == QLatin1Char('.') && !currency;
 }
 
 bool ValueFormats::Applies(dbc::FieldType aType) {
@@ -298,6 +376,10 @@ std::string ValueFormats::Format(const dbc::Dataset &aData, std::int64_t aRow, i
   switch (aData.storage(aColumn)) {
     case K::Double:
     case K::Text: {
+      if (IsCurrency(*this, aData.field(aColumn).data_type)) {
+        const double v = aData.as_double(aRow, aColumn);
+        return std::isfinite(v) ? CurrencyText(v, *this).toStdString() : iso;
+      }
       if (!IsExactDecimal(aData.field(aColumn).data_type) && aData.storage(aColumn) == K::Text) return iso;
       QString v = QString::fromStdString(iso);
       v.replace(QLatin1Char('.'), decimalSeparator);
@@ -349,6 +431,7 @@ bool ValueFormats::ToIso(std::string_view aText, dbc::FieldType aType, std::stri
   switch (kind) {
     case K::Double:
     case K::Text: {
+      if (IsCurrency(*this, aType)) return CurrencyToIso(text, *this, aIso);
       if (kind == K::Text && !IsExactDecimal(aType)) break;
       if (decimalSeparator != QLatin1Char('.') && text.contains(QLatin1Char('.'))) return false;
       QString v = text;
@@ -413,6 +496,9 @@ bool ValueFormats::ToIso(std::string_view aText, dbc::FieldType aType, std::stri
 }
 
 QString ValueFormats::Describe(dbc::FieldType aType) const {
+  if (IsCurrency(*this, aType))
+    return QStringLiteral("currency format \"%1\" (negative \"%2\")")
+        .arg(CurrencyText(1234.5, *this), CurrencyText(-1234.5, *this));
   switch (dbc::storage_kind_for(aType)) {
     case dbc::StorageKind::Date: return QStringLiteral("date format \"%1\"").arg(DatePattern(*this));
     case dbc::StorageKind::Time: return QStringLiteral("time format \"%1\"").arg(TimePattern(*this));

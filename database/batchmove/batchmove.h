@@ -46,6 +46,16 @@ struct ValueFormats {
   QChar timeSeparator{':'};  // stands for ":" in timeFormat
   QString amText{QStringLiteral("AM")}, pmText{QStringLiteral("PM")};
   QChar decimalSeparator{'.'};
+  // Values of a currency column, once a data definition gives them: currencyDecimals
+  // decimals, groups of three digits parted by thousandSeparator (none when it is null
+  // or the decimal separator), and currencyString placed by currencyFormat (0 "$1",
+  // 1 "1$", 2 "$ 1", 3 "1 $") or, for a negative value, by negCurrFormat (0 to 15:
+  // "($1)" "-$1" "$-1" "$1-" "(1$)" "-1$" "1-$" "1$-" "-1 $" "-$ 1" "1 $-" "$ 1-" "$ -1"
+  // "1- $" "($ 1)" "(1 $)").
+  bool currency = false;
+  QString currencyString;
+  int currencyFormat = 0, negCurrFormat = 0, currencyDecimals = 2;
+  QChar thousandSeparator;
 
   bool IsIso() const;
   // Whether values of this type are written in these formats (else as ValueText).

@@ -279,6 +279,14 @@ public:
   // that is no such name (empty parts, a quote not closed, a stray quote or bracket,
   // control characters, more than three parts) is refused: false with aError.
   static bool QuoteTypedQualifiedName(TrdbmsRDBMSKind aKind, const QString &aText, QString &aSQL, QString &aError);
+  // The one table a single-table SELECT reads, as SQL text for other statements: its
+  // name after FROM as QuoteTypedQualifiedName reads it, so a quoted part stays as
+  // written and a bare one keeps the engine's folding. aQuery gets the statement
+  // without a closing semicolon. A query of no table, of a joined table, a subquery
+  // or a list of tables, or of more than one query joined by UNION and the like is
+  // refused: false with the reason in aError.
+  static bool TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL, QString &aTable, QString &aQuery,
+                           QString &aError);
   // The data type of a column for a CREATE TABLE statement in a dialect: its
   // type name and the size it takes.
   static QString ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties);

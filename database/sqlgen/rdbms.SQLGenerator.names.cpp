@@ -5,6 +5,8 @@
 #include "dbclient/dbc.errors.h"
 #include "sqlgen/rdbms.SQLGenerator.shared.h"
 
+#include <initializer_list>
+
 using namespace sqlgen;
 
 namespace {
@@ -109,7 +111,165 @@ private:
   qsizetype fAt = 0;
 };
 
+// A query's text as tokens at the level of its own clauses: enough to find the one
+// table it reads, never a parser of the whole language.
+struct TQueryToken {
+  enum TKind { Word, Name, Symbol, Other, End };
+  TKind Kind = End;
+  QString Text;
+  int Depth = 0;       // parentheses around it
+  qsizetype Start = 0;  // where it begins in the text
+};
+
+class TQueryScanner {
+public:
+  TQueryScanner(TrdbmsRDBMSKind aKind, const QString &aText) : fKind(aKind), fText(aText) {}
+
+  TQueryToken Next() {
+    SkipBlanksAndComments();
+    TQueryToken t;
+    t.Start = fAt;
+    t.Depth = fDepth;
+    if (fAt >= fText.size()) return t;
+    const QChar c = fText[fAt];
+    const QChar close = ClosingQuote(fKind, c);
+    if (!close.isNull()) {
+      t.Kind = TQueryToken::Name;
+      SkipQuoted(close, false);
+    } else if (c == u'\'' || c == u'"' || c == u'`') {
+      // A text literal (MySQL reads "..." as one, too).
+      t.Kind = TQueryToken::Other;
+      SkipQuoted(c, fKind == rdbmsKind::MySQL);
+    } else if (IsWordChar(c)) {
+      t.Kind = TQueryToken::Word;
+      while (fAt < fText.size() && IsWordChar(fText[fAt])) ++fAt;
+    } else {
+      t.Kind = TQueryToken::Symbol;
+      ++fAt;
+      if (c == u'(') ++fDepth;
+      else if (c == u')' && fDepth > 0) --fDepth;
+    }
+    t.Text = fText.mid(t.Start, fAt - t.Start);
+    return t;
+  }
+
+private:
+  static bool IsWordChar(QChar c) { return c == u'_' || c == u'$' || c == u'#' || c.isLetterOrNumber(); }
+
+  void SkipBlanksAndComments() {
+    for (;;) {
+      while (fAt < fText.size() && fText[fAt].isSpace()) ++fAt;
+      if (fText.mid(fAt, 2) == QLatin1String("--") || (fKind == rdbmsKind::MySQL && fAt < fText.size() && fText[fAt] == u'#')) {
+        while (fAt < fText.size() && fText[fAt] != u'\n') ++fAt;
+      } else if (fText.mid(fAt, 2) == QLatin1String("/*")) {
+        const qsizetype end = fText.indexOf(QLatin1String("*/"), fAt + 2);
+        fAt = end < 0 ? fText.size() : end + 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // From an opening quote to its closing one; a doubled closing quote stands for itself.
+  void SkipQuoted(QChar aClose, bool aBackslashEscapes) {
+    ++fAt;
+    while (fAt < fText.size()) {
+      const QChar c = fText[fAt++];
+      if (aBackslashEscapes && c == u'\\') {
+        ++fAt;
+      } else if (c == aClose) {
+        if (fAt < fText.size() && fText[fAt] == aClose) ++fAt;
+        else return;
+      }
+    }
+  }
+
+  TrdbmsRDBMSKind fKind;
+  const QString &fText;
+  qsizetype fAt = 0;
+  int fDepth = 0;
+};
+
+bool IsWord(const TQueryToken &aToken, std::initializer_list<const char *> aWords) {
+  if (aToken.Kind != TQueryToken::Word) return false;
+  for (const char *w : aWords)
+    if (aToken.Text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool IsSymbol(const TQueryToken &aToken, char aSymbol) {
+  return aToken.Kind == TQueryToken::Symbol && aToken.Text == QLatin1Char(aSymbol);
+}
+
+// Words that may follow the one table of a query: the clauses of a single-table select.
+bool IsClauseAfterTable(const TQueryToken &aToken) {
+  return IsWord(aToken, {"where", "group", "having", "order", "limit", "offset", "fetch", "for", "window", "plan",
+                         "rows", "lock"});
+}
+
+bool IsSetOperator(const TQueryToken &aToken) {
+  return IsWord(aToken, {"union", "intersect", "except", "minus"});
+}
+
 }  // namespace
+
+bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL, QString &aTable, QString &aQuery,
+                                      QString &aError) {
+  aTable.clear();
+  aQuery = aSQL;
+  aError.clear();
+  TQueryScanner scanner(aKind, aSQL);
+  const QString manyQueries = QStringLiteral("it joins the rows of more than one query");
+  TQueryToken t = scanner.Next();
+  while (t.Kind != TQueryToken::End && !(t.Depth == 0 && (IsWord(t, {"from"}) || IsSetOperator(t))))
+    t = scanner.Next();
+  if (!IsWord(t, {"from"})) {
+    aError = t.Kind == TQueryToken::End ? QStringLiteral("it names no table after FROM") : manyQueries;
+    return false;
+  }
+  // The name as written, dotted parts in the dialect's quotes or bare.
+  t = scanner.Next();
+  const qsizetype nameStart = t.Start;
+  qsizetype nameEnd = nameStart;
+  for (;;) {
+    if (t.Kind != TQueryToken::Word && t.Kind != TQueryToken::Name) {
+      aError = IsSymbol(t, '(') ? QStringLiteral("it reads a subquery or a joined table, not a table")
+                                : QStringLiteral("no table name follows its FROM");
+      return false;
+    }
+    nameEnd = t.Start + t.Text.size();
+    t = scanner.Next();
+    if (!IsSymbol(t, '.')) break;
+    t = scanner.Next();
+  }
+  // A correlation name.
+  if (IsWord(t, {"as"})) t = scanner.Next();
+  if ((t.Kind == TQueryToken::Word && !IsClauseAfterTable(t) && !IsSetOperator(t)) || t.Kind == TQueryToken::Name)
+    t = scanner.Next();
+  if (!(t.Kind == TQueryToken::End || IsSymbol(t, ';') || IsClauseAfterTable(t))) {
+    aError = IsSetOperator(t) ? manyQueries : QStringLiteral("it reads more than one table");
+    return false;
+  }
+  // Other tables in the clauses that follow sit in subqueries: they filter, the rows
+  // still come from this one.
+  while (t.Kind != TQueryToken::End && !IsSymbol(t, ';')) {
+    if (t.Depth == 0 && IsSetOperator(t)) {
+      aError = manyQueries;
+      return false;
+    }
+    t = scanner.Next();
+  }
+  if (IsSymbol(t, ';')) {
+    // A closing semicolon is no part of the query; a second statement is.
+    const qsizetype end = t.Start;
+    if (scanner.Next().Kind != TQueryToken::End) {
+      aError = QStringLiteral("it holds more than one statement");
+      return false;
+    }
+    aQuery = aSQL.left(end);
+  }
+  return QuoteTypedQualifiedName(aKind, aSQL.mid(nameStart, nameEnd - nameStart), aTable, aError);
+}
 
 QString TRDBMSSQLGenerator::QuoteQualifiedName(TrdbmsRDBMSKind aKind, const QString &aSchema, const QString &aName) {
   const QString name = QuoteIdentifier(aKind, aName);

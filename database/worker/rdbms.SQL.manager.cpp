@@ -112,6 +112,9 @@ bool TrdbmsSQLManager::ProcessMessage(msg::Message &m) {
         std::unique_ptr<msg::Payload> task = std::move(fBatchMoveTasks.front());
         fBatchMoveTasks.pop_front();
         msg::post_thread(worker, TSQLRequests::BatchMove::message, 0, 0, std::move(task));
+        // The worker was made for this one task: queued behind it, the end comes when
+        // the task has run, so no idle thread is left for each transfer.
+        TzyqThread::Die(worker);
       }
       return true;
     }

@@ -1,10 +1,10 @@
 #include "worker/rdbms.batchmove.h"
 
+#include "batchmove/batchmove.sqlwriter.h"
 #include "connection/rdbms.connection.fireDac.h"
 #include "dbclient/dbc.errors.h"
 #include "execution/rdbms.connection.DatabaseObjects.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
-#include "sqlgen/rdbms.SQLParser.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
 
 namespace {
@@ -27,24 +27,6 @@ bm::Encoding EncodingOf(TrdbmsBatchMoveTextEncoding e) {
 
 QString QualifiedName(dbc::Connection &aConnection, const TrdbmsBatchMoveTableDriver &aTable) {
   return TRDBMSSQLGenerator::QuoteQualifiedName(aConnection.rdbms_kind(), aTable.fSchemaName, aTable.fTablename);
-}
-
-// The one table a query reads, as the query names it; the rows an SQL writer takes
-// go into it.
-QString TableOfQuery(const QString &aSQL) {
-  QStringList tables;
-  TRDBMSSQLParser parser;
-  parser.SetOnTableFound([&](TRDBMSSQLParser *, const QString &aCatalog, const QString &aSchema, const QString &aTable,
-                             const QString &) {
-    QStringList parts;
-    for (const QString &part : {aCatalog, aSchema, aTable})
-      if (!part.isEmpty()) parts << part;
-    tables << parts.join(QLatin1Char('.'));
-  });
-  parser.ParseSQL(aSQL.toUtf8());
-  if (tables.size() != 1)
-    throw TBatchMoveError(QStringLiteral("The SQL writer's query must read exactly one table: %1").arg(aSQL));
-  return tables.front();
 }
 
 }  // namespace
@@ -139,9 +121,7 @@ std::unique_ptr<bm::Writer> TrdbmsBatchMove::MakeWriter(const TrdbmsBatchMoveDri
     return std::make_unique<bm::TableWriter>(c, QualifiedName(c, *table));
   }
   if (auto *sql = dynamic_cast<const TrdbmsBatchMoveSQLWriter *>(aDriver)) {
-    // Rows go into the query's table, as INSERT statements of the query's columns.
-    const QString table = TableOfQuery(sql->fSQL);
-    return std::make_unique<bm::TableWriter>(ConnectionOf(*sql), table, sql->fSQL);
+    return bm::MakeSQLWriter(ConnectionOf(*sql), sql->fSQL);
   }
   return nullptr;
 }

@@ -192,6 +192,54 @@ TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
   EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
 }
 
+// A query target: the rows go into the one table its query reads, into the query's
+// columns only; the others stay NULL.
+TEST_P(TransferEngines, AQueryTargetFillsTheTableItsQueryReads) {
+  {
+    SCOPED_TRACE("a file into a query target");
+    const QString file = QString::fromStdString(dir_.file("rows.csv"));
+    auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
+    source->SQL = QString::fromStdString(Ordered(src_));
+    auto target = Side(TT::ttFile, TF::tfFileCSV);
+    target->Filename = file;
+    auto out = transfer_test::RunTransfer(std::move(source), std::move(target));
+    ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
+    auto back = Side(TT::ttFile, TF::tfFileCSV);
+    back->Filename = file;
+    auto into = Side(TT::ttConnection, TF::tfConnectionQuery);
+    into->SQL = QString::fromStdString("select * from " + dst_ + " where id > 0 order by id");
+    auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
+    ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
+    EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
+  }
+  {
+    SCOPED_TRACE("a table into a query target of some columns");
+    Run("delete from " + dst_);
+    auto source = Side(TT::ttConnection, TF::tfConnectionTable);
+    source->Tablename = CatalogName(src_);
+    auto into = Side(TT::ttConnection, TF::tfConnectionQuery);
+    into->SQL = QString::fromStdString("select tx, id, vc from " + dst_);
+    auto moved = transfer_test::RunTransfer(std::move(source), std::move(into));
+    ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
+    const std::string some = "select id, vc, tx from ";
+    EXPECT_EQ(Cells(Select(some + dst_ + " order by id")), Cells(Select(some + src_ + " order by id")));
+    EXPECT_EQ(Cells(Select("select count(*) from " + dst_ + " where i2 is not null or bin is not null")),
+              (std::vector<std::vector<std::string>>{{"0"}}));
+  }
+  {
+    SCOPED_TRACE("a query that reads no single table is refused before any row");
+    Run("delete from " + dst_);
+    auto source = Side(TT::ttConnection, TF::tfConnectionTable);
+    source->Tablename = CatalogName(src_);
+    auto into = Side(TT::ttConnection, TF::tfConnectionQuery);
+    into->SQL = QString::fromStdString("select * from " + dst_ + " a join " + src_ + " b on a.id = b.id");
+    auto refused = transfer_test::RunTransfer(std::move(source), std::move(into));
+    EXPECT_FALSE(refused->Success);
+    EXPECT_TRUE(refused->ErrMsg.contains(QStringLiteral("must read exactly one table"))) << refused->ErrMsg.toStdString();
+    EXPECT_EQ(Cells(Select("select count(*) from " + dst_)), (std::vector<std::vector<std::string>>{{"0"}}));
+  }
+}
+
 TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRows) {
   TSQLTaskDataTransporterDataDefinition definition;
   definition.Separator = QChar(';');  // the record format stays the default comma one

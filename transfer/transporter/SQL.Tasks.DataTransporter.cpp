@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "batchmove/batchmove.sqlwriter.h"
 #include "connection/rdbms.connection.fireDac.h"
 #include "connection/rdbms.connection.h"
 #include "dbclient/dbc.errors.h"
@@ -72,13 +73,19 @@ void ApplyDataDefinition(const TSQLTaskDataTransporterDataDefinition &aDefinitio
   using RF = TSQLTaskDataTransporterDataDefinitionRecordFormat;
   const TFormatSettings &f = aDefinition.FormatSettings;
   bm::ValueFormats &formats = aLayout.formats;
+  formats.currency = true;
+  formats.currencyFormat = f.CurrencyFormat;
+  formats.currencyString = f.CurrencyString;
+  formats.currencyDecimals = f.CurrencyDecimals;
   formats.dateFormat = f.ShortDateFormat;
   formats.timeFormat = f.ShortTimeFormat;
   formats.dateSeparator = f.DateSeparator;
   formats.timeSeparator = f.TimeSeparator;
   formats.amText = f.TimeAMString.isEmpty() ? QStringLiteral("AM") : f.TimeAMString;
   formats.pmText = f.TimePMString.isEmpty() ? QStringLiteral("PM") : f.TimePMString;
+  formats.thousandSeparator = f.ThousandSeparator;
   formats.decimalSeparator = f.DecimalSeparator.isNull() ? QChar('.') : f.DecimalSeparator;
+  formats.negCurrFormat = f.NegCurrFormat;
   switch (aDefinition.RecordFormat) {
     case RF::ddrfCommaDoubleQuote: aLayout.SetFormat(bm::RecordFormat::CommaDoubleQuote); break;
     case RF::ddrfSemicolonDoubleQuote: aLayout.SetFormat(bm::RecordFormat::SemicolonDoubleQuote); break;
@@ -194,10 +201,13 @@ void TSQLTaskDataTransporter::AssignWriter(TRun &aRun, TSQLTaskDataTransporterRe
       break;
     case TT::ttConnection:
       aRun.TargetConnection = OpenConnection(t);
-      if (t.Format != TF::tfConnectionTable)
-        throw TTransferError(QStringLiteral("Rows can be written into a table only"));
-      aRun.Move.writer = std::make_unique<bm::TableWriter>(Native(*aRun.TargetConnection),
-                                                           QuotedTable(*aRun.TargetConnection, t));
+      if (t.Format == TF::tfConnectionTable)
+        aRun.Move.writer = std::make_unique<bm::TableWriter>(Native(*aRun.TargetConnection),
+                                                             QuotedTable(*aRun.TargetConnection, t));
+      else if (t.Format == TF::tfConnectionQuery)
+        aRun.Move.writer = bm::MakeSQLWriter(Native(*aRun.TargetConnection), t.SQL);
+      else
+        throw TTransferError(QStringLiteral("Rows can be written into a table or the table of a query only"));
       break;
     default:
       break;

@@ -229,6 +229,50 @@ TEST(SQLGeneratorCore, TypedTableNamesAreReadAsDottedNames) {
                    "like \"my table\"");
 }
 
+// The table rows go into when a query names the target: the one table after the
+// query's own FROM, as written, whatever its clauses, comments and literals hold.
+TEST(SQLGeneratorCore, TheTableOfAQueryIsItsOneTableAfterFrom) {
+  struct Case {
+    TrdbmsRDBMSKind kind;
+    QString sql, table;  // table empty: refused
+    const char *why = "";
+  } cases[] = {
+      {kPG, "select v from \"Ap_Mixed\"", "\"Ap_Mixed\""},
+      {kPG, "select v from \"order\" o where o.v > 1 order by v, id", "\"order\""},
+      {kPG, "select * from \"my table\" as t ;  ", "\"my table\""},
+      {kPG, "select * from zq.\"Ap_Mixed\"", "zq.\"Ap_Mixed\""},
+      {kPG, "select * from \"Zq S\" . plain", "\"Zq S\".plain"},
+      {kPG, "SELECT a, (select max(b) from u) FROM t WHERE c IN (select c from w, x) ORDER BY a, b", "t"},
+      {kPG, "/* from a */ select 'x from y', \"from\" from t -- from z", "t"},
+      {kPG, "select extract(year from d) from t", "t"},
+      {kFB, "select first 5 v from \"my table\" where v is not null", "\"my table\""},
+      {kFB, "select v from rdb$database", "rdb$database"},
+      {kMy, "select v from `my table`", "`my table`"},
+      {kMy, "select v from db.`order` limit 3", "db.`order`"},
+      {kMy, "select \"from x\", 'it''s \\' from y' from t # from u", "t"},
+      // refused
+      {kPG, "select 1", "", "names no table"},
+      {kPG, "select * from a, b", "", "more than one table"},
+      {kPG, "select * from a join b on a.id = b.id", "", "more than one table"},
+      {kPG, "select * from a x left outer join b on x.id = b.id", "", "more than one table"},
+      {kPG, "select * from (select * from a) x", "", "subquery"},
+      {kPG, "select * from a union select * from b", "", "more than one query"},
+      {kPG, "select 1 union select v from b", "", "more than one query"},
+      {kPG, "select * from a; delete from a", "", "more than one statement"},
+      {kPG, "select * from 'a'", "", "no table name"},
+      {kMy, "select * from \"t\"", "", "no table name"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + c.sql.toStdString());
+    QString table, query, why;
+    const bool ok = TRDBMSSQLGenerator::TableOfQuery(c.kind, c.sql, table, query, why);
+    EXPECT_EQ(ok, !c.table.isEmpty()) << why.toStdString();
+    EXPECT_EQ(table, c.table);
+    EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
+    EXPECT_EQ(query.trimmed().endsWith(u';'), false);
+  }
+}
+
 // One row of every kind of value, read through FieldValueToSQL by dialect.
 class FieldLiterals : public ::testing::Test {
  protected:

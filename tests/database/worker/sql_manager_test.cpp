@@ -2,13 +2,17 @@
 // of windows and no database.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 #include "database/worker/sql_worker_support.h"
 #include "dbclient/dbc.errors.h"
 #include "requests/SQL.Tasks.DataTransporter.classes.h"
+#include "support/test_servers.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
 #include "worker/rdbms.SQL.manager.h"
 
@@ -76,10 +80,11 @@ class Manager : public ::testing::Test {
     return static_cast<msg::ThreadId>(m.lParam);
   }
 
-  // Waits until no thread started by the test runs any more.
-  bool AllThreadsEnded() const {
-    for (int i = 0; i < 5000 && msg::live_threads() > threadsBefore_; ++i) std::this_thread::sleep_for(2ms);
-    return msg::live_threads() <= threadsBefore_;
+  // Waits until no thread started by the test (after aBefore were running) runs any more.
+  bool AllThreadsEnded(int aBefore = -1) const {
+    const int before = aBefore < 0 ? threadsBefore_ : aBefore;
+    for (int i = 0; i < 5000 && msg::live_threads() > before; ++i) std::this_thread::sleep_for(2ms);
+    return msg::live_threads() <= before;
   }
 
   msg::QueueWindow main_;
@@ -195,6 +200,60 @@ TEST_F(Manager, ABatchMoveTaskGoesToAWorkerOfItsOwnAndIsAnsweredByNotices) {
   EXPECT_EQ(m.msg, WM_SQLIPC_STATE);
   EXPECT_EQ(m.lParam, 0);
   EXPECT_FALSE(watcher.next(m, 200ms)) << "a batch-move task is not sent back";
+}
+
+// Threads of this process as the system counts them.
+int SystemThreads() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                        std::filesystem::directory_iterator()));
+}
+
+// Every batch-move task gets a worker of its own, which ends with its task: transfers
+// one after the other leave no thread behind. A task that cannot run says why.
+TEST_F(Manager, EachBatchMoveTaskEndsItsWorkerWithItsTask) {
+  zelqo_test::TempDir dir;
+  const QString in = QString::fromStdString(dir.file("in.csv")), out = QString::fromStdString(dir.file("out.csv"));
+  {
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("id;name\n1;a\n2;b\n");
+  }
+  const int liveBefore = msg::live_threads(), systemBefore = SystemThreads();
+  msg::QueueWindow watcher;
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    auto task = std::make_unique<TrdbmsSQLIPCBatchMove>();
+    task->RequestHandle = watcher.handle();
+    auto reader = std::make_unique<TrdbmsBatchMoveCSVReader>();
+    reader->fFileName = in;
+    reader->fFieldDelimiter = QChar(';');
+    task->fReader = std::move(reader);
+    const bool withWriter = i % 2 == 0;
+    if (withWriter) {
+      auto writer = std::make_unique<TrdbmsBatchMoveCSVWriter>();
+      writer->fFileName = out;
+      task->fWriter = std::move(writer);
+    }
+    std::unique_ptr<msg::Payload> payload = std::move(task);
+    ASSERT_TRUE(msg::post_thread(manager_, WM_SQLMANAGER_NEW_BATCHMOVE, 0, 0, std::move(payload)));
+    std::unique_ptr<TSQLTaskDataTransporterDataExchange> end;
+    msg::Message m;
+    while (watcher.next(m, 60s) && !(m.msg == WM_SQLIPC_STATE && m.lParam == 0))
+      if (m.msg == 0x504u && m.lParam == 1) end = m.take<TSQLTaskDataTransporterDataExchange>();
+    ASSERT_TRUE(end);
+    if (withWriter) {
+      EXPECT_EQ(end->StatusStr, QStringLiteral("Done")) << end->ErrMsg.toStdString();
+      EXPECT_EQ(end->RecordCount, 2);
+    } else {
+      EXPECT_EQ(end->Status, 9);
+      EXPECT_TRUE(end->ErrMsg.contains(QStringLiteral("no writer"))) << end->ErrMsg.toStdString();
+    }
+  }
+  // Each worker has ended or is ending; its system thread goes right after it.
+  EXPECT_TRUE(AllThreadsEnded(liveBefore)) << msg::live_threads() - liveBefore << " workers still run";
+  for (int i = 0; i < 5000 && SystemThreads() > systemBefore; ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(SystemThreads(), systemBefore);
+  EXPECT_TRUE(TzyqThread::IsAlive(manager_));
 }
 
 TEST(SQLManagerService, StartRequestAndStop) {

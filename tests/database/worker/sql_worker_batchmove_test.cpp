@@ -1,12 +1,15 @@
 // The worker's batch move (1552): a table read on the worker's own connection goes
-// to a ";"-separated file with its header, the window sees the new row and its end,
-// and a task without a reader ends its row as an error.
+// to a ";"-separated file with its header, the window sees the new row and its end;
+// the SQL writer fills tables whose names need quotes; a task without a reader ends
+// its row as an error.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "database/worker/sql_worker_fixture.h"
 #include "requests/SQL.Tasks.DataTransporter.classes.h"
+#include "support/test_targets.h"
 
 namespace sqlworker_test {
 
@@ -60,6 +63,84 @@ TEST_P(Worker, BatchMoveWritesATableToAFileAndReportsToTheWindow) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray header = GetParam().engine == Engine::FB ? "ID;NAME\n" : "id;name\n";
   EXPECT_EQ(f.readAll(), header + "1;\"a;b\"\n2;plain\n");
+}
+
+// The SQL writer goes into tables whose names need the dialect's quotes, and into
+// schema-qualified ones. The tables with fixed names are temporary on the servers,
+// so they belong to the worker's session alone; the reader connects apart.
+TEST_P(Worker, TheSQLWriterFillsTablesWhoseNamesNeedQuotes) {
+  const Engine e = GetParam().engine;
+  const QString src = Unique("bmq_src");
+  const QString pid = QString::number(QCoreApplication::applicationPid());
+  const QString columns = QStringLiteral(" (id integer not null primary key, v varchar(20))");
+  QStringList drops{QStringLiteral("drop table ") + src};
+  auto run = [&](const QString &sql) {
+    auto answer = Query(sql);
+    ASSERT_TRUE(answer && answer->Success) << sql.toStdString() << ": "
+                                           << (answer ? answer->ErrorMessage.toStdString() : "");
+  };
+  Query(drops.front());
+  run(QStringLiteral("create table ") + src + columns);
+  run(QStringLiteral("insert into %1 values (1, 'a;b')").arg(src));
+  run(QStringLiteral("insert into %1 values (2, null)").arg(src));
+  run(QStringLiteral("insert into %1 values (3, ' x y ')").arg(src));
+
+  // The targets as the query names them.
+  QStringList targets;
+  const QString temporary = e == Engine::FB ? QStringLiteral("create table ") : QStringLiteral("create temporary table ");
+  const QString q = e == Engine::MySQL ? QStringLiteral("`") : QStringLiteral("\"");
+  for (const char *name : {"Ap_Mixed", "order", "my table"}) {
+    targets << q + QLatin1String(name) + q;
+    run(temporary + targets.back() + columns);
+  }
+  if (e != Engine::FB) {
+    QString plainSchema, quotedSchema;
+    if (e == Engine::PG) {
+      plainSchema = QStringLiteral("zq_bmq_") + pid;
+      quotedSchema = QStringLiteral("\"Zq Bmq %1\"").arg(pid);
+      for (const QString &schema : {plainSchema, quotedSchema}) {
+        Query(QStringLiteral("drop schema if exists %1 cascade").arg(schema));
+        run(QStringLiteral("create schema ") + schema);
+        drops << QStringLiteral("drop schema %1 cascade").arg(schema);
+      }
+    } else {
+      plainSchema = QString::fromStdString(Config().database);
+      quotedSchema = q + plainSchema + q;
+    }
+    targets << plainSchema + QStringLiteral(".bmq_q_") + pid
+            << quotedSchema + QStringLiteral(".%1Bmq Q %2%1").arg(q, pid);
+    for (const QString &t : targets.mid(3)) {
+      Query(QStringLiteral("drop table ") + t);
+      run(QStringLiteral("create table ") + t + columns);
+      if (e == Engine::MySQL) drops << QStringLiteral("drop table ") + t;
+    }
+  }
+
+  const auto expected = Query(QStringLiteral("select id, v from %1 order by id").arg(src));
+  ASSERT_TRUE(expected && expected->Success && !expected->Execution->Info.empty());
+  for (const QString &target : targets) {
+    SCOPED_TRACE(target.toStdString());
+    auto task = std::make_unique<TrdbmsSQLIPCBatchMove>();
+    auto reader = std::make_unique<TrdbmsBatchMoveTableReader>();
+    TrdbmsConnectionParams_Server server;
+    TrdbmsConnectionParams_Database database;
+    zelqo_test::FillTestTarget(GetParam().name, server, database, fbFile_);
+    reader->SetConnectionSettings(server, database);
+    reader->fTablename = e == Engine::FB ? src.toUpper() : src;
+    task->fReader = std::move(reader);
+    auto writer = std::make_unique<TrdbmsBatchMoveSQLWriter>();
+    writer->fSQL = QStringLiteral("select id, v from ") + target;
+    task->fWriter = std::move(writer);
+    const std::vector<msg::Message> got = RunTask(window_, worker_, std::move(task));
+    ASSERT_GE(got.size(), 2u);
+    auto *end = dynamic_cast<TSQLTaskDataTransporterDataExchange *>(got[got.size() - 2].object.get());
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->StatusStr, QStringLiteral("Done")) << end->ErrMsg.toStdString();
+    const auto rows = Query(QStringLiteral("select id, v from %1 order by id").arg(target));
+    ASSERT_TRUE(rows && rows->Success && !rows->Execution->Info.empty()) << (rows ? rows->ErrorMessage.toStdString() : "");
+    EXPECT_EQ(zelqo_test::Cells(*rows->Execution->Info[0]->Data), zelqo_test::Cells(*expected->Execution->Info[0]->Data));
+  }
+  for (const QString &drop : drops) Query(drop);
 }
 
 TEST_P(Worker, BatchMoveWithoutReaderEndsAsAnErrorThatSaysSo) {

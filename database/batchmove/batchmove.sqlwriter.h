@@ -1,0 +1,16 @@
+#pragma once
+// The SQL writer: rows go into the one table a query reads, as the query names it,
+// and only into the query's columns.
+#include <QString>
+
+#include <memory>
+
+#include "batchmove/batchmove.h"
+
+namespace bm {
+
+// Fails, naming the reason and the query, when the query does not read exactly one
+// table (a join, a list of tables, a subquery after FROM, a UNION and the like).
+std::unique_ptr<Writer> MakeSQLWriter(dbc::Connection &aConnection, const QString &aSQL);
+
+}  // namespace bm
