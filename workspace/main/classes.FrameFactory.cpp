@@ -100,7 +100,6 @@ QString TFrameFactory::NewTabName() {
   return QStringLiteral("tab_zedera_") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
 }
 
-
 QWidget *TFrameFactory::FrameOfPage(QWidget *aPage) {
   auto *sheet = qobject_cast<TFrameTabSheet *>(aPage);
   return sheet ? sheet->Tag.data() : nullptr;
