@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/resources.h"
+#include "looks/dm.Images.h"
 #include "records/SQL.Tasks.VersionInfo.h"
 
 namespace {
@@ -77,7 +79,9 @@ TfrmAbout::TfrmAbout(QWidget *aOwner) : QDialog(aOwner) {
   layout->addWidget(pnlButton);
 
   // Filled after construction, in this order: pictures, names, the system.
-  imgProduct->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+  const QIcon icon = QApplication::windowIcon().isNull() ? ApplicationIcon() : QApplication::windowIcon();
+  imgProduct->setPixmap(icon.pixmap(QSize(32, 32), imgProduct->devicePixelRatioF()));
+  imgProduct->setAlignment(Qt::AlignCenter);
   imgZYQ->setPixmap(QPixmap::fromImage(LogoImage()));
   const TSQLTaskVersionInfo &info = SQLTaskVersionInfo();
   lblApplicationName->setText(ApplicationTitle);

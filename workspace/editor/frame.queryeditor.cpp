@@ -198,7 +198,7 @@ void TframeQueryEditor::ConnectButtons() {
           [this] { ExecuteQuery(TrdbmsQueryExecutionMode::qemBatch); });
   connect(btnScriptRun, &QToolButton::clicked, this, &TframeQueryEditor::ExecuteScript);
   connect(btnStopQuery, &QToolButton::clicked, this, &TframeQueryEditor::AbortQuery);
-  connect(btnBestFit, &QToolButton::clicked, tsResult, &TResultsPane::RequestBestFit);
+  connect(btnBestFit, &QToolButton::clicked, tsResult, &TResultsPane::ApplyBestFit);
   connect(btnToggleSpecialChars, &QToolButton::clicked, this, &TframeQueryEditor::btnToggleSpecialCharsClick);
   connect(btnIntelisense, &QToolButton::clicked, this, &TframeQueryEditor::RequestObjectNames);
 }

@@ -171,7 +171,10 @@ class TframeQueryEditor : public QWidget {
   // The number in the name "SQLQuery<n>.sql" of a text without a file; whoever makes
   // editors gives each its own, so that no two open editors share a name.
   int DefaultFileNumber() const { return fDefaultFileNumber; }
-  void SetDefaultFileNumber(int aNumber) { fDefaultFileNumber = aNumber; }
+  void SetDefaultFileNumber(int aNumber) {
+    fDefaultFileNumber = aNumber;
+    if (fFullEditorFileName.isEmpty()) SetFullEditorFileName(QString());
+  }
   bool LoadFile(const QString &aFilename);
   void NewFile();
   // True when the text has no unsaved changes, or the user agrees to lose them
@@ -206,7 +209,10 @@ class TframeQueryEditor : public QWidget {
     if (ConfirmDiscard(QStringLiteral("Replace it"))) NewFile();
   }
   void btnQueryLoadClick();
+  // Asks for a file and saves the text there: the way to save under another name.
   void btnQuerySaveClick();
+  // Ctrl+S: writes the file the editor holds at once; a text without a file asks where.
+  void SaveQuery();
   // True when the frame sits on a page of a tab control; its page index there.
   bool InTab(int *aIndex = nullptr) const;
 
@@ -245,6 +251,9 @@ class TframeQueryEditor : public QWidget {
  signals:
   // The state a run leaves on the editor's tab; the tab's owner shows it.
   void TabStatusChanged(TQueryEditorTabStatus aStatus);
+  // The file the text belongs to, or the name a text without a file shows, changed;
+  // the tab or window that holds the editor shows it.
+  void EditorFileNameChanged();
 
  private:
   void SetupWorker();

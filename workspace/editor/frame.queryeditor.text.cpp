@@ -224,7 +224,7 @@ bool TframeQueryEditor::HandleEditorKey(int aKey, Qt::KeyboardModifiers aModifie
     return true;
   }
   if (aKey == Qt::Key_S && ctrl) {
-    btnQuerySaveClick();
+    SaveQuery();
     return true;
   }
   // The menu shows these keys, so they act with the menu closed too; like its items they
@@ -259,17 +259,18 @@ bool TframeQueryEditor::HandleEditorKey(int aKey, Qt::KeyboardModifiers aModifie
 // ------------------------------------------------------------------ files
 
 void TframeQueryEditor::SetFullEditorFileName(const QString &aValue) {
+  const QString wasFull = fFullEditorFileName, wasShown = fEditorFileName;
   if (aValue.isEmpty()) {
     fFullEditorFileName.clear();
     fEditorFilePath.clear();
     fEditorFileName = QStringLiteral("SQLQuery%1.sql").arg(fDefaultFileNumber);
-    return;
+  } else if (aValue.compare(fFullEditorFileName, Qt::CaseInsensitive) != 0) {
+    fFullEditorFileName = aValue;
+    const QFileInfo info(aValue);
+    fEditorFilePath = info.absolutePath() + QDir::separator();
+    fEditorFileName = info.fileName();
   }
-  if (aValue.compare(fFullEditorFileName, Qt::CaseInsensitive) == 0) return;
-  fFullEditorFileName = aValue;
-  const QFileInfo info(aValue);
-  fEditorFilePath = info.absolutePath() + QDir::separator();
-  fEditorFileName = info.fileName();
+  if (fFullEditorFileName != wasFull || fEditorFileName != wasShown) emit EditorFileNameChanged();
 }
 
 // The text goes in and out with its length: a NUL character is text like any other and
@@ -357,8 +358,9 @@ bool TframeQueryEditor::SaveFile(const QString &aFilename) {
     return false;
   }
   fFileEncoding = encoding;
+  const QString savedName = aFilename;  // the name may be the editor's own, cleared next
   fFullEditorFileName.clear();  // the name is set even when only its case differs
-  SetFullEditorFileName(aFilename);
+  SetFullEditorFileName(savedName);
   SetModifiedFlag(0);
   return true;
 }
@@ -390,6 +392,13 @@ void TframeQueryEditor::btnQuerySaveClick() {
                                                                                         : FullEditorFileName(),
                                         QStringLiteral("SQL Files (*.sql)"));
   if (!name.isEmpty()) SaveFile(name);
+}
+
+void TframeQueryEditor::SaveQuery() {
+  if (fFullEditorFileName.isEmpty())
+    btnQuerySaveClick();
+  else
+    SaveFile(fFullEditorFileName);
 }
 
 void TframeQueryEditor::SetModifiedFlag(int aValue) {

@@ -1,6 +1,7 @@
 #include "looks/dm.Images.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -692,8 +693,16 @@ void Fill(TImageList &aList, const std::vector<Glyph> &aGlyphs) {
 
 }  // namespace
 
+QIcon ApplicationIcon() {
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/zelqo-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 TdmImages::TdmImages(QObject *aOwner) : QObject(aOwner) {
   setObjectName(QStringLiteral("dmImages"));
+  QGuiApplication::setWindowIcon(ApplicationIcon());
   Fill(imgMainMenuBar24, MainMenuBarGlyphs());
   Fill(imgToolbarQueryEditor, QueryEditorToolbarGlyphs());
   Fill(imgToolbarDataViewer, DataViewerToolbarGlyphs());

@@ -62,9 +62,14 @@ enum TObjectBrowserToolbarImage : int {
 // imgMainMenuBar24 (24 x 24).
 enum TMainMenuBarImage : int { miFile = 0, miEdit = 1, miWindow = 2, miHelp = 3 };
 
+// The program's icon (scripts/draw-app-icon draws it), at every size it is kept in.
+QIcon ApplicationIcon();
+
 class TdmImages : public QObject {
   Q_OBJECT
  public:
+  // Also makes the program's icon the application's window icon, so every window,
+  // dialog and message box shows it.
   explicit TdmImages(QObject *aOwner = nullptr);
   ~TdmImages() override;
 

@@ -1,7 +1,6 @@
 #include "main/classes.FrameFactory.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -73,6 +72,13 @@ std::unique_ptr<TQueryEditorRequest> RequestFromDesktop(const TAppDesktopData &a
   return request;
 }
 
+// The name a text without a file shows.
+const QRegularExpression &DefaultFileNameForm() {
+  static const QRegularExpression form(QStringLiteral("^SQLQuery(\\d+)\\.sql$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  return form;
+}
+
 }  // namespace
 
 TFrameTabSheet::TFrameTabSheet(QWidget *aParent) : QWidget(aParent) {}
@@ -92,11 +98,6 @@ void TFrameFactory::AssignContainer(QTabWidget *aPageControl) {
 QString TFrameFactory::NewTabName() {
   // The GUID's text without "{", "}" and "-": 32 upper-case hexadecimal digits.
   return QStringLiteral("tab_zedera_") + QUuid::createUuid().toString(QUuid::Id128).toUpper();
-}
-
-QString TFrameFactory::ProgramFolder() const {
-  if (!fProgramFolder.isEmpty()) return fProgramFolder;
-  return QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
 }
 
 QWidget *TFrameFactory::FrameOfPage(QWidget *aPage) {
@@ -136,8 +137,7 @@ QList<TframeQueryEditor *> TFrameFactory::QueryEditors() const {
 }
 
 int TFrameFactory::NextDefaultFileNumber(const TframeQueryEditor *aFor) {
-  static const QRegularExpression defaultName(QStringLiteral("^SQLQuery(\\d+)\\.sql$"),
-                                              QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression &defaultName = DefaultFileNameForm();
   int highest = fLastDefaultFileNumber;
   for (const TframeQueryEditor *editor : QueryEditors()) {
     if (editor == aFor) continue;  // the name it has before it is numbered is no other's
@@ -148,6 +148,38 @@ int TFrameFactory::NextDefaultFileNumber(const TframeQueryEditor *aFor) {
   return fLastDefaultFileNumber;
 }
 
+void TFrameFactory::ShowEditorCaption(TframeQueryEditor *aFrame, const QString &aDatabaseName) {
+  if (!aFrame) return;
+  QWidget *holder = aFrame->parentWidget();
+  const int index = fPageControl ? fPageControl->indexOf(holder) : -1;
+  if (index >= 0)
+    fPageControl->setTabText(index, EditorCaption(*aFrame, aDatabaseName, false));
+  else if (qobject_cast<TfrmFloating *>(holder))
+    holder->setWindowTitle(EditorCaption(*aFrame, aDatabaseName, !aFrame->LinkData.isEmpty()));
+}
+
+void TFrameFactory::FollowFileName(TframeQueryEditor *aFrame, const QString &aDatabaseName) {
+  ShowEditorCaption(aFrame, aDatabaseName);
+  connect(aFrame, &TframeQueryEditor::EditorFileNameChanged, this,
+          [this, aFrame, aDatabaseName] { ShowEditorCaption(aFrame, aDatabaseName); });
+}
+
+QString TFrameFactory::RestoredFileName(TframeQueryEditor *aFrame, const QString &aSavedName) {
+  // Earlier desktops kept a text that was never saved under a default name beside the
+  // program, where no file was ever written. That text has no file: it keeps showing
+  // its number when no open editor shows it already, and saving it asks where.
+  const QFileInfo info(aSavedName);
+  const QRegularExpressionMatch match = DefaultFileNameForm().match(info.fileName());
+  if (aSavedName.isEmpty() || !match.hasMatch() || info.exists()) return aSavedName;
+  const int number = match.captured(1).toInt();
+  bool shown = false;
+  for (const TframeQueryEditor *editor : QueryEditors())
+    if (editor != aFrame && editor->FullEditorFileName().isEmpty() && editor->DefaultFileNumber() == number)
+      shown = true;
+  if (!shown && number > 0) aFrame->SetDefaultFileNumber(number);
+  return QString();
+}
+
 void TFrameFactory::LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) {
   // Numbered before anything can name the text, so the default name is its own.
   aFrame->SetDefaultFileNumber(NextDefaultFileNumber(aFrame));
@@ -156,8 +188,9 @@ void TFrameFactory::LoadContent(TframeQueryEditor *aFrame, const TQueryEditorReq
       aFrame->LoadFile(aRequest.Content);
       break;
     case TQueryEditorRequestContentType::ctScript:
-      aFrame->SetFullEditorFileName(ProgramFolder() +
-                                    QStringLiteral("SQLQuery%1.sql").arg(aFrame->DefaultFileNumber()));
+      // A new text has no file until it is saved: it shows its default name, and saving
+      // it asks where.
+      aFrame->SetFullEditorFileName(QString());
       aFrame->InsertGeneratedSQLAtCursorPos(aRequest.Content);
       break;
     case TQueryEditorRequestContentType::ctObjectCode:
@@ -178,7 +211,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
 
   auto *sheet = new TFrameTabSheet;
   sheet->setObjectName(tabName);
-  const int index = fPageControl->addTab(sheet, QString());
+  fPageControl->addTab(sheet, QString());
 
   auto *frame = new TframeQueryEditor(sheet);
   FillWith(sheet, frame);
@@ -190,7 +223,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
   ShowTabStatus(sheet, TQueryEditorTabStatus::Done);
   connect(frame, &TframeQueryEditor::TabStatusChanged, this,
           [this, sheet](TQueryEditorTabStatus aStatus) { ShowTabStatus(sheet, aStatus); });
-  fPageControl->setTabText(index, EditorCaption(*frame, aRequestNewEditor.Database->Name, false));
+  FollowFileName(frame, aRequestNewEditor.Database->Name);
 
   sheet->Tag = frame;
   fLinkedFormList.insert(tabName, {});
@@ -224,7 +257,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
     frame->RequestWorkerThread();
     LoadContent(frame, aRequestNewEditor);
 
-    form->setWindowTitle(EditorCaption(*frame, aRequestNewEditor.Database->Name, !link.isEmpty()));
+    FollowFileName(frame, aRequestNewEditor.Database->Name);
 
     // Bounds of the client area, as the desktop saves them; -1 keeps the default.
     QRect bounds = form->geometry();
@@ -331,10 +364,8 @@ void TFrameFactory::RestoreQueryWindow(const TAppDesktopData &aDesktopData) {
   const auto request = RequestFromDesktop(aDesktopData);
   TframeQueryEditor *frame = CreateNewQueryEditor(*request);
   frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
-                                  aDesktopData.fUserFilename);
-  // The restored name is part of making the tab: it names the file Save would write.
-  const int index = fPageControl->indexOf(frame->parentWidget());
-  if (index >= 0) fPageControl->setTabText(index, EditorCaption(*frame, request->Database->Name, false));
+                                  RestoredFileName(frame, aDesktopData.fUserFilename));
+  ShowEditorCaption(frame, request->Database->Name);
   frame->UpdateSQLEplorerStatusBar();
 }
 
@@ -346,8 +377,8 @@ void TFrameFactory::RestoreQueryWindowFloating(const TAppDesktopData &aDesktopDa
   request->FloatingHeight = aDesktopData.fFloatingHeight;
   TframeQueryEditor *frame = CreateNewQueryEditorFloating(*request);
   frame->RestoreDesktopFromStream(aDesktopData.fDataStream, aDesktopData.fStreamModified,
-                                  aDesktopData.fUserFilename);
-  frame->window()->setWindowTitle(EditorCaption(*frame, request->Database->Name, !frame->LinkData.isEmpty()));
+                                  RestoredFileName(frame, aDesktopData.fUserFilename));
+  ShowEditorCaption(frame, request->Database->Name);
   frame->UpdateSQLEplorerStatusBar();
 }
 

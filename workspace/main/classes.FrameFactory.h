@@ -103,13 +103,15 @@ class TFrameFactory : public QObject {
   // every number given before. aFor, the editor to be numbered, does not count.
   int NextDefaultFileNumber(const TframeQueryEditor *aFor = nullptr);
 
-  // The folder (with its trailing separator) in which new script editors are named;
-  // the program's folder unless set.
-  QString ProgramFolder() const;
-  void SetProgramFolder(const QString &aFolder) { fProgramFolder = aFolder; }
 
  private:
   void LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest);
+  // The tab's or floating window's caption: the editor's file name and its database.
+  void ShowEditorCaption(TframeQueryEditor *aFrame, const QString &aDatabaseName);
+  // Shows the caption now and again whenever the editor takes another file name.
+  void FollowFileName(TframeQueryEditor *aFrame, const QString &aDatabaseName);
+  // The file name a saved editor comes back with (empty: a text without a file).
+  QString RestoredFileName(TframeQueryEditor *aFrame, const QString &aSavedName);
   // The image of an editor's run state on the tab that holds aPage.
   void ShowTabStatus(QWidget *aPage, TQueryEditorTabStatus aStatus);
   bool TabNameInUse(const QString &aName) const;
@@ -121,6 +123,5 @@ class TFrameFactory : public QObject {
   QTabWidget *fPageControl = nullptr;
   QMap<QString, QList<QPointer<TfrmFloating>>> fLinkedFormList;
   QList<QPointer<TfrmFloating>> fFloatingForms;
-  QString fProgramFolder;
   int fLastDefaultFileNumber = 0;
 };

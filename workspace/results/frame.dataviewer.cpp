@@ -85,6 +85,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
   grdDataViewerDBTableView->setStyleSheet(
       QStringLiteral("QTableView { gridline-color: palette(button); }"));
   InstallGridCopy(grdDataViewerDBTableView);
+  InstallNumberWidening(grdDataViewerDBTableView);
   layout->addWidget(grdDataViewerDBTableView, 1);
 
   // The navigator shows only in edit mode; with no rows read it has nothing to post.

@@ -6,7 +6,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -48,7 +51,80 @@ class TGridCopy : public QObject {
   QTableView *fView;
 };
 
+// Looks at the rows shown once the view has settled after a scroll, a resize or new
+// rows: several changes in one pass of the event loop cost one look.
+class TNumberWidening : public QObject {
+ public:
+  explicit TNumberWidening(QTableView *aView) : QObject(aView), fView(aView) {
+    connect(aView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TNumberWidening::Schedule);
+    connect(aView->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TNumberWidening::Schedule);
+    aView->viewport()->installEventFilter(this);
+    Schedule();
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *aEvent) override {
+    if (aEvent->type() == QEvent::Resize || aEvent->type() == QEvent::Show) Schedule();
+    return false;
+  }
+
+ private:
+  void Schedule() {
+    if (fScheduled) return;
+    fScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+      fScheduled = false;
+      const auto [first, last] = VisibleRows(fView);
+      WidenForNumbers(fView, first, last);
+    });
+  }
+
+  QTableView *fView;
+  bool fScheduled = false;
+};
+
 }  // namespace
+
+bool IsNumberText(const QString &aText) {
+  bool number = false;
+  aText.toDouble(&number);
+  return number;
+}
+
+int CellTextWidth(const QTableView *aView, const QString &aText) {
+  // The item's text margin on both sides, and a little room so that a value that fits
+  // never touches the grid line.
+  const int margin = aView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, aView) + 1;
+  return aView->fontMetrics().horizontalAdvance(aText) + 2 * margin + 8;
+}
+
+std::pair<int, int> VisibleRows(const QTableView *aView) {
+  const QAbstractItemModel *model = aView ? aView->model() : nullptr;
+  if (!model || model->rowCount() == 0) return {-1, -1};
+  const int first = aView->rowAt(0);
+  if (first < 0) return {-1, -1};
+  int last = aView->rowAt(aView->viewport()->height() - 1);
+  if (last < 0) last = model->rowCount() - 1;
+  return {first, last};
+}
+
+void WidenForNumbers(QTableView *aView, int aFirst, int aLast) {
+  const QAbstractItemModel *model = aView ? aView->model() : nullptr;
+  if (!model || aFirst < 0) return;
+  aLast = std::min(aLast, model->rowCount() - 1);
+  for (int c = 0; c < model->columnCount(); ++c) {
+    if (aView->isColumnHidden(c)) continue;
+    int needed = 0;
+    for (int r = aFirst; r <= aLast; ++r) {
+      if (aView->isRowHidden(r)) continue;
+      const QString text = model->index(r, c).data(Qt::DisplayRole).toString();
+      if (IsNumberText(text)) needed = std::max(needed, CellTextWidth(aView, text));
+    }
+    if (needed > aView->columnWidth(c)) aView->setColumnWidth(c, needed);
+  }
+}
+
+void InstallNumberWidening(QTableView *aView) { new TNumberWidening(aView); }
 
 void InstallBlobColumns(QTableView *aView, const dbc::Dataset &aDataset) {
   QAbstractItemDelegate *blob = dmEditRepository ? dmEditRepository->EditRepositoryDefaultBlobView : nullptr;

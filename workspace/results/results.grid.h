@@ -4,6 +4,7 @@
 // BLOB viewer, and Ctrl+C copies the selected cells.
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include "dbclient/dbc.dataset.h"
@@ -26,3 +27,17 @@ void GridSelection(const QTableView *aView, std::vector<int> &aRows, std::vector
 
 // Ctrl+C (the platform's copy key) in aView puts GridSelectionText on the clipboard.
 void InstallGridCopy(QTableView *aView);
+
+// True for a cell text that is a number: best fit and the grid never cut one.
+bool IsNumberText(const QString &aText);
+// The width a column of aView needs to show aText whole.
+int CellTextWidth(const QTableView *aView, const QString &aText);
+// The first and last row aView shows now; -1 and -1 when it shows none.
+std::pair<int, int> VisibleRows(const QTableView *aView);
+// Widens every column of aView in which a number shown among rows aFirst to aLast does
+// not fit; narrows none.
+void WidenForNumbers(QTableView *aView, int aFirst, int aLast);
+// Number columns of aView widen as rows with wider numbers come into view, so a number
+// is never shown cut, whatever widths best fit gave from the rows it measured. Only the
+// rows shown are measured, however many the result holds.
+void InstallNumberWidening(QTableView *aView);

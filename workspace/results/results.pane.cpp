@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -180,6 +179,7 @@ void TResultsPane::AddView(TExecutionResultDataset &aResult, QString &aStep) {
   aStep = QStringLiteral("Creating all columns");
   InstallResultFiltering(view, model, viewData->Dataset.get());
   InstallGridCopy(view);
+  InstallNumberWidening(view);
   aStep = QStringLiteral("Formatting blobs columns");
   InstallBlobColumns(view, ds);
   aStep = QStringLiteral("Formating regular columns");
@@ -230,32 +230,41 @@ void TResultsPane::ApplyBestFitOnce() {
   BestFitColumns(view);
 }
 
+void TResultsPane::ApplyBestFit() {
+  QTableView *view = ActiveView();
+  TgrdResultViewData *data = ActiveViewData();
+  if (!view || !data) return;
+  data->BestFitApplied = true;
+  BestFitColumns(view);
+}
+
 void TResultsPane::BestFitColumns(QTableView *aView) {
   const QAbstractItemModel *model = aView->model();
   if (!model) return;
   // Enough rows to find the widest value of any real result without stalling the
-  // window on a huge one.
+  // window on a huge one, and the rows shown, wherever the user has scrolled to.
   constexpr int kMeasuredRows = 20000;
   // More characters than fit in the widest column a text gets (400 pixels).
   constexpr qsizetype kMeasuredChars = 256;
   const int rows = std::min(model->rowCount(), kMeasuredRows);
-  const QFontMetrics fm = aView->fontMetrics();
-  const int padding = 2 * (aView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, aView) + 1) + 8;
+  auto [firstShown, lastShown] = VisibleRows(aView);
+  firstShown = std::max(firstShown, rows);
   for (int c = 0; c < model->columnCount(); ++c) {
     aView->resizeColumnToContents(c);
     int widest = aView->columnWidth(c);
     int widestNumber = 0;
-    for (int r = 0; r < rows; ++r) {
-      QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
-      bool number = false;
-      text.toDouble(&number);
+    auto measure = [&](int aRow) {
+      QString text = model->data(model->index(aRow, c), Qt::DisplayRole).toString();
+      const bool number = IsNumberText(text);
       // A text is cut to the widest column best fit gives anyway, so a long value
       // costs no more than a short one; a number is measured whole.
       if (!number && text.size() > kMeasuredChars) text.truncate(kMeasuredChars);
-      const int width = fm.horizontalAdvance(text) + padding;
+      const int width = CellTextWidth(aView, text);
       widest = std::max(widest, width);
       if (number) widestNumber = std::max(widestNumber, width);
-    }
+    };
+    for (int r = 0; r < rows; ++r) measure(r);
+    for (int r = firstShown; r <= lastShown; ++r) measure(r);
     aView->setColumnWidth(c, std::max(LimitColumnWidth(widest), widestNumber));
   }
 }

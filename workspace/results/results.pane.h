@@ -61,9 +61,13 @@ class TResultsPane : public QWidget {
   TShown Show(TrdbmsSQLIPCQueryExecution &aRequest);
   // Removes every grid; views go before the datasets they read.
   void Clear();
-  // Best fit for the grid in front, once the grids are laid out.
+  // Best fit for the grid in front, once the grids are laid out; a grid gets it the
+  // first time it comes to the front, so widths the user set later are kept.
   void RequestBestFit();
   void ApplyBestFitOnce();
+  // The best-fit button: the grid in front fits its content again, the rows shown
+  // included, however often it is asked.
+  void ApplyBestFit();
 
   int Count() const;
   QTableView *View(int aIndex) const;
@@ -97,8 +101,9 @@ class TResultsPane : public QWidget {
   static QString WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
                                     const std::vector<int> &aColumns);
   static int LimitColumnWidth(int aWidth) { return aWidth > 400 ? 400 : aWidth; }
-  // Widens or narrows every column to its content, measured over all rows (a view
-  // measures only the rows it shows), shortening long texts but never a number.
+  // Widens or narrows every column to its content, measured over the first rows and
+  // the rows shown (a view alone measures only the rows it shows), shortening long
+  // texts but never a number.
   static void BestFitColumns(QTableView *aView);
 
   QTabWidget *grdResults;

@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTest>
 #include <QToolButton>
 #include <QTableView>
 #include <QThread>
@@ -15,6 +18,7 @@
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.dataset.h"
 #include "dialogs/frm.parameters.h"
+#include "results/results.grid.h"
 #include "support/test_engines.h"
 #include "support/test_servers.h"
 #include "support/test_targets.h"
@@ -167,6 +171,71 @@ TEST_F(QueryEditorPG, InsertStatementsFromRowsRun) {
   EXPECT_EQ(where, QStringLiteral("(a = 2) and (b = 'O''Brien')"));
   Run(QStringLiteral("select count(*) from qe_copy where ") + where);
   EXPECT_EQ(editor_->tsResult->View(0)->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+}
+
+// The text a cell shows: its value as the view's style draws it into the cell, cut with
+// an ellipsis where it does not fit.
+QString ShownCellText(QTableView *aView, const QModelIndex &aIndex) {
+  struct Options : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+  } options;
+  QStyleOptionViewItem option;
+  option.initFrom(aView->viewport());
+  option.font = aView->font();
+  option.fontMetrics = aView->fontMetrics();
+  option.textElideMode = aView->textElideMode();
+  option.rect = aView->visualRect(aIndex);
+  option.rect.setWidth(aView->columnWidth(aIndex.column()) - (aView->showGrid() ? 1 : 0));
+  options.initStyleOption(&option, aIndex);
+  const QRect text = aView->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, aView);
+  const int margin = aView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, aView) + 1;
+  return option.fontMetrics.elidedText(option.text, option.textElideMode, text.width() - 2 * margin);
+}
+
+// The numbers at the end of a million rows are wider than those the first best fit
+// measured: after Ctrl+End every one shows whole, and the best-fit button fits the
+// widest value shown.
+TEST_F(QueryEditorPG, NumbersAtTheEndOfAMillionRowsShowWhole) {
+  editor_->resize(900, 700);
+  editor_->show();
+  Run(QStringLiteral("select g, g*1.5 n from generate_series(1,1000000) g"));
+  QTableView *view = editor_->tsResult->View(0);
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->model()->rowCount(), 1000000);
+  workspace_test::Pump();
+  ASSERT_TRUE(editor_->tsResult->ViewData(0)->BestFitApplied);
+
+  auto checkShown = [&](const char *aWhen) {
+    SCOPED_TRACE(aWhen);
+    const auto [first, last] = VisibleRows(view);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(last, 999999);
+    int cut = 0;
+    for (int r = first; r <= last; ++r)
+      for (int c = 0; c < 2; ++c) {
+        const QModelIndex index = view->model()->index(r, c);
+        const QString value = index.data().toString();
+        const QString shown = ShownCellText(view, index);
+        if (shown != value && ++cut <= 3)
+          ADD_FAILURE() << "row " << r + 1 << " shows " << shown.toStdString() << " for " << value.toStdString()
+                        << " in " << view->columnWidth(c) << " pixels";
+      }
+    EXPECT_EQ(ShownCellText(view, view->model()->index(999999, 0)), QStringLiteral("1000000"));
+    EXPECT_EQ(ShownCellText(view, view->model()->index(999999, 1)), QStringLiteral("1500000.0"));
+  };
+
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  workspace_test::Pump();
+  checkShown("after Ctrl+End");
+
+  // Narrowed by hand, then fitted by the button: wide enough for the last rows' values.
+  view->setColumnWidth(0, 12);
+  view->setColumnWidth(1, 12);
+  editor_->btnBestFit->click();
+  EXPECT_GE(view->columnWidth(0), CellTextWidth(view, QStringLiteral("1000000")));
+  EXPECT_GE(view->columnWidth(1), CellTextWidth(view, QStringLiteral("1500000.0")));
+  checkShown("after best fit");
 }
 
 }  // namespace

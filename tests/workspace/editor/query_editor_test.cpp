@@ -345,7 +345,9 @@ TEST(QueryEditor, SwitchingResultTabsShowsEachOnesFigures) {
   EXPECT_EQ(e.editor->StatusPanelText(2), QStringLiteral(" 0"));
 }
 
-TEST(QueryEditor, BestFitOncePerView) {
+// A grid fits its content when it first comes to the front, and keeps the widths the
+// user gives it afterwards; the button fits it again whenever it is pressed.
+TEST(QueryEditor, BestFitOncePerViewAndOnEveryPressOfTheButton) {
   ConnectedEditor e;
   RunAndAnswer(e, QStringLiteral("select 1"), [](TrdbmsSQLIPCQueryExecution &r) { AddResult(r, Fixture(), true, 2); });
   Pump();
@@ -353,10 +355,14 @@ TEST(QueryEditor, BestFitOncePerView) {
   ASSERT_TRUE(data);
   EXPECT_TRUE(data->BestFitApplied);  // focusing the view asked for it
   QTableView *view = e.editor->tsResult->View(0);
+  const int fitted = view->columnWidth(0);
   view->setColumnWidth(0, 333);
-  e.editor->btnBestFit->click();
+  e.editor->tsResult->RequestBestFit();
   Pump();
   EXPECT_EQ(view->columnWidth(0), 333);
+  e.editor->btnBestFit->click();
+  Pump();
+  EXPECT_EQ(view->columnWidth(0), fitted);
   EXPECT_EQ(TResultsPane::LimitColumnWidth(800), 400);
   EXPECT_EQ(TResultsPane::LimitColumnWidth(300), 300);
 }

@@ -1,4 +1,5 @@
 // The update controller and the about box.
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "dialogs/frm.about.h"
+#include "looks/dm.Images.h"
 #include "main/app.update.h"
 
 namespace {
@@ -66,7 +68,15 @@ TEST(AppUpdate, StartsOneThreadPassesCommandsAndStopsOnce) {
 }
 
 TEST(AboutBox, ShowsVersionWordSizeSystemAndYear) {
+  // The image module, made before any window, gives every window the program's icon.
+  TdmImages images;
+  ASSERT_FALSE(QApplication::windowIcon().isNull());
+  EXPECT_FALSE(QApplication::windowIcon().pixmap(32, 32).isNull()) << "the icon's pictures are not in the program";
+  EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 7);
   TfrmAbout about;
+  EXPECT_FALSE(about.imgProduct->pixmap().isNull());
+  EXPECT_EQ(about.imgProduct->pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
+  EXPECT_EQ(about.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
   EXPECT_EQ(about.windowTitle(), "About");
   EXPECT_EQ(about.size(), QSize(496, 291));
   EXPECT_TRUE(about.lblVersion->text().startsWith("v0."));

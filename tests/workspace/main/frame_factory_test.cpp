@@ -2,6 +2,7 @@
 // bounds, script numbering, closing a tab and restoring saved windows.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
@@ -9,6 +10,7 @@
 #include <QTabWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "app/native.resources.h"
@@ -17,6 +19,7 @@
 #include "results/frame.dataviewer.h"
 #include "main/frm.floating.h"
 #include "records/app.UserDesktop.h"
+#include "support/test_servers.h"
 #include "workspace/main/main_window_fixture.h"
 
 using namespace mw_test;
@@ -25,10 +28,7 @@ namespace {
 
 class FrameFactory : public ::testing::Test {
  protected:
-  FrameFactory() {
-    factory.AssignContainer(&tabs);
-    factory.SetProgramFolder(QStringLiteral("/opt/zelqo/"));
-  }
+  FrameFactory() { factory.AssignContainer(&tabs); }
   ~FrameFactory() override {
     for (TfrmFloating *form : factory.FloatingForms()) delete form;
   }
@@ -153,7 +153,7 @@ TEST_F(FrameFactory, NoTwoOpenEditorsShareADefaultName) {
   script->ContentType = TQueryEditorRequestContentType::ctScript;
   script->Content = QStringLiteral("select 1");
   TframeQueryEditor *first = factory.CreateNewQueryEditor(*script);
-  EXPECT_EQ(first->FullEditorFileName(), QStringLiteral("/opt/zelqo/SQLQuery1.sql")) << "script editors live beside the program";
+  EXPECT_TRUE(first->FullEditorFileName().isEmpty()) << "a new text has no file until it is saved";
   EXPECT_EQ(first->edtEditor->text(), QStringLiteral("select 1"));
   EXPECT_EQ(tabs.tabText(0), QStringLiteral("SQLQuery1.sql - shop"));
 
@@ -169,7 +169,9 @@ TEST_F(FrameFactory, NoTwoOpenEditorsShareADefaultName) {
   EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u' ').toStdString();
 
   // A restored editor shows the name it was saved under, on its tab as in the question
-  // asked before it closes; later editors are numbered above it.
+  // asked before it closes; later editors are numbered above it. Desktops of earlier
+  // versions named a text never saved after a file beside the program that was never
+  // written: it comes back as a text without a file that keeps its number.
   TAppDesktopData saved;
   saved.fUserFilename = QStringLiteral("/opt/zelqo/SQLQuery9.sql");
   saved.fStreamModified = true;
@@ -178,6 +180,8 @@ TEST_F(FrameFactory, NoTwoOpenEditorsShareADefaultName) {
   ASSERT_NO_THROW(factory.RestoreQueryWindow(saved));
   const int restored = tabs.count() - 1;
   EXPECT_EQ(tabs.tabText(restored), QStringLiteral("SQLQuery9.sql - shop"));
+  auto *restoredEditor = qobject_cast<TframeQueryEditor *>(TFrameFactory::FrameOfPage(tabs.widget(restored)));
+  EXPECT_TRUE(restoredEditor->FullEditorFileName().isEmpty());
   workspace_test::MessageBoxes no(mrNo);
   EXPECT_FALSE(factory.ClosePage(restored));
   ASSERT_EQ(no.texts.size(), 1);
@@ -185,8 +189,92 @@ TEST_F(FrameFactory, NoTwoOpenEditorsShareADefaultName) {
   saved.fIsFloating = true;
   saved.fLinkedTo.clear();
   ASSERT_NO_THROW(factory.RestoreQueryWindowFloating(saved));
-  EXPECT_EQ(factory.FloatingForms().last()->windowTitle(), QStringLiteral("SQLQuery9.sql - shop"));
-  EXPECT_EQ(Docked()->EditorFileName(), QStringLiteral("SQLQuery11.sql")) << "10 went to the floating window before it took its saved name";
+  EXPECT_EQ(factory.FloatingForms().last()->windowTitle(), QStringLiteral("SQLQuery10.sql - shop"))
+      << "9 is shown by the tab already";
+  EXPECT_EQ(Docked()->EditorFileName(), QStringLiteral("SQLQuery11.sql"));
+}
+
+// A tab and a floating window name the file their editor holds from the moment it
+// takes one, and Ctrl+S writes that file without asking; a text never saved is kept
+// in the desktop without a file name.
+TEST_F(FrameFactory, CaptionsFollowTheFileAndCtrlSWritesItAtOnce) {
+  zelqo_test::TempDir dir;
+  const QString opened = QString::fromStdString(dir.file("nul.sql"));
+  const QString savedAs = QString::fromStdString(dir.file("saved3.sql"));
+  {
+    QFile file(opened);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("select 1;\n");
+  }
+  QString chosen;
+  int asked = 0;
+  auto previousDialog = TframeQueryEditor::SetFileDialog([&](QWidget *, bool) {
+    ++asked;
+    return chosen;
+  });
+
+  auto script = Request();
+  script->ContentType = TQueryEditorRequestContentType::ctScript;
+  script->Content = QStringLiteral("select 2;");
+  TframeQueryEditor *docked = factory.CreateNewQueryEditor(*script);
+  TfrmFloating *linked = Floating(tabs.widget(0)->objectName());
+  tabs.setCurrentIndex(0);
+  const QString numbered = docked->EditorFileName();
+  ASSERT_TRUE(numbered.startsWith(QStringLiteral("SQLQuery")));
+
+  TQueryEditorDesktopData neverSaved;
+  docked->GetDesktopInfo(neverSaved);
+  EXPECT_TRUE(neverSaved.UserFileName.isEmpty()) << neverSaved.UserFileName.toStdString();
+
+  struct Editor {
+    TframeQueryEditor *frame;
+    std::function<QString()> caption;
+    QString suffix;
+  };
+  const Editor editors[] = {
+      {docked, [&] { return tabs.tabText(0); }, QStringLiteral(" - shop")},
+      {linked->Frame, [&] { return linked->windowTitle(); }, QStringLiteral(" - shop [Linked]")}};
+  for (const Editor &e : editors) {
+    SCOPED_TRACE(e.suffix.toStdString());
+    asked = 0;
+    // Open into the editor.
+    chosen = opened;
+    e.frame->edtEditor->setModified(false);
+    e.frame->btnQueryLoadClick();
+    EXPECT_EQ(e.caption(), QStringLiteral("nul.sql") + e.suffix);
+    e.frame->edtEditor->setText(QStringLiteral("select 'edited';"));
+    EXPECT_TRUE(e.frame->HandleEditorKey(Qt::Key_S, Qt::ControlModifier));
+    EXPECT_EQ(asked, 1) << "Ctrl+S asked for a name for a file it holds";
+    {
+      QFile file(opened);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), QByteArray("select 'edited';"));
+    }
+    // Save under another name.
+    chosen = savedAs;
+    e.frame->btnQuerySaveClick();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(e.caption(), QStringLiteral("saved3.sql") + e.suffix);
+    e.frame->edtEditor->setText(QStringLiteral("select 3;"));
+    EXPECT_TRUE(e.frame->HandleEditorKey(Qt::Key_S, Qt::ControlModifier));
+    EXPECT_EQ(asked, 2) << "Ctrl+S asked again";
+    QFile file(savedAs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("select 3;"));
+    EXPECT_FALSE(e.frame->ModifiedMarkShown());
+    TQueryEditorDesktopData kept;
+    e.frame->GetDesktopInfo(kept);
+    EXPECT_EQ(kept.UserFileName, savedAs);
+
+    // New text: the default name again, and Ctrl+S asks where.
+    e.frame->btnQueryNewClick();
+    EXPECT_TRUE(e.caption().startsWith(QStringLiteral("SQLQuery"))) << e.caption().toStdString();
+    chosen.clear();
+    e.frame->HandleEditorKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked, 3);
+  }
+  EXPECT_EQ(tabs.tabText(0), numbered + QStringLiteral(" - shop")) << "the text keeps its own number";
+  TframeQueryEditor::SetFileDialog(previousDialog);
 }
 
 TEST_F(FrameFactory, ClosingATabLetsItsLinkedWindowsStandAlone) {

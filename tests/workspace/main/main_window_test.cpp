@@ -269,6 +269,7 @@ TEST_F(MainWindow, EditorRequestsAndFloatingWindowsThroughMessages) {
 // Two docked editors, a data viewer, a linked floating editor and an unlinked one.
 TEST_F(MainWindow, TheDesktopComesBackAsItWasLeft) {
   QString names[2];
+  QString savedFile;
   {
     auto window = folders.Start();
     TFrameFactory *factory = window->FrameFactory();
@@ -277,7 +278,7 @@ TEST_F(MainWindow, TheDesktopComesBackAsItWasLeft) {
     first->edtEditor->setModified(false);
     TframeQueryEditor *second = factory->CreateNewQueryEditor(*Request());
     second->edtEditor->setText(QStringLiteral("select 2 -- not saved"));
-    const QString savedFile = QString::fromStdString(folders.file("report.sql"));
+    savedFile = QString::fromStdString(folders.file("report.sql"));
     second->SetFullEditorFileName(savedFile);
     const TrdbmsConnectionParams_Server server;
     const TrdbmsConnectionParams_Database database;
@@ -301,6 +302,9 @@ TEST_F(MainWindow, TheDesktopComesBackAsItWasLeft) {
     ASSERT_EQ(saved.size(), 5) << "the tabs in page order, then the floating windows";
     EXPECT_EQ(saved[2].toObject().value(QStringLiteral("windowtype")).toInt(), 1);
     EXPECT_TRUE(saved[3].toObject().value(QStringLiteral("isfloating")).toBool());
+    // A text never saved has no file to name.
+    EXPECT_EQ(saved[0].toObject().value(QStringLiteral("userfilename")).toString(), QString());
+    EXPECT_EQ(saved[1].toObject().value(QStringLiteral("userfilename")).toString(), savedFile);
   }
 
   auto window = folders.Start();
@@ -317,6 +321,8 @@ TEST_F(MainWindow, TheDesktopComesBackAsItWasLeft) {
   EXPECT_EQ(second->edtEditor->text(), QStringLiteral("select 2 -- not saved"));
   EXPECT_TRUE(second->edtEditor->isModified());
   EXPECT_EQ(second->EditorFileName(), QStringLiteral("report.sql"));
+  EXPECT_EQ(tabs->tabText(1), QStringLiteral("report.sql - shop"));
+  EXPECT_TRUE(first->FullEditorFileName().isEmpty());
   auto *viewer = qobject_cast<TframeDataViewer *>(TFrameFactory::FrameOfPage(tabs->widget(2)));
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->fObjectName, QStringLiteral("orders"));
