@@ -92,6 +92,26 @@ void AssignToParams(const TrdbmsConnectionParams_Server &aServer, QStringList &a
   SetNameValue(aList, QStringLiteral("Server"), aServer.Address);
 }
 
+QString SplitServerAddress(const QString &aAddress, int &aPort) {
+  aPort = 0;
+  if (aAddress.startsWith(QLatin1Char('/'))) return aAddress;
+  const qsizetype colon = aAddress.lastIndexOf(QLatin1Char(':'));
+  if (colon < 0) return aAddress;
+  QString host = aAddress.left(colon);
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
+  else if (host.contains(QLatin1Char(':')))
+    return aAddress;  // an IPv6 address without brackets: its last group is no port
+  const QStringView digits = QStringView(aAddress).mid(colon + 1);
+  if (host.isEmpty() || digits.isEmpty() || digits.size() > 5) return aAddress;
+  for (const QChar c : digits)
+    if (c < u'0' || c > u'9') return aAddress;
+  const int port = digits.toInt();
+  if (port < 1 || port > 65535) return aAddress;
+  aPort = port;
+  return host;
+}
+
 // ---------------------------------------------------------------- JSON form
 
 namespace {

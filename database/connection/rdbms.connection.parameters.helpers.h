@@ -44,6 +44,12 @@ void AssignToParams(const TrdbmsConnectionParams_Database &aDatabase, QStringLis
 // "Server" := Address.
 void AssignToParams(const TrdbmsConnectionParams_Server &aServer, QStringList &aList);
 
+// An address may name the port after the host: "db1:5433", "[::1]:5433". Returns
+// the host and sets aPort to that port; an address without one (a path to a local
+// socket, a bare IPv6 address, a host alone, a port out of range) is returned as it
+// is with aPort 0.
+QString SplitServerAddress(const QString &aAddress, int &aPort);
+
 // ---------------------------------------------------------------- JSON form
 
 // A server object: "id", "name" (resolved), "address", "type", and "databases"
