@@ -33,12 +33,19 @@ QStringList TrdbmsConnectionFireDac::ConnectParams() const {
   QStringList list;
   AssignToParams(Database(), list);
   AssignToParams(Server(), list);
+  // A port in the address is the one to connect to, whatever the database's port.
+  int addressPort = 0;
+  const QString host = SplitServerAddress(Server().Address, addressPort);
+  if (addressPort > 0) {
+    SetNameValue(list, QStringLiteral("Server"), host);
+    SetNameValue(list, QStringLiteral("Port"), QString::number(addressPort));
+  }
   if (Database().ExpressInstance) {
     // Exact, case-sensitive driver ids, as stored by older lists.
     if (Database().DriverID == QLatin1String("MSSQL"))
-      SetNameValue(list, QStringLiteral("server"), Server().Address + QStringLiteral("\\SQLEXPRESS"));
+      SetNameValue(list, QStringLiteral("server"), host + QStringLiteral("\\SQLEXPRESS"));
     if (Database().DriverID == QLatin1String("ORA"))
-      SetNameValue(list, QStringLiteral("server"), Server().Address + QStringLiteral("\\XE"));
+      SetNameValue(list, QStringLiteral("server"), host + QStringLiteral("\\XE"));
   }
   // The settings give no connect timeout, so the driver's own is the one to match.
   if (GivesUpOnSilentServer())

@@ -5,7 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QStringDecoder>
+
+#include <cstring>
 
 #include "connection/rdbms.connection.parameters.helpers.h"
 #include "files/files.private.h"
@@ -48,6 +51,120 @@ Parsed ParseJson(const QByteArray &text, QJsonObject &object) {
   return Parsed::NotJson;
 }
 
+// QJsonDocument keeps one value of a key given twice in an object, so a key given
+// twice is found in the text itself. The text has already parsed as JSON. Each key
+// met again in the same object is noted where it stands: "server 2, database 1: key
+// ...". (The same key in other letter cases stays apart in the parsed object; the
+// readers note it.)
+class TwiceGivenKeys {
+ public:
+  TwiceGivenKeys(const QByteArray &text, QStringList &problems) : text_(text), problems_(problems) {}
+
+  void Scan() {
+    SkipSpace();
+    Value(QString(), Level::Top);
+  }
+
+ private:
+  // What an object's entries are: the list's top, a server, a database, or other.
+  enum class Level { Top, Server, Database, Other };
+
+  void Value(const QString &where, Level level) {
+    if (pos_ >= text_.size()) return;
+    const char c = text_[pos_];
+    if (c == '{') {
+      Object(where, level);
+    } else if (c == '[') {
+      ++pos_;
+      Level inner = Level::Other;
+      if (level == Level::Server || level == Level::Database) inner = level;  // set by the enclosing key
+      int index = 0;
+      for (SkipSpace(); pos_ < text_.size() && text_[pos_] != ']';) {
+        ++index;
+        QString elementWhere = where;
+        if (inner == Level::Server) elementWhere = QStringLiteral("server %1").arg(index);
+        if (inner == Level::Database) elementWhere = where + QStringLiteral(", database %1").arg(index);
+        Value(elementWhere, inner);
+        SkipSpace();
+        if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+        SkipSpace();
+      }
+      ++pos_;
+    } else if (c == '"') {
+      String();
+    } else {  // a number or a literal
+      while (pos_ < text_.size() && !std::strchr(",]} \t\r\n", text_[pos_])) ++pos_;
+    }
+  }
+
+  void Object(const QString &where, Level level) {
+    ++pos_;
+    QSet<QString> seen;
+    for (SkipSpace(); pos_ < text_.size() && text_[pos_] != '}';) {
+      const QString key = String();
+      if (seen.contains(key)) {
+        const QString problem = QStringLiteral("key \"%1\" is given twice").arg(key);
+        problems_.append(where.isEmpty() ? problem : where + QStringLiteral(": ") + problem);
+      }
+      seen.insert(key);
+      const QString folded = key.toLower();
+      SkipSpace();
+      ++pos_;  // ':'
+      SkipSpace();
+      // Arrays under these keys hold the entries that the problems are placed in.
+      Level inner = Level::Other;
+      if (level == Level::Top && folded == QLatin1String("servers")) inner = Level::Server;
+      if (level == Level::Server && folded == QLatin1String("databases")) inner = Level::Database;
+      const bool entries = inner != Level::Other && pos_ < text_.size() && text_[pos_] == '[';
+      Value(where, entries ? inner : Level::Other);
+      SkipSpace();
+      if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+      SkipSpace();
+    }
+    ++pos_;
+  }
+
+  QString String() {
+    QString result;
+    ++pos_;  // the opening quote
+    qsizetype run = pos_;
+    auto flush = [&] { result += QString::fromUtf8(text_.constData() + run, pos_ - run); };
+    while (pos_ < text_.size() && text_[pos_] != '"') {
+      if (text_[pos_] != '\\') {
+        ++pos_;
+        continue;
+      }
+      flush();
+      const char e = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\\';
+      pos_ += 2;
+      switch (e) {
+        case 'b': result += QLatin1Char('\b'); break;
+        case 'f': result += QLatin1Char('\f'); break;
+        case 'n': result += QLatin1Char('\n'); break;
+        case 'r': result += QLatin1Char('\r'); break;
+        case 't': result += QLatin1Char('\t'); break;
+        case 'u':
+          result += QChar(char16_t(text_.mid(pos_, 4).toUShort(nullptr, 16)));
+          pos_ += 4;
+          break;
+        default: result += QLatin1Char(e); break;
+      }
+      run = pos_;
+    }
+    flush();
+    ++pos_;  // the closing quote
+    return result;
+  }
+
+  void SkipSpace() {
+    while (pos_ < text_.size() && std::strchr(" \t\r\n", text_[pos_]) && text_[pos_] != '\0') ++pos_;
+  }
+
+  const QByteArray &text_;
+  QStringList &problems_;
+  qsizetype pos_ = 0;
+};
+
 // The list holds enciphered passwords: readable by the user only, and replaced in one
 // step. Temporary files of a save that was killed are removed first.
 void WriteFileAtomically(const QString &fileName, const QByteArray &content) {
@@ -83,6 +200,7 @@ void TrdbmsConnectionParams::LoadFromFile(const QString &aFileName) {
   // Marked first, cleared only when every entry was read in full: any way out of
   // here before that leaves the file to be kept on the next save.
   fIncompleteLoads.insert(key);
+  fLoadProblems.clear();
 
   QFile file(name);
   if (!file.open(QIODevice::ReadOnly))
@@ -92,20 +210,43 @@ void TrdbmsConnectionParams::LoadFromFile(const QString &aFileName) {
 
   QJsonObject top;
   switch (ParseJson(text, top)) {
-    case Parsed::NotJson: return;  // loads nothing
+    case Parsed::NotJson:  // loads nothing
+      fLoadProblems.append(QStringLiteral("the text is not JSON"));
+      return;
     case Parsed::NotObject:
       Raise(QStringLiteral("Invalid class typecast: the connection list %1 is not a JSON object").arg(name));
     case Parsed::Object: break;
   }
-  const QJsonValue servers = top.value(QStringLiteral("servers"));
-  if (!servers.isArray()) return;  // nothing to load
+  TwiceGivenKeys(text, fLoadProblems).Scan();
 
-  bool valuesIgnored = false;
-  for (const QJsonValue &element : servers.toArray()) {
-    fServerList.push_back(std::make_unique<TrdbmsConnectionParams_Server>());
-    LoadFromJSON(*fServerList.back(), *fzyqCrypt, element, &valuesIgnored);
+  // The one key of the top level, in any letter case.
+  QJsonValue servers(QJsonValue::Undefined);
+  for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
+    if (it.key().compare(QLatin1String("servers"), Qt::CaseInsensitive) != 0)
+      fLoadProblems.append(QStringLiteral("key \"%1\" is not known").arg(it.key()));
+    else if (!servers.isUndefined())
+      fLoadProblems.append(QStringLiteral("key \"%1\" is given twice").arg(it.key()));
+    else
+      servers = it.value();
   }
-  if (!valuesIgnored) fIncompleteLoads.erase(key);
+  if (!servers.isArray()) {  // nothing to load
+    fLoadProblems.append(QStringLiteral("there is no list under key \"servers\""));
+    return;
+  }
+
+  const QJsonArray entries = servers.toArray();
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    fServerList.push_back(std::make_unique<TrdbmsConnectionParams_Server>());
+    QStringList problems;
+    LoadFromJSON(*fServerList.back(), *fzyqCrypt, entries.at(i), &problems);
+    // "server 2: key ..." for the server's own keys, "server 2, database 1: key ..." for its databases'.
+    for (const QString &problem : problems)
+      fLoadProblems.append(QStringLiteral("server %1").arg(i + 1) +
+                           (problem.startsWith(QLatin1String("database ")) ? QStringLiteral(", ")
+                                                                            : QStringLiteral(": ")) +
+                           problem);
+  }
+  if (fLoadProblems.isEmpty()) fIncompleteLoads.erase(key);
 }
 
 void TrdbmsConnectionParams::SaveToFile(const QString &aFilename) {

@@ -5,9 +5,11 @@
 //
 // The file is always replaced atomically. When the last load of a file failed or
 // stopped part-way (not JSON, wrong shape, a value of the wrong type, a password that
-// cannot be deciphered), the file is copied to "<file>.bak" before the first save
-// overwrites it, so a hand-edited or damaged list is never lost.
+// cannot be deciphered, a key given twice or not known), the file is copied to
+// "<file>.bak" before the first save overwrites it, so a hand-edited or damaged list
+// is never lost.
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <set>
@@ -46,6 +48,11 @@ class TrdbmsConnectionParams {
   // Whether the last load of the file failed or stopped part-way and no save has
   // replaced it since (its next save first keeps a ".bak").
   bool LoadIncomplete(const QString &aFileName = QString()) const;
+  // What the last load could not take, one text each naming the key and where it
+  // stands ("server 2, database 1: key \"Port\" is given twice"); keys are matched
+  // without regard to letter case. Any problem leaves the load incomplete. Empty
+  // after a load that raised on an error before it read anything.
+  const QStringList &LoadProblems() const { return fLoadProblems; }
 
   // The index of the first server whose Address equals aServerAddress ignoring ASCII
   // case, else -1.
@@ -84,6 +91,7 @@ class TrdbmsConnectionParams {
   std::unique_ptr<TzyqCryptography> fzyqCrypt;
   QString fFilename;
   std::set<QString> fIncompleteLoads;  // absolute names of files whose last load failed
+  QStringList fLoadProblems;
 };
 
 // The process's connection list (used on the user-interface thread only).

@@ -1,7 +1,9 @@
 #include "connection/rdbms.connection.parameters.helpers.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -90,6 +92,26 @@ void AssignToParams(const TrdbmsConnectionParams_Server &aServer, QStringList &a
   SetNameValue(aList, QStringLiteral("Server"), aServer.Address);
 }
 
+QString SplitServerAddress(const QString &aAddress, int &aPort) {
+  aPort = 0;
+  if (aAddress.startsWith(QLatin1Char('/'))) return aAddress;
+  const qsizetype colon = aAddress.lastIndexOf(QLatin1Char(':'));
+  if (colon < 0) return aAddress;
+  QString host = aAddress.left(colon);
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
+  else if (host.contains(QLatin1Char(':')))
+    return aAddress;  // an IPv6 address without brackets: its last group is no port
+  const QStringView digits = QStringView(aAddress).mid(colon + 1);
+  if (host.isEmpty() || digits.isEmpty() || digits.size() > 5) return aAddress;
+  for (const QChar c : digits)
+    if (c < u'0' || c > u'9') return aAddress;
+  const int port = digits.toInt();
+  if (port < 1 || port > 65535) return aAddress;
+  aPort = port;
+  return host;
+}
+
 // ---------------------------------------------------------------- JSON form
 
 namespace {
@@ -98,38 +120,53 @@ namespace {
   throw ErdbmsConnectionParamsError(std::string("Invalid class typecast: ") + what + " is not a JSON object");
 }
 
-// Readers of one optional key: absent leaves the target alone; a value of another
-// type counts as absent and is noted.
+// Readers of one optional key. Keys are matched without regard to letter case, as
+// hand-edited lists spell them in many ways. A value of another type counts as
+// absent; it, a key given twice in other letter cases and a key no reader asked for
+// are noted in *problems (see Finish), so the list is known to be read incompletely.
 class Reader {
  public:
-  Reader(const QJsonObject &object, bool *ignored) : object_(object), ignored_(ignored) {}
+  Reader(const QJsonObject &object, QStringList *problems) : object_(object), problems_(problems) {
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+      const QString folded = it.key().toLower();
+      const auto known = keys_.constFind(folded);
+      if (known == keys_.cend()) {
+        keys_.insert(folded, it.key());
+        continue;
+      }
+      Note(QStringLiteral("key \"%1\" is given twice (also as \"%2\")").arg(it.key(), *known));
+    }
+  }
 
-  bool Has(const QString &key) const { return object_.contains(key); }
+  bool Has(const QString &key) const { return keys_.contains(key.toLower()); }
+
+  // A key that belongs to the layout but is not read from it.
+  void Skip(const QString &key) { taken_.insert(key.toLower()); }
 
   bool String(const QString &key, QString &target) {
-    const QJsonValue v = object_.value(key);
+    const QJsonValue v = Value(key);
     if (v.isUndefined()) return false;
-    if (!v.isString()) return Ignore();
+    if (!v.isString()) return Ignore(key);
     target = v.toString();
     return true;
   }
 
   bool Bool(const QString &key, bool &target) {
-    const QJsonValue v = object_.value(key);
+    const QJsonValue v = Value(key);
     if (v.isUndefined()) return false;
-    if (!v.isBool()) return Ignore();
+    if (!v.isBool()) return Ignore(key);
     target = v.toBool();
     return true;
   }
 
   // A whole number, taken as a 32-bit integer (its low 32 bits).
   bool Int32(const QString &key, std::int32_t &target) {
-    const QJsonValue v = object_.value(key);
+    const QJsonValue v = Value(key);
     if (v.isUndefined()) return false;
-    if (!v.isDouble()) return Ignore();
+    if (!v.isDouble()) return Ignore(key);
     const double d = v.toDouble();
     constexpr double limit = 9223372036854775808.0;  // 2^63
-    if (!(d == std::floor(d) && d >= -limit && d < limit)) return Ignore();
+    if (!(d == std::floor(d) && d >= -limit && d < limit)) return Ignore(key);
     const std::int64_t wide = v.toInteger(static_cast<qint64>(d));
     target = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
     return true;
@@ -152,22 +189,49 @@ class Reader {
 
   // An array; anything else counts as absent.
   bool Array(const QString &key, QJsonArray &target) {
-    const QJsonValue v = object_.value(key);
+    const QJsonValue v = Value(key);
     if (v.isUndefined()) return false;
-    if (!v.isArray()) return Ignore();
+    if (!v.isArray()) return Ignore(key);
     target = v.toArray();
     return true;
   }
 
-  bool Ignore() {
-    if (ignored_) *ignored_ = true;
+  bool Ignore(const QString &key) {
+    Note(QStringLiteral("the value of key \"%1\" is not of the expected type").arg(Spelling(key)));
     return false;
   }
 
+  // Notes every key of the object that no reader asked for.
+  void Finish() {
+    for (auto it = keys_.cbegin(); it != keys_.cend(); ++it)
+      if (!taken_.contains(it.key())) Note(QStringLiteral("key \"%1\" is not known").arg(it.value()));
+  }
+
+  void Note(const QString &problem) {
+    if (problems_) problems_->append(problem);
+  }
+
  private:
+  QJsonValue Value(const QString &key) {
+    const QString folded = key.toLower();
+    taken_.insert(folded);
+    const auto found = keys_.constFind(folded);
+    return found == keys_.cend() ? QJsonValue(QJsonValue::Undefined) : object_.value(*found);
+  }
+
+  QString Spelling(const QString &key) const { return keys_.value(key.toLower(), key); }
+
   const QJsonObject &object_;
-  bool *ignored_;
+  QStringList *problems_;
+  QHash<QString, QString> keys_;  // folded key -> the key as the object spells it
+  QSet<QString> taken_;           // folded keys a reader asked for
 };
+
+// The problems of one entry, each placed in it ("database 2: ...").
+void NoteAll(QStringList *problems, const QString &where, const QStringList &inner) {
+  if (!problems) return;
+  for (const QString &p : inner) problems->append(where + QStringLiteral(": ") + p);
+}
 
 QString EncipherPassword(TzyqCryptography &crypt, const TrdbmsConnectionParams_Database &db) {
   try {
@@ -221,10 +285,10 @@ zyq::JsonValue SaveToJSON(const TrdbmsConnectionParams_Server &aServer, TzyqCryp
 }
 
 void LoadFromJSON(TrdbmsConnectionParams_Database &aDatabase, TzyqCryptography &aCrypt, const QJsonValue &aValue,
-                  bool *aValuesIgnored) {
+                  QStringList *aProblems) {
   if (!aValue.isObject()) RaiseNotAnObject("a database entry");
   const QJsonObject object = aValue.toObject();
-  Reader r(object, aValuesIgnored);
+  Reader r(object, aProblems);
   r.String(QStringLiteral("dbid"), aDatabase.DBID);
   r.String(QStringLiteral("name"), aDatabase.Name);
   r.String(QStringLiteral("path"), aDatabase.DatabasePath);
@@ -254,20 +318,21 @@ void LoadFromJSON(TrdbmsConnectionParams_Database &aDatabase, TzyqCryptography &
       if (schema.isString())
         aDatabase.MetaSchemaList.append(schema.toString());
       else
-        r.Ignore();
+        r.Ignore(QStringLiteral("metaschemalist"));
     }
   }
   r.Low8(QStringLiteral("protocol"), aDatabase.Protocol);
   r.String(QStringLiteral("authmode"), aDatabase.AuthMode);
   r.String(QStringLiteral("charset"), aDatabase.Charset);
   r.String(QStringLiteral("rolename"), aDatabase.RoleName);
+  r.Finish();
 }
 
 void LoadFromJSON(TrdbmsConnectionParams_Server &aServer, TzyqCryptography &aCrypt, const QJsonValue &aValue,
-                  bool *aValuesIgnored) {
+                  QStringList *aProblems) {
   if (!aValue.isObject()) RaiseNotAnObject("a server entry");
   const QJsonObject object = aValue.toObject();
-  Reader r(object, aValuesIgnored);
+  Reader r(object, aProblems);
   QString name;
   QJsonArray databases;
 
@@ -276,18 +341,24 @@ void LoadFromJSON(TrdbmsConnectionParams_Server &aServer, TzyqCryptography &aCry
     if (r.String(QStringLiteral("name"), name)) aServer.SetName(name);
     r.String(QStringLiteral("address"), aServer.Address);
     r.Low8(QStringLiteral("type"), aServer.ServerType);
-    if (r.Array(QStringLiteral("databases"), databases)) {
-      for (const QJsonValue &element : databases) {
+    const bool hasDatabases = r.Array(QStringLiteral("databases"), databases);
+    r.Finish();  // the server's own problems come before its databases'
+    if (hasDatabases) {
+      for (qsizetype i = 0; i < databases.size(); ++i) {
         TrdbmsConnectionParams_Database *db =
             aServer.Databases.Add(std::make_unique<TrdbmsConnectionParams_Database>());
-        LoadFromJSON(*db, aCrypt, element, aValuesIgnored);
+        QStringList problems;
+        LoadFromJSON(*db, aCrypt, databases.at(i), aProblems ? &problems : nullptr);
+        NoteAll(aProblems, QStringLiteral("database %1").arg(i + 1), problems);
       }
     }
     return;
   }
 
   // The legacy layout: the driver settings belonged to the server and hold for each
-  // of its databases.
+  // of its databases. Its "id" and "type" were never read back.
+  r.Skip(QStringLiteral("id"));
+  r.Skip(QStringLiteral("type"));
   if (r.String(QStringLiteral("name"), name)) aServer.SetName(name);
   r.String(QStringLiteral("server"), aServer.Address);
   aServer.ServerType = TrdbmsServerType::stRemote;
@@ -299,10 +370,14 @@ void LoadFromJSON(TrdbmsConnectionParams_Server &aServer, TzyqCryptography &aCry
   r.String(QStringLiteral("driverID"), driverID);
   r.String(QStringLiteral("drivername"), driverName);
   r.String(QStringLiteral("vendorlib"), vendorLib);
-  if (r.Array(QStringLiteral("databases"), databases)) {
-    for (const QJsonValue &element : databases) {
+  const bool hasDatabases = r.Array(QStringLiteral("databases"), databases);
+  r.Finish();
+  if (hasDatabases) {
+    for (qsizetype i = 0; i < databases.size(); ++i) {
       auto db = std::make_unique<TrdbmsConnectionParams_Database>();
-      LoadFromJSON(*db, aCrypt, element, aValuesIgnored);
+      QStringList problems;
+      LoadFromJSON(*db, aCrypt, databases.at(i), aProblems ? &problems : nullptr);
+      NoteAll(aProblems, QStringLiteral("database %1").arg(i + 1), problems);
       db->Port = port;
       db->DriverID = driverID;
       db->DriverName = driverName;

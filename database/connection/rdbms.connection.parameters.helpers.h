@@ -44,6 +44,12 @@ void AssignToParams(const TrdbmsConnectionParams_Database &aDatabase, QStringLis
 // "Server" := Address.
 void AssignToParams(const TrdbmsConnectionParams_Server &aServer, QStringList &aList);
 
+// An address may name the port after the host: "db1:5433", "[::1]:5433". Returns
+// the host and sets aPort to that port; an address without one (a path to a local
+// socket, a bare IPv6 address, a host alone, a port out of range) is returned as it
+// is with aPort 0.
+QString SplitServerAddress(const QString &aAddress, int &aPort);
+
 // ---------------------------------------------------------------- JSON form
 
 // A server object: "id", "name" (resolved), "address", "type", and "databases"
@@ -53,11 +59,14 @@ zyq::JsonValue SaveToJSON(const TrdbmsConnectionParams_Server &aServer, TzyqCryp
 zyq::JsonValue SaveToJSON(const TrdbmsConnectionParams_Database &aDatabase, TzyqCryptography &aCrypt);
 
 // Fill a server or a database from a JSON object (a server in the current or the
-// legacy layout). Every key is optional; a key of the wrong type counts as absent and
-// sets *aValuesIgnored when given. Raise ErdbmsConnectionParamsError when aValue (or
-// a database inside it) is not an object or a password cannot be deciphered; what
-// was read before the error stays (a server keeps the databases appended so far).
+// legacy layout). Every key is optional and is matched without regard to letter case.
+// What cannot be taken is appended to *aProblems when given, one text each naming
+// the key (and, for a server, the database it stands in): a value of the wrong type
+// (which counts as absent), a key given twice in other letter cases, a key that is
+// not known. Raise ErdbmsConnectionParamsError when aValue (or a database inside it)
+// is not an object or a password cannot be deciphered; what was read before the
+// error stays (a server keeps the databases appended so far).
 void LoadFromJSON(TrdbmsConnectionParams_Server &aServer, TzyqCryptography &aCrypt, const QJsonValue &aValue,
-                  bool *aValuesIgnored = nullptr);
+                  QStringList *aProblems = nullptr);
 void LoadFromJSON(TrdbmsConnectionParams_Database &aDatabase, TzyqCryptography &aCrypt, const QJsonValue &aValue,
-                  bool *aValuesIgnored = nullptr);
+                  QStringList *aProblems = nullptr);

@@ -1,10 +1,15 @@
 #include "app/app.settings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cstdint>
+#include <ctime>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace zyq {
 
@@ -36,15 +41,8 @@ QString Unquoted(const QString &aValue) {
   return aValue;
 }
 
-IniFile ReadIniFile(const QString &aFileName) {
+IniFile ParseIniFile(const QString &aFileName, QByteArray content) {
   IniFile ini;
-  QFile file(aFileName);
-  if (!file.exists()) return ini;
-  if (!file.open(QIODevice::ReadOnly)) {
-    ini.unreadable << QStringLiteral("%1, %2").arg(aFileName, file.errorString().toLower());
-    return ini;
-  }
-  QByteArray content = file.readAll();
   if (content.startsWith("\xEF\xBB\xBF")) content.remove(0, 3);
   QString section;
   bool sectionKnown = true;
@@ -81,7 +79,109 @@ IniFile ReadIniFile(const QString &aFileName) {
   return ini;
 }
 
+// What identifies one state of the file without reading it. A write changes the
+// change time and the size or modification time; a replacement the inode.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static FileStamp Of(const QString &aFileName) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(aFileName).constData(), &st) != 0) return stamp;
+    stamp = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return stamp;
+  }
+
+  bool operator==(const FileStamp &o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// The file as last read, kept until it changes (guarded by settingsMutex). File
+// systems stamp times from a coarse clock (ticks of some milliseconds, whole seconds
+// on some), so a rewrite of the same size within the tick of the last write leaves
+// the stamp as it was. While the last modification is that recent, the content
+// itself is compared; once it is older, a new write must move the stamp.
+struct CachedIniFile {
+  QString fileName;
+  FileStamp stamp;
+  QByteArray digest;        // of the content read
+  timespec verifiedAt{};    // when the content was last read
+  IniFile ini;
+  bool valid = false;
+};
+CachedIniFile cachedIni;
+std::uint64_t contentReads = 0;
+
+// Longer than any file system's time stamp granularity.
+constexpr std::int64_t kStampGranularityNs = 2'000'000'000;
+
+std::int64_t Nanoseconds(const timespec &t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+timespec Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+QByteArray ReadContent(const QString &aFileName, QString &aError) {
+  QFile file(aFileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    aError = file.errorString().toLower();
+    return {};
+  }
+  ++contentReads;
+  return file.readAll();
+}
+
+// The settings file's lines, read again only when the file changed. Call with
+// settingsMutex held.
+const IniFile &CurrentIniFile() {
+  const QString fileName = injectedFileName.isEmpty() ? ProgramSideFileName(QStringLiteral(".ini")) : injectedFileName;
+  const FileStamp stamp = FileStamp::Of(fileName);
+  CachedIniFile &cache = cachedIni;
+  const bool sameStamp = cache.valid && cache.fileName == fileName && cache.stamp == stamp;
+  if (sameStamp &&
+      (!stamp.exists || Nanoseconds(stamp.modified) < Nanoseconds(cache.verifiedAt) - kStampGranularityNs))
+    return cache.ini;
+
+  cache.valid = false;
+  cache.fileName = fileName;
+  cache.stamp = stamp;
+  cache.verifiedAt = Now();
+  if (!stamp.exists) {
+    cache.ini = IniFile();
+    cache.digest.clear();
+    cache.valid = true;
+    return cache.ini;
+  }
+  QString error;
+  const QByteArray content = ReadContent(fileName, error);
+  if (!error.isEmpty()) {  // tried again at the next look-up
+    cache.ini = IniFile();
+    cache.ini.unreadable << QStringLiteral("%1, %2").arg(fileName, error);
+    return cache.ini;
+  }
+  const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+  if (!(sameStamp && digest == cache.digest)) cache.ini = ParseIniFile(fileName, content);
+  cache.digest = digest;
+  cache.valid = true;
+  return cache.ini;
+}
+
 }  // namespace
+
+std::uint64_t SettingsFileContentReads() {
+  std::lock_guard lock(settingsMutex);
+  return contentReads;
+}
 
 QString ProgramSideFileName(const QString &suffix) {
   return QCoreApplication::applicationFilePath() + suffix;
@@ -105,7 +205,8 @@ TSettingLookUp LookUpSetting(const QString &key) {
   const qsizetype slash = key.indexOf(u'/');
   const QString section = slash < 0 ? QString() : key.left(slash);
   const QString name = slash < 0 ? key : key.mid(slash + 1);
-  const IniFile ini = ReadIniFile(SettingsFileName());
+  std::lock_guard lock(settingsMutex);
+  const IniFile &ini = CurrentIniFile();
   result.unreadable = ini.unreadable;
   // The first line that names the key counts, as with the platform's reader.
   for (const IniLine &line : ini.lines) {
@@ -123,9 +224,12 @@ QVariant ReadSetting(const QString &key, const QVariant &defaultValue) {
   return found.present ? QVariant(found.value) : defaultValue;
 }
 
-
 QString SettingsFileError() {
-  const QStringList unreadable = ReadIniFile(SettingsFileName()).unreadable;
+  QStringList unreadable;
+  {
+    std::lock_guard lock(settingsMutex);
+    unreadable = CurrentIniFile().unreadable;
+  }
   if (unreadable.isEmpty()) return QString();
   return QStringLiteral("Some settings cannot be read (%1): the program's built-in values stand in their place")
       .arg(unreadable.join(QStringLiteral("; ")));

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
+
 namespace zyq {
 
 // The program's full file name with `suffix` appended ("/opt/zelqo/zelqo-explorer"
@@ -37,6 +39,11 @@ TSettingLookUp LookUpSetting(const QString &key);
 // The value of `key` ("Group/Name") as text, or `defaultValue` when the file or the
 // key is absent. Safe from any thread.
 QVariant ReadSetting(const QString &key, const QVariant &defaultValue);
+// The file is read at the first look-up and again only when it has changed since
+// (its size, times or inode moved, or, while its last change is too recent for the
+// file system's time stamps to tell, its content). How often its content was read,
+// for tests.
+std::uint64_t SettingsFileContentReads();
 // Why the settings file cannot be read whole, naming its lines that cannot be taken;
 // empty when it can (or there is no file). For the start-up, which tells the user.
 QString SettingsFileError();

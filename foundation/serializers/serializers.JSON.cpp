@@ -52,6 +52,13 @@ double JsonNumber(const QJsonValue &v) {
   return zyq::serializers::JSONNumber(v);
 }
 
+// A property of an enumeration or set type. A set of a plain integer type (no
+// enumeration type of its own) takes the raw bits.
+QVariant EnumOrSetValue(const QMetaProperty &p, std::int64_t n) {
+  if (!(p.metaType().flags() & QMetaType::IsEnumeration)) return zyq::serializers::RawInteger(p.metaType(), n);
+  return zyq::serializers::EnumerationValue(p.metaType(), p.enumerator(), n);
+}
+
 QString JsonString(const QJsonValue &v) {
   if (!v.isString()) Mismatch("A text", v);
   return v.toString();
@@ -422,7 +429,8 @@ QVariant TzyqSerializersJSON::JSONToValue(const QJsonValue &json, QMetaType type
                                           QObject *owner, int depth) const {
   CheckDepth(depth);
   if (json.isNull() || json.isUndefined()) return current;
-  if (type.flags() & QMetaType::IsEnumeration) return zyq::serializers::RawInteger(type, JsonInteger(json));
+  if (type.flags() & QMetaType::IsEnumeration)
+    return zyq::serializers::EnumerationValue(type, zyq::serializers::DeclaredEnumeration(type), JsonInteger(json));
   switch (type.id()) {
     case QMetaType::QString: return QVariant(JsonString(json));
     case QMetaType::QByteArray: return QVariant(JsonString(json).toUtf8());
@@ -526,7 +534,7 @@ void TzyqSerializersJSON::FillObject(const QJsonValue &json, const QMetaObject &
     QVariant value;
     try {
       value = (p.isEnumType() || p.isFlagType())
-                  ? (found->isNull() ? current : zyq::serializers::RawInteger(p.metaType(), JsonInteger(*found)))
+                  ? (found->isNull() ? current : EnumOrSetValue(p, JsonInteger(*found)))
                   : JSONToValue(*found, p.metaType(), current, owner, depth + 1);
     } catch (const EConvertError &e) {
       throw EConvertError(std::string("Property ") + p.name() + ": " + e.what());

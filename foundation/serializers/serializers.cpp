@@ -59,6 +59,41 @@ std::int64_t RawBits(const QVariant &value) {
   return bits;
 }
 
+QMetaEnum DeclaredEnumeration(QMetaType type) {
+  const QMetaObject *meta = type.metaObject();  // the enclosing class or namespace
+  if (!meta || !(type.flags() & QMetaType::IsEnumeration)) return {};
+  QByteArray name(type.name());
+  if (const qsizetype colon = name.lastIndexOf("::"); colon >= 0) name = name.mid(colon + 2);
+  const int index = meta->indexOfEnumerator(name.constData());
+  return index < 0 ? QMetaEnum() : meta->enumerator(index);
+}
+
+QVariant EnumerationValue(QMetaType type, const QMetaEnum &declared, std::int64_t n) {
+  if (declared.isValid() && declared.isFlag()) return RawInteger(type, n);
+  const bool isUnsigned = type.flags() & QMetaType::IsUnsignedEnumeration;
+  bool taken = false;
+  if (declared.isValid()) {
+    // The meta-object system keeps each value as an int: an unsigned type's values
+    // above INT_MAX come back negative.
+    for (int i = 0; i < declared.keyCount() && !taken; ++i) {
+      const int v = declared.value(i);
+      taken = n == v || (isUnsigned && v < 0 && n == static_cast<std::int64_t>(static_cast<std::uint32_t>(v)));
+    }
+  } else {
+    const qsizetype size = type.sizeOf();
+    if (size >= 1 && size < 8) {
+      const int bits = static_cast<int>(size) * 8;
+      taken = isUnsigned ? n >= 0 && n < (std::int64_t(1) << bits)
+                         : n >= -(std::int64_t(1) << (bits - 1)) && n < (std::int64_t(1) << (bits - 1));
+    } else {
+      taken = size == 8 && (!isUnsigned || n >= 0);
+    }
+  }
+  if (!taken)
+    throw EConvertError("'" + std::to_string(n) + "' is not a value of " + std::string(type.name()));
+  return RawInteger(type, n);
+}
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -278,11 +313,15 @@ QVariant DeserializeArray(QMetaType type, const QJsonArray &json, const QVariant
 
 namespace {
 
+// `declared` describes an enumeration or set property; for a bare enumeration type
+// the type's own declaration is looked up.
 QVariant DeserializeValueIn(QMetaType type, const QJsonValue &json, const QVariant &current, bool enumLike,
-                            QObject *owner) {
+                            QObject *owner, const QMetaEnum &declared = QMetaEnum()) {
   const int id = type.id();
   const QString text = JSONValueText(json);
-  if (enumLike || (type.flags() & QMetaType::IsEnumeration)) return RawInteger(type, StrToInt(text));
+  if (type.flags() & QMetaType::IsEnumeration)
+    return EnumerationValue(type, declared.isValid() ? declared : DeclaredEnumeration(type), StrToInt(text));
+  if (enumLike) return RawInteger(type, StrToInt(text));
   switch (id) {
     case QMetaType::Bool: return QVariant(StrToInt(text) != 0);
     case QMetaType::SChar:
@@ -368,7 +407,7 @@ void DeserializeObject(const QMetaObject &meta, const QJsonValue &json, void *in
     QVariant value;
     try {
       value = DeserializeValueIn(p.metaType(), *found, ReadProperty(p, instance, isObject),
-                                 p.isEnumType() || p.isFlagType(), owner);
+                                 p.isEnumType() || p.isFlagType(), owner, p.enumerator());
     } catch (const EConvertError &e) {
       throw EConvertError(std::string("Property ") + p.name() + ": " + e.what());
     }

@@ -3,7 +3,8 @@
 // properties with Q_PROPERTY (Q_GADGET or Q_OBJECT); the JSON keys are the property
 // names. The reader is lenient in the way the update service's files need it:
 // integer, enumeration and set targets take the value's text, so "12" and 12 both
-// read as 12, while an enumeration's name does not convert. Values that do not
+// read as 12, while an enumeration's name does not convert, and an enumeration takes
+// only its declared values. Values that do not
 // convert raise TzyqUtilsStrings::EConvertError; JSON of the wrong shape raises
 // EzyqSerializerError. Neither ever leaves an object half-built behind: the object
 // being filled belongs to the caller (or, for JSONToObject, is freed on the error).
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
+#include <QMetaEnum>
 #include <QMetaObject>
 #include <QMetaType>
 #include <QVariant>
@@ -111,6 +113,14 @@ double JSONNumber(const QJsonValue &v);
 // Values of integer-backed types (enumerations, sets) from and to their raw bits.
 QVariant RawInteger(QMetaType type, std::int64_t bits);
 std::int64_t RawBits(const QVariant &value);
+// The enumeration an enumeration type declares (Q_ENUM, Q_ENUM_NS); invalid for an
+// enumeration the meta-object system does not describe.
+QMetaEnum DeclaredEnumeration(QMetaType type);
+// The value of `type` numbered `n`: a set (a flag enumeration) takes the raw bits;
+// an enumeration only one of its declared values, or, where none are declared, a
+// number the type can hold. EConvertError otherwise, so nothing is stored cut short
+// or as a value the type does not have.
+QVariant EnumerationValue(QMetaType type, const QMetaEnum &declared, std::int64_t n);
 
 template <class T>
 std::int32_t TArrayLoader<T>::ToInt(const QJsonValue &v) {

@@ -127,6 +127,15 @@ TframeObjectBrowser::TframeObjectBrowser(QWidget *aParent, const QString &aConne
     // shown, and the file itself is kept (its next save leaves a ".bak").
     try {
       ConnectionParams.LoadFromFile();
+      if (const QStringList &problems = ConnectionParams.LoadProblems(); !problems.isEmpty()) {
+        // A box the screen can hold: the first problems name the file's faults well enough.
+        constexpr qsizetype kShown = 10;
+        QString list = problems.mid(0, kShown).join(QLatin1Char('\n'));
+        if (problems.size() > kShown) list += QStringLiteral("\n(and %1 more)").arg(problems.size() - kShown);
+        ShowWarning(QStringLiteral("The connection list %1 was not read completely:\n%2\n\nThe file is kept as %1.bak "
+                                   "when the list is next saved.")
+                        .arg(ConnectionParams.Filename(), list));
+      }
     } catch (const std::exception &e) {
       ShowError(ErrorText(e));
     }

@@ -333,6 +333,85 @@ TEST_F(ConnectionListFile, LoadsCurrentAndLegacyLayouts) {
   }
 }
 
+// Keys are the same keys in any letter case. A key given twice or not known makes the
+// load incomplete and is named; the file is then kept as ".bak" by the next save, and
+// no server is written back without the address and password the file gave it.
+TEST_F(ConnectionListFile, KeysInOtherCasesTwiceOrUnknown) {
+  const QByteArray pw = Enciphered("secret").toLatin1();
+  struct Case {
+    const char *name;
+    QByteArray text;
+    QStringList problems;  // empty: read whole
+  } cases[] = {
+      {"keys in other letter cases",
+       R"({"SERVERS":[{"ID":"{S1}","Name":"n","Address":"h","TYPE":2,"Databases":[{"Name":"d","PASSWORD":")" + pw +
+           R"(","Port":5432,"osauthent":true,"DriverId":"PG","MetaSchemaList":["public"]}]}]})",
+       {}},
+      {"a legacy server in other letter cases",
+       R"({"servers":[{"Server":"h","PORT":5432,"databases":[{"name":"d","Password":")" + pw + R"("}]}]})", {}},
+      {"the list given twice", R"({"servers":[{"address":"h"}],"servers":[{"address":"h"}]})",
+       {R"(key "servers" is given twice)"}},
+      {"the list given twice in another case", R"({"servers":[{"address":"h"}],"Servers":[{"address":"h"}]})",
+       {R"(key "servers" is given twice)"}},
+      {"an address given twice", R"({"servers":[{"address":"h","name":"n","address":"h"}]})",
+       {R"(server 1: key "address" is given twice)"}},
+      {"an address given twice in another case", R"({"servers":[{"address":"h","Address":"h"}]})",
+       {R"(server 1: key "address" is given twice (also as "Address"))"}},
+      {"a database key given twice",
+       R"({"servers":[{"address":"g"},{"address":"h","databases":[{},{"name":"d","password":")" + pw +
+           R"(","port":1,"PORT":1}]}]})",
+       {R"(server 2, database 2: key "port" is given twice (also as "PORT"))"}},
+      {"unknown keys at every level",
+       R"({"servers":[{"address":"h","adress":"x","databases":[{"name":"d","colour":"red","password":")" + pw +
+           R"("}]}],"version":2})",
+       {R"(key "version" is not known)", R"(server 1: key "adress" is not known)",
+        R"(server 1, database 1: key "colour" is not known)"}},
+      {"an unknown key in a legacy server", R"({"servers":[{"server":"h","adress":"x"}]})",
+       {R"(server 1: key "adress" is not known)"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(bak);
+    WriteBytes(file, c.text);
+    auto list = NewList();
+    list->SetFilename(file);
+    list->LoadFromFile();
+    EXPECT_EQ(list->LoadProblems(), c.problems);
+    EXPECT_EQ(list->LoadIncomplete(), !c.problems.isEmpty());
+    list->SaveToFile();
+    EXPECT_EQ(ReadBytes(bak), c.problems.isEmpty() ? QByteArray("<missing>") : c.text);
+
+    auto back = NewList();
+    back->LoadFromFile(file);
+    EXPECT_TRUE(back->LoadProblems().isEmpty()) << back->LoadProblems().join('\n').toStdString();
+    ASSERT_FALSE(back->ServerList().empty());
+    for (const auto &server : back->ServerList()) {
+      EXPECT_NE(server->Address, "");
+      for (const auto &db : server->Databases) {
+        if (!db->Name.isEmpty()) {
+          EXPECT_EQ(db->Password, "secret");
+        }
+      }
+    }
+  }
+
+  // Read in other letter cases, every value arrives.
+  WriteBytes(file, cases[0].text);
+  auto list = NewList();
+  list->LoadFromFile(file);
+  ASSERT_EQ(list->ServerList().size(), 1u);
+  const auto &s = *list->ServerList()[0];
+  EXPECT_EQ(s.ID, "{S1}");
+  EXPECT_EQ(s.Name(), "n");
+  EXPECT_EQ(s.ServerType, TrdbmsServerType::stRemote);
+  ASSERT_EQ(s.Databases.Count(), 1);
+  const auto &d = *s.Databases[0];
+  EXPECT_EQ(d.Port, 5432);
+  EXPECT_TRUE(d.OSAuthent);
+  EXPECT_EQ(d.DriverID, "PG");
+  EXPECT_EQ(d.MetaSchemaList, QStringList({"public"}));
+}
+
 TEST_F(ConnectionListFile, WrongShapesRaiseAndKeepWhatCameBefore) {
   const QByteArray goodServer = R"({"address":"first","databases":[{"name":"ok"}]})";
   struct Case {

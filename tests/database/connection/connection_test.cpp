@@ -63,6 +63,48 @@ TEST(Connection, ConnectionNameAndExpressInstance) {
   }
 }
 
+// An address with a port connects to that host and port, over the database's port;
+// a socket path, a bare IPv6 address and anything after the colon that is no port
+// are sent as they are.
+TEST(Connection, AnAddressWithAPortGivesTheHostAndThatPort) {
+  struct Case {
+    const char *address;
+    const char *server;
+    int port;  // sent; the database's own is 5432
+  } cases[] = {
+      {"127.0.0.1:55642", "127.0.0.1", 55642},
+      {"localhost:3307", "localhost", 3307},
+      {"db1.example.test:1", "db1.example.test", 1},
+      {"[::1]:5433", "::1", 5433},
+      {"db1", "db1", 5432},
+      {"::1", "::1", 5432},
+      {"fe80::1:2", "fe80::1:2", 5432},
+      {"/run/postgresql", "/run/postgresql", 5432},
+      {"/tmp/my:sock:3306", "/tmp/my:sock:3306", 5432},
+      {"db1:", "db1:", 5432},
+      {":5433", ":5433", 5432},
+      {"db1:65536", "db1:65536", 5432},
+      {"db1:0", "db1:0", 5432},
+      {"db1:54x", "db1:54x", 5432},
+      {"db1:+543", "db1:+543", 5432},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.address);
+    auto t = MakeTarget(QString::fromLatin1(c.address), QStringLiteral("PG"), QStringLiteral("sales"));
+    t->database.Port = 5432;
+    const QStringList params = TrdbmsConnectionFireDac(t->server, &t->database).ConnectParams();
+    EXPECT_EQ(NameValue(params, QStringLiteral("Server")).toStdString(), c.server);
+    EXPECT_EQ(NameValue(params, QStringLiteral("Port")).toInt(), c.port);
+    EXPECT_EQ(params.filter(QStringLiteral("Port="), Qt::CaseInsensitive).size(), 1) << "one Port line";
+  }
+  // An express instance is named after the host.
+  auto t = MakeTarget(QStringLiteral("host1:1433"), QStringLiteral("MSSQL"), QStringLiteral("sales"));
+  t->database.ExpressInstance = true;
+  const QStringList params = TrdbmsConnectionFireDac(t->server, &t->database).ConnectParams();
+  EXPECT_EQ(NameValue(params, QStringLiteral("Server")), QStringLiteral("host1\\SQLEXPRESS"));
+  EXPECT_EQ(NameValue(params, QStringLiteral("Port")), QStringLiteral("1433"));
+}
+
 TEST(Connection, FactoryPicksTheClassByEngineType) {
   auto t = MakeTarget(QStringLiteral("db1"), QStringLiteral("PG"), QStringLiteral("sales"));
   t->database.EngineType = TrdbmsEngineType::etUnknown;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+
 #include "foundation/app/settings_file.h"
 #include "security/cryptography.h"
 
@@ -63,4 +66,66 @@ TEST(AppSettings, SpellingsOfTheSettingsFile) {
   EXPECT_EQ(zyq::ReadSetting("Update/StallSeconds", "60").toString(), "");
   EXPECT_EQ(zyq::ReadSetting("Update/CertificateFile", "none").toString(), "none");
   EXPECT_TRUE(zyq::SettingsFileError().isEmpty());
+}
+
+// The file is read once and again only when it changed, however little: a rewrite
+// of the same size, one in the same instant as the last, or a replacement.
+TEST(AppSettings, TheFileIsReadAgainOnlyWhenItChanged) {
+  SettingsFile settings("[Cache]\nValue=aaaa\n");
+  const auto value = [] { return zyq::ReadSetting(QStringLiteral("Cache/Value"), QString()).toString(); };
+  const auto rewrite = [&](const QByteArray &content) {
+    QFile f(settings.name);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // in place: the inode stays
+    f.write(content);
+    f.resize(content.size());
+  };
+  // A file last modified long ago: its stamp alone tells whether it changed.
+  const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+  const auto age = [&] {
+    QFile f(settings.name);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+  };
+  age();
+
+  std::uint64_t reads = zyq::SettingsFileContentReads();
+  EXPECT_EQ(value(), "aaaa");
+  EXPECT_EQ(zyq::SettingsFileContentReads(), reads + 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(value(), "aaaa");
+  EXPECT_TRUE(zyq::SettingsFileError().isEmpty());
+  EXPECT_EQ(zyq::SettingsFileContentReads(), reads + 1) << "unchanged: not read again";
+
+  // The same size and the old modification time put back: the change time moved.
+  rewrite("[Cache]\nValue=bbbb\n");
+  age();
+  EXPECT_EQ(value(), "bbbb");
+
+  // Rewrites of the same size straight after each other, faster than the file
+  // system's clock ticks: the content is compared while the modification is recent.
+  for (const char *v : {"cccc", "dddd", "eeee"}) {
+    rewrite(QByteArray("[Cache]\nValue=") + v + "\n");
+    EXPECT_EQ(value(), v);
+  }
+
+  // Replaced by another file under the same name.
+  const QString other = settings.name + ".new";
+  {
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Cache]\nValue=ffff\n");
+  }
+  ASSERT_TRUE(QFile::remove(settings.name));
+  ASSERT_TRUE(QFile::rename(other, settings.name));
+  EXPECT_EQ(value(), "ffff");
+
+  // Gone, and back.
+  ASSERT_TRUE(QFile::remove(settings.name));
+  EXPECT_EQ(value(), "");
+  rewrite("[Cache]\nValue=gggg\n");
+  EXPECT_EQ(value(), "gggg");
+  age();
+  reads = zyq::SettingsFileContentReads();
+  EXPECT_EQ(value(), "gggg");
+  EXPECT_EQ(value(), "gggg");
+  EXPECT_EQ(zyq::SettingsFileContentReads(), reads + 1);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -57,6 +59,48 @@ TEST(Serializers, ValuesThatDoNotConvertFail) {
     SCOPED_TRACE(json);
     EXPECT_THROW(Read(json), EConvertError);
   }
+}
+
+// A one-byte enumeration of three values takes only those, from both serializers: a
+// negative, a too-wide or an undeclared number is refused and the error names the
+// property; nothing is stored cut down to the low byte.
+TEST(Serializers, EnumerationsTakeOnlyTheirDeclaredValues) {
+  const TzyqSerializersJSON json;
+  const auto lenient = [](const QByteArray &text) {
+    Record r;
+    DeserializeObject(Record::staticMetaObject, ParseJSON(text), &r);
+    return r.Colour;
+  };
+  const auto strict = [&json](const QByteArray &text) {
+    auto object = json.JSONToObject(ParseJSON(text), Holder::staticMetaObject);
+    return qobject_cast<Holder *>(object.get())->Colour;
+  };
+  for (const auto &read : {std::function<fixture::Colour(const QByteArray &)>(lenient),
+                           std::function<fixture::Colour(const QByteArray &)>(strict)}) {
+    EXPECT_EQ(read(R"({"Colour":2})"), fixture::Colour::Blue);
+    EXPECT_EQ(read(R"({"Colour":0})"), fixture::Colour::Red);
+    for (const char *text : {R"({"Colour":-1})", R"({"Colour":256})", R"({"Colour":3})", R"({"Colour":255})",
+                             R"({"Colour":4294967297})"}) {
+      SCOPED_TRACE(text);
+      try {
+        read(text);
+        ADD_FAILURE() << "taken";
+      } catch (const EConvertError &e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Property Colour: ")) << e.what();
+      }
+    }
+  }
+  EXPECT_EQ(lenient(R"({"Colour":"1"})"), fixture::Colour::Green);  // the lenient reader takes digits in a text
+  EXPECT_THROW(lenient(R"({"Colour":"3"})"), EConvertError);
+
+  // Elements of a list of an enumeration, and a value read on its own.
+  const QMetaType colours = QMetaType::fromType<QList<fixture::Colour>>();
+  EXPECT_EQ(json.JSONToObject(ParseJSON("[2,0]"), colours).value<QList<fixture::Colour>>(),
+            (QList<fixture::Colour>{fixture::Colour::Blue, fixture::Colour::Red}));
+  EXPECT_THROW(json.JSONToObject(ParseJSON("[2,3]"), colours), EConvertError);
+  EXPECT_THROW(DeserializeValue(QMetaType::fromType<fixture::Colour>(), QJsonValue(-1), QVariant()), EConvertError);
+  EXPECT_EQ(DeserializeValue(QMetaType::fromType<fixture::Colour>(), QJsonValue(1), QVariant()).value<fixture::Colour>(),
+            fixture::Colour::Green);
 }
 
 // Unsigned 64-bit values over their whole range, through both serializers: written

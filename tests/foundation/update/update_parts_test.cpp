@@ -69,16 +69,25 @@ TEST(UpdateParts, DeobfuscatesWithTheTableFromTheSettings) {
 
 TEST(UpdateParts, ControlFileReadsItsKeys) {
   auto file = zyq::serializers::JSONToObject<TzyqApplicationUpdateControlFile>(zyq::serializers::ParseJSON(
-      R"({"NetworkType":1,"PackageType":0,"UpdateType":1,"UpdateMode":7,"ReleaseDate":"2024-07-28T10:20:30.123Z",)"
+      R"({"NetworkType":1,"PackageType":0,"UpdateType":1,"UpdateMode":1,"ReleaseDate":"2024-07-28T10:20:30.123Z",)"
       R"("UpdateAddress":"ab","FileName":"cd","FileVersionStr":"0.62 beta","FileVersionInt":1040187392,"x":1})"));
   EXPECT_EQ(file->FNetworkType, untLAN);
   EXPECT_EQ(file->FUpdateType, uatDownloadToFolder);
-  EXPECT_EQ(int(file->FUpdateMode), 7);  // kept as it came; acted on as no mode
+  EXPECT_EQ(file->FUpdateMode, umRequired);
   EXPECT_EQ(file->FReleaseDate.time().msec(), 123);
   EXPECT_EQ(file->FFileVersionInt, 1040187392u);
   EXPECT_EQ(file->FFileName, "cd");
   const QByteArray text = file->ToJSstring();
-  EXPECT_TRUE(text.startsWith(R"({"NetworkType":1,"PackageType":0,"UpdateType":1,"UpdateMode":7,)")) << text.data();
+  EXPECT_TRUE(text.startsWith(R"({"NetworkType":1,"PackageType":0,"UpdateType":1,"UpdateMode":1,)")) << text.data();
+
+  // A mode the program does not know is no mode to act on: the file does not read.
+  try {
+    zyq::serializers::JSONToObject<TzyqApplicationUpdateControlFile>(
+        zyq::serializers::ParseJSON(R"({"UpdateMode":7,"FileName":"cd"})"));
+    ADD_FAILURE() << "read";
+  } catch (const TzyqUtilsStrings::EConvertError &e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Property UpdateMode: ")) << e.what();
+  }
 }
 
 TEST(UpdateParts, PackageReaderUnpacksOnlyPlainNamesAndWholeStreams) {

@@ -572,6 +572,28 @@ TEST(ObjectBrowserFrame, AnUnreadableListIsReportedAndKept) {
   ConnectionParams.ServerList().clear();
 }
 
+TEST(ObjectBrowserFrame, APartlyReadListNamesTheFileAndKeys) {
+  zelqo_test::TempDir dir;
+  DialogRecorder dialogs;
+  ConnectionParams.ServerList().clear();
+  const QString file = QString::fromStdString(dir.file("partly.cnn.cfg"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({"servers":[{"Address":"db1.example.test","address":"db1.example.test","adress":"x"}]})");
+  }
+  TframeObjectBrowser frame(nullptr, file);
+  EXPECT_EQ(frame.tlObjectBrowser->topLevelItemCount(), 1) << "what was read is shown";
+  ASSERT_EQ(dialogs.Texts.size(), 1);
+  const QString &text = dialogs.Texts[0];
+  EXPECT_TRUE(text.contains(file)) << text.toStdString();
+  EXPECT_TRUE(text.contains(file + ".bak")) << text.toStdString();
+  EXPECT_TRUE(text.contains(R"(server 1: key "address" is given twice (also as "Address"))")) << text.toStdString();
+  EXPECT_TRUE(text.contains(R"(server 1: key "adress" is not known)")) << text.toStdString();
+  EXPECT_TRUE(ConnectionParams.LoadIncomplete());
+  ConnectionParams.ServerList().clear();
+}
+
 TEST(ObjectBrowserNodes, PlaceholderAndCaptionTable) {
   TObjectBrowserNodeData placeholder;
   EXPECT_FALSE(placeholder.IsFolder());

@@ -206,6 +206,45 @@ TEST_P(ConnectionSettingsEngines, TheServersDatabasesAreListedBeforeOneIsNamed) 
       << dialog->lblMessage->text().toStdString();
 }
 
+// A server saved as "host:port" lists its databases and connects through that port,
+// whatever the port field says.
+TEST_P(ConnectionSettingsEngines, AnAddressWithAPortListsTheDatabases) {
+  if (IsFirebird()) GTEST_SKIP() << "Firebird has no list of databases: a database is a file";
+  TempConnectionList list;
+  MessageBoxes boxes;
+  const zelqo_test::ServerConfig config = QLatin1String(GetParam().driver) == QLatin1String("PG")
+                                              ? zelqo_test::PostgresServer()
+                                              : zelqo_test::MariaServer();
+  try {
+    dbc::Connection probe(zelqo_test::ServerParams(GetParam().driver, config));
+    probe.open();
+  } catch (const dbc::Error &e) {
+    ZELQO_SERVER_UNREACHABLE(GetParam().name, e.message());
+  }
+  const QString address = QStringLiteral("%1:%2").arg(QString::fromStdString(config.host)).arg(config.port);
+  TrdbmsConnectionParams_Server *server = list.AddServer(address, QStringLiteral("Engines"));
+  for (const int portField : {0, 1}) {
+    SCOPED_TRACE(portField);
+    TrdbmsConnectionParams_Database fresh;
+    std::unique_ptr<TfrmConnectionSettings> dialog = OpenDialog(*server, fresh);
+    dialog->edtDriverID->setCurrentIndex(dialog->edtDriverID->findData(QString::fromLatin1(GetParam().driver)));
+    dialog->edtServerPort->setValue(portField);
+    dialog->edtUsername->setText(QString::fromStdString(config.user));
+    dialog->edtPassword->setText(QString::fromStdString(config.password));
+
+    dialog->edtDatabaseEnter();
+    PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
+    Pump();
+    EXPECT_FALSE(dialog->ConnectionError()) << dialog->lblMessage->text().toStdString();
+    QStringList names;
+    for (int i = 0; i < dialog->edtDatabase->count(); ++i) names.append(dialog->edtDatabase->itemText(i));
+    EXPECT_TRUE(names.contains(QString::fromStdString(config.database))) << names.join(QLatin1Char(',')).toStdString();
+
+    dialog->edtDatabase->setCurrentText(QString::fromStdString(config.database));
+    EXPECT_EQ(RunTest(*dialog), QStringLiteral("Connected successfully"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectionSettingsEngines, ::testing::Values(EngineCase{"PG", "PostgreSQL"}, EngineCase{"MySQL", "MariaDB"},
                                            EngineCase{"FB", "Firebird"}), zelqo_test::EngineParamName());
 
