@@ -22,8 +22,9 @@
 //   - table DDL writes sizes only where the type takes one, skips empty
 //     defaults and uses each engine's own drop-index, drop-primary-key and
 //     add/drop-column forms;
-//   - row statements compare NULL keys with "is null", and the DELETE forms
-//     report errors in their message argument like the others.
+//   - row statements compare NULL keys with "is null" and single-precision keys
+//     in their own type, and the DELETE forms report errors in their message
+//     argument like the others.
 //
 // Threads: a generator belongs to one thread at a time (all operations share
 // one working buffer).
