@@ -257,6 +257,9 @@ public:
 
   // The SQL literal of the field's value in the current row, in the bound dialect.
   QString FieldValueToSQL(const dbc::Field &aField) const;
+  // The literal of a single-precision value as a condition compares it with its
+  // column: cast to that type, where a plain literal would be a double and miss.
+  static QString SingleLiteralInOwnType(TrdbmsRDBMSKind aKind, const QString &aLiteral);
   // Appends aList to aBuilder in one of the four layouts (see the .cpp).
   static void AppendList(const QStringList &aList, const QString &aSeparator, int aLeftOffset, int aAlignWidth,
                          bool aLeadLeft, bool aLeadAlign, TRDBMSListLayout aLayout, QString &aBuilder);

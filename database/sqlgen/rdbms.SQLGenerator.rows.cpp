@@ -275,6 +275,21 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
   return QuoteString(kind, QString::fromStdString(aField.AsString()));
 }
 
+// A single-precision value compared with its literal: the literal is a double (or an
+// exact number), the column's value widened to double is not the same number (1.1f is
+// 1.100000023841858), so the literal is brought down to the column's own type.
+QString TRDBMSSQLGenerator::SingleLiteralInOwnType(TrdbmsRDBMSKind aKind, const QString &aLiteral) {
+  switch (aKind) {
+    case rdbmsKind::PostgreSQL:
+    case rdbmsKind::MSSQL: return QStringLiteral("cast(%1 as real)").arg(aLiteral);
+    case rdbmsKind::MySQL:
+    case rdbmsKind::Firebird:
+    case rdbmsKind::InterBase: return QStringLiteral("cast(%1 as float)").arg(aLiteral);
+    case rdbmsKind::Oracle: return QStringLiteral("cast(%1 as binary_float)").arg(aLiteral);
+    default: return aLiteral;
+  }
+}
+
 // ---------------------------------------------------------------- statements from dataset rows
 
 QStringList TRDBMSSQLGenerator::ReadKeyLines(QIODevice &aKeyFields) {
@@ -314,20 +329,9 @@ int KeyFieldIndex(const dbc::Dataset &aDataset, const QString &aKey) {
 
 [[noreturn]] void ThrowNoKeys() { throw dbc::Exception("No key columns were given"); }
 
-// A single-precision value compared with its literal: the literal is a double (or an
-// exact number), the column's value widened to double is not the same number (1.1f is
-// 1.100000023841858), so the literal is brought down to the column's own type.
 QString InOwnType(TrdbmsRDBMSKind aKind, const dbc::Field &aField, const QString &aLiteral) {
   if (aField.def().data_type != FieldType::ftSingle) return aLiteral;
-  switch (aKind) {
-    case rdbmsKind::PostgreSQL:
-    case rdbmsKind::MSSQL: return QStringLiteral("cast(%1 as real)").arg(aLiteral);
-    case rdbmsKind::MySQL:
-    case rdbmsKind::Firebird:
-    case rdbmsKind::InterBase: return QStringLiteral("cast(%1 as float)").arg(aLiteral);
-    case rdbmsKind::Oracle: return QStringLiteral("cast(%1 as binary_float)").arg(aLiteral);
-    default: return aLiteral;
-  }
+  return TRDBMSSQLGenerator::SingleLiteralInOwnType(aKind, aLiteral);
 }
 
 }  // namespace
