@@ -356,13 +356,16 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
       if (!first) out += QStringLiteral(" and ");
       // The condition must find the row it was copied from: the column's name in the
       // dialect's quotes where it needs them, NULL as "is null" ("= null" matches
-      // nothing), a single-precision value in its own type.
+      // nothing), a single-precision value in its own type, text escaped as the
+      // dialect reads it.
       const dbc::FieldDef &field = aDataset.field(aColumns[c]);
       out += QChar('(') + TRDBMSSQLGenerator::QuoteIdentifier(aKind, QString::fromStdString(field.name));
       if (aDataset.is_null(aRows[r], aColumns[c])) {
         out += QStringLiteral(" is null)");
       } else {
         QString value = VariantToSQLText(aDataset, aRows[r], aColumns[c], true);
+        // A backslash escapes in MySQL's strings.
+        if (aKind == rdbmsKind::MySQL) value.replace(QChar('\\'), QStringLiteral("\\\\"));
         if (field.data_type == dbc::FieldType::ftSingle)
           value = TRDBMSSQLGenerator::SingleLiteralInOwnType(aKind, value);
         out += QStringLiteral(" = ") + value + QChar(')');

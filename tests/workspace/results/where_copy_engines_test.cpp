@@ -1,7 +1,8 @@
 // "Copy field and values as Where condition" as the user does it, on each engine: three
 // rows selected in a query editor's result grid, the condition copied and run back in
 // the same editor finds exactly those three rows, whatever they hold (NULLs, fractions
-// of a second, a single-precision value, a mixed-case and a reserved-word column).
+// of a second, a single-precision value, a backslash, a mixed-case and a reserved-word
+// column).
 #include <QApplication>
 #include <QClipboard>
 #include <QTableView>
@@ -35,7 +36,8 @@ class WhereCopyEngines : public workspace_test::EngineWorkerTest {
 
 TEST_P(WhereCopyEngines, TheConditionOfThreeRowsFindsThoseRows) {
   // The table, its mixed-case and reserved-word columns as each engine writes them.
-  QString table, mixed, reserved, stamp, single;
+  // slash: the literal of O'Brien\ in the engine's strings.
+  QString table, mixed, reserved, stamp, single, slash = QStringLiteral("'O''Brien\\'");
   switch (GetParam().engine) {
     case Engine::PG:
       table = QStringLiteral("zq_wc_%1").arg(getpid());
@@ -50,6 +52,7 @@ TEST_P(WhereCopyEngines, TheConditionOfThreeRowsFindsThoseRows) {
       reserved = QStringLiteral("`order` int");
       stamp = QStringLiteral("datetime(6)");
       single = QStringLiteral("float");
+      slash = QStringLiteral("'O''Brien\\\\'");
       break;
     default:
       table = QStringLiteral("zq_wc");
@@ -61,11 +64,12 @@ TEST_P(WhereCopyEngines, TheConditionOfThreeRowsFindsThoseRows) {
   }
   const QString fraction = GetParam().engine == Engine::FB ? QStringLiteral(".1234") : QStringLiteral(".123456");
   // Each of the first three rows holds something a careless condition loses: a
-  // fraction of a second, NULLs, a single-precision value. The fourth is left out.
+  // fraction of a second, NULLs, a single-precision value, a quote and a backslash.
+  // The fourth is left out.
   const QStringList rows = {
       QStringLiteral("1, 'a@x.org', 1, '2024-07-28 13:05:09%1', 1.1").arg(fraction),
       QStringLiteral("2, null, null, '2024-07-28 00:00:00', 0.1"),
-      QStringLiteral("3, 'O''Brien', 3, null, null"),
+      QStringLiteral("3, %1, 3, null, null").arg(slash),
       QStringLiteral("4, 'a@x.org', 1, '2024-07-28 13:05:09', 1.1"),
   };
   std::string error;
