@@ -60,8 +60,9 @@ std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect d
 
 // Splits `text` at every ";" outside quotes, comments and dollar quotes: n separators
 // give n+1 pieces, empty ones included, each exactly as it stands (not trimmed). A
-// DELIMITER (MySQL) or SET TERM (Firebird) command before a statement changes the
-// separator from there on and is no piece itself.
+// DELIMITER or \d (MySQL) or SET TERM (Firebird) command before a statement changes the
+// separator from there on and is no piece itself; a DELIMITER without its argument,
+// which the client refuses, is a piece of its own.
 std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect);
 
 // True for a text that holds nothing but blanks and comments (a piece after a final ";").
