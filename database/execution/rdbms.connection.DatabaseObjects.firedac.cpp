@@ -177,6 +177,9 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::RunStatement(TrdbmsQueryExecutionMo
   std::unique_ptr<dbc::Query> query;
   try {
     query = std::make_unique<dbc::Query>(Driver());
+    // The editor gives no parameter values: a ":name" in what the user runs is the
+    // engine's own (a variable in a Firebird routine's body), as in a script.
+    query->set_param_markers(false);
     query->set_sql(aSQL.toStdString());
     step = QStringLiteral("Opening query");
     if (aMode == TrdbmsQueryExecutionMode::qemQuery) {

@@ -22,8 +22,9 @@
 //   - table DDL writes sizes only where the type takes one, skips empty
 //     defaults and uses each engine's own drop-index, drop-primary-key and
 //     add/drop-column forms;
-//   - row statements compare NULL keys with "is null", and the DELETE forms
-//     report errors in their message argument like the others.
+//   - row statements compare NULL keys with "is null" and single-precision keys
+//     in their own type, and the DELETE forms report errors in their message
+//     argument like the others.
 //
 // Threads: a generator belongs to one thread at a time (all operations share
 // one working buffer).
@@ -256,6 +257,9 @@ public:
 
   // The SQL literal of the field's value in the current row, in the bound dialect.
   QString FieldValueToSQL(const dbc::Field &aField) const;
+  // The literal of a single-precision value as a condition compares it with its
+  // column: cast to that type, where a plain literal would be a double and miss.
+  static QString SingleLiteralInOwnType(TrdbmsRDBMSKind aKind, const QString &aLiteral);
   // Appends aList to aBuilder in one of the four layouts (see the .cpp).
   static void AppendList(const QStringList &aList, const QString &aSeparator, int aLeftOffset, int aAlignWidth,
                          bool aLeadLeft, bool aLeadAlign, TRDBMSListLayout aLayout, QString &aBuilder);

@@ -75,6 +75,10 @@ std::string PadDecimals(std::string aText, int aMinDecimals) {
 QString FloatLiteral(TrdbmsRDBMSKind aKind, double aValue, int aMinDecimals, bool aSingle) {
   if (std::isnan(aValue)) return QuoteString(aKind, QStringLiteral("NaN"));
   if (std::isinf(aValue)) return QuoteString(aKind, aValue > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+  // "-0.000" is an exact number, and an exact zero has no sign: only a float literal
+  // keeps the one the server gave.
+  if (aValue == 0 && std::signbit(aValue))
+    return aKind == rdbmsKind::PostgreSQL ? QStringLiteral("'-0'::float8") : QStringLiteral("-0e0");
   const auto single = static_cast<float>(aValue);
   const bool asSingle = aSingle && static_cast<double>(single) == aValue;
   auto shortest = [&](std::chars_format aFormat) {
@@ -247,9 +251,11 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
     case TValueClass::Float6:
       return FloatLiteral(kind, aField.AsFloat(), 6, false);
     case TValueClass::Decimal: {
-      // Exact decimals are written digit for digit as the server sent them.
       const std::string text = aField.AsString();
-      if (IsDecimalText(text)) return QString::fromStdString(PadDecimals(text, 3));
+      // Exact decimals are written digit for digit as the server sent them: more
+      // decimals than the column's scale overflow a Firebird DECIMAL(18,2) at its
+      // maximum, and a PostgreSQL numeric without a scale keeps the one it is given.
+      if (IsDecimalText(text)) return QString::fromStdString(text);
       return QuoteString(kind, QString::fromStdString(text));  // NaN and the like
     }
     case TValueClass::Date:
@@ -267,6 +273,21 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
       return BinaryLiteral(kind, aField.AsBytes());
   }
   return QuoteString(kind, QString::fromStdString(aField.AsString()));
+}
+
+// A single-precision value compared with its literal: the literal is a double (or an
+// exact number), the column's value widened to double is not the same number (1.1f is
+// 1.100000023841858), so the literal is brought down to the column's own type.
+QString TRDBMSSQLGenerator::SingleLiteralInOwnType(TrdbmsRDBMSKind aKind, const QString &aLiteral) {
+  switch (aKind) {
+    case rdbmsKind::PostgreSQL:
+    case rdbmsKind::MSSQL: return QStringLiteral("cast(%1 as real)").arg(aLiteral);
+    case rdbmsKind::MySQL:
+    case rdbmsKind::Firebird:
+    case rdbmsKind::InterBase: return QStringLiteral("cast(%1 as float)").arg(aLiteral);
+    case rdbmsKind::Oracle: return QStringLiteral("cast(%1 as binary_float)").arg(aLiteral);
+    default: return aLiteral;
+  }
 }
 
 // ---------------------------------------------------------------- statements from dataset rows
@@ -308,6 +329,11 @@ int KeyFieldIndex(const dbc::Dataset &aDataset, const QString &aKey) {
 
 [[noreturn]] void ThrowNoKeys() { throw dbc::Exception("No key columns were given"); }
 
+QString InOwnType(TrdbmsRDBMSKind aKind, const dbc::Field &aField, const QString &aLiteral) {
+  if (aField.def().data_type != FieldType::ftSingle) return aLiteral;
+  return TRDBMSSQLGenerator::SingleLiteralInOwnType(aKind, aLiteral);
+}
+
 }  // namespace
 
 // "k=v" terms joined stacked ("   and" on a new line) or inline (" and"). A key
@@ -319,7 +345,8 @@ QString TRDBMSSQLGenerator::KeyCondition(const dbc::Dataset &aDataset, const QSt
   for (const QString &key : aKeys) {
     const dbc::Field field = aDataset.Fields(KeyFieldIndex(aDataset, key));
     const QString name = QuoteIdentifier(FieldNameOf(field));
-    const QString term = field.IsNull() ? name + QStringLiteral(" is null") : name + u'=' + FieldValueToSQL(field);
+    const QString term = field.IsNull() ? name + QStringLiteral(" is null")
+                                        : name + u'=' + InOwnType(Kind(), field, FieldValueToSQL(field));
     if (!first) condition += aStacked ? kCRLF + QStringLiteral("   and ") : QStringLiteral(" and ");
     first = false;
     condition += term;
@@ -459,7 +486,7 @@ QString TRDBMSSQLGenerator::SingleKeyInList(dbc::Dataset &aDataset, const QStrin
     if (field.IsNull())
       hasNull = true;
     else
-      values.append(FieldValueToSQL(field));
+      values.append(InOwnType(Kind(), field, FieldValueToSQL(field)));
   }
   if (values.isEmpty()) return hasNull ? name + QStringLiteral(" is null") : QString();
   QString condition = (hasNull ? QStringLiteral("(") : QString()) + name + QStringLiteral(" in ( ");

@@ -593,7 +593,7 @@ void Query::prepare() {
   MarkerSyntax syntax;
   if (auto d = connection_.driver()) syntax = d->marker_syntax();
   std::vector<std::string> names;
-  engine_sql_ = rewrite_param_markers(sql_, syntax, names);
+  if (param_markers_) engine_sql_ = rewrite_param_markers(sql_, syntax, names);
   std::vector<Param> fresh;
   marker_params_.clear();
   for (const std::string &name : names) {

@@ -332,6 +332,12 @@ class Query {
   std::vector<Param> &params();
   Param &param(std::size_t index);
   Param &param_by_name(std::string_view name);  // raises when the text has no such marker
+  // On by default. Off, the text goes to the engine as written and has no parameters:
+  // a ":name" in it is the engine's own syntax (a Firebird PSQL variable).
+  void set_param_markers(bool on) {
+    param_markers_ = on;
+    prepared_ = false;
+  }
 
   // The connection's abort flag is the caller's to clear when its run starts: a set
   // flag stops every statement until then, also one whose text has not gone out yet.
@@ -379,6 +385,7 @@ class Query {
   std::vector<Param> params_;
   std::vector<std::size_t> marker_params_;  // per marker: index into params_
   bool prepared_ = false;
+  bool param_markers_ = true;
   bool running_ = false;  // the session still has results of this text
   std::uint64_t statement_id_ = 0;
   bool active_ = false;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace dbc {
 
@@ -87,6 +88,9 @@ class Splitter {
     term_.assign(1, ';');  // not term_ = ";": GCC 12 reports a false overlap there
     while (pos_ < t_.size()) {
       if (!piece_started_ && terminator_command()) {
+        // A DELIMITER the client refuses is a piece of its own: the server refuses it
+        // in its turn, and the statement after it runs.
+        if (refused_) piece_out_.emplace_back(*std::exchange(refused_, std::nullopt));
         piece_start_ = pos_;
         continue;
       }
@@ -109,7 +113,7 @@ class Splitter {
       if (pos_ == 0 || t_[pos_ - 1] == '\n') {
         if (line_command()) continue;
       }
-      if (!started_ && !is_blank(t_[pos_]) && boundary_command()) continue;
+      if (!started_ && !is_blank(t_[pos_]) && (boundary_command() || delimiter_command(false))) continue;
       step();
     }
     finish(t_.size(), 1);
@@ -143,7 +147,7 @@ class Splitter {
       std::string_view body = trim_blanks(t_.substr(start_, end - start_));
       if (!body.empty()) {
         int line = line_of(start_);
-        for (int i = 0; i < repeat; ++i) out_.push_back({std::string(body), line});
+        for (int i = 0; i < repeat; ++i) out_.push_back({std::string(body), line, {}});
       }
     }
     started_ = false;
@@ -179,29 +183,78 @@ class Splitter {
       pos_ = next;
       return true;
     }
-    return !started_ && delimiter_command();
+    return !started_ && (delimiter_command(true) || use_command());
   }
 
-  // DELIMITER <text> on a line of its own (MySQL).
-  bool delimiter_command() {
+  // A client command the client refuses: an error line in a script, a piece of its own
+  // in query mode.
+  void refuse(size_t aBegin, size_t aEnd, const char *aError) {
+    std::string_view line = trim_blanks(t_.substr(aBegin, aEnd - aBegin));
+    if (pieces_) refused_ = std::string(line);
+    else out_.push_back({std::string(line), line_of(aBegin), aError});
+  }
+
+  // DELIMITER <text> on a line of its own, or \d <text> wherever a statement may start
+  // (MySQL). The client takes the word DELIMITER only with a blank, the line's end or
+  // the current delimiter after it ("DELIMITER]x" is SQL); \d needs nothing after it.
+  bool delimiter_command(bool aLineStart) {
     if (!(uses(ScriptDialect::MySQL) || generic())) return false;
     size_t b = skip_blanks(t_, pos_);
-    if (!keyword_at(t_, b, "DELIMITER")) return false;
     size_t e = line_end(t_, b);
-    size_t a = skip_blanks(t_, b + 9);
-    if (a >= e) return false;
+    size_t w = b;
+    if (uses(ScriptDialect::MySQL) && t_.compare(b, 2, "\\d") == 0) {
+      w += 2;
+    } else if (aLineStart && keyword_at(t_, b, "DELIMITER")) {
+      w += 9;
+      if (w < e && !is_blank(t_[w]) && t_.compare(w, term_.size(), term_) != 0) return false;
+    } else {
+      return false;
+    }
+    size_t a = skip_blanks(t_, w);
+    pos_ = e < t_.size() ? e + 1 : e;
+    // "delimiter" alone, or with the delimiter itself right after the word.
+    if (a >= e || (a == w && t_.compare(w, term_.size(), term_) == 0)) {
+      refuse(b, e, "DELIMITER must be followed by a 'delimiter' character or string");
+      return true;
+    }
     // The client takes the argument up to a blank, or the text inside quotes; one it
     // refuses (unclosed quote, empty, a backslash) leaves the delimiter as it was.
     if (std::optional<std::string> delimiter = delimiter_argument(t_.substr(a, e - a))) term_ = *delimiter;
-    pos_ = e < t_.size() ? e + 1 : e;
+    return true;
+  }
+
+  // USE <database> at a line's start (MySQL): the client runs it up to the delimiter,
+  // or to the line's end when the line holds none.
+  bool use_command() {
+    if (!uses(ScriptDialect::MySQL)) return false;
+    size_t b = skip_blanks(t_, pos_);
+    if (!keyword_at(t_, b, "USE")) return false;
+    size_t e = line_end(t_, b);
+    size_t w = b + 3;
+    if (w < e && !is_blank(t_[w]) && t_.compare(w, term_.size(), term_) != 0) return false;
+    size_t a = skip_blanks(t_, w);
+    size_t stop = t_.substr(0, e).find(term_, w);
+    if (a >= e || a == stop) {
+      pos_ = stop == std::string_view::npos ? (e < t_.size() ? e + 1 : e) : stop + term_.size();
+      refuse(b, stop == std::string_view::npos ? e : stop, "USE must be followed by a database name");
+      return true;
+    }
+    mark_significant(b);
+    if (stop == std::string_view::npos) {
+      finish(e, 1);
+      pos_ = e;
+    } else {
+      finish(stop, 1);
+      pos_ = stop + term_.size();
+    }
     return true;
   }
 
   // A command that changes the terminator, at a line's start for DELIMITER; blanks
   // before SET TERM are skipped first, as comments are by the caller's steps.
   bool terminator_command() {
-    if ((pos_ == 0 || t_[pos_ - 1] == '\n') && delimiter_command()) return true;
-    return !is_blank(t_[pos_]) && boundary_command();
+    if ((pos_ == 0 || t_[pos_ - 1] == '\n') && delimiter_command(true)) return true;
+    return !is_blank(t_[pos_]) && (boundary_command() || delimiter_command(false));
   }
 
   static std::optional<std::string> delimiter_argument(std::string_view text) {
@@ -427,6 +480,7 @@ class Splitter {
   bool piece_started_ = false;  // something other than blanks and comments since the last piece
   size_t piece_start_ = 0;
   std::vector<std::string> piece_out_;
+  std::optional<std::string> refused_;  // a client command the client refuses, due as a piece
   struct PgState {
     int parens = 0;
     int begins = 0;
@@ -535,6 +589,15 @@ bool Script::execute(std::string_view script) {
     }
     out(ScriptOutputKind::Command, command.text);
     ++commands_run_;
+    if (!command.error.empty()) {
+      // Refused by the client, as the engine's own client refuses it: never sent.
+      ++errors_;
+      const Error refused = Error::make(0, command.error);
+      out(ScriptOutputKind::Error, refused.message());
+      if (callbacks_.error) callbacks_.error(refused);
+      if (options_.break_on_error) return false;
+      continue;
+    }
     if (is_client_only_command(command.text, dialect)) {
       out(ScriptOutputKind::Info, "Client setting, not sent to the server");
       continue;

@@ -47,16 +47,22 @@ ScriptDialect script_dialect_for_driver(std::string_view driver_id);
 struct ScriptCommand {
   std::string text;  // trimmed, without its terminator; comments inside are kept
   int line = 0;      // 1-based line where the command starts
+  // Set for a client command the engine's client refuses (MySQL's DELIMITER or USE
+  // without an argument): the line is reported as this error and never sent.
+  std::string error;
 };
 
 // Splits `script` into commands. Client-side commands (SET TERM, DELIMITER, GO)
 // are consumed; commands that hold nothing but blanks and comments are dropped.
+// MySQL text is cut as the mariadb client cuts it: DELIMITER (or \d) changes the
+// terminator, USE at a line's start ends at that line's end.
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect);
 
 // Splits `text` at every ";" outside quotes, comments and dollar quotes: n separators
 // give n+1 pieces, empty ones included, each exactly as it stands (not trimmed). A
-// DELIMITER (MySQL) or SET TERM (Firebird) command before a statement changes the
-// separator from there on and is no piece itself.
+// DELIMITER or \d (MySQL) or SET TERM (Firebird) command before a statement changes the
+// separator from there on and is no piece itself; a DELIMITER without its argument,
+// which the client refuses, is a piece of its own.
 std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect);
 
 // True for a text that holds nothing but blanks and comments (a piece after a final ";").

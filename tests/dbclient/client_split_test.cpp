@@ -73,9 +73,29 @@ std::string Normal(std::string_view s, ScriptDialect dialect) {
   return out;
 }
 
+// What the splitter sends; a line it refuses, as the client does, is sent by neither.
 std::vector<std::string> Ours(const std::string &script, ScriptDialect dialect) {
   std::vector<std::string> out;
-  for (const dbc::ScriptCommand &c : dbc::split_script(script, dialect)) out.push_back(Normal(c.text, dialect));
+  for (const dbc::ScriptCommand &c : dbc::split_script(script, dialect))
+    if (c.error.empty()) out.push_back(Normal(c.text, dialect));
+  return out;
+}
+
+// The lines refused on the client's side, as "line: message" (the client writes
+// "ERROR at line N: message"; a server's error has its code after ERROR).
+std::vector<std::string> OurRefusals(const std::string &script) {
+  std::vector<std::string> out;
+  for (const dbc::ScriptCommand &c : dbc::split_script(script, ScriptDialect::MySQL))
+    if (!c.error.empty()) out.push_back(std::to_string(c.line) + ": " + c.error);
+  return out;
+}
+std::vector<std::string> ClientRefusals(const std::string &stderrText) {
+  std::vector<std::string> out;
+  const std::string head = "ERROR at line ";
+  for (std::size_t at = stderrText.find(head); at != std::string::npos; at = stderrText.find(head, at + 1)) {
+    const std::size_t end = stderrText.find('\n', at);
+    out.push_back(stderrText.substr(at + head.size(), end == std::string::npos ? std::string::npos : end - at - head.size()));
+  }
   return out;
 }
 
@@ -147,7 +167,18 @@ TEST(ClientSplit, MariaDbScriptsSplitAsTheMariadbClientSplitsThem) {
                             "DELIMITER \"$$\"\nselect 4; select 5$$\n"
                             "delimiter `//`\nselect 6 // select 7 //\n"
                             "delimiter ;\nselect 8;\n");
-  std::vector<std::string> scripts = {quoted};
+  // The client's own command forms: USE ends at its line's end; DELIMITER (or \d) with
+  // no argument is refused; the word needs a blank after it, else the line is SQL. The
+  // client joins a line that starts with the word to the next one without its line
+  // break: a blank at the end of those lines keeps the words apart in both.
+  const std::string forms = dir.file("client_command_forms.sql");
+  zelqo_test::WriteTextFile(forms,
+                            "use zq_no_such_database\nselect 1;\n"
+                            "select 2;\ndelimiter\nselect 3;\n"
+                            "\\d //\nselect 4; select 5//\nselect 6 // \\d ;\nselect 7;\n\\d\nselect 8;\n"
+                            "DELIMITER]x \nselect 9;\nselect 10;\n"
+                            "DELIMITER( \nselect 11;\nselect 12;\n");
+  std::vector<std::string> scripts = {quoted, forms};
   // The server package's own scripts: DELIMITER $$ around stored routines, long data.
   for (const char *name : {"mysql_sys_schema.sql", "mysql_system_tables.sql", "fill_help_tables.sql",
                            "maria_add_gis_sp_bootstrap.sql"}) {
@@ -157,7 +188,8 @@ TEST(ClientSplit, MariaDbScriptsSplitAsTheMariadbClientSplitsThem) {
   }
   for (const std::string &path : scripts) {
     // -v echoes each statement between two lines of dashes before it runs.
-    const std::string echo = zelqo_test::CommandOutput(mariadb + " --force -v < " + path + " 2>/dev/null; true");
+    const std::string errors = dir.file("client.err");
+    const std::string echo = zelqo_test::CommandOutput(mariadb + " --force -v < " + path + " 2>" + errors + "; true");
     const std::string dashes = "--------------\n";
     const std::vector<std::string> sent = Between(echo, dashes, "\n" + dashes, ScriptDialect::MySQL);
     ASSERT_FALSE(sent.empty()) << "the client sent nothing of " << path;
@@ -165,6 +197,7 @@ TEST(ClientSplit, MariaDbScriptsSplitAsTheMariadbClientSplitsThem) {
     std::vector<std::string> ours = Ours(zelqo_test::ReadTextFile(path), ScriptDialect::MySQL);
     std::erase_if(ours, [](const std::string &s) { return s.size() > 4 && strncasecmp(s.c_str(), "use ", 4) == 0; });
     ExpectSameStatements(ours, sent, path);
+    EXPECT_EQ(OurRefusals(zelqo_test::ReadTextFile(path)), ClientRefusals(zelqo_test::ReadTextFile(errors))) << path;
   }
 }
 

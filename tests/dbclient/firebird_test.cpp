@@ -201,6 +201,20 @@ TEST_F(Firebird, ParametersAreBoundNotSpliced) {
   EXPECT_TRUE(ds.is_null(0, 2));
 }
 
+// Without parameter markers the text goes as written: a routine body's ":v" is the
+// engine's variable, where a parameter marker in its place is refused.
+TEST_F(Firebird, WithoutMarkersAColonNameIsTheEnginesOwn) {
+  const std::string block = "execute block returns (r integer) as declare v integer = 41; begin r = :v + 1; suspend; end";
+  Query q(*conn_);
+  q.set_sql(block);
+  EXPECT_THROW(q.open(), dbc::Error);
+  q.set_param_markers(false);
+  q.set_sql(block);
+  q.open();
+  EXPECT_TRUE(q.params().empty());
+  EXPECT_EQ(q.dataset().as_int64(0, 0), 42);
+}
+
 TEST_F(Firebird, ErrorsCarryStatusFields) {
   Exec("create table t (id integer constraint pk_t primary key)");
   Exec("create exception boom 'it went boom'");

@@ -158,4 +158,32 @@ const EngineScript kEngines[] = {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ScriptRun, ::testing::ValuesIn(kEngines), zelqo_test::EngineParamName());
 
+// A DELIMITER line without its argument is refused as the mariadb client refuses it:
+// reported as an error and never sent; the run stops there, and goes on without the stop.
+TEST(ScriptRunMaria, ARefusedClientLineIsAnErrorNotSQL) {
+  dbc::Connection connection(zelqo_test::MariaParams());
+  try {
+    connection.open();
+  } catch (const dbc::Error &err) {
+    ZELQO_SERVER_UNREACHABLE("MariaDB", err.message());
+  }
+  const std::string table = Named("zq_script_refused_@");
+  for (bool stop : {true, false}) {
+    dbc::Script script(connection);
+    script.options().break_on_error = stop;
+    std::vector<std::string> errors;
+    script.callbacks().error = [&](const dbc::Error &err) { errors.push_back(err.message()); };
+    EXPECT_FALSE(script.execute("drop table if exists " + table + ";\ncreate table " + table + " (id int);\n" +
+                                "delimiter\ninsert into " + table + " values (1);\n"));
+    EXPECT_EQ(errors, std::vector<std::string>{"DELIMITER must be followed by a 'delimiter' character or string"});
+    dbc::Query q(connection);
+    q.set_sql("select count(*) from " + table);
+    q.open();
+    EXPECT_EQ(q.dataset().as_int64(0, 0), stop ? 0 : 1);
+  }
+  dbc::Query drop(connection);
+  drop.set_sql("drop table if exists " + table);
+  drop.execute();
+}
+
 }  // namespace

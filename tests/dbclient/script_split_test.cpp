@@ -18,9 +18,10 @@ struct SplitCase {
   std::vector<std::string> commands;
 };
 
+// A line the client refuses reads "refused: " and its text.
 std::vector<std::string> texts(const std::vector<dbc::ScriptCommand> &cmds) {
   std::vector<std::string> out;
-  for (const auto &c : cmds) out.push_back(c.text);
+  for (const auto &c : cmds) out.push_back(c.error.empty() ? c.text : "refused: " + c.text);
   return out;
 }
 
@@ -78,6 +79,19 @@ const SplitCase kCases[] = {
      {"select 1", "select 2; select 3", "select 4", "select 5"}},
     {"MySQL DELIMITER the client refuses keeps the old one", ScriptDialect::MySQL,
      "delimiter 'open\nselect 1;\ndelimiter \\\\\nselect 2;", {"select 1", "select 2"}},
+    {"MySQL USE ends at its line's end or its delimiter", ScriptDialect::MySQL,
+     "use db1\nselect 1;\nUSE db2; select 2;\n  use\tdb3\nselect 3;\nusex db\nselect 4;\nselect 5\nuse db4;",
+     {"use db1", "select 1", "USE db2", "select 2", "use\tdb3", "select 3", "usex db\nselect 4",
+      "select 5\nuse db4"}},
+    {"MySQL USE and DELIMITER without an argument are refused lines", ScriptDialect::MySQL,
+     "select 0;\ndelimiter\nselect 1;\ndelimiter;\nuse\nselect 2;",
+     {"select 0", "refused: delimiter", "select 1", "refused: delimiter;", "refused: use", "select 2"}},
+    {"MySQL \\d is DELIMITER, also after a statement", ScriptDialect::MySQL,
+     "\\d //\nselect 1; select 2//\n\\d ;\nselect 3; \\d$$\nselect 4$$\n\\d\nselect 5$$",
+     {"select 1; select 2", "select 3", "select 4", "refused: \\d", "select 5"}},
+    {"MySQL DELIMITER needs a blank after it", ScriptDialect::MySQL,
+     "DELIMITER]x\nselect 1;\nDELIMITER(\nselect 2;\nselect 3;",
+     {"DELIMITER]x\nselect 1", "DELIMITER(\nselect 2", "select 3"}},
     {"PG BEGIN ATOMIC body is one statement", ScriptDialect::PG,
      "CREATE OR REPLACE FUNCTION f(a int) RETURNS int LANGUAGE sql\nBEGIN ATOMIC\n  SELECT 1;\n"
      "  SELECT CASE WHEN a > 0 THEN a END;\nEND;\nselect 2;",

@@ -23,6 +23,11 @@ TEST(SplitStatements, TopLevelSeparatorsOnlyAndEveryPieceKept) {
        {"create procedure p() begin select 1; select 2; end", "call p()", ""}},
       {ScriptDialect::MySQL, "select 1 as delimiter;\nselect 2", {"select 1 as delimiter", "\nselect 2"}},
       {ScriptDialect::MySQL, "select\ndelimiter from t; x", {"select\ndelimiter from t", " x"}},
+      // As the mariadb client: the word needs a blank after it, \d is the same command,
+      // and one without an argument is refused (a piece of its own, for the server to refuse).
+      {ScriptDialect::MySQL, "DELIMITER]x\nselect 1;\nselect 2", {"DELIMITER]x\nselect 1", "\nselect 2"}},
+      {ScriptDialect::MySQL, "\\d //\nselect 1; select 2//\n\\d ;\nselect 3", {"select 1; select 2", "select 3"}},
+      {ScriptDialect::MySQL, "select 0;\ndelimiter\nselect 1", {"select 0", "delimiter", "select 1"}},
       {ScriptDialect::FB, "set term ^ ;\ncreate procedure p as begin exit; end^\nset term ; ^\nselect 1 from rdb$database",
        {"\ncreate procedure p as begin exit; end", "\nselect 1 from rdb$database"}},
       {ScriptDialect::PG, "set term ^ ; select 1", {"set term ^ ", " select 1"}},

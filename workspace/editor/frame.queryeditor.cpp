@@ -19,6 +19,7 @@
 #include "editor/QueryEditor.Utils.h"
 #include "editor/editor.options.h"
 #include "editor/frm.findreplace.h"
+#include "dbclient/dbc.connection.h"
 #include "records/main.window.messages.h"
 #include "looks/dm.Images.h"
 #include "looks/status.panel.h"
@@ -288,6 +289,9 @@ void TframeQueryEditor::BindData(const TrdbmsConnectionParams_Server &aServer,
   fServer->Assign(aServer, true, false);
   fDatabase = std::make_unique<TrdbmsConnectionParams_Database>();
   fDatabase->Assign(aDatabase, true);
+  tsResult->SetRDBMSKind(fDatabase->EngineType == TrdbmsEngineType::etNexusDB
+                             ? rdbmsKind::NexusDB
+                             : dbc::rdbms_kind_of(fDatabase->DriverID.toStdString()));
   UpdateStatusBar({{sbpServer, fServer->Name()}, {sbpDatabase, fDatabase->Name}, {sbpUser, fDatabase->Username}});
 }
 

@@ -20,12 +20,22 @@
 #include "results/results.grid.h"
 #include "results/results.messages.h"
 #include "results/results.rowfilter.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
 
 namespace {
 
 QString QuoteSQL(const QString &aText) {
   QString t = aText;
   return QChar('\'') + t.replace(QChar('\''), QStringLiteral("''")) + QChar('\'');
+}
+
+// ".fff" with the microseconds' digits that are not trailing zeros; nothing for none.
+QString Fraction(std::int64_t aMicros) {
+  int us = static_cast<int>(aMicros % 1000000);
+  if (us == 0) return {};
+  QString digits = QString::asprintf("%06d", us);
+  while (digits.endsWith(QChar('0'))) digits.chop(1);
+  return QChar('.') + digits;
 }
 
 std::int64_t CountOf(const TExecutionResultDataset &aResult) {
@@ -287,7 +297,8 @@ QString TResultsPane::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_
       const std::int64_t us = aDataset.as_time(aRow, aColumn);
       if (us < 0 || us >= 86400000000LL) return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
       const std::int64_t s = us / 1000000;
-      return quoted(QString::asprintf("%02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60)));
+      return quoted(QString::asprintf("%02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60)) +
+                    Fraction(us));
     }
     case dbc::StorageKind::Timestamp:
     case dbc::StorageKind::TimestampOffset: {
@@ -304,7 +315,9 @@ QString TResultsPane::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_
       QString text = QString::fromStdString(dbc::format_date(std::int32_t(days)));
       if (rem != 0) {
         const std::int64_t s = rem / 1000000;
-        text += QString::asprintf(" %02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60));
+        // The fraction too: without it the text names another instant, and a
+        // condition made from it finds no row.
+        text += QString::asprintf(" %02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60)) + Fraction(rem);
       }
       return quoted(text);
     }
@@ -342,7 +355,7 @@ QString TResultsPane::CSVText(const dbc::Dataset &aDataset, const std::vector<st
 }
 
 QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
-                                              const std::vector<int> &aColumns) {
+                                         const std::vector<int> &aColumns, TrdbmsRDBMSKind aKind) {
   QString out;
   const bool many = aRows.size() > 1;
   for (std::size_t r = 0; r < aRows.size(); ++r) {
@@ -350,8 +363,22 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
       const bool first = c == 0, last = c + 1 == aColumns.size();
       if (first && many) out += QChar('(');
       if (!first) out += QStringLiteral(" and ");
-      out += QChar('(') + QString::fromStdString(aDataset.field(aColumns[c]).name) + QStringLiteral(" = ") +
-             VariantToSQLText(aDataset, aRows[r], aColumns[c], true) + QChar(')');
+      // The condition must find the row it was copied from: the column's name in the
+      // dialect's quotes where it needs them, NULL as "is null" ("= null" matches
+      // nothing), a single-precision value in its own type, text escaped as the
+      // dialect reads it.
+      const dbc::FieldDef &field = aDataset.field(aColumns[c]);
+      out += QChar('(') + TRDBMSSQLGenerator::QuoteIdentifier(aKind, QString::fromStdString(field.name));
+      if (aDataset.is_null(aRows[r], aColumns[c])) {
+        out += QStringLiteral(" is null)");
+      } else {
+        QString value = VariantToSQLText(aDataset, aRows[r], aColumns[c], true);
+        // A backslash escapes in MySQL's strings.
+        if (aKind == rdbmsKind::MySQL) value.replace(QChar('\\'), QStringLiteral("\\\\"));
+        if (field.data_type == dbc::FieldType::ftSingle)
+          value = TRDBMSSQLGenerator::SingleLiteralInOwnType(aKind, value);
+        out += QStringLiteral(" = ") + value + QChar(')');
+      }
       if (last && many) {
         out += QChar(')');
         if (r + 1 < aRows.size()) out += QStringLiteral(" or \r\n");
@@ -384,7 +411,7 @@ QString TResultsPane::SelectionAsWhereCondition() const {
   std::vector<std::int64_t> rows;
   std::vector<int> columns;
   if (!SelectedCells(rows, columns)) return {};
-  return WhereConditionText(*ActiveViewData()->Dataset, rows, columns);
+  return WhereConditionText(*ActiveViewData()->Dataset, rows, columns, fRDBMSKind);
 }
 
 std::unique_ptr<dbc::Dataset> TResultsPane::CopySelectedRowsToDataset() const {

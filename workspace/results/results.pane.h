@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection/rdbms.engine.types.h"
 #include "dbclient/dbc.dataset.h"
 #include "results/results.model.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
@@ -53,6 +54,8 @@ class TResultsPane : public QWidget {
   // The worker the pane's answers come from and its row commands go to. aRunEnded
   // hears every query answer, also one without a request, once the pane has shown it.
   void BindWorker(TSQLWorkerClient *aWorker, TRunEnded aRunEnded);
+  // The dialect of the database the results come from: the where condition is written in it.
+  void SetRDBMSKind(TrdbmsRDBMSKind aKind) { fRDBMSKind = aKind; }
 
   // A query answer: the messages pane is cleared, then a failed request writes its
   // error and a successful one its results (see Show).
@@ -98,8 +101,9 @@ class TResultsPane : public QWidget {
   static QString VariantToSQLText(const dbc::Dataset &aDataset, std::int64_t aRow, int aColumn, bool aQuote);
   static QString CSVText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
                          const std::vector<int> &aColumns, bool aWithFields);
+  // Names and values in the dialect of aKind.
   static QString WhereConditionText(const dbc::Dataset &aDataset, const std::vector<std::int64_t> &aRows,
-                                    const std::vector<int> &aColumns);
+                                    const std::vector<int> &aColumns, TrdbmsRDBMSKind aKind);
   static int LimitColumnWidth(int aWidth) { return aWidth > 400 ? 400 : aWidth; }
   // Widens or narrows every column to its content, measured over the first rows and
   // the rows shown (a view alone measures only the rows it shows), shortening long
@@ -137,4 +141,5 @@ class TResultsPane : public QWidget {
   TSQLWorkerClient *fWorker = nullptr;
   TRunEnded fRunEnded;
   std::vector<std::unique_ptr<TgrdResultViewData>> fViewDataList;
+  TrdbmsRDBMSKind fRDBMSKind = 0;
 };

@@ -319,12 +319,13 @@ constexpr std::int64_t kMicrosPerDay = 86400000000LL;
 const std::int64_t kTs = static_cast<std::int64_t>(dbc::days_from_civil(2024, 7, 28)) * kMicrosPerDay +
                          (13 * 3600 + 5 * 60 + 9) * 1000000LL;
 
-TEST_F(FieldLiterals, NumbersKeepEveryDigitAndAtLeastThePartsDecimals) {
+TEST_F(FieldLiterals, NumbersKeepEveryDigitAndDecimalsTheirOwnScale) {
   Row(1, 1.1f, 1, "2.5", "O'Brien", kTs, (13 * 3600 + 5 * 60 + 9) * 1000000LL, std::string("\x01\xAB", 2));
   Row(3.14159, 0.1f, 2.5, "12345678901234567890.1234567890", "x\\", kTs + 250000, 250000, "");
   Row(-0.5, 2.5, 1234.56789, "-0.000000000000000000000000000001", "\u4e16\u754c \u00e9", kTs, 0, "A");
   Row(1e20, -3, 0.1, "NaN", "", kTs, 0, "");
   Row(NAN, INFINITY, -INFINITY, "10", "", kTs, 0, "");
+  Row(-0.0, -0.0f, 1, "-0.00", "", kTs, 0, "");
   struct Case {
     const char *field;
     std::int64_t row;
@@ -343,11 +344,14 @@ TEST_F(FieldLiterals, NumbersKeepEveryDigitAndAtLeastThePartsDecimals) {
       {"cur", 2, "1234.567890"},
       {"cur", 3, "0.100000"},
       {"cur", 4, "'-Infinity'"},
-      {"bcd", 0, "2.500"},
+      {"bcd", 0, "2.5"},
       {"bcd", 1, "12345678901234567890.1234567890"},
       {"bcd", 2, "-0.000000000000000000000000000001"},
       {"bcd", 3, "'NaN'"},
-      {"bcd", 4, "10.000"},
+      {"bcd", 4, "10"},  // a numeric without a scale keeps none
+      {"bcd", 5, "-0.00"},
+      {"f", 5, "'-0'::float8"},  // -0.000 would be an exact zero, without its sign
+      {"s1", 5, "'-0'::float8"},
       {"i", 0, "-42"},
       {"big", 0, "9223372036854775807"},
       {"b", 0, "True"},

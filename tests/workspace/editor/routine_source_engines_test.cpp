@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/frame.queryeditor.h"
+#include "main/app.FirstStart.h"
 #include "results/results.messages.h"
 #include "results/results.pane.h"
 #include "support/test_names.h"
@@ -96,6 +97,67 @@ TEST_P(RoutineSourceEngines, ModifiedSourceRunsWithF5AndF8OverTheExistingRoutine
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RoutineSourceEngines, ::testing::ValuesIn(zelqo_test::kEngineCases),
+                         zelqo_test::EngineParamName());
+
+// Every routine of the sample database the first start makes: its "Modify" text run
+// with F5 and with F8, each time after the routine was dropped, makes it again, and
+// the routine then reads the same as before.
+class SampleRoutines : public RoutineSourceEngines {
+ protected:
+  // The "Modify" text of a routine, as a fresh editor gets it.
+  QString ModifyText(const QString &aName, TSQLObjectType aType) {
+    editor_ = std::make_unique<TframeQueryEditor>();
+    editor_->BindData(server_, db_);
+    editor_->LoadObjectCode(QString(), aName, TRDBMSScopeKind::skMy, aType);
+    editor_->RequestWorkerThread();
+    EXPECT_TRUE(workspace_test::PumpUntil([&] { return !editor_->EditorText().trimmed().isEmpty(); }))
+        << "no source came: " << editor_->mmMessages->toPlainText().toStdString();
+    return editor_->EditorText();
+  }
+};
+
+TEST_P(SampleRoutines, ModifyTextRecreatesEveryRoutineWithF5AndF8) {
+  const QString sample = QString::fromStdString(dir_.file("sample.fdb"));
+  QString error;
+  ASSERT_TRUE(CreateSampleDatabase(sample, error)) << error.toStdString();
+  db_.Name = sample;
+  fbFile_ = sample.toStdString();
+
+  std::vector<std::pair<QString, TSQLObjectType>> routines;
+  {
+    dbc::Connection connection(Params());
+    connection.open();
+    for (const auto &[sql, type] :
+         {std::pair{"select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0",
+                    TSQLObjectType::otProcedure},
+          std::pair{"select trim(rdb$function_name) from rdb$functions where coalesce(rdb$system_flag, 0) = 0",
+                    TSQLObjectType::otFunction}}) {
+      dbc::Query query(connection);
+      query.set_sql(sql);
+      query.open();
+      for (std::int64_t r = 0; r < query.dataset().row_count(); ++r)
+        routines.emplace_back(QString::fromStdString(query.dataset().as_string(r, 0)), type);
+    }
+  }
+  ASSERT_FALSE(routines.empty());
+  for (const auto &[name, type] : routines) {
+    SCOPED_TRACE(name.toStdString());
+    const QString source = ModifyText(name, type);
+    const QString drop = (type == TSQLObjectType::otProcedure ? QStringLiteral("drop procedure ")
+                                                              : QStringLiteral("drop function ")) + name;
+    for (bool script : {false, true}) {
+      SCOPED_TRACE(script ? "F8" : "F5");
+      editor_->edtEditor->setText(drop);
+      ASSERT_TRUE(Run(false)) << editor_->mmMessages->toPlainText().toStdString();
+      editor_->edtEditor->setText(source);
+      EXPECT_TRUE(Run(script)) << source.toStdString() << "\n" << editor_->mmMessages->toPlainText().toStdString();
+      EXPECT_EQ(ModifyText(name, type), source);
+    }
+  }
+  EXPECT_EQ(Call(QStringLiteral("select total from customer_total(1)")), QStringLiteral("80.90"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, SampleRoutines, ::testing::Values(zelqo_test::kEngineCases[2]),
                          zelqo_test::EngineParamName());
 
 }  // namespace

@@ -46,7 +46,7 @@ std::unique_ptr<dbc::Dataset> Fixture() {
   ds->commit_row();
   ds->append_int(0, 2);
   ds->append_text(1, "y");
-  ds->append_timestamp(2, Micros(2024, 7, 28, 13, 5, 9));
+  ds->append_timestamp(2, Micros(2024, 7, 28, 13, 5, 9) + 250000);
   ds->append_null(3);
   ds->append_double(4, -2.5);
   ds->commit_row();
@@ -65,7 +65,7 @@ TEST(ResultRows, ValuesAsSQLText) {
     std::int64_t row;
     int column;
     const char *text;
-  } cases[] = {{0, 0, "1"},          {0, 1, "'x'"},        {0, 2, "'2024-07-28'"}, {1, 2, "'2024-07-28 13:05:09'"},
+  } cases[] = {{0, 0, "1"},          {0, 1, "'x'"},        {0, 2, "'2024-07-28'"}, {1, 2, "'2024-07-28 13:05:09.25'"},
                {2, 2, "null"},       {2, 1, "'O''Brien'"}, {0, 3, "12.50"},        {1, 3, "null"},
                {0, 4, "0.1"},        {2, 4, "1e+300"}};
   for (const auto &c : cases)
@@ -78,10 +78,14 @@ TEST(ResultRows, CSVAndWhereTexts) {
   auto ds = Fixture();
   EXPECT_EQ(TResultsPane::CSVText(*ds, {0, 2}, {0, 1}, false), QStringLiteral("1;'x'\r\n3;'O''Brien'\r\n"));
   EXPECT_EQ(TResultsPane::CSVText(*ds, {0}, {1, 0}, true), QStringLiteral("B;A\r\n'x';1\r\n"));
-  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {0}, {0, 1}), QStringLiteral("(A = 1) and (B = 'x')"));
-  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {0, 1}, {0, 1}),
+  const TrdbmsRDBMSKind my = rdbmsKind::MySQL, pg = rdbmsKind::PostgreSQL;
+  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {0}, {0, 1}, my), QStringLiteral("(A = 1) and (B = 'x')"));
+  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {0, 1}, {0, 1}, my),
             QStringLiteral("((A = 1) and (B = 'x')) or \r\n((A = 2) and (B = 'y'))"));
-  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {1}, {3}), QStringLiteral("(N = null)"));
+  // "= null" would match no row; PostgreSQL folds a bare N to n.
+  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {1}, {3}, my), QStringLiteral("(N is null)"));
+  EXPECT_EQ(TResultsPane::WhereConditionText(*ds, {1}, {3, 2}, pg),
+            QStringLiteral("(\"N\" is null) and (\"D\" = '2024-07-28 13:05:09.25')"));
 }
 
 // Stands in for the BLOB viewer that "View selected cell as BLOB" opens: a repository
@@ -159,7 +163,7 @@ TEST(ResultRows, CopyKeyCopiesTheSelectionRowsByLinesCellsByTabs) {
   copyKey();
   EXPECT_EQ(QApplication::clipboard()->text(),
             QStringLiteral("1\tx\t2024-07-28 00:00:00\t12.50\t0.1\n"
-                           "2\ty\t2024-07-28 13:05:09\t\t-2.5\n"
+                           "2\ty\t2024-07-28 13:05:09.25\t\t-2.5\n"
                            "3\tO'Brien\t\t-1\t1e+300"));
 
   // A block of cells in the order the grid shows the columns; a cell outside the

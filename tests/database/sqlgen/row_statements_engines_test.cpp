@@ -1,0 +1,215 @@
+// Row statements run back on each engine: INSERT, UPDATE by key and DELETE by every
+// field, made from a table holding the values that are easy to lose (a single-precision
+// 1.1, a DECIMAL(18,2) at its maximum, a numeric's own scale, negative zero, NULLs),
+// copy the rows exactly and change or remove exactly the rows they name.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <memory>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.script.h"
+#include "sqlgen/rdbms.SQLGenerator.h"
+#include "support/test_engines.h"
+#include "support/test_names.h"
+#include "support/test_servers.h"
+
+namespace {
+
+struct Engine {
+  const char *driver;
+  TrdbmsRDBMSKind kind;
+  const char *columns;             // the table's columns after "create table x"
+  std::vector<const char *> rows;  // "insert into {t} values ..." tails
+};
+
+// id, f4, f8, d18, num, txt, ts, tm, dt, flag, bin: the single-precision column, the
+// DECIMAL(18,2) and the other exact number ("num") hold the values under test.
+const Engine kEngines[] = {
+    {"PG", rdbmsKind::PostgreSQL,
+     "(id integer primary key, f4 real, f8 double precision, d18 decimal(18,2), num numeric, txt varchar(40), "
+     "ts timestamp, tm time, dt date, flag boolean, bin bytea)",
+     {"(1, 1.1, 0.1, 9999999999999999.99, 100, 'a', '2024-07-28 13:05:09.123456', '13:05:09.25', '2024-07-28', "
+      "true, '\\x00ff')",
+      "(2, '-0', '-0', -9999999999999999.99, 100.000, 'b', '2000-01-01 00:00:00.5', '00:00:00', '1999-12-31', false, "
+      "'\\x')",
+      "(3, 0.1, 1e-300, 0.01, -0.0000000001, null, null, null, null, null, null)",
+      "(4, null, null, null, null, null, null, null, null, null, null)"}},
+    {"MySQL", rdbmsKind::MySQL,
+     "(id int primary key, f4 float, f8 double, d18 decimal(18,2), num decimal(30,10), txt varchar(40), "
+     "ts datetime(6), tm time(6), dt date, flag boolean, bin blob) engine=InnoDB default charset=utf8mb4",
+     {"(1, 1.1, 0.1, 9999999999999999.99, 100, 'a', '2024-07-28 13:05:09.123456', '13:05:09.25', '2024-07-28', "
+      "true, X'00FF')",
+      "(2, -0e0, -0e0, -9999999999999999.99, 100.000, 'b', '2000-01-01 00:00:00.5', '-838:59:59', '1999-12-31', "
+      "false, X'')",
+      "(3, 0.1, 1e-300, 0.01, -0.0000000001, null, null, null, null, null, null)",
+      "(4, null, null, null, null, null, null, null, null, null, null)"}},
+    {"FB", rdbmsKind::Firebird,
+     "(id integer not null primary key, f4 float, f8 double precision, d18 decimal(18,2), num numeric(18,4), "
+     "txt varchar(40), ts timestamp, tm time, dt date, flag boolean, bin blob)",
+     {"(1, 1.1, 0.1, 9999999999999999.99, 100, 'a', '2024-07-28 13:05:09.1234', '13:05:09.25', '2024-07-28', "
+      "true, x'00FF')",
+      "(2, -0e0, -0e0, -9999999999999999.99, 100.000, 'b', '2000-01-01 00:00:00.5', '00:00:00', '1999-12-31', "
+      "false, x'')",
+      "(3, 0.1, 1e-300, 0.01, -0.0001, null, null, null, null, null, null)",
+      "(4, null, null, null, null, null, null, null, null, null, null)"}},
+};
+
+void PrintTo(const Engine &aEngine, std::ostream *aOut) { *aOut << aEngine.driver; }
+
+class RowStatementsOnEngine : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    const Engine &e = GetParam();
+    const std::string tag = std::to_string(getpid());
+    dbc::Params params;
+    if (e.kind == rdbmsKind::PostgreSQL) {
+      params = zelqo_test::PostgresParams();
+      const std::string schema = "zq_rows_" + tag;
+      table_ = schema + ".t";
+      copy_ = schema + ".c";
+      setup_ = {"drop schema if exists " + schema + " cascade", "create schema " + schema};
+      cleanup_ = {"drop schema if exists " + schema + " cascade"};
+    } else if (e.kind == rdbmsKind::MySQL) {
+      params = zelqo_test::MariaParams();
+      table_ = "zq_rows_t_" + tag;
+      copy_ = "zq_rows_c_" + tag;
+      setup_ = cleanup_ = {"drop table if exists " + table_, "drop table if exists " + copy_};
+    } else {
+      dir_ = std::make_unique<zelqo_test::TempDir>();
+      params = zelqo_test::EmbeddedFirebirdParams(dir_->file("rows.fdb"));
+      table_ = "t";
+      copy_ = "c";
+    }
+    connection_ = std::make_unique<dbc::Connection>(params);
+    try {
+      connection_->open();
+    } catch (const dbc::Exception &ex) {
+      ZELQO_SERVER_UNREACHABLE(e.driver, ex.what());
+    }
+    for (const std::string &s : setup_) Affected(s);
+    Affected("create table " + table_ + " " + e.columns);
+    Affected("create table " + copy_ + " " + e.columns);
+    for (const char *row : e.rows) Affected("insert into " + table_ + " values " + row);
+  }
+  void TearDown() override {
+    if (!connection_ || !connection_->connected()) return;
+    for (const std::string &s : cleanup_) {
+      try {
+        Affected(s);
+      } catch (const dbc::Exception &) {
+        // Dropping what is not there is fine.
+      }
+    }
+  }
+
+  std::int64_t Affected(const std::string &aSql) {
+    dbc::Query q(*connection_);
+    q.set_sql(aSql);
+    q.execute();
+    return q.rows_affected();
+  }
+  dbc::Dataset Select(const std::string &aSql) {
+    dbc::Query q(*connection_);
+    q.set_sql(aSql);
+    q.open();
+    return q.take_dataset();
+  }
+  std::vector<std::vector<std::string>> Rows(const std::string &aTable, const std::string &aWhere = "") {
+    return zelqo_test::Cells(Select("select * from " + aTable + aWhere + " order by id"));
+  }
+  // The generated text cut as the editor's query mode cuts it; the rows each statement touched.
+  std::vector<std::int64_t> RunPieces(const QByteArray &aText) {
+    const dbc::ScriptDialect dialect = dbc::script_dialect_for_driver(GetParam().driver);
+    std::vector<std::int64_t> counts;
+    for (const std::string &piece : dbc::split_statements(aText.toStdString(), dialect)) {
+      if (dbc::is_blank_or_comment(piece, dialect)) continue;
+      SCOPED_TRACE(piece);
+      counts.push_back(Affected(piece));
+    }
+    return counts;
+  }
+
+  TRDBMSSQLGenerator Generator() {
+    return TRDBMSSQLGenerator(std::make_unique<TRDBMSModelMetaData>(&model_, GetParam().kind));
+  }
+
+  std::unique_ptr<zelqo_test::TempDir> dir_;
+  std::unique_ptr<dbc::Connection> connection_;
+  std::string table_, copy_;
+  std::vector<std::string> setup_, cleanup_;
+  TRDBMSSchema model_;
+};
+
+TEST_P(RowStatementsOnEngine, InsertUpdateAndDeleteHitExactlyTheRowsTheyName) {
+  const auto original = Rows(table_);
+  ASSERT_EQ(original.size(), 4u);
+  TRDBMSSQLGenerator gen = Generator();
+  const QString copy = QString::fromStdString(copy_);
+  QString error;
+
+  // INSERT: the copy reads cell for cell as the table.
+  dbc::Dataset all = Select("select * from " + table_ + " order by id");
+  QByteArray text;
+  {
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(gen.GenerateSQL_InsertFromDataset(all, copy, 1000, out, error)) << error.toStdString();
+  }
+  RunPieces(text);
+  ASSERT_EQ(Rows(copy_), original) << text.toStdString();
+
+  // UPDATE by key: rows 1 to 3 with a new text, every other column set to what it held.
+  dbc::Dataset changed =
+      Select("select id, f4, f8, d18, num, 'new' as txt, ts, tm, dt, flag, bin from " + copy_ + " where id < 4 order by id");
+  QByteArray key = "id\n";
+  text.clear();
+  {
+    QBuffer keys(&key);
+    keys.open(QIODevice::ReadOnly);
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(gen.GenerateSQL_UpdateWhereKeyFromDataset(changed, copy, 1000, keys, out, error)) << error.toStdString();
+  }
+  EXPECT_EQ(RunPieces(text), (std::vector<std::int64_t>{1, 1, 1})) << text.toStdString();
+  auto expected = original;
+  for (std::size_t r = 0; r < 3; ++r) expected[r][5] = "new";
+  ASSERT_EQ(Rows(copy_), expected) << text.toStdString();
+
+  // DELETE by every field, NULLs and the single-precision column among them: each
+  // statement removes its one row, and the row left out stays.
+  QByteArray fields = "id\nf4\nf8\nd18\nnum\ntxt\nts\ntm\ndt\nflag\nbin\n";
+  dbc::Dataset doomed = Select("select * from " + copy_ + " where id <> 3 order by id");
+  text.clear();
+  {
+    QBuffer keys(&fields);
+    keys.open(QIODevice::ReadOnly);
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(gen.GenerateSQL_DeleteWhereKeyFromDataset(doomed, copy, 1000, keys, out, error)) << error.toStdString();
+  }
+  EXPECT_TRUE(text.contains("is null")) << text.toStdString();
+  EXPECT_EQ(RunPieces(text), (std::vector<std::int64_t>{1, 1, 1})) << text.toStdString();
+  ASSERT_EQ(Rows(copy_), (decltype(expected){expected[2]})) << text.toStdString();
+
+  // The one-statement form over every field, on the row left.
+  dbc::Dataset last = Select("select * from " + copy_);
+  text.clear();
+  {
+    QBuffer keys(&fields);
+    keys.open(QIODevice::ReadOnly);
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(gen.GenerateSQL_DeleteWhereKeySCFromDataset(last, copy, 1000, keys, out, error)) << error.toStdString();
+  }
+  EXPECT_EQ(RunPieces(text), (std::vector<std::int64_t>{1})) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RowStatementsOnEngine, ::testing::ValuesIn(kEngines), zelqo_test::EngineParamName());
+
+}  // namespace
