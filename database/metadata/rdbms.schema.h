@@ -208,6 +208,33 @@ private:
   std::vector<std::unique_ptr<T>> fItems;
 };
 
+// What a table script needs of a column beyond its type name, size, default and
+// running number, in the words of the catalog statements
+// (catalog/<engine>/table_details.sql); every field is empty where it does not apply.
+struct TRDBMSColumnDDL {
+  // The whole type where name and size do not say it: a type that lives in a schema,
+  // qualified by it, or an array of a PostgreSQL type.
+  QString TypeText;
+  // Firebird's array bounds, as the type takes them ("[1:5]", "[0:2,1:3]").
+  QString ArrayDimensions;
+  // The expression of a generated (computed) column, as the engine keeps it.
+  QString GeneratedExpression;
+  // Stored (rather than computed when read); MySQL's VIRTUAL and PERSISTENT.
+  bool GeneratedStored = false;
+  // The options of an identity's own sequence that differ from the engine's defaults.
+  QString IdentityOptions;
+  // A sequence the default draws from that the column does not own (its name as the
+  // default's text spells it), and the options it was made with.
+  QString DefaultSequence;
+  QString DefaultSequenceOptions;
+  // MySQL's ON UPDATE value.
+  QString OnUpdate;
+  // A character set and collation of the column's own, where they differ from the table's.
+  QString CharacterSet;
+  QString Collation;
+  bool operator==(const TRDBMSColumnDDL &) const = default;
+};
+
 // Plain property records.
 struct TRDBMSColumnProperties {
   bool InPrimaryKey = false;
@@ -227,6 +254,7 @@ struct TRDBMSColumnProperties {
   // (catalog/<engine>/column_defaults.sql): "identity always", "identity by default",
   // "serial", "auto_increment", "identity"; empty for none.
   QString RunningNumber;
+  TRDBMSColumnDDL DDL;
 };
 
 struct TRDBMSIndexProperties {
@@ -373,6 +401,13 @@ public:
   const TRDBMSOwningList<TRDBMSIndexColumn> &Columns() const { return fColumnList; }
   TRDBMSIndexKind IndexKind() const { return fIndexKind; }
   void SetIndexKind(TRDBMSIndexKind aIndexKind) { fIndexKind = aIndexKind; }
+  // The condition of a partial index, as the engine deparses it; empty for none.
+  const QString &Filter() const { return fFilter; }
+  void SetFilter(const QString &aFilter) { fFilter = aFilter; }
+  // The kind of key whose index this is where the engine makes one for it behind the
+  // user's back ("FOREIGN KEY", "UNIQUE"); empty for an index of its own.
+  const QString &BackedKey() const { return fBackedKey; }
+  void SetBackedKey(const QString &aKind) { fBackedKey = aKind; }
 
   TRDBMSIndexColumn *AddColumn(const QString &aColumnName);
   void ClearColumns();
@@ -383,6 +418,8 @@ public:
 private:
   TRDBMSOwningList<TRDBMSIndexColumn> fColumnList;
   TRDBMSIndexKind fIndexKind = TRDBMSIndexKind::xkNonUnique;
+  QString fFilter;
+  QString fBackedKey;
 };
 
 // A table or a view.
