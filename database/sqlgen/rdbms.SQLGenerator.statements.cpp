@@ -556,9 +556,16 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
                                        QStringLiteral("        add primary key ( ") + columnText(*key) +
                                        QStringLiteral(" );"));
+  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && IsFirebirdKind(kind) &&
+             KeyConstraintName(*key).startsWith(QLatin1String("INTEG_"))) {
+    // Firebird names a key's constraint (INTEG_n) and its index (RDB$PRIMARYn) itself
+    // where the user did not: a name of that form is the engine's to give again.
+    deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
+                                       QStringLiteral("        add primary key ( ") + columnText(*key) +
+                                       QStringLiteral(" );"));
   } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key) {
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
-                                    QStringLiteral("        add constraint ") + QuotePart(key->ObjectName()) + kCRLF +
+                                    QStringLiteral("        add constraint ") + QuotePart(KeyConstraintName(*key)) + kCRLF +
                                     QStringLiteral("           primary key ( ") + columnText(*key) +
                                     QStringLiteral(" );"));
   }

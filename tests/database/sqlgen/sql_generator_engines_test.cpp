@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -107,9 +108,13 @@ TRDBMSIndexObject *AddIndex(TRDBMSTable &aTable, const QString &aName, TRDBMSInd
 }
 
 // Index lines of a signature: "ix|name|unique|col,col" (primary key: "pk|name|col,col").
+// A key index named by Firebird itself (RDB$PRIMARY12) gets a new number when the key
+// is made again, as it does in the engine's own extract.
 void SignIndexes(const TRDBMSTable &aTable, QStringList &aSignature) {
+  static const QRegularExpression engineNamed(QStringLiteral("^RDB\\$PRIMARY[0-9]+$"));
   for (const TRDBMSIndexObject *key : aTable.PrimaryKey())
-    aSignature.append("pk|" + key->ObjectName() + "|" + key->GetList().join(','));
+    aSignature.append("pk|" + QString(key->ObjectName()).replace(engineNamed, QStringLiteral("RDB$PRIMARYn")) + "|" +
+                      key->GetList().join(','));
   QStringList indexes;
   for (const TRDBMSIndexObject *index : aTable.Indexes())
     indexes.append("ix|" + index->ObjectName() + "|" + QString::number(static_cast<int>(index->IndexKind())) + "|" +
