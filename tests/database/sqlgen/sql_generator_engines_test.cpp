@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -775,6 +776,40 @@ TEST(GeneratorOnMaria, FloatAndDecimalSizesKeepTheValues) {
   EXPECT_EQ(ours.as_string(0, 0), "1.5");
   EXPECT_EQ(ours.as_string(0, 1), "1.2345");
   for (const std::string &t : {partTable, ourTable}) Exec(c, "drop table if exists " + t);
+}
+
+// The server's own keyword list decides: every word it refuses as a bare column name
+// (its reserved words) is quoted, in any letter case. The generator's list was made
+// the same way; a server that reserves a new word fails here.
+TEST(GeneratorOnMaria, EveryWordTheServerReservesIsQuoted) {
+  Engine e = Maria();
+  dbc::Params params;
+  std::string why;
+  e.params(params, why);
+  dbc::Connection c(params);
+  try {
+    c.open();
+  } catch (const dbc::Exception &ex) {
+    ZELQO_SERVER_UNREACHABLE(e.name, ex.what());
+  }
+  const dbc::Dataset words = Select(c, "select WORD from information_schema.KEYWORDS");
+  const std::string probe = "zq_gen_keyword_" + Pid();
+  QStringList reserved;
+  for (std::int64_t r = 0; r < words.row_count(); ++r) {
+    const std::string word = words.as_string(r, 0);
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;  // operators such as <=>
+    try {
+      Exec(c, "create temporary table " + probe + " (" + word + " int)");
+      Exec(c, "drop temporary table " + probe);
+    } catch (const dbc::Exception &) {
+      reserved.append(QString::fromStdString(word));
+    }
+  }
+  EXPECT_GE(reserved.size(), 245);
+  for (const QString &word : reserved) {
+    EXPECT_EQ(TRDBMSSQLGenerator::QuoteIdentifier(rdbmsKind::MySQL, word), u'`' + word + u'`') << word.toStdString();
+    EXPECT_EQ(TRDBMSSQLGenerator::QuoteIdentifier(rdbmsKind::MySQL, word.toLower()), u'`' + word.toLower() + u'`');
+  }
 }
 
 // A generator made for a live connection reads the table through the metadata
