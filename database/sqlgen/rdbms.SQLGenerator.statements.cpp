@@ -350,6 +350,9 @@ QString TRDBMSSQLGenerator::ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TR
     type += QStringLiteral(" collate ") + ddl.Collation;
   } else if (aKind == rdbmsKind::PostgreSQL && !ddl.Collation.isEmpty()) {
     type += QStringLiteral(" collate ") + ddl.Collation;
+  } else if (IsFirebirdKind(aKind) && !ddl.CharacterSet.isEmpty()) {
+    // The collation comes last in Firebird's column definition: see GenerateSQL_CreateTable.
+    type += QStringLiteral(" character set ") + ddl.CharacterSet;
   }
   if (!ddl.GeneratedExpression.isEmpty()) {
     // A generated column rebuilt as a plain one keeps no value of its own.
@@ -532,6 +535,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       first = false;
       statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnDefinitionText(kind, properties);
       if (properties.Attr_NotNull) statement += QStringLiteral(" not null");
+      if (IsFirebirdKind(kind) && !properties.DDL.Collation.isEmpty())
+        statement += QStringLiteral(" collate ") + properties.DDL.Collation;
     }
     if (inlineKey) {
       statement += u',' + kCRLF + Blanks(7);
