@@ -30,7 +30,7 @@ using TProcedureOfSchemaObjectIndex =
 using TProcedureOfSchemaObjectColumnDDL =
     std::function<void(const QString &aColumnName, const TRDBMSColumnDDL &aDDL)>;
 using TProcedureOfSchemaObjectBackedIndex =
-    std::function<void(const QString &aIndexName, const QString &aKeyKind)>;
+    std::function<void(const QString &aIndexName, const QString &aKeyKind, const QString &aKeyDefinition)>;
 using TProcedureOfSchemaObjectIndexColumn = std::function<void(
     const QString &aSchemaName, const QString &aObjectName, const QString &aIndexName, const QString &aColumnName,
     std::int32_t aPosition, const QString &aSortOrder, const QString &aFilter)>;
@@ -68,8 +68,8 @@ public:
                                           const QString &aObjectName, const QString &aIndexName,
                                           const TProcedureOfSchemaObjectIndexColumn &aProc) = 0;
   // What a table script needs beyond the column list, key and indexes: each column's
-  // DDL facts (only columns that have any are reported) and the indexes the engine
-  // made for a foreign or unique key. A reader that knows none reports nothing.
+  // DDL facts (only columns that have any are reported) and the indexes that belong
+  // to a key other than the primary one. A reader that knows none reports nothing.
   virtual void miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
                                         const TProcedureOfSchemaObjectColumnDDL &aColumn,
                                         const TProcedureOfSchemaObjectBackedIndex &aIndex) {

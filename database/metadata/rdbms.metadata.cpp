@@ -120,9 +120,9 @@ void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObj
         for (TRDBMSColumn *column : table->Columns())
           if (column->ObjectName() == aColumnName) column->Properties().DDL = aDDL;
       },
-      [table](const QString &aIndexName, const QString &aKeyKind) {
+      [table](const QString &aIndexName, const QString &aKeyKind, const QString &aKeyDefinition) {
         for (TRDBMSIndexObject *index : table->Indexes())
-          if (index->ObjectName() == aIndexName) index->SetBackedKey(aKeyKind);
+          if (index->ObjectName() == aIndexName) index->SetBackedKey(aKeyKind, aKeyDefinition);
       });
 }
 

@@ -421,7 +421,7 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
   for (std::int64_t row = 0; row < rows.row_count(); ++row) {
     const QString index = Text(rows, row, "INDEX_NAME");
     if (!index.isEmpty()) {
-      aIndex(index, Text(rows, row, "KEY_KIND"));
+      aIndex(index, Text(rows, row, "KEY_KIND"), Text(rows, row, "KEY_DEFINITION"));
       continue;
     }
     TRDBMSColumnDDL ddl;

@@ -213,7 +213,7 @@ private:
 // (catalog/<engine>/table_details.sql); every field is empty where it does not apply.
 struct TRDBMSColumnDDL {
   // The whole type where name and size do not say it: a type that lives in a schema,
-  // qualified by it, or an array of a PostgreSQL type.
+  // qualified by it, a PostgreSQL array, a MySQL time with its fraction of seconds.
   QString TypeText;
   // Firebird's array bounds, as the type takes them ("[1:5]", "[0:2,1:3]").
   QString ArrayDimensions;
@@ -229,7 +229,8 @@ struct TRDBMSColumnDDL {
   QString DefaultSequenceOptions;
   // MySQL's ON UPDATE value.
   QString OnUpdate;
-  // A character set and collation of the column's own, where they differ from the table's.
+  // A character set and collation of the column's own, where a table made again by the
+  // script would not give the column the same by itself.
   QString CharacterSet;
   QString Collation;
   bool operator==(const TRDBMSColumnDDL &) const = default;
@@ -404,10 +405,15 @@ public:
   // The condition of a partial index, as the engine deparses it; empty for none.
   const QString &Filter() const { return fFilter; }
   void SetFilter(const QString &aFilter) { fFilter = aFilter; }
-  // The kind of key whose index this is where the engine makes one for it behind the
-  // user's back ("FOREIGN KEY", "UNIQUE"); empty for an index of its own.
+  // The kind of key whose index this is ("FOREIGN KEY", "UNIQUE", "EXCLUDE"); empty
+  // for an index of its own. The key's definition as the engine writes it after
+  // "add constraint <name>", where the reader knows it.
   const QString &BackedKey() const { return fBackedKey; }
-  void SetBackedKey(const QString &aKind) { fBackedKey = aKind; }
+  const QString &KeyDefinition() const { return fKeyDefinition; }
+  void SetBackedKey(const QString &aKind, const QString &aDefinition = {}) {
+    fBackedKey = aKind;
+    fKeyDefinition = aDefinition;
+  }
 
   TRDBMSIndexColumn *AddColumn(const QString &aColumnName);
   void ClearColumns();
@@ -420,6 +426,7 @@ private:
   TRDBMSIndexKind fIndexKind = TRDBMSIndexKind::xkNonUnique;
   QString fFilter;
   QString fBackedKey;
+  QString fKeyDefinition;
 };
 
 // A table or a view.

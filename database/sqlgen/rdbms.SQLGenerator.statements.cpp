@@ -290,8 +290,9 @@ bool TRDBMSSQLGenerator::GenerateSQL_AlterTableDropConstraint(const QString &, c
 }
 
 QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties) {
-  // A type from another schema must name it, or the script finds none on an empty
-  // schema (or, worse, a type of that name in the schema it runs in).
+  // The catalog's whole type where name and size miss part of it. A type from another
+  // schema must name it, or the script finds none on an empty schema (or, worse, a
+  // type of that name in the schema it runs in).
   if (!aProperties.DDL.TypeText.isEmpty()) return aProperties.DDL.TypeText;
   // Firebird's bounds follow the element type: VARCHAR(15)[1:5].
   if (!aProperties.DDL.ArrayDimensions.isEmpty()) {
@@ -447,7 +448,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
 
   // Index columns may be expressions (PostgreSQL); only real column names are quoted.
   // An index column keeps its descending order where the engine sorts column by column
-  // (Firebird sorts a whole index one way: see DescendingIndex); a key takes none.
+  // (Firebird sorts a whole index one way: see descendingIndex); a key takes none.
   auto columnText = [&](const TRDBMSIndexObject &aIndex, bool aSortOrder = false) {
     QStringList names;
     for (const TRDBMSIndexColumn *column : aIndex.Columns()) {
@@ -463,12 +464,14 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     const TRDBMSIndexColumn *first = aIndex.Columns().First();
     return IsFirebirdKind(kind) && first && first->Properties().SortOrder == QLatin1String("D");
   };
-  // Firebird makes an index of its own for every foreign and unique key: the foreign
-  // key's stays out with the key, the unique key's is the key itself.
+  // The index of a key is the key's: a foreign key's stays out with the key (Firebird
+  // makes one for each), a unique or exclusion key's comes back as the key.
   auto backsForeignKey = [](const TRDBMSIndexObject &aIndex) {
     return aIndex.BackedKey() == QLatin1String("FOREIGN KEY");
   };
-  auto backsUniqueKey = [](const TRDBMSIndexObject &aIndex) { return aIndex.BackedKey() == QLatin1String("UNIQUE"); };
+  auto backsOtherKey = [](const TRDBMSIndexObject &aIndex) {
+    return !aIndex.BackedKey().isEmpty() && aIndex.BackedKey() != QLatin1String("FOREIGN KEY");
+  };
   auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
   const bool creates = aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists);
   const TRDBMSIndexObject *inlineKey = kind == rdbmsKind::MySQL && creates ? KeyOfAutoIncrement(aTable) : nullptr;
@@ -486,7 +489,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   if (aCreateParts.Contains(P::tpDropIndexes)) {
     for (const TRDBMSIndexObject *index : aTable.Indexes()) {
       if (backsForeignKey(*index)) continue;
-      if (backsUniqueKey(*index)) {
+      if (backsOtherKey(*index)) {
         deliver(P::tpDropIndexes, QStringLiteral("alter table ") + name + QStringLiteral(" drop constraint ") +
                                       QuotePart(KeyConstraintName(*index)) + u';');
         continue;
@@ -577,9 +580,15 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   if (aCreateParts.Contains(P::tpCreateIndexes)) {
     for (const TRDBMSIndexObject *index : aTable.Indexes()) {
       if (index == inlineKey || backsForeignKey(*index)) continue;
-      if (backsUniqueKey(*index)) {
-        // A name the engine made (INTEG_n) is left to the engine again.
+      if (backsOtherKey(*index)) {
         const QString constraint = KeyConstraintName(*index);
+        if (!index->KeyDefinition().isEmpty()) {
+          deliver(P::tpCreateIndexes, QStringLiteral("alter table ") + name + kCRLF +
+                                          QStringLiteral("        add constraint ") + QuotePart(constraint) + u' ' +
+                                          index->KeyDefinition() + u';');
+          continue;
+        }
+        // A name the engine made (INTEG_n) is left to the engine again.
         const bool named = !constraint.startsWith(QLatin1String("INTEG_"));
         deliver(P::tpCreateIndexes, QStringLiteral("alter table ") + name + kCRLF + QStringLiteral("        add ") +
                                         (named ? QStringLiteral("constraint ") + QuotePart(constraint) + u' ' : QString()) +

@@ -1095,8 +1095,11 @@ TEST(SQLGeneratorTableScript, IndexFactsAndTheDefaultsSequence) {
     TRDBMSIndexObject *partial = index(table, "ix", TRDBMSIndexKind::xkNonUnique, {"qty", "id"});
     partial->Columns()[1]->Properties().SortOrder = "D";
     partial->SetFilter("(qty > 10)");
+    TRDBMSIndexObject *key = index(table, "t_qty_key", TRDBMSIndexKind::xkUnique, {"qty"});
+    key->SetObjectDescription("t_qty_key");
+    key->SetBackedKey("UNIQUE", "UNIQUE (qty) DEFERRABLE");
     const auto statements = Script(*g.gen, *table, {P::tpCreateTable, P::tpCreateIndexes});
-    ASSERT_EQ(statements.size(), 3u);
+    ASSERT_EQ(statements.size(), 4u);
     EXPECT_EQ(statements[0].text,
               "create sequence if not exists s.no_seq as integer start with 1000;");
     EXPECT_EQ(statements[0].part, P::tpCreateTable);
@@ -1104,6 +1107,8 @@ TEST(SQLGeneratorTableScript, IndexFactsAndTheDefaultsSequence) {
         << statements[1].text.toStdString();
     EXPECT_EQ(statements[2].text,
               "create index ix\r\n          on s.t( qty,id desc ) where (qty > 10);");
+    EXPECT_EQ(statements[3].text,
+              "alter table s.t\r\n        add constraint t_qty_key UNIQUE (qty) DEFERRABLE;");
   }
   {
     Generator g(kFB);

@@ -1,5 +1,7 @@
--- What a table script needs of one table's columns beyond name, type name, size, default
--- and running number; only columns that have any of it come back. The names of types,
+-- What a table script needs of one table beyond its column list, key and indexes. Rows
+-- with a column_name: the columns that have any of it, beyond name, type name, size,
+-- default and running number. Rows with an index_name: the indexes of unique and
+-- exclusion constraints, with the constraint's definition. The names of types,
 -- sequences and collations are quoted by the server where they need it.
 -- type_text: a type that does not live in pg_catalog, qualified by its schema (an enum, a
 --   domain such as information_schema.character_data), and every array type.
@@ -7,7 +9,15 @@
 --   a sequence made without options gets.
 -- default_sequence: a sequence the default draws from that the column does not own, spelled
 --   as the default's own text spells it.
-with x as (
+with rel as (
+  select c.oid from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace
+   where n.nspname = coalesce(
+           (select cast(y.nspname as text) from pg_catalog.pg_namespace y where y.nspname = cast(:SchemaName as text)),
+           (select min(cast(y.nspname as text)) from pg_catalog.pg_namespace y
+             where lower(y.nspname) = lower(cast(:SchemaName as text)) having count(*) = 1),
+           case when cast(:SchemaName as text) = '' then current_schema() end)
+     and c.relname = :TableName and c.relkind in ('r', 'p', 'f')),
+x as (
   select a.attname, a.attnum, a.atttypid, a.atttypmod, a.attndims, a.attgenerated, a.attidentity,
          a.attcollation, t.typname, t.typcategory, t.typelem, t.typcollation, tn.nspname as typschema,
          et.typname as elemname, en.nspname as elemschema, c.oid as reloid, d.oid as defoid,
@@ -16,20 +26,14 @@ with x as (
               then pg_catalog.pg_get_serial_sequence(cast(cast(c.oid as regclass) as text), cast(a.attname as text))
          end as ownseq
     from pg_catalog.pg_attribute a
+    join rel on rel.oid = a.attrelid
     join pg_catalog.pg_class c on c.oid = a.attrelid
-    join pg_catalog.pg_namespace n on n.oid = c.relnamespace
     join pg_catalog.pg_type t on t.oid = a.atttypid
     join pg_catalog.pg_namespace tn on tn.oid = t.typnamespace
     left join pg_catalog.pg_type et on et.oid = t.typelem and t.typcategory = 'A'
     left join pg_catalog.pg_namespace en on en.oid = et.typnamespace
     left join pg_catalog.pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum
-   where a.attnum > 0 and not a.attisdropped
-     and n.nspname = coalesce(
-           (select cast(y.nspname as text) from pg_catalog.pg_namespace y where y.nspname = cast(:SchemaName as text)),
-           (select min(cast(y.nspname as text)) from pg_catalog.pg_namespace y
-             where lower(y.nspname) = lower(cast(:SchemaName as text)) having count(*) = 1),
-           case when cast(:SchemaName as text) = '' then current_schema() end)
-     and c.relname = :TableName),
+   where a.attnum > 0 and not a.attisdropped),
 y as (
   select x.*,
          (select cast(cast(q.oid as regclass) as text) from pg_catalog.pg_depend p
@@ -66,7 +70,7 @@ z as (
             from pg_catalog.pg_sequence s where y.defseq is not null and s.seqrelid = cast(y.defseq as regclass))
            as seqtype
     from y)
-select cast(z.attname as text) as column_name,
+select cast(z.attname as text) as column_name, null as index_name, null as key_kind, null as key_definition,
        case when z.typcategory = 'A' and z.elemschema <> 'pg_catalog'
               then quote_ident(z.elemschema) || '.' || quote_ident(z.elemname) || '[]'
             when z.typcategory = 'A' then pg_catalog.format_type(z.atttypid, z.atttypmod)
@@ -87,4 +91,10 @@ select cast(z.attname as text) as column_name,
   from z
  where z.typcategory = 'A' or z.typschema <> 'pg_catalog' or z.attgenerated <> '' or z.attidentity <> ''
     or z.defseq is not null or (z.attcollation <> 0 and z.attcollation <> z.typcollation)
- order by z.attnum
+union all
+select null, cast(ic.relname as text), case k.contype when 'u' then 'UNIQUE' else 'EXCLUDE' end,
+       pg_catalog.pg_get_constraintdef(k.oid), null, null, null, null, null, null, null
+  from pg_catalog.pg_constraint k
+  join rel on rel.oid = k.conrelid
+  join pg_catalog.pg_class ic on ic.oid = k.conindid
+ where k.contype in ('u', 'x')
