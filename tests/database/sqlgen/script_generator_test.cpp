@@ -1,9 +1,13 @@
 // Table scripts: the banner and the two layouts of the assembler, and on the real
-// engines the script of a small schema that drops it and builds it again.
+// engines the script of a small schema that drops it and builds it again, and round
+// trips of tables holding what the engines' own dumps show (pg_dump, show create
+// table, isql-fb -x), which read the same after the script rebuilt them.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 #include "database/metadata/metadata_fixture.h"
 #include "dbclient/dbc.connection.h"
@@ -204,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, ScriptOnEngine, ::testing::Values("PG", "MySQL
 
 // ---------------------------------------------------------------- round trips
 
-// The script of tables, made through the catalog as the script generator makes it: drop
-// and create statements in the generator's order, as a map of part banner to text.
+// The creating parts of the script of tables (table, key, indexes), made through the
+// catalog as the script generator makes it.
 QString TableScript(zelqo_test::MetadataFixture &f, const QString &aSchema,
                     const QStringList &aTables,
                     TrdbmsNamingConvention aNaming = TrdbmsNamingConvention::ncSchemaName) {
