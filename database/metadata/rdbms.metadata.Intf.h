@@ -27,6 +27,10 @@ using TProcedureOfSchemaObjectColumn = std::function<void(
 using TProcedureOfSchemaObjectIndex =
     std::function<void(const QString &aSchemaName, const QString &aObjectName, const QString &aIndexName,
                        const QString &aConstraintName, TRDBMSIndexKind aIndexKind)>;
+using TProcedureOfSchemaObjectColumnDDL =
+    std::function<void(const QString &aColumnName, const TRDBMSColumnDDL &aDDL)>;
+using TProcedureOfSchemaObjectBackedIndex =
+    std::function<void(const QString &aIndexName, const QString &aKeyKind, const QString &aKeyDefinition)>;
 using TProcedureOfSchemaObjectIndexColumn = std::function<void(
     const QString &aSchemaName, const QString &aObjectName, const QString &aIndexName, const QString &aColumnName,
     std::int32_t aPosition, const QString &aSortOrder, const QString &aFilter)>;
@@ -63,6 +67,14 @@ public:
                                           TRDBMSParameterObjectKind aObjectKind, TRDBMSIndexKind aIndexKind,
                                           const QString &aObjectName, const QString &aIndexName,
                                           const TProcedureOfSchemaObjectIndexColumn &aProc) = 0;
+  // What a table script needs beyond the column list, key and indexes: each column's
+  // DDL facts (only columns that have any are reported) and the indexes that belong
+  // to a key other than the primary one. A reader that knows none reports nothing.
+  virtual void miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
+                                        const TProcedureOfSchemaObjectColumnDDL &aColumn,
+                                        const TProcedureOfSchemaObjectBackedIndex &aIndex) {
+    (void)aSchemaName, (void)aObjectName, (void)aColumn, (void)aIndex;
+  }
 
   // Each replaces the text of aScript with the object's source and gives true, or
   // gives false and leaves aScript alone.

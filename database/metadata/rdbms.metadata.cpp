@@ -105,7 +105,6 @@ void TrdbmsMetaData::UpdateViews(const QString &aSchemaName, TRDBMSScopeKind aSc
 
 void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) {
   IrdbmsMetadata &reader = Checked();
-  (void)reader;
   TRNBMSScope *scope = ScopeOf(aSchemaName, aScopeKind);
   if (!scope->Tables()->Exists(aObjectName)) return;
   TRDBMSTable *table = scope->Tables()->Use(aObjectName);
@@ -115,6 +114,16 @@ void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObj
   // The key first, so that the columns can be marked as key columns.
   UpdateTableAllIndexes(aSchemaName, aObjectName, table);
   UpdateTableColumns(aSchemaName, aObjectName, TRDBMSScopeKind::skMy, TRDBMSParameterObjectKind::okSQLTable, table);
+  reader.miSchemaObjectDDLDetails(
+      aSchemaName, aObjectName,
+      [table](const QString &aColumnName, const TRDBMSColumnDDL &aDDL) {
+        for (TRDBMSColumn *column : table->Columns())
+          if (column->ObjectName() == aColumnName) column->Properties().DDL = aDDL;
+      },
+      [table](const QString &aIndexName, const QString &aKeyKind, const QString &aKeyDefinition) {
+        for (TRDBMSIndexObject *index : table->Indexes())
+          if (index->ObjectName() == aIndexName) index->SetBackedKey(aKeyKind, aKeyDefinition);
+      });
 }
 
 void TrdbmsMetaData::UpdateView(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) {
@@ -151,7 +160,10 @@ void TrdbmsMetaData::UpdateTableIndexesFields(const QString &aSchemaName, const 
   Checked().miSchemaObjectIndexColumns(
       aSchemaName, TRDBMSScopeKind::skMy, TRDBMSParameterObjectKind::okSQLTable, aIndexKind, aObjectName, aIndexName,
       [aIndexColumns](const QString &, const QString &, const QString &, const QString &aColumnName, std::int32_t,
-                      const QString &, const QString &) { aIndexColumns->AddColumn(aColumnName); });
+                      const QString &aSortOrder, const QString &aFilter) {
+        aIndexColumns->AddColumn(aColumnName)->Properties().SortOrder = aSortOrder;
+        if (!aFilter.isEmpty()) aIndexColumns->SetFilter(aFilter);
+      });
 }
 
 void TrdbmsMetaData::UpdateTableColumns(const QString &aSchemaName, const QString &aObjectName,

@@ -406,6 +406,39 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectIndexColumns(const QString &aS
           Int(rows, row, "COLUMN_POSITION"), Text(rows, row, "SORT_ORDER"), Text(rows, row, "FILTER"));
 }
 
+void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
+                                                            const TProcedureOfSchemaObjectColumnDDL &aColumn,
+                                                            const TProcedureOfSchemaObjectBackedIndex &aIndex) {
+  dbc::CatalogStatement statement;
+  try {
+    statement = dbc::catalog_statement(GetRDBMSKind(), "table_details",
+                                       {{"SchemaName", aSchemaName.toStdString()},
+                                        {"TableName", aObjectName.toStdString()}});
+  } catch (const dbc::NotSupported &) {
+    return;  // an engine without the statement has nothing to add
+  }
+  const dbc::Dataset rows = dbc::run_catalog_query(Checked(), statement);
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+    const QString index = Text(rows, row, "INDEX_NAME");
+    if (!index.isEmpty()) {
+      aIndex(index, Text(rows, row, "KEY_KIND"), Text(rows, row, "KEY_DEFINITION"));
+      continue;
+    }
+    TRDBMSColumnDDL ddl;
+    ddl.TypeText = Text(rows, row, "TYPE_TEXT");
+    ddl.ArrayDimensions = Text(rows, row, "ARRAY_DIMENSIONS");
+    ddl.GeneratedExpression = Text(rows, row, "GENERATED_EXPRESSION").trimmed();
+    ddl.GeneratedStored = Text(rows, row, "GENERATED_KIND") == QLatin1String("S");
+    ddl.IdentityOptions = Text(rows, row, "IDENTITY_OPTIONS").trimmed();
+    ddl.DefaultSequence = Text(rows, row, "DEFAULT_SEQUENCE");
+    ddl.DefaultSequenceOptions = Text(rows, row, "SEQUENCE_OPTIONS");
+    ddl.OnUpdate = Text(rows, row, "ON_UPDATE");
+    ddl.CharacterSet = Text(rows, row, "CHARACTER_SET_NAME");
+    ddl.Collation = Text(rows, row, "COLLATION_NAME");
+    aColumn(Text(rows, row, "COLUMN_NAME"), ddl);
+  }
+}
+
 bool TSQLConnectionMetadataFiredac::SchemaGetCode_Procedure(const QString &aSchemaName, const QString &aObjectName,
                                                             QStringList &aScript) {
   try {

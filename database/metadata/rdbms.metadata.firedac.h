@@ -57,6 +57,9 @@ public:
                                   TRDBMSParameterObjectKind aObjectKind, TRDBMSIndexKind aIndexKind,
                                   const QString &aObjectName, const QString &aIndexName,
                                   const TProcedureOfSchemaObjectIndexColumn &aProc) override;
+  void miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
+                                const TProcedureOfSchemaObjectColumnDDL &aColumn,
+                                const TProcedureOfSchemaObjectBackedIndex &aIndex) override;
 
   bool SchemaGetCode_Procedure(const QString &aSchemaName, const QString &aObjectName, QStringList &aScript) override;
   bool SchemaGetCode_Function(const QString &aSchemaName, const QString &aObjectName, QStringList &aScript) override;

@@ -138,6 +138,7 @@ std::unique_ptr<TRDBMSColumn> TRDBMSColumn::Clone() const {
   target.Attr_Default = fProperties.Attr_Default;
   target.Attr_Blob = fProperties.Attr_Blob;
   target.RunningNumber = fProperties.RunningNumber;
+  target.DDL = fProperties.DDL;
   return copy;
 }
 

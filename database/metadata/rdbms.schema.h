@@ -208,6 +208,34 @@ private:
   std::vector<std::unique_ptr<T>> fItems;
 };
 
+// What a table script needs of a column beyond its type name, size, default and
+// running number, in the words of the catalog statements
+// (catalog/<engine>/table_details.sql); every field is empty where it does not apply.
+struct TRDBMSColumnDDL {
+  // The whole type where name and size do not say it: a type that lives in a schema,
+  // qualified by it, a PostgreSQL array, a MySQL time with its fraction of seconds.
+  QString TypeText;
+  // Firebird's array bounds, as the type takes them ("[1:5]", "[0:2,1:3]").
+  QString ArrayDimensions;
+  // The expression of a generated (computed) column, as the engine keeps it.
+  QString GeneratedExpression;
+  // Stored (rather than computed when read); MySQL's VIRTUAL and PERSISTENT.
+  bool GeneratedStored = false;
+  // The options of an identity's own sequence that differ from the engine's defaults.
+  QString IdentityOptions;
+  // A sequence the default draws from that the column does not own (its name as the
+  // default's text spells it), and the options it was made with.
+  QString DefaultSequence;
+  QString DefaultSequenceOptions;
+  // MySQL's ON UPDATE value.
+  QString OnUpdate;
+  // A character set and collation of the column's own, where a table made again by the
+  // script would not give the column the same by itself.
+  QString CharacterSet;
+  QString Collation;
+  bool operator==(const TRDBMSColumnDDL &) const = default;
+};
+
 // Plain property records.
 struct TRDBMSColumnProperties {
   bool InPrimaryKey = false;
@@ -227,6 +255,7 @@ struct TRDBMSColumnProperties {
   // (catalog/<engine>/column_defaults.sql): "identity always", "identity by default",
   // "serial", "auto_increment", "identity"; empty for none.
   QString RunningNumber;
+  TRDBMSColumnDDL DDL;
 };
 
 struct TRDBMSIndexProperties {
@@ -373,6 +402,18 @@ public:
   const TRDBMSOwningList<TRDBMSIndexColumn> &Columns() const { return fColumnList; }
   TRDBMSIndexKind IndexKind() const { return fIndexKind; }
   void SetIndexKind(TRDBMSIndexKind aIndexKind) { fIndexKind = aIndexKind; }
+  // The condition of a partial index, as the engine deparses it; empty for none.
+  const QString &Filter() const { return fFilter; }
+  void SetFilter(const QString &aFilter) { fFilter = aFilter; }
+  // The kind of key whose index this is ("FOREIGN KEY", "UNIQUE", "EXCLUDE"); empty
+  // for an index of its own. The key's definition as the engine writes it after
+  // "add constraint <name>", where the reader knows it.
+  const QString &BackedKey() const { return fBackedKey; }
+  const QString &KeyDefinition() const { return fKeyDefinition; }
+  void SetBackedKey(const QString &aKind, const QString &aDefinition = {}) {
+    fBackedKey = aKind;
+    fKeyDefinition = aDefinition;
+  }
 
   TRDBMSIndexColumn *AddColumn(const QString &aColumnName);
   void ClearColumns();
@@ -383,6 +424,9 @@ public:
 private:
   TRDBMSOwningList<TRDBMSIndexColumn> fColumnList;
   TRDBMSIndexKind fIndexKind = TRDBMSIndexKind::xkNonUnique;
+  QString fFilter;
+  QString fBackedKey;
+  QString fKeyDefinition;
 };
 
 // A table or a view.

@@ -22,6 +22,10 @@
 //   - table DDL writes sizes only where the type takes one, skips empty
 //     defaults and uses each engine's own drop-index, drop-primary-key and
 //     add/drop-column forms;
+//   - the table script writes what the engine's own dump shows of the columns,
+//     key and indexes (types in their schema, arrays, generated columns, identity
+//     options, a default's sequence first, a column's own collation, ON UPDATE,
+//     partial and descending indexes), and no index the engine made for a key;
 //   - row statements compare NULL keys with "is null" and single-precision keys
 //     in their own type, and the DELETE forms report errors in their message
 //     argument like the others.

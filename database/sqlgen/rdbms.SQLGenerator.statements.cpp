@@ -290,6 +290,16 @@ bool TRDBMSSQLGenerator::GenerateSQL_AlterTableDropConstraint(const QString &, c
 }
 
 QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties) {
+  // The catalog's whole type where name and size miss part of it. A type from another
+  // schema must name it, or the script finds none on an empty schema (or, worse, a
+  // type of that name in the schema it runs in).
+  if (!aProperties.DDL.TypeText.isEmpty()) return aProperties.DDL.TypeText;
+  // Firebird's bounds follow the element type: VARCHAR(15)[1:5].
+  if (!aProperties.DDL.ArrayDimensions.isEmpty()) {
+    TRDBMSColumnProperties element = aProperties;
+    element.DDL.ArrayDimensions.clear();
+    return ColumnTypeText(aKind, element) + aProperties.DDL.ArrayDimensions;
+  }
   const QString &type = aProperties.Typename;
   if (type.contains(u'(')) return type;  // the type name carries its size already (enum('a','b'))
   if (aKind == rdbmsKind::MySQL) {
@@ -333,7 +343,31 @@ QString TRDBMSSQLGenerator::ColumnTypeText(TrdbmsRDBMSKind aKind, const TRDBMSCo
 
 QString TRDBMSSQLGenerator::ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TRDBMSColumnProperties &aProperties) {
   const QString &running = aProperties.RunningNumber;
-  const QString type = ColumnTypeText(aKind, aProperties);
+  const TRDBMSColumnDDL &ddl = aProperties.DDL;
+  QString type = ColumnTypeText(aKind, aProperties);
+  if (aKind == rdbmsKind::MySQL && !ddl.Collation.isEmpty()) {
+    // A binary key rebuilt under the table's case-insensitive collation refuses rows it took before.
+    if (!ddl.CharacterSet.isEmpty()) type += QStringLiteral(" character set ") + ddl.CharacterSet;
+    type += QStringLiteral(" collate ") + ddl.Collation;
+  } else if (aKind == rdbmsKind::PostgreSQL && !ddl.Collation.isEmpty()) {
+    type += QStringLiteral(" collate ") + ddl.Collation;
+  } else if (IsFirebirdKind(aKind) && !ddl.CharacterSet.isEmpty()) {
+    // The collation comes last in Firebird's column definition: see GenerateSQL_CreateTable.
+    type += QStringLiteral(" character set ") + ddl.CharacterSet;
+  }
+  if (!ddl.GeneratedExpression.isEmpty()) {
+    // A generated column rebuilt as a plain one keeps no value of its own.
+    const QString &expression = ddl.GeneratedExpression;
+    if (IsFirebirdKind(aKind)) {
+      // Firebird keeps the source with the parentheses its syntax demands.
+      const bool enclosed = expression.startsWith(u'(') && expression.endsWith(u')');
+      return type + QStringLiteral(" computed by ") + (enclosed ? expression : u'(' + expression + u')');
+    }
+    if (aKind == rdbmsKind::MySQL)
+      return type + QStringLiteral(" as (") + expression + QStringLiteral(") ") +
+             (ddl.GeneratedStored ? QStringLiteral("stored") : QStringLiteral("virtual"));
+    return type + QStringLiteral(" generated always as (") + expression + QStringLiteral(") stored");
+  }
   // A serial is PostgreSQL's shorthand for the column's own sequence and its nextval
   // default: the sequence does not exist yet where the script rebuilds the table.
   if (aKind == rdbmsKind::PostgreSQL && running == QLatin1String("serial")) {
@@ -343,14 +377,17 @@ QString TRDBMSSQLGenerator::ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TR
     if (const auto found = serials.constFind(aProperties.Typename.toLower()); found != serials.constEnd())
       return *found;
   }
-  if ((aKind == rdbmsKind::PostgreSQL || aKind == rdbmsKind::Firebird) && running.startsWith(QLatin1String("identity ")))
-    return type + QStringLiteral(" generated ") + running.mid(9) + QStringLiteral(" as identity");
+  if ((aKind == rdbmsKind::PostgreSQL || aKind == rdbmsKind::Firebird) && running.startsWith(QLatin1String("identity "))) {
+    const QString options = ddl.IdentityOptions.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(ddl.IdentityOptions);
+    return type + QStringLiteral(" generated ") + running.mid(9) + QStringLiteral(" as identity") + options;
+  }
   if (aKind == rdbmsKind::MySQL && running == QLatin1String("auto_increment"))
     return type + QStringLiteral(" auto_increment");
   if (aKind == rdbmsKind::MSSQL && running == QLatin1String("identity")) return type + QStringLiteral(" identity");
   // An empty default would leave "default  not null", which no engine takes.
   if (aProperties.Attr_Default && !aProperties.DefaultValue.trimmed().isEmpty())
-    return type + QStringLiteral(" default ") + aProperties.DefaultValue;
+    type += QStringLiteral(" default ") + aProperties.DefaultValue;
+  if (aKind == rdbmsKind::MySQL && !ddl.OnUpdate.isEmpty()) type += QStringLiteral(" on update ") + ddl.OnUpdate;
   return type;
 }
 
@@ -410,13 +447,30 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   using P = TrdbmsCreateTablePart;
 
   // Index columns may be expressions (PostgreSQL); only real column names are quoted.
-  auto columnText = [&](const TRDBMSIndexObject &aIndex) {
+  // An index column keeps its descending order where the engine sorts column by column
+  // (Firebird sorts a whole index one way: see descendingIndex); a key takes none.
+  auto columnText = [&](const TRDBMSIndexObject &aIndex, bool aSortOrder = false) {
     QStringList names;
     for (const TRDBMSIndexColumn *column : aIndex.Columns()) {
       const QString &columnName = column->ObjectName();
-      names.append(aTable.HasColumn(columnName) ? QuotePart(columnName) : columnName);
+      QString text = aTable.HasColumn(columnName) ? QuotePart(columnName) : columnName;
+      if (aSortOrder && !IsFirebirdKind(kind) && column->Properties().SortOrder == QLatin1String("D"))
+        text += QStringLiteral(" desc");
+      names.append(text);
     }
     return names.join(u',');
+  };
+  auto descendingIndex = [&](const TRDBMSIndexObject &aIndex) {
+    const TRDBMSIndexColumn *first = aIndex.Columns().First();
+    return IsFirebirdKind(kind) && first && first->Properties().SortOrder == QLatin1String("D");
+  };
+  // The index of a key is the key's: a foreign key's stays out with the key (Firebird
+  // makes one for each), a unique or exclusion key's comes back as the key.
+  auto backsForeignKey = [](const TRDBMSIndexObject &aIndex) {
+    return aIndex.BackedKey() == QLatin1String("FOREIGN KEY");
+  };
+  auto backsOtherKey = [](const TRDBMSIndexObject &aIndex) {
+    return !aIndex.BackedKey().isEmpty() && aIndex.BackedKey() != QLatin1String("FOREIGN KEY");
   };
   auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
   const bool creates = aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists);
@@ -434,6 +488,12 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   }
   if (aCreateParts.Contains(P::tpDropIndexes)) {
     for (const TRDBMSIndexObject *index : aTable.Indexes()) {
+      if (backsForeignKey(*index)) continue;
+      if (backsOtherKey(*index)) {
+        deliver(P::tpDropIndexes, QStringLiteral("alter table ") + name + QStringLiteral(" drop constraint ") +
+                                      QuotePart(KeyConstraintName(*index)) + u';');
+        continue;
+      }
       const QString indexName = QuotePart(index->ObjectName());
       QString statement;
       switch (kind) {
@@ -457,6 +517,19 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     }
   }
   if (creates) {
+    // A default that draws from a sequence the table does not own fails on an empty
+    // schema: the sequence comes first, unless it is there already.
+    QStringList sequences;
+    for (const TRDBMSColumn *column : aTable.Columns()) {
+      const TRDBMSColumnDDL &ddl = column->Properties().DDL;
+      if (ddl.DefaultSequence.isEmpty() || sequences.contains(ddl.DefaultSequence)) continue;
+      sequences.append(ddl.DefaultSequence);
+      const QString create = QStringLiteral("create sequence if not exists ") + ddl.DefaultSequence +
+                             (ddl.DefaultSequenceOptions.isEmpty() ? QString() : u' ' + ddl.DefaultSequenceOptions) +
+                             u';';
+      if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, create);
+      if (aCreateParts.Contains(P::tpCreateTableIfnotExists)) deliver(P::tpCreateTableIfnotExists, create);
+    }
     QString statement = name + QStringLiteral("( ") + kCRLF;
     bool first = true;
     for (const TRDBMSColumn *column : aTable.Columns()) {
@@ -465,6 +538,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       first = false;
       statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnDefinitionText(kind, properties);
       if (properties.Attr_NotNull) statement += QStringLiteral(" not null");
+      if (IsFirebirdKind(kind) && !properties.DDL.Collation.isEmpty())
+        statement += QStringLiteral(" collate ") + properties.DDL.Collation;
     }
     if (inlineKey) {
       statement += u',' + kCRLF + Blanks(7);
@@ -473,7 +548,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
         statement += (inlineKey->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique key ")
                                                                            : QStringLiteral("key ")) +
                      QuotePart(inlineKey->ObjectName());
-      statement += QStringLiteral(" ( ") + columnText(*inlineKey) + QStringLiteral(" )");
+      statement += QStringLiteral(" ( ") + columnText(*inlineKey, inlineKey != key) + QStringLiteral(" )");
     }
     statement += QStringLiteral(");");
     const QString create = QStringLiteral("create table ") + statement;
@@ -489,20 +564,44 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
                                        QStringLiteral("        add primary key ( ") + columnText(*key) +
                                        QStringLiteral(" );"));
+  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && IsFirebirdKind(kind) &&
+             KeyConstraintName(*key).startsWith(QLatin1String("INTEG_"))) {
+    // Firebird names a key's constraint (INTEG_n) and its index (RDB$PRIMARYn) itself
+    // where the user did not: a name of that form is the engine's to give again.
+    deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
+                                       QStringLiteral("        add primary key ( ") + columnText(*key) +
+                                       QStringLiteral(" );"));
   } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key) {
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
-                                    QStringLiteral("        add constraint ") + QuotePart(key->ObjectName()) + kCRLF +
+                                    QStringLiteral("        add constraint ") + QuotePart(KeyConstraintName(*key)) + kCRLF +
                                     QStringLiteral("           primary key ( ") + columnText(*key) +
                                     QStringLiteral(" );"));
   }
   if (aCreateParts.Contains(P::tpCreateIndexes)) {
     for (const TRDBMSIndexObject *index : aTable.Indexes()) {
-      if (index == inlineKey) continue;
+      if (index == inlineKey || backsForeignKey(*index)) continue;
+      if (backsOtherKey(*index)) {
+        const QString constraint = KeyConstraintName(*index);
+        if (!index->KeyDefinition().isEmpty()) {
+          deliver(P::tpCreateIndexes, QStringLiteral("alter table ") + name + kCRLF +
+                                          QStringLiteral("        add constraint ") + QuotePart(constraint) + u' ' +
+                                          index->KeyDefinition() + u';');
+          continue;
+        }
+        // A name the engine made (INTEG_n) is left to the engine again.
+        const bool named = !constraint.startsWith(QLatin1String("INTEG_"));
+        deliver(P::tpCreateIndexes, QStringLiteral("alter table ") + name + kCRLF + QStringLiteral("        add ") +
+                                        (named ? QStringLiteral("constraint ") + QuotePart(constraint) + u' ' : QString()) +
+                                        QStringLiteral("unique ( ") + columnText(*index) + QStringLiteral(" );"));
+        continue;
+      }
+      const QString where = index->Filter().isEmpty() ? QString() : QStringLiteral(" where ") + index->Filter();
       deliver(P::tpCreateIndexes,
            QStringLiteral("create ") +
                (index->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique ") : QString()) +
+               (descendingIndex(*index) ? QStringLiteral("descending ") : QString()) +
                QStringLiteral("index ") + QuotePart(index->ObjectName()) + kCRLF + QStringLiteral("          on ") +
-               name + QStringLiteral("( ") + columnText(*index) + QStringLiteral(" );"));
+               name + QStringLiteral("( ") + columnText(*index, true) + QStringLiteral(" )") + where + u';');
     }
   }
   return true;

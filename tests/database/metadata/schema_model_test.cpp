@@ -254,7 +254,9 @@ TEST(SchemaModelColumns, CloneCopiesNameDescriptionAndFlagsButNotFormattedTexts)
   column.SetObjectDescription("price (numeric(10,2) !nul)");
   TRDBMSColumnProperties &p = column.Properties();
   p = TRDBMSColumnProperties{true, "numeric", 9, 10, 2, 12, "0", true, true, true, true, "(10,2)",
-                             " inc !nul def blb", "identity by default"};
+                             " inc !nul def blb", "identity by default", TRDBMSColumnDDL{}};
+  p.DDL.TypeText = "s.money";
+  p.DDL.IdentityOptions = "start with 5";
   const std::unique_ptr<TRDBMSColumn> copy = column.Clone();
   EXPECT_EQ(copy->ObjectName(), "price");
   EXPECT_EQ(copy->ObjectDescription(), column.ObjectDescription());
@@ -265,6 +267,7 @@ TEST(SchemaModelColumns, CloneCopiesNameDescriptionAndFlagsButNotFormattedTexts)
   EXPECT_EQ(c.DefaultValue, "0");
   EXPECT_TRUE(c.Attr_AutoInc && c.Attr_NotNull && c.Attr_Default && c.Attr_Blob);
   EXPECT_EQ(c.RunningNumber, "identity by default");
+  EXPECT_EQ(c.DDL, p.DDL);
   EXPECT_TRUE(c.FmtColumnSize.isEmpty());
   EXPECT_TRUE(c.FmtAttributes.isEmpty());
 

@@ -1,13 +1,19 @@
 // Table scripts: the banner and the two layouts of the assembler, and on the real
-// engines the script of a small schema that drops it and builds it again.
+// engines the script of a small schema that drops it and builds it again, and round
+// trips of tables holding what the engines' own dumps show (pg_dump, show create
+// table, isql-fb -x), which read the same after the script rebuilt them.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 #include "database/metadata/metadata_fixture.h"
 #include "dbclient/dbc.connection.h"
 #include "metadata/rdbms.metadata.h"
 #include "sqlgen/rdbms.ScriptGenerator.h"
+#include "support/test_clients.h"
 #include "support/test_engines.h"
 #include "support/test_names.h"
 #include "support/test_servers.h"
@@ -199,5 +205,253 @@ TEST_P(ScriptOnEngine, UntickedTablesAndAStopAreLeftOut) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, ScriptOnEngine, ::testing::Values("PG", "MySQL", "FB"),
                          zelqo_test::EngineParamName());
+
+// ---------------------------------------------------------------- round trips
+
+// The creating parts of the script of tables (table, key, indexes), made through the
+// catalog as the script generator makes it.
+QString TableScript(zelqo_test::MetadataFixture &f, const QString &aSchema,
+                    const QStringList &aTables,
+                    TrdbmsNamingConvention aNaming = TrdbmsNamingConvention::ncSchemaName) {
+  TScriptTableGenerateOptions options;
+  options.Connection = f.connection->Clone();
+  options.SchemaName = aSchema;
+  options.NamingConvention = aNaming;
+  options.CreateParts = {P::tpCreateTable, P::tpCreatePrimaryKey, P::tpCreateIndexes};
+  return GenerateTableScript(options, aTables);
+}
+
+// The lines of a dump that describe objects, blank lines and comments left out, with
+// the names the engine makes itself (Firebird's RDB$12, INTEG_7) made alike.
+QString DumpLines(const std::string &aDump, const QStringList &aLeaveOut = {}) {
+  static const QRegularExpression systemNames(QStringLiteral("\\b(RDB\\$|INTEG_)[0-9]+\\b"));
+  QStringList lines;
+  for (QString line : QString::fromStdString(aDump).split(u'\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(QStringLiteral("--")) ||
+        line.startsWith(QStringLiteral("/*")) || line.startsWith(QStringLiteral("SET ")) ||
+        line.startsWith(QStringLiteral("SELECT pg_catalog.set_config")) ||
+        // pg_dump's guard against a dump run as psql script, with a key of its own each time
+        line.startsWith(QStringLiteral("\\restrict ")) ||
+        line.startsWith(QStringLiteral("\\unrestrict ")) ||
+        line.contains(QStringLiteral(" OWNER TO ")))
+      continue;
+    if (std::any_of(aLeaveOut.cbegin(), aLeaveOut.cend(),
+                    [&](const QString &aText) { return line.contains(aText); }))
+      continue;
+    lines.append(line.replace(systemNames, QStringLiteral("\\1n")));
+  }
+  return lines.join(u'\n');
+}
+
+// pg_dump's text for one schema.
+QString PgDump(const std::string &aSchema) {
+  const zelqo_test::ServerConfig server = zelqo_test::PostgresServer();
+  setenv("PGPASSWORD", server.password.c_str(), 1);
+  return DumpLines(zelqo_test::CommandOutput(
+      "pg_dump --schema-only --no-owner -h " + server.host + " -p " + std::to_string(server.port) +
+      " -U " + server.user + " -n " + aSchema + " " + server.database));
+}
+
+// Every case the dump shows and the script must bring back: types from another
+// schema (an enum, a domain, information_schema's character_data), arrays, a
+// generated column, identity options, a default drawing from a sequence the table
+// does not own, a collation of the column's own, a partial index with descending
+// columns, unique and exclusion keys, names that need quotes. The schema is dropped
+// and made empty again, the script run into it, and pg_dump reads the same as before.
+TEST(ScriptRoundTrip, PostgresRebuildsWhatPgDumpShows) {
+  std::string why;
+  auto f = zelqo_test::MakeConnection("PG", why);
+  if (!f) ZELQO_SERVER_UNREACHABLE("PG", why);
+  const std::string tag = zelqo_test::UniqueTag();
+  const std::string s = "zq_rt_" + tag, types = "zq_rt_" + tag + "_types";
+  f->drops = {"drop schema if exists " + s + " cascade",
+              "drop schema if exists " + types + " cascade"};
+  f->ExecAll({
+      "create schema " + types,
+      "create type " + types + ".\"Mood\" as enum ('sad', 'ok', 'glad')",
+      "create domain " + types + ".posint as integer check (value > 0)",
+      "create schema " + s,
+      "create sequence " + s + ".invoice_no_seq as integer start with 1000 increment by 10",
+      "create table " + s +
+          ".invoices (id integer generated always as identity (start with 100 increment by 5) "
+          "primary key, mood " +
+          types + ".\"Mood\" not null default 'ok', qty " + types +
+          ".posint, "
+          "code information_schema.character_data, invoice_no integer not null default nextval('" +
+          s + ".invoice_no_seq'), tags varchar(15)[], moods " + types +
+          ".\"Mood\"[], total numeric(10,2) generated always "
+          "as (id * 2.5) stored, sku text collate \"C\", \"offset\" integer, \"Mixed Case\" text, "
+          "big bigint generated by default as identity (minvalue 5 maxvalue 500 cycle), during tsrange, "
+          "constraint invoices_no_key unique (invoice_no) deferrable initially deferred, "
+          "exclude using gist (during with &&))",
+      "create index ix_invoices_part on " + s + ".invoices (mood, id desc) where qty > 10",
+      "create unique index \"UX Sku\" on " + s + ".invoices (sku desc, \"offset\")",
+  });
+  const QString before = PgDump(s);
+  ASSERT_EQ(before.count("CREATE INDEX"), 1) << before.toStdString();
+  ASSERT_EQ(before.count("ADD CONSTRAINT"), 3) << before.toStdString();
+
+  const QString script = TableScript(*f, QString::fromStdString(s), {"invoices"});
+  f->ExecAll({"drop schema " + s + " cascade", "create schema " + s});
+  RunScript(*f, script);
+  EXPECT_EQ(PgDump(s).toStdString(), before.toStdString()) << script.toStdString();
+}
+
+// pgbench's own schema, made by pgbench in a scratch schema of the shared server: its
+// tables come back as pg_dump shows them, but for the storage parameter pgbench sets
+// (fillfactor), which is no part of a table script.
+TEST(ScriptRoundTrip, PostgresRebuildsPgbenchTables) {
+  std::string why;
+  auto f = zelqo_test::MakeConnection("PG", why);
+  if (!f) ZELQO_SERVER_UNREACHABLE("PG", why);
+  const std::string s = "zq_rt_pgbench_" + zelqo_test::UniqueTag();
+  f->drops = {"drop schema if exists " + s + " cascade"};
+  f->Exec("create schema " + s);
+  const zelqo_test::ServerConfig server = zelqo_test::PostgresServer();
+  setenv("PGPASSWORD", server.password.c_str(), 1);
+  // d: drop, t: create tables, p: primary keys (no rows: the schema is what is scripted).
+  zelqo_test::CommandOutput("PGOPTIONS='-c search_path=" + s + "' pgbench -i -I dtp -q -h " +
+                            server.host + " -p " + std::to_string(server.port) + " -U " +
+                            server.user + " " + server.database + " 2>&1");
+  const auto dump = [&] {
+    static const QRegularExpression fillfactor(QStringLiteral("\\nWITH \\(fillfactor='[0-9]+'\\)"));
+    return PgDump(s).remove(fillfactor).toStdString();
+  };
+  const std::string before = dump();
+  ASSERT_EQ(QString::fromStdString(before).count("CREATE TABLE"), 4) << before;
+
+  const QString script =
+      TableScript(*f, QString::fromStdString(s),
+                  {"pgbench_accounts", "pgbench_branches", "pgbench_history", "pgbench_tellers"});
+  f->ExecAll({"drop schema " + s + " cascade", "create schema " + s});
+  RunScript(*f, script);
+  EXPECT_EQ(dump(), before) << script.toStdString();
+}
+
+// show create table, without the running number's next value.
+QString ShowCreateTable(zelqo_test::MetadataFixture &f, const std::string &aTable) {
+  dbc::Query q(f.Client());
+  q.set_sql("show create table `" + aTable + "`");
+  q.open();
+  static const QRegularExpression next(QStringLiteral(" AUTO_INCREMENT=[0-9]+"));
+  return QString::fromStdString(q.dataset().as_string(0, 1)).remove(next);
+}
+
+// The catalog's account of a table's columns and keys, as information_schema gives it.
+QString MariaColumnsAndKeys(zelqo_test::MetadataFixture &f, const std::string &aTable) {
+  dbc::Query q(f.Client());
+  q.set_sql(
+      "select concat_ws('|', COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, coalesce(COLUMN_DEFAULT, '-'), "
+      "EXTRA, "
+      "coalesce(CHARACTER_SET_NAME, '-'), coalesce(COLLATION_NAME, '-'), "
+      "coalesce(GENERATION_EXPRESSION, '-')) "
+      "from information_schema.COLUMNS where TABLE_SCHEMA = database() and TABLE_NAME = '" +
+      aTable +
+      "' "
+      "union all select concat_ws('|', INDEX_NAME, NON_UNIQUE, SEQ_IN_INDEX, COLUMN_NAME, "
+      "COLLATION) "
+      "from information_schema.STATISTICS where TABLE_SCHEMA = database() and TABLE_NAME = '" +
+      aTable +
+      "' "
+      "order by 1");
+  q.open();
+  QStringList lines;
+  for (std::int64_t r = 0; r < q.dataset().row_count(); ++r)
+    lines.append(QString::fromStdString(q.dataset().as_string(r, 0)));
+  return lines.join(u'\n');
+}
+
+// The server's reserved words that were written bare before (a sample of the 18),
+// ON UPDATE, a binary collation on a key column, generated columns, a descending
+// index column; and the time zone table of MariaDB's own system schema, made from
+// the definition in the server's install script (mysql_system_tables.sql), whose
+// "Offset" is one of those words. Each is scripted, dropped and made again from the
+// script: show create table (and, for the system table, whose table options the
+// script does not carry, the catalog's columns and keys) reads the same.
+TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
+  std::string why;
+  auto f = zelqo_test::MakeConnection("MySQL", why);
+  if (!f) ZELQO_SERVER_UNREACHABLE("MySQL", why);
+  const std::string tag = zelqo_test::UniqueTag();
+  const std::string t = "zq_rt_" + tag, tz = "zq_rt_" + tag + "_time_zone_transition_type";
+  f->drops = {"drop table if exists `" + t + "`", "drop table if exists `" + tz + "`"};
+  f->ExecAll({
+      "create table `" + t +
+          "` (id int not null auto_increment, n int, `offset` int, `collate` int, "
+          "`row_number` varchar(10) character set utf8mb3 collate utf8mb3_bin not null, `portion` "
+          "int, "
+          "`current_role` int, `asensitive` int, `page_checksum` int, "
+          "ts timestamp(3) not null default current_timestamp(3) on update current_timestamp(3), "
+          "dt datetime default current_timestamp on update current_timestamp, "
+          "doubled int as (n * 2) virtual, label varchar(20) as (concat('n', n)) persistent, "
+          "primary key (id), unique key ux_row_number (`row_number`), key ix_offset (`offset` "
+          "desc, id))",
+      "CREATE TABLE IF NOT EXISTS `" + tz +
+          "` (   Time_zone_id int unsigned NOT NULL, Transition_type_id int "
+          "unsigned NOT NULL, `Offset` int signed DEFAULT 0 NOT NULL, Is_DST tinyint unsigned "
+          "DEFAULT 0 NOT NULL, "
+          "Abbreviation char(8) DEFAULT '' NOT NULL, PRIMARY KEY /*TzIdTrTId*/ (Time_zone_id, "
+          "Transition_type_id) ) "
+          "engine=Aria transactional=1 CHARACTER SET utf8mb3   comment='Time zone transition "
+          "types'",
+  });
+  const QString before = ShowCreateTable(*f, t);
+  const QString tzBefore = MariaColumnsAndKeys(*f, tz);
+  const QString script =
+      TableScript(*f, QString(), {QString::fromStdString(t), QString::fromStdString(tz)},
+                  TrdbmsNamingConvention::ncTableName);
+  f->ExecAll({"drop table `" + t + "`", "drop table `" + tz + "`"});
+  RunScript(*f, script);
+  EXPECT_EQ(ShowCreateTable(*f, t).toStdString(), before.toStdString()) << script.toStdString();
+  EXPECT_EQ(MariaColumnsAndKeys(*f, tz).toStdString(), tzBefore.toStdString())
+      << script.toStdString();
+  // The binary key still tells letter case apart.
+  f->ExecAll({"insert into `" + t + "` (`row_number`) values ('abc')",
+              "insert into `" + t + "` (`row_number`) values ('ABC')"});
+}
+
+// isql-fb -x of an embedded database file, the connection to it closed first (one
+// process at a time has the file).
+QString IsqlExtract(zelqo_test::MetadataFixture &f, const QStringList &aLeaveOut = {}) {
+  QString ignored;
+  f.connection->Disconnect(ignored);
+  return DumpLines(
+      zelqo_test::CommandOutput("isql-fb -x -user SYSDBA " + f.database.Name.toStdString()),
+      aLeaveOut);
+}
+
+// COMPUTED BY, descending indexes, array bounds, identity options, a reserved word, a
+// character set and collation of the column's own, and the indexes Firebird makes for
+// a foreign key (left out with the key) and for a unique key (the key comes back): the
+// script of the table, run into an empty database file, gives the same isql-fb -x text
+// but for the foreign key.
+TEST(ScriptRoundTrip, FirebirdRebuildsWhatIsqlExtractShows) {
+  std::string why;
+  auto f = zelqo_test::MakeConnection("FB", why);
+  if (!f) ZELQO_SERVER_UNREACHABLE("FB", why);
+  f->ExecAll({
+      "create table parts (id integer not null primary key, parent_id integer references parts "
+      "(id), "
+      "code varchar(10) unique, names varchar(15)[5], grid integer[0:2, 1:3], doubled computed by "
+      "(id * 2), "
+      "serial_no integer generated by default as identity (start with 100), \"OFFSET\" integer, "
+      "\"Mixed Case\" integer, label varchar(20) character set utf8 default 'x' not null "
+      "collate unicode_ci_ai, memo blob sub_type text character set win1252)",
+      "create descending index ix_parts_down on parts (code, id)",
+      "create index ix_parts_serial_no on parts (serial_no)",
+  });
+  const QString script = TableScript(*f, QString(), {"PARTS"});
+  EXPECT_FALSE(script.contains(QStringLiteral("RDB$"))) << script.toStdString();
+  const QStringList leaveOut{QStringLiteral("FOREIGN KEY"), QStringLiteral("CREATE DATABASE")};
+  const QString before = IsqlExtract(*f, leaveOut);
+  ASSERT_TRUE(before.contains("DESCENDING")) << before.toStdString();
+
+  auto empty = zelqo_test::MakeConnection("FB", why);
+  ASSERT_TRUE(empty) << why;
+  RunScript(*empty, script);
+  EXPECT_EQ(IsqlExtract(*empty, leaveOut).toStdString(), before.toStdString())
+      << script.toStdString();
+}
 
 }  // namespace

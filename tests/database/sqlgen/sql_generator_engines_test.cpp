@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -107,9 +109,13 @@ TRDBMSIndexObject *AddIndex(TRDBMSTable &aTable, const QString &aName, TRDBMSInd
 }
 
 // Index lines of a signature: "ix|name|unique|col,col" (primary key: "pk|name|col,col").
+// A key index named by Firebird itself (RDB$PRIMARY12) gets a new number when the key
+// is made again, as it does in the engine's own extract.
 void SignIndexes(const TRDBMSTable &aTable, QStringList &aSignature) {
+  static const QRegularExpression engineNamed(QStringLiteral("^RDB\\$PRIMARY[0-9]+$"));
   for (const TRDBMSIndexObject *key : aTable.PrimaryKey())
-    aSignature.append("pk|" + key->ObjectName() + "|" + key->GetList().join(','));
+    aSignature.append("pk|" + QString(key->ObjectName()).replace(engineNamed, QStringLiteral("RDB$PRIMARYn")) + "|" +
+                      key->GetList().join(','));
   QStringList indexes;
   for (const TRDBMSIndexObject *index : aTable.Indexes())
     indexes.append("ix|" + index->ObjectName() + "|" + QString::number(static_cast<int>(index->IndexKind())) + "|" +
@@ -770,6 +776,40 @@ TEST(GeneratorOnMaria, FloatAndDecimalSizesKeepTheValues) {
   EXPECT_EQ(ours.as_string(0, 0), "1.5");
   EXPECT_EQ(ours.as_string(0, 1), "1.2345");
   for (const std::string &t : {partTable, ourTable}) Exec(c, "drop table if exists " + t);
+}
+
+// The server's own keyword list decides: every word it refuses as a bare column name
+// (its reserved words) is quoted, in any letter case. The generator's list was made
+// the same way; a server that reserves a new word fails here.
+TEST(GeneratorOnMaria, EveryWordTheServerReservesIsQuoted) {
+  Engine e = Maria();
+  dbc::Params params;
+  std::string why;
+  e.params(params, why);
+  dbc::Connection c(params);
+  try {
+    c.open();
+  } catch (const dbc::Exception &ex) {
+    ZELQO_SERVER_UNREACHABLE(e.name, ex.what());
+  }
+  const dbc::Dataset words = Select(c, "select WORD from information_schema.KEYWORDS");
+  const std::string probe = "zq_gen_keyword_" + Pid();
+  QStringList reserved;
+  for (std::int64_t r = 0; r < words.row_count(); ++r) {
+    const std::string word = words.as_string(r, 0);
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;  // operators such as <=>
+    try {
+      Exec(c, "create temporary table " + probe + " (" + word + " int)");
+      Exec(c, "drop temporary table " + probe);
+    } catch (const dbc::Exception &) {
+      reserved.append(QString::fromStdString(word));
+    }
+  }
+  EXPECT_GE(reserved.size(), 245);
+  for (const QString &word : reserved) {
+    EXPECT_EQ(TRDBMSSQLGenerator::QuoteIdentifier(rdbmsKind::MySQL, word), u'`' + word + u'`') << word.toStdString();
+    EXPECT_EQ(TRDBMSSQLGenerator::QuoteIdentifier(rdbmsKind::MySQL, word.toLower()), u'`' + word.toLower() + u'`');
+  }
 }
 
 // A generator made for a live connection reads the table through the metadata
