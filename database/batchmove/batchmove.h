@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ int FixedWidthOf(const dbc::FieldDef &aField);
 
 // The text of a value in a file ("" for null, hexadecimal digits for binary).
 std::string ValueText(const dbc::Dataset &aData, std::int64_t aRow, int aColumn);
+// The same text appended to aOut.
+void AppendValueText(std::string &aOut, const dbc::Dataset &aData, std::int64_t aRow, int aColumn);
 
 class Reader {
  public:
@@ -168,24 +171,33 @@ class QueryReader : public Reader {
   bool fFirst = true;
 };
 
+// Reads the file a piece at a time, so memory stays flat however large it is; each
+// piece is decoded once.
 class TextReader : public Reader {
  public:
-  TextReader(QString aFileName, TextLayout aLayout) : fFileName(std::move(aFileName)), fLayout(aLayout) {}
+  TextReader(QString aFileName, TextLayout aLayout);
+  ~TextReader() override;
   // Guesses separator, quote and header line from the file's first lines.
   void GuessFormat();
   const TextLayout &Layout() const { return fLayout; }
   void Open() override;
   const std::vector<dbc::FieldDef> &Fields() const override { return fFields; }
   const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
+  void Close() override;
   const ValueFormats *Formats() const override { return &fLayout.formats; }
   void SetHeader(bool aHeader) { fLayout.header = aHeader; }
 
  private:
-  QString ReadText() const;
+  struct Source;
+  // Drops the text before fPos and appends the next piece of the file; false at its end.
+  bool Refill();
+  // The next line without its line end; false at the end of the file.
+  bool NextLine(QString &aLine);
   bool NextRecord(QStringList &aValues);
   QString fFileName;
   TextLayout fLayout;
-  QString fText;
+  std::unique_ptr<Source> fSource;
+  QString fText;  // the piece of the file being read
   qsizetype fPos = 0;
   std::vector<dbc::FieldDef> fFields;
   std::vector<int> fStarts;  // fixed width: where each column begins
@@ -225,9 +237,12 @@ class DatasetWriter : public Writer {
   std::string fBuffer;
 };
 
-// Rows go into a table through one INSERT with bound values, in transactions that
-// are committed every CommitCount rows. Columns are matched by name, ignoring case;
-// reader columns the table lacks are skipped.
+// Rows go into a table in transactions that are committed every CommitCount rows.
+// Columns are matched by name, ignoring case; reader columns the table lacks are
+// skipped. The rows travel in batches where the engine allows: PostgreSQL loads them
+// with COPY FROM STDIN, MySQL takes INSERT statements of many rows with bound values;
+// other engines get one prepared INSERT per row. A failing row is named by its number
+// in the run wherever the server says which one it was.
 class TableWriter : public Writer {
  public:
   // aTable is the table's name as the SQL text needs it (quoted where needed). With
@@ -241,14 +256,41 @@ class TableWriter : public Writer {
   void Abandon() noexcept override;
 
  private:
+  enum class Way { Copy, ManyRows, OneRow };
   void Run(const std::string &aSQL);
+  void BeginTransaction();
+  // The text (or bytes) parameter i of a row goes to the engine as; false for NULL.
+  bool Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_t i, std::string_view &aValue, bool &aBinary);
+  void CopyRow(const dbc::Dataset &aData, std::int64_t aRow);
+  void HoldRow(const dbc::Dataset &aData, std::int64_t aRow);
+  // Sends the rows held or copied so far.
+  void Flush();
+  void FlushHeld();
+  // The insert of aRows rows; rebuilt only when the count changes.
+  dbc::Query &InsertOf(std::int64_t aRows);
+  // A server's error about the rows from aFirst on, its message naming the row.
+  [[noreturn]] void RowError(const dbc::Error &aError, std::int64_t aFirst, std::int64_t aLast, int aRowInBatch);
   dbc::Connection &fConnection;
   QString fTable;
   QString fShapeSQL;
+  Way fWay = Way::OneRow;
+  std::string fColumns;  // "(a, b, c)"
   std::unique_ptr<dbc::Query> fInsert;
+  std::int64_t fInsertRows = 0;  // rows fInsert takes
   std::vector<int> fSource;  // per parameter: the source column
   std::vector<dbc::FieldDef> fTarget;  // per parameter: the table's column
   bool fInTransaction = false;
+  std::string fScratch, fBytes;
+  // COPY: the data not sent yet, and whether a copy is running.
+  std::string fCopyData;
+  bool fCopying = false;
+  // Many rows: the values of the rows held, per row the parameters in order.
+  std::vector<std::optional<std::string>> fHeld;
+  std::vector<bool> fHeldBinary;
+  std::size_t fHeldBytes = 0;
+  std::int64_t fBatchRows = 1;  // rows one statement takes at most
+  // Rows of this run that went into the running COPY or batch: the first one's number.
+  std::int64_t fBatchFirst = 1;
 };
 
 class TextWriter : public Writer {

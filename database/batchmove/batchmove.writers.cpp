@@ -187,6 +187,43 @@ TableWriter::TableWriter(dbc::Connection &aConnection, QString aTable, QString a
 
 TableWriter::~TableWriter() = default;
 
+namespace {
+
+// PostgreSQL's COPY text format: tab between values, a line per row, and a backslash
+// before what would otherwise end a value or a row.
+void AppendCopyText(std::string &out, std::string_view v) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    const char *escape = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+    if (!escape) continue;
+    out.append(v.substr(from, i - from));
+    out.append(escape);
+    from = i + 1;
+  }
+  out.append(v.substr(from));
+}
+
+void AppendHexDigits(std::string &out, std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char *p = out.data() + at;
+  for (unsigned char c : bytes) {
+    *p++ = digits[c >> 4];
+    *p++ = digits[c & 15];
+  }
+}
+
+// MySQL ends a message about one row of a statement with " at row N".
+int RowOfMessage(const std::string &aMessage) {
+  const std::size_t at = aMessage.rfind(" at row ");
+  if (at == std::string::npos) return 0;
+  return std::atoi(aMessage.c_str() + at + 8);
+}
+
+}  // namespace
+
 void TableWriter::Run(const std::string &aSQL) {
   dbc::Query q(fConnection);
   q.set_sql(aSQL);
@@ -215,69 +252,235 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   }
   if (fTarget.empty()) Fail(QStringLiteral("No column of %1 matches a column of the source").arg(fTable));
   if (aClear) Run(QStringLiteral("delete from %1").arg(fTable).toStdString());
-  QStringList columns, markers;
-  for (std::size_t i = 0; i < fTarget.size(); ++i) {
-    columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(fTarget[i].name));
-    markers << QStringLiteral(":p%1").arg(i + 1);
-  }
+  QStringList columns;
+  for (const dbc::FieldDef &t : fTarget)
+    columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(t.name));
+  fColumns = QStringLiteral("(%1)").arg(columns.join(QStringLiteral(", "))).toStdString();
   fRowsWritten = 0;
+  fBatchFirst = 1;
+  fInTransaction = fCopying = false;
+  fCopyData.clear();
+  fHeld.clear();
+  fHeldBinary.clear();
+  fHeldBytes = 0;
+  fInsert.reset();
+  fInsertRows = 0;
+  fWay = kind == 11 || kind == 4 ? Way::ManyRows : Way::OneRow;
+  if (kind == 11 && fConnection.session().can_copy_in()) {
+    // COPY fills tables only; a view that takes inserts gets them as statements.
+    dbc::Query relation(fConnection);
+    relation.set_sql("select relkind from pg_catalog.pg_class where oid = to_regclass(:p1)");
+    relation.params()[0].set(fTable.toStdString());
+    relation.open();
+    const std::string relkind = relation.dataset().row_count() ? relation.dataset().as_string(0, 0) : std::string();
+    if (relkind == "r" || relkind == "p" || relkind == "f") fWay = Way::Copy;
+  }
+  // A statement takes at most 65,535 parameters.
+  fBatchRows = fWay == Way::ManyRows
+                   ? std::max<std::int64_t>(1, std::min<std::int64_t>(1000, 65535 / static_cast<std::int64_t>(fTarget.size())))
+                   : 1;
+}
+
+void TableWriter::BeginTransaction() {
+  if (fInTransaction) return;
+  const int kind = fConnection.rdbms_kind();
+  if (kind == 11) Run("begin");
+  else if (kind == 4) Run("start transaction");
+  else if (kind == 9) Run("set transaction");
+  fInTransaction = kind == 11 || kind == 4 || kind == 9;
+}
+
+bool TableWriter::Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_t i, std::string_view &aValue,
+                        bool &aBinary) {
+  const int s = fSource[i];
+  aBinary = false;
+  if (aData.is_null(aRow, s)) return false;
+  const dbc::StorageKind sk = aData.storage(s);
+  const dbc::StorageKind tk = dbc::storage_kind_for(fTarget[i].data_type);
+  if (tk == dbc::StorageKind::Bytes) {
+    aBinary = true;
+    aValue = aData.as_text(aRow, s);
+    if (sk != dbc::StorageKind::Bytes && FromHex(aValue, fBytes)) aValue = fBytes;
+  } else if (tk == dbc::StorageKind::Bool) {
+    bool v;
+    if (sk == dbc::StorageKind::Bool) {
+      v = aData.as_bool(aRow, s);
+    } else {
+      const QString t = QString::fromStdString(aData.as_string(aRow, s)).trimmed().toLower();
+      v = t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1") ||
+          t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("on");
+    }
+    aValue = fConnection.rdbms_kind() == 4 ? (v ? "1" : "0") : (v ? "true" : "false");
+  } else if (IsTextStorage(sk)) {
+    aValue = SourceText(aData.as_text(aRow, s), fTarget[i], fScratch);
+  } else if (sk == dbc::StorageKind::Bytes) {
+    aValue = aData.as_text(aRow, s);
+  } else {
+    fScratch.clear();
+    aData.append_string(aRow, s, fScratch);
+    aValue = fScratch;
+  }
+  return true;
+}
+
+dbc::Query &TableWriter::InsertOf(std::int64_t aRows) {
+  if (fInsert && fInsertRows == aRows) return *fInsert;
+  const std::size_t cols = fTarget.size();
+  std::string sql = "insert into " + fTable.toStdString() + " " + fColumns + " values ";
+  std::size_t marker = 0;
+  for (std::int64_t r = 0; r < aRows; ++r) {
+    sql += r ? ", (" : "(";
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (c) sql += ", ";
+      sql += ":p" + std::to_string(++marker);
+    }
+    sql += ')';
+  }
   fInsert = std::make_unique<dbc::Query>(fConnection);
-  fInsert->set_sql(QStringLiteral("insert into %1 (%2) values (%3)")
-                       .arg(fTable, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")))
-                       .toStdString());
-  fInTransaction = false;
+  fInsert->set_sql(std::move(sql));
+  fInsertRows = aRows;
+  return *fInsert;
+}
+
+void TableWriter::RowError(const dbc::Error &aError, std::int64_t aFirst, std::int64_t aLast, int aRowInBatch) {
+  dbc::Error out = aError;
+  const std::int64_t row = aFirst + aRowInBatch - 1;
+  QString where;
+  if (aRowInBatch > 0 && row <= aLast) where = QStringLiteral("Row %1: ").arg(row);
+  else if (aFirst == aLast) where = QStringLiteral("Row %1: ").arg(aFirst);
+  else where = QStringLiteral("Rows %1 to %2: ").arg(aFirst).arg(aLast);
+  out.set_message(where.toStdString() + aError.message());
+  throw out;
 }
 
 void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
   ++fRowsWritten;
-  if (!fInTransaction) {
-    const int kind = fConnection.rdbms_kind();
-    if (kind == 11) Run("begin");
-    else if (kind == 4) Run("start transaction");
-    else if (kind == 9) Run("set transaction");
-    fInTransaction = kind == 11 || kind == 4 || kind == 9;
-  }
-  std::vector<dbc::Param> &params = fInsert->params();
-  std::string bytes;
+  BeginTransaction();
+  if (fWay == Way::Copy) return CopyRow(aData, aRow);
+  if (fWay == Way::ManyRows) return HoldRow(aData, aRow);
+  dbc::Query &insert = InsertOf(1);
+  std::vector<dbc::Param> &params = insert.params();
   for (std::size_t i = 0; i < fTarget.size(); ++i) {
     dbc::Param &p = params[i];
-    const int s = fSource[i];
+    std::string_view v;
+    bool binary;
     p.data_type = dbc::FieldType::ftWideString;
-    if (aData.is_null(aRow, s)) {
+    if (!Value(aData, aRow, i, v, binary)) {
       p.clear();
       continue;
     }
-    const dbc::StorageKind sk = aData.storage(s);
-    const dbc::StorageKind tk = dbc::storage_kind_for(fTarget[i].data_type);
-    if (tk == dbc::StorageKind::Bytes) {
-      p.data_type = dbc::FieldType::ftBlob;
-      const std::string_view raw = aData.as_text(aRow, s);
-      if (sk == dbc::StorageKind::Bytes) p.set(std::string(raw));
-      else if (FromHex(raw, bytes)) p.set(bytes);
-      else p.set(std::string(raw));
-    } else if (tk == dbc::StorageKind::Bool) {
-      bool v;
-      if (sk == dbc::StorageKind::Bool) {
-        v = aData.as_bool(aRow, s);
-      } else {
-        const QString t = QString::fromStdString(aData.as_string(aRow, s)).trimmed().toLower();
-        v = t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1") ||
-            t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("on");
-      }
-      p.set(fConnection.rdbms_kind() == 4 ? (v ? "1" : "0") : (v ? "true" : "false"));
-    } else if (IsTextStorage(sk)) {
-      p.set(std::string(SourceText(aData.as_text(aRow, s), fTarget[i], bytes)));
-    } else if (sk == dbc::StorageKind::Bytes) {
-      p.set(std::string(aData.as_text(aRow, s)));
+    if (binary) p.data_type = dbc::FieldType::ftBlob;
+    p.set(std::string(v));
+  }
+  try {
+    insert.execute();
+  } catch (const dbc::Error &e) {
+    RowError(e, fRowsWritten, fRowsWritten, 1);
+  }
+}
+
+void TableWriter::CopyRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  if (!fCopying) {
+    fConnection.begin_statement();
+    fConnection.session().copy_in_begin("copy " + fTable.toStdString() + " " + fColumns + " from stdin");
+    fCopying = true;
+    fBatchFirst = fRowsWritten;
+    fCopyData.clear();
+  }
+  std::string &out = fCopyData;
+  for (std::size_t i = 0; i < fTarget.size(); ++i) {
+    if (i) out += '\t';
+    std::string_view v;
+    bool binary;
+    if (!Value(aData, aRow, i, v, binary)) {
+      out += "\\N";
+    } else if (binary) {
+      out += "\\\\x";
+      AppendHexDigits(out, v);
     } else {
-      p.set(aData.as_string(aRow, s));
+      AppendCopyText(out, v);
     }
   }
-  fInsert->execute();
+  out += '\n';
+  if (out.size() >= (256u << 10)) {
+    fConnection.session().copy_in_data(out);
+    out.clear();
+  }
+}
+
+void TableWriter::HoldRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  if (fHeld.empty()) fBatchFirst = fRowsWritten;
+  for (std::size_t i = 0; i < fTarget.size(); ++i) {
+    std::string_view v;
+    bool binary;
+    if (Value(aData, aRow, i, v, binary)) {
+      fHeld.emplace_back(std::string(v));
+      fHeldBytes += v.size();
+    } else {
+      fHeld.emplace_back(std::nullopt);
+    }
+    fHeldBinary.push_back(binary);
+  }
+  // A statement must stay below the server's packet limit (16 MB by default).
+  if (static_cast<std::int64_t>(fHeld.size() / fTarget.size()) >= fBatchRows || fHeldBytes >= (1u << 20)) FlushHeld();
+}
+
+void TableWriter::FlushHeld() {
+  if (fHeld.empty()) return;
+  const std::size_t cols = fTarget.size();
+  const auto rows = static_cast<std::int64_t>(fHeld.size() / cols);
+  dbc::Query &insert = InsertOf(rows);
+  std::vector<dbc::Param> &params = insert.params();
+  for (std::size_t k = 0; k < fHeld.size(); ++k) {
+    params[k].data_type = fHeldBinary[k] ? dbc::FieldType::ftBlob : dbc::FieldType::ftWideString;
+    params[k].value = std::move(fHeld[k]);
+  }
+  fHeld.clear();
+  fHeldBinary.clear();
+  fHeldBytes = 0;
+  const std::int64_t last = fBatchFirst + rows - 1;
+  try {
+    insert.execute();
+  } catch (const dbc::Error &e) {
+    const int at = RowOfMessage(e.message());
+    if (at > 0 || rows == 1) RowError(e, fBatchFirst, last, at);
+    // The server did not say which row: each row again on its own finds it. The rows
+    // before it are dropped with the transaction that the error ends.
+    std::vector<dbc::Param> held = std::move(insert.params());
+    dbc::Query &one = InsertOf(1);
+    for (std::int64_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        const dbc::Param &from = held[static_cast<std::size_t>(r) * cols + c];
+        one.params()[c].data_type = from.data_type;
+        one.params()[c].value = from.value;
+      }
+      try {
+        one.execute();
+      } catch (const dbc::Error &single) {
+        RowError(single, fBatchFirst + r, fBatchFirst + r, 1);
+      }
+    }
+    RowError(e, fBatchFirst, last, 0);
+  }
+}
+
+void TableWriter::Flush() {
+  if (fCopying) {
+    fCopying = false;
+    try {
+      if (!fCopyData.empty()) fConnection.session().copy_in_data(fCopyData);
+      fCopyData.clear();
+      fConnection.session().copy_in_end();
+    } catch (const dbc::Error &e) {
+      RowError(e, fBatchFirst, fRowsWritten, e.records().empty() ? 0 : e.records().front().row);
+    }
+  }
+  FlushHeld();
 }
 
 void TableWriter::Commit() {
   if (!fInTransaction) return;
+  Flush();
   Run("commit");
   fInTransaction = false;
 }
@@ -290,8 +493,13 @@ void TableWriter::Finish() {
 void TableWriter::Abandon() noexcept {
   try {
     fInsert.reset();
+    fHeld.clear();
+    fHeldBinary.clear();
+    fCopyData.clear();
+    fCopying = false;
     if (fInTransaction) {
       fInTransaction = false;
+      // Ends a copy that still runs, too: the server drops what it took of it.
       Run("rollback");
     }
   } catch (...) {
@@ -433,7 +641,8 @@ void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
       } else if (IsTextStorage(k)) {
         v = aData.as_text(aRow, c);
       } else {
-        d->value = ValueText(aData, aRow, c);
+        d->value.clear();
+        AppendValueText(d->value, aData, aRow, c);
         v = d->value;
       }
     }
