@@ -15,6 +15,7 @@
 // the column's type with the formats of the file they came from, so a file written
 // here reads back into the same rows.
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <atomic>
@@ -202,6 +203,7 @@ class TextReader : public Reader {
   std::vector<dbc::FieldDef> fFields;
   std::vector<int> fStarts;  // fixed width: where each column begins
   dbc::Dataset fRows;
+  QStringEncoder fUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 // An array of flat objects; every value is taken as text, keys in first-seen order.

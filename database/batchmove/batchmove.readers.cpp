@@ -291,7 +291,9 @@ bool TextReader::NextRecord(QStringList &aValues) {
     if (quoted) {
       aValues << (cur.isNull() ? QString(QLatin1String("")) : cur);
     } else {
-      QString v = fLayout.trim ? cur.trimmed() : cur;
+      // Most values have no outer blanks: they are taken as they are.
+      const bool blanks = fLayout.trim && !cur.isEmpty() && (cur.front().isSpace() || cur.back().isSpace());
+      QString v = blanks ? cur.trimmed() : cur;
       aValues << (v.isEmpty() ? QString() : v);
     }
     cur = QString();
@@ -367,8 +369,15 @@ const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
       if (values.size() == 1 && values[0].isNull()) continue;  // a blank line
     }
     for (int c = 0; c < cols; ++c) {
-      if (c >= values.size() || values[c].isNull()) fRows.append_null(c);
-      else fRows.append_text(c, values[c].toStdString());
+      if (c >= values.size() || values[c].isNull()) {
+        fRows.append_null(c);
+        continue;
+      }
+      // Encoded straight into the rows' store: a UTF-16 unit takes at most 3 bytes.
+      const QString &v = values[c];
+      char *to = fRows.append_text_space(c, static_cast<std::size_t>(v.size()) * 3);
+      char *end = fUtf8.appendToBuffer(to, v);
+      fRows.shrink_last_text(c, static_cast<std::size_t>(end - to));
     }
     fRows.commit_row();
   }

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStringConverter>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -532,12 +533,29 @@ struct TextWriter::Impl {
   std::vector<int> widths;
   std::string sep, quote, eol;
   std::string value, check;
+  // The bytes a value must not hold unquoted, when separator and quote are one byte
+  // each: one look at each byte of a value in place of a search for each of them.
+  std::array<bool, 256> special{};
+  bool oneByte = false;
+
+  void SetSpecial() {
+    oneByte = sep.size() == 1 && quote.size() <= 1;
+    special.fill(false);
+    for (const std::string *s : {&sep, &quote})
+      if (s->size() == 1) special[static_cast<unsigned char>((*s)[0])] = true;
+    special['\r'] = special['\n'] = true;
+  }
 
   // What the reader would not give back as it is without quotes around it.
   bool NeedsQuotes(std::string_view v, bool aEmpty) const {
-    if (v.find_first_of("\r\n") != std::string_view::npos) return true;
-    if (v.find(sep) != std::string_view::npos) return true;
-    if (!quote.empty() && v.find(quote) != std::string_view::npos) return true;
+    if (oneByte) {
+      for (unsigned char c : v)
+        if (special[c]) return true;
+    } else {
+      if (v.find_first_of("\r\n") != std::string_view::npos) return true;
+      if (v.find(sep) != std::string_view::npos) return true;
+      if (!quote.empty() && v.find(quote) != std::string_view::npos) return true;
+    }
     if (aEmpty && !quote.empty()) return true;  // else it would read back as NULL
     return layout.trim && HasOuterBlanks(v);
   }
@@ -591,6 +609,7 @@ void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   d->sep = Utf8(d->layout.separator);
   d->quote = d->layout.quote.isNull() ? std::string() : Utf8(d->layout.quote);
   d->eol = LineEndText(d->layout.lineEnd);
+  d->SetSpecial();
   const bool fixed = d->layout.format == RecordFormat::FixedLength;
   const ValueFormats &formats = d->layout.formats;
   d->widths.clear();

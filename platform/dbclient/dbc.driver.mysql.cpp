@@ -153,6 +153,7 @@ class MySession final : public Session {
     }
     free_result();
     close_stmt();
+    close_kept();
     mysql_close(conn_);
   }
 
@@ -166,13 +167,20 @@ class MySession final : public Session {
       busy_ = true;
       return;
     }
-    stmt_ = mysql_stmt_init(conn_);
-    if (!stmt_) throw conn_error(conn_);
-    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size())) {
-      Error e = stmt_error(stmt_);
-      close_stmt();
-      throw e;
+    if (kept_ && kept_sql_ != sql) close_kept();
+    if (kept_) {
+      stmt_ = kept_;
+      kept_ = nullptr;
+    } else {
+      stmt_ = mysql_stmt_init(conn_);
+      if (!stmt_) throw conn_error(conn_);
+      if (mysql_stmt_prepare(stmt_, sql.data(), sql.size())) {
+        Error e = stmt_error(stmt_);
+        close_stmt();
+        throw e;
+      }
     }
+    stmt_sql_ = sql;
     const unsigned long expected = mysql_stmt_param_count(stmt_);
     if (expected != params.size()) {
       close_stmt();
@@ -341,6 +349,14 @@ class MySession final : public Session {
           close_stmt();
           busy_ = false;
           throw e;
+        }
+        // A statement without rows (rows going into a table, batch after batch) stays
+        // prepared for the same text to come again; the server holds no lock for it.
+        if (mysql_stmt_field_count(stmt_) == 0) {
+          close_kept();
+          kept_ = stmt_;
+          kept_sql_ = std::move(stmt_sql_);
+          stmt_ = nullptr;
         }
         close_stmt();
         busy_ = false;
@@ -592,11 +608,22 @@ class MySession final : public Session {
     stmt_rows_ = false;
   }
 
+  void close_kept() {
+    if (kept_) {
+      mysql_stmt_close(kept_);
+      kept_ = nullptr;
+    }
+    kept_sql_.clear();
+  }
+
   MYSQL *conn_;
   SessionContext context_;
   CancelsInFlight cancels_;  // KILL QUERY requests of this session on their way
   MYSQL_RES *result_ = nullptr;
   MYSQL_STMT *stmt_ = nullptr;
+  std::string stmt_sql_;
+  MYSQL_STMT *kept_ = nullptr;  // the last statement without rows, still prepared
+  std::string kept_sql_;
   bool stmt_rows_ = false;
   std::vector<WireColumn> stmt_wire_;  // the current statement result's columns
   bool first_ = false;
