@@ -104,6 +104,7 @@ void BatchMove::Execute() {
     Notify(Phase::Preparing);
     reader->Open();
     writer->SetSourceFormats(reader->Formats());
+    writer->SetSourceConnection(reader->SourceConnection());
     writer->Open(reader->Fields(), ClearDest);
     writerOpen = true;
     Notify(Phase::Starting);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,8 @@ class Reader {
   virtual void Cancel() noexcept {}
   // The formats of a source whose values are texts in its own formats, else null.
   virtual const ValueFormats *Formats() const { return nullptr; }
+  // The connection the rows are read from, if any.
+  virtual const dbc::Connection *SourceConnection() const { return nullptr; }
 };
 
 class Writer {
@@ -130,12 +133,15 @@ class Writer {
   virtual void Abandon() noexcept {}
   // The formats of the texts the reader hands over (null: ISO forms); set before Open.
   void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
+  // The connection the reader reads from (null: none); set before Open.
+  void SetSourceConnection(const dbc::Connection *aConnection) { fSourceConnection = aConnection; }
 
  protected:
   // A source text for a column of aTarget's type, in ISO form. Fails naming the row
   // and the column when the text does not match the source's formats.
   std::string_view SourceText(std::string_view aText, const dbc::FieldDef &aTarget, std::string &aBuffer) const;
   const ValueFormats *fSourceFormats = nullptr;
+  const dbc::Connection *fSourceConnection = nullptr;
   std::int64_t fRowsWritten = 0;  // rows written so far in this run, for messages
 };
 
@@ -163,6 +169,7 @@ class QueryReader : public Reader {
   const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
   void Close() override;
   void Cancel() noexcept override;
+  const dbc::Connection *SourceConnection() const override { return &fConnection; }
 
  private:
   dbc::Connection &fConnection;
@@ -268,8 +275,10 @@ class TableWriter : public Writer {
   // Sends the rows held or copied so far.
   void Flush();
   void FlushHeld();
-  // The insert of aRows rows; rebuilt only when the count changes.
-  dbc::Query &InsertOf(std::int64_t aRows);
+  // Waits for the batch on its way (aAsync false: runs it here) and reports its error.
+  void AwaitSent(bool aAsync = true);
+  // An insert of aRows rows.
+  std::unique_ptr<dbc::Query> NewInsert(std::int64_t aRows);
   // A server's error about the rows from aFirst on, its message naming the row.
   [[noreturn]] void RowError(const dbc::Error &aError, std::int64_t aFirst, std::int64_t aLast, int aRowInBatch);
   dbc::Connection &fConnection;
@@ -277,8 +286,9 @@ class TableWriter : public Writer {
   QString fShapeSQL;
   Way fWay = Way::OneRow;
   std::string fColumns;  // "(a, b, c)"
-  std::unique_ptr<dbc::Query> fInsert;
-  std::int64_t fInsertRows = 0;  // rows fInsert takes
+  int fKind = 0;  // the connection's engine, read once: a batch may be on its way on another thread
+  // Statements of fBatchRows rows: the next rows go into one while the server runs the other.
+  std::unique_ptr<dbc::Query> fInsert, fSpare;
   std::vector<int> fSource;  // per parameter: the source column
   std::vector<dbc::FieldDef> fTarget;  // per parameter: the table's column
   bool fInTransaction = false;
@@ -286,13 +296,22 @@ class TableWriter : public Writer {
   // COPY: the data not sent yet, and whether a copy is running.
   std::string fCopyData;
   bool fCopying = false;
-  // Many rows: the values of the rows held, per row the parameters in order.
-  std::vector<std::optional<std::string>> fHeld;
-  std::vector<bool> fHeldBinary;
+  // Many rows: the rows held in fInsert's parameters (whose texts keep their room
+  // from batch to batch), and their bytes.
+  std::int64_t fHeldRows = 0;
   std::size_t fHeldBytes = 0;
   std::int64_t fBatchRows = 1;  // rows one statement takes at most
   // Rows of this run that went into the running COPY or batch: the first one's number.
   std::int64_t fBatchFirst = 1;
+  // The batch on its way, run by a thread of its own while the next one is filled; it
+  // is declared last so that it ends before the statements go.
+  struct Sent {
+    dbc::Query *insert = nullptr;
+    std::unique_ptr<dbc::Query> fewer;  // when it holds fewer rows than a batch
+    std::int64_t first = 0, rows = 0;
+    std::future<void> done;
+  };
+  Sent fSent;
 };
 
 class TextWriter : public Writer {

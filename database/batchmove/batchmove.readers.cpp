@@ -289,12 +289,11 @@ bool TextReader::NextRecord(QStringList &aValues) {
   bool quoted = false, inQuotes = false;
   auto push = [&] {
     if (quoted) {
-      aValues << (cur.isNull() ? QString(QLatin1String("")) : cur);
+      aValues << (cur.isNull() ? QString(QLatin1String("")) : std::move(cur));
     } else {
       // Most values have no outer blanks: they are taken as they are.
-      const bool blanks = fLayout.trim && !cur.isEmpty() && (cur.front().isSpace() || cur.back().isSpace());
-      QString v = blanks ? cur.trimmed() : cur;
-      aValues << (v.isEmpty() ? QString() : v);
+      if (fLayout.trim && !cur.isEmpty() && (cur.front().isSpace() || cur.back().isSpace())) cur = cur.trimmed();
+      aValues << (cur.isEmpty() ? QString() : std::move(cur));
     }
     cur = QString();
     quoted = false;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "batchmove/batchmove.h"
 #include "batchmove/batchmove.internal.h"
@@ -232,7 +233,7 @@ void TableWriter::Run(const std::string &aSQL) {
 }
 
 void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
-  const int kind = fConnection.rdbms_kind();
+  const int kind = fKind = fConnection.rdbms_kind();
   {
     dbc::Query probe(fConnection);
     // The columns and types of the table, or of the query that gives the rows' shape.
@@ -261,11 +262,11 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   fBatchFirst = 1;
   fInTransaction = fCopying = false;
   fCopyData.clear();
-  fHeld.clear();
-  fHeldBinary.clear();
+  fHeldRows = 0;
   fHeldBytes = 0;
+  fSent = Sent();
   fInsert.reset();
-  fInsertRows = 0;
+  fSpare.reset();
   fWay = kind == 11 || kind == 4 ? Way::ManyRows : Way::OneRow;
   if (kind == 11 && fConnection.session().can_copy_in()) {
     // COPY fills tables only; a view that takes inserts gets them as statements.
@@ -284,7 +285,7 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
 
 void TableWriter::BeginTransaction() {
   if (fInTransaction) return;
-  const int kind = fConnection.rdbms_kind();
+  const int kind = fKind;
   if (kind == 11) Run("begin");
   else if (kind == 4) Run("start transaction");
   else if (kind == 9) Run("set transaction");
@@ -311,7 +312,7 @@ bool TableWriter::Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_
       v = t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1") ||
           t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("on");
     }
-    aValue = fConnection.rdbms_kind() == 4 ? (v ? "1" : "0") : (v ? "true" : "false");
+    aValue = fKind == 4 ? (v ? "1" : "0") : (v ? "true" : "false");
   } else if (IsTextStorage(sk)) {
     aValue = SourceText(aData.as_text(aRow, s), fTarget[i], fScratch);
   } else if (sk == dbc::StorageKind::Bytes) {
@@ -324,8 +325,7 @@ bool TableWriter::Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_
   return true;
 }
 
-dbc::Query &TableWriter::InsertOf(std::int64_t aRows) {
-  if (fInsert && fInsertRows == aRows) return *fInsert;
+std::unique_ptr<dbc::Query> TableWriter::NewInsert(std::int64_t aRows) {
   const std::size_t cols = fTarget.size();
   std::string sql = "insert into " + fTable.toStdString() + " " + fColumns + " values ";
   std::size_t marker = 0;
@@ -337,10 +337,9 @@ dbc::Query &TableWriter::InsertOf(std::int64_t aRows) {
     }
     sql += ')';
   }
-  fInsert = std::make_unique<dbc::Query>(fConnection);
-  fInsert->set_sql(std::move(sql));
-  fInsertRows = aRows;
-  return *fInsert;
+  auto insert = std::make_unique<dbc::Query>(fConnection);
+  insert->set_sql(std::move(sql));
+  return insert;
 }
 
 void TableWriter::RowError(const dbc::Error &aError, std::int64_t aFirst, std::int64_t aLast, int aRowInBatch) {
@@ -358,26 +357,8 @@ void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
   ++fRowsWritten;
   BeginTransaction();
   if (fWay == Way::Copy) return CopyRow(aData, aRow);
-  if (fWay == Way::ManyRows) return HoldRow(aData, aRow);
-  dbc::Query &insert = InsertOf(1);
-  std::vector<dbc::Param> &params = insert.params();
-  for (std::size_t i = 0; i < fTarget.size(); ++i) {
-    dbc::Param &p = params[i];
-    std::string_view v;
-    bool binary;
-    p.data_type = dbc::FieldType::ftWideString;
-    if (!Value(aData, aRow, i, v, binary)) {
-      p.clear();
-      continue;
-    }
-    if (binary) p.data_type = dbc::FieldType::ftBlob;
-    p.set(std::string(v));
-  }
-  try {
-    insert.execute();
-  } catch (const dbc::Error &e) {
-    RowError(e, fRowsWritten, fRowsWritten, 1);
-  }
+  // One row at a time is a batch of one.
+  HoldRow(aData, aRow);
 }
 
 void TableWriter::CopyRow(const dbc::Dataset &aData, std::int64_t aRow) {
@@ -410,58 +391,104 @@ void TableWriter::CopyRow(const dbc::Dataset &aData, std::int64_t aRow) {
 }
 
 void TableWriter::HoldRow(const dbc::Dataset &aData, std::int64_t aRow) {
-  if (fHeld.empty()) fBatchFirst = fRowsWritten;
-  for (std::size_t i = 0; i < fTarget.size(); ++i) {
+  if (!fInsert) {
+    // Both statements are made (and their markers read) while the connection is idle.
+    fInsert = NewInsert(fBatchRows);
+    fInsert->params();
+    if (fBatchRows > 1) {
+      fSpare = NewInsert(fBatchRows);
+      fSpare->params();
+    }
+  }
+  if (fHeldRows == 0) fBatchFirst = fRowsWritten;
+  std::vector<dbc::Param> &params = fInsert->params();
+  const std::size_t cols = fTarget.size();
+  for (std::size_t i = 0; i < cols; ++i) {
+    dbc::Param &p = params[static_cast<std::size_t>(fHeldRows) * cols + i];
     std::string_view v;
     bool binary;
-    if (Value(aData, aRow, i, v, binary)) {
-      fHeld.emplace_back(std::string(v));
-      fHeldBytes += v.size();
-    } else {
-      fHeld.emplace_back(std::nullopt);
+    if (!Value(aData, aRow, i, v, binary)) {
+      p.data_type = dbc::FieldType::ftWideString;
+      p.clear();
+      continue;
     }
-    fHeldBinary.push_back(binary);
+    p.data_type = binary ? dbc::FieldType::ftBlob : dbc::FieldType::ftWideString;
+    if (p.value) p.value->assign(v);
+    else p.value.emplace(v);
+    fHeldBytes += v.size();
   }
+  ++fHeldRows;
   // A statement must stay below the server's packet limit (16 MB by default).
-  if (static_cast<std::int64_t>(fHeld.size() / fTarget.size()) >= fBatchRows || fHeldBytes >= (1u << 20)) FlushHeld();
+  if (fHeldRows >= fBatchRows || fHeldBytes >= (1u << 20)) FlushHeld();
 }
 
 void TableWriter::FlushHeld() {
-  if (fHeld.empty()) return;
+  if (fHeldRows == 0) return;
+  // One batch at a time goes to the server.
+  AwaitSent();
   const std::size_t cols = fTarget.size();
-  const auto rows = static_cast<std::int64_t>(fHeld.size() / cols);
-  dbc::Query &insert = InsertOf(rows);
-  std::vector<dbc::Param> &params = insert.params();
-  for (std::size_t k = 0; k < fHeld.size(); ++k) {
-    params[k].data_type = fHeldBinary[k] ? dbc::FieldType::ftBlob : dbc::FieldType::ftWideString;
-    params[k].value = std::move(fHeld[k]);
-  }
-  fHeld.clear();
-  fHeldBinary.clear();
+  Sent &sent = fSent;
+  sent.rows = fHeldRows;
+  sent.first = fBatchFirst;
+  fHeldRows = 0;
   fHeldBytes = 0;
-  const std::int64_t last = fBatchFirst + rows - 1;
+  // Fewer rows than a batch (the last ones before a commit) go in a statement of their own.
+  if (sent.rows < fBatchRows) {
+    sent.fewer = NewInsert(sent.rows);
+    std::vector<dbc::Param> &from = fInsert->params();
+    std::vector<dbc::Param> &to = sent.fewer->params();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(sent.rows) * cols; ++k) {
+      to[k].data_type = from[k].data_type;
+      to[k].value = std::move(from[k].value);
+    }
+    sent.insert = sent.fewer.get();
+  } else {
+    sent.insert = fInsert.get();
+    // The next rows go into the other statement while the server runs this one.
+    if (fSpare) std::swap(fInsert, fSpare);
+  }
+  // A connection the rows are read from, too, serves one thing at a time.
+  if (fBatchRows == 1 || fSourceConnection == &fConnection) {
+    AwaitSent(false);
+    return;
+  }
+  dbc::Query *insert = sent.insert;
+  sent.done = std::async(std::launch::async, [insert] { insert->execute(); });
+}
+
+void TableWriter::AwaitSent(bool aAsync) {
+  Sent &sent = fSent;
+  if (!sent.insert) return;
+  dbc::Query *insert = sent.insert;
+  const std::int64_t rows = sent.rows, first = sent.first, last = first + rows - 1;
+  sent.insert = nullptr;
+  std::unique_ptr<dbc::Query> fewer = std::move(sent.fewer);
   try {
-    insert.execute();
+    if (aAsync) sent.done.get();
+    else insert->execute();
   } catch (const dbc::Error &e) {
-    const int at = RowOfMessage(e.message());
-    if (at > 0 || rows == 1) RowError(e, fBatchFirst, last, at);
+    const bool mysql = fKind == 4;
+    const int at = mysql ? RowOfMessage(e.message()) : 0;
+    // Only MySQL goes on with a transaction after a failed statement.
+    if (at > 0 || rows == 1 || !mysql) RowError(e, first, last, at);
     // The server did not say which row: each row again on its own finds it. The rows
     // before it are dropped with the transaction that the error ends.
-    std::vector<dbc::Param> held = std::move(insert.params());
-    dbc::Query &one = InsertOf(1);
+    const std::size_t cols = fTarget.size();
+    const std::vector<dbc::Param> &held = insert->params();
+    std::unique_ptr<dbc::Query> one = NewInsert(1);
     for (std::int64_t r = 0; r < rows; ++r) {
       for (std::size_t c = 0; c < cols; ++c) {
         const dbc::Param &from = held[static_cast<std::size_t>(r) * cols + c];
-        one.params()[c].data_type = from.data_type;
-        one.params()[c].value = from.value;
+        one->params()[c].data_type = from.data_type;
+        one->params()[c].value = from.value;
       }
       try {
-        one.execute();
+        one->execute();
       } catch (const dbc::Error &single) {
-        RowError(single, fBatchFirst + r, fBatchFirst + r, 1);
+        RowError(single, first + r, first + r, 1);
       }
     }
-    RowError(e, fBatchFirst, last, 0);
+    RowError(e, first, last, 0);
   }
 }
 
@@ -477,6 +504,7 @@ void TableWriter::Flush() {
     }
   }
   FlushHeld();
+  AwaitSent();
 }
 
 void TableWriter::Commit() {
@@ -489,13 +517,18 @@ void TableWriter::Commit() {
 void TableWriter::Finish() {
   Commit();
   fInsert.reset();
+  fSpare.reset();
 }
 
 void TableWriter::Abandon() noexcept {
   try {
+    // A batch still on its way ends first: the connection is this thread's again.
+    if (fSent.done.valid()) fSent.done.wait();
+    fSent = Sent();
     fInsert.reset();
-    fHeld.clear();
-    fHeldBinary.clear();
+    fSpare.reset();
+    fHeldRows = 0;
+    fHeldBytes = 0;
     fCopyData.clear();
     fCopying = false;
     if (fInTransaction) {

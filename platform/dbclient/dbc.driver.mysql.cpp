@@ -5,6 +5,7 @@
 #include <errmsg.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -167,10 +168,13 @@ class MySession final : public Session {
       busy_ = true;
       return;
     }
-    if (kept_ && kept_sql_ != sql) close_kept();
-    if (kept_) {
-      stmt_ = kept_;
-      kept_ = nullptr;
+    Kept *kept = nullptr;
+    for (Kept &k : kept_)
+      if (k.stmt && k.sql == sql) kept = &k;
+    if (kept) {
+      stmt_ = kept->stmt;
+      kept->stmt = nullptr;
+      kept->sql.clear();
     } else {
       stmt_ = mysql_stmt_init(conn_);
       if (!stmt_) throw conn_error(conn_);
@@ -352,12 +356,7 @@ class MySession final : public Session {
         }
         // A statement without rows (rows going into a table, batch after batch) stays
         // prepared for the same text to come again; the server holds no lock for it.
-        if (mysql_stmt_field_count(stmt_) == 0) {
-          close_kept();
-          kept_ = stmt_;
-          kept_sql_ = std::move(stmt_sql_);
-          stmt_ = nullptr;
-        }
+        if (mysql_stmt_field_count(stmt_) == 0) keep_stmt();
         close_stmt();
         busy_ = false;
         return false;
@@ -608,12 +607,24 @@ class MySession final : public Session {
     stmt_rows_ = false;
   }
 
+  // Keeps stmt_ in place of the kept statement that ran longest ago.
+  void keep_stmt() {
+    Kept *slot = &kept_[0];
+    for (Kept &k : kept_)
+      if (!k.stmt || k.used < slot->used) slot = &k;
+    if (slot->stmt) mysql_stmt_close(slot->stmt);
+    slot->stmt = stmt_;
+    slot->sql = std::move(stmt_sql_);
+    slot->used = ++kept_clock_;
+    stmt_ = nullptr;
+  }
+
   void close_kept() {
-    if (kept_) {
-      mysql_stmt_close(kept_);
-      kept_ = nullptr;
+    for (Kept &k : kept_) {
+      if (k.stmt) mysql_stmt_close(k.stmt);
+      k.stmt = nullptr;
+      k.sql.clear();
     }
-    kept_sql_.clear();
   }
 
   MYSQL *conn_;
@@ -622,8 +633,15 @@ class MySession final : public Session {
   MYSQL_RES *result_ = nullptr;
   MYSQL_STMT *stmt_ = nullptr;
   std::string stmt_sql_;
-  MYSQL_STMT *kept_ = nullptr;  // the last statement without rows, still prepared
-  std::string kept_sql_;
+  // The last statements without rows, still prepared: a table filled in batches runs
+  // a statement for a full batch and one for the rows left before a commit.
+  struct Kept {
+    MYSQL_STMT *stmt = nullptr;
+    std::string sql;
+    std::uint64_t used = 0;
+  };
+  std::array<Kept, 2> kept_;
+  std::uint64_t kept_clock_ = 0;
   bool stmt_rows_ = false;
   std::vector<WireColumn> stmt_wire_;  // the current statement result's columns
   bool first_ = false;

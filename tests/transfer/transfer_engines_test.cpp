@@ -302,6 +302,24 @@ TEST_P(TransferEngines, BatchedRowsKeepHostileValuesAndNameTheRowTheServerRefuse
     EXPECT_EQ(Cells(Select(back)), source);
   }
   {
+    SCOPED_TRACE("into a view of the table");
+    Run("delete from " + into);
+    const std::string view = "tr_hostile_v_" + Suffix();
+    try {
+      Run("drop view " + view);
+    } catch (const dbc::Error &) {
+    }
+    Run("create view " + view + " as select id, tx, bin from " + into);
+    auto from = Side(TT::ttConnection, TF::tfConnectionTable);
+    from->Tablename = CatalogName(hostile);
+    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
+    to->Tablename = CatalogName(view);
+    auto moved = transfer_test::RunTransfer(std::move(from), std::move(to));
+    Run("drop view " + view);
+    ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
+    EXPECT_EQ(Cells(Select(back)), source);
+  }
+  {
     SCOPED_TRACE("through a CSV file");
     Run("delete from " + into);
     const QString file = QString::fromStdString(dir_.file("hostile.csv"));
