@@ -4,9 +4,10 @@
 // every CommitCount rows and an abort that takes effect at the next row.
 //
 // Readers: a dataset, a query on a connection (read in steps, so a large result
-// never sits in memory as a whole), a delimited or fixed-width text file, a JSON
-// file. Writers: a dataset, a table on a connection (one prepared INSERT with bound
-// values), a delimited or fixed-width text file, a JSON file.
+// never sits in memory as a whole), a delimited or fixed-width text file (read a
+// piece at a time), a JSON file. Writers: a dataset, a table on a connection (rows
+// sent in batches where the engine allows), a delimited or fixed-width text file, a
+// JSON file.
 //
 // Text forms of values in files: the dataset's display text (ISO dates and times,
 // numbers with "." and round-trip precision, booleans True/False), or dates, times
@@ -23,7 +24,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
