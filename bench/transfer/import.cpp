@@ -1,11 +1,12 @@
-// zelqo-import: loads a CSV file into a table of the PostgreSQL or MariaDB test server
-// through the batch move, as the transfer engine does (the file's layout guessed from
+// zelqo-import: loads a CSV file into a table of the PostgreSQL or MariaDB test server,
+// or of an embedded Firebird database, through the batch move, as the transfer engine does (the file's layout guessed from
 // its first lines, the text reader, the table writer, a commit every 7,500 rows), and
 // reports the time and the peak memory.
 //
-//   zelqo-import PG|MySQL table file.csv
+//   zelqo-import PG|MySQL|FB table file.csv
 //
-// Servers from ZELQO_PG_* and ZELQO_MY_* (the test servers' env file).
+// Servers from ZELQO_PG_* and ZELQO_MY_* (the test servers' env file); the Firebird
+// database file from ZELQO_FB_DATABASE.
 // Output: rows=<n> ms=<elapsed> peak_rss_kb=<VmHWM> base_rss_kb=<before the run>
 #include <QCoreApplication>
 
@@ -34,7 +35,7 @@ std::string env(const char *name, const char *fallback) {
 
 int main(int argc, char **argv) {
   if (argc < 4) {
-    std::cerr << "usage: zelqo-import PG|MySQL table file.csv\n";
+    std::cerr << "usage: zelqo-import PG|MySQL|FB table file.csv\n";
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -42,11 +43,15 @@ int main(int argc, char **argv) {
   const bool pg = driver == "PG";
   dbc::Params p;
   p.set("DriverID", driver);
-  p.set("Server", env(pg ? "ZELQO_PG_HOST" : "ZELQO_MY_HOST", "127.0.0.1"));
-  p.set("Port", env(pg ? "ZELQO_PG_PORT" : "ZELQO_MY_PORT", pg ? "55432" : "53306"));
-  p.set("User_Name", env(pg ? "ZELQO_PG_USER" : "ZELQO_MY_USER", "zelqo"));
-  p.set("Password", env(pg ? "ZELQO_PG_PASSWORD" : "ZELQO_MY_PASSWORD", "zelqo-test-pw"));
-  p.set("Database", env(pg ? "ZELQO_PG_DATABASE" : "ZELQO_MY_DATABASE", "zelqo_test"));
+  if (driver == "FB") {
+    p.set("Database", env("ZELQO_FB_DATABASE", "/tmp/zelqo-import.fdb"));
+  } else {
+    p.set("Server", env(pg ? "ZELQO_PG_HOST" : "ZELQO_MY_HOST", "127.0.0.1"));
+    p.set("Port", env(pg ? "ZELQO_PG_PORT" : "ZELQO_MY_PORT", pg ? "55432" : "53306"));
+    p.set("User_Name", env(pg ? "ZELQO_PG_USER" : "ZELQO_MY_USER", "zelqo"));
+    p.set("Password", env(pg ? "ZELQO_PG_PASSWORD" : "ZELQO_MY_PASSWORD", "zelqo-test-pw"));
+    p.set("Database", env(pg ? "ZELQO_PG_DATABASE" : "ZELQO_MY_DATABASE", "zelqo_test"));
+  }
   try {
     dbc::Connection connection(p);
     connection.open();
