@@ -68,15 +68,16 @@ int FixedWidthOf(const dbc::FieldDef &aField) {
   return 255;
 }
 
+void AppendValueText(std::string &aOut, const dbc::Dataset &aData, std::int64_t aRow, int aColumn) {
+  if (aData.is_null(aRow, aColumn)) return;
+  if (aData.storage(aColumn) == dbc::StorageKind::Bytes) AppendHex(aOut, aData.as_text(aRow, aColumn));
+  else aData.append_string(aRow, aColumn, aOut);
+}
+
 std::string ValueText(const dbc::Dataset &aData, std::int64_t aRow, int aColumn) {
-  if (aData.is_null(aRow, aColumn)) return {};
-  if (aData.storage(aColumn) == dbc::StorageKind::Bytes) {
-    std::string out;
-    AppendHex(out, aData.as_text(aRow, aColumn));
-    return out;
-  }
-  if (IsTextStorage(aData.storage(aColumn))) return std::string(aData.as_text(aRow, aColumn));
-  return aData.as_string(aRow, aColumn);
+  std::string out;
+  AppendValueText(out, aData, aRow, aColumn);
+  return out;
 }
 
 QString ErrorMessage(const std::exception &aError) {
@@ -113,6 +114,7 @@ void BatchMove::Execute() {
     Notify(Phase::Preparing);
     reader->Open();
     writer->SetSourceFormats(reader->Formats());
+    writer->SetSourceConnection(reader->SourceConnection());
     writer->Open(reader->Fields(), ClearDest);
     writerOpen = true;
     Notify(Phase::Starting);

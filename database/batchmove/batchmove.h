@@ -4,9 +4,10 @@
 // every CommitCount rows and an abort that takes effect at the next row.
 //
 // Readers: a dataset, a query on a connection (read in steps, so a large result
-// never sits in memory as a whole), a delimited or fixed-width text file, a JSON
-// file. Writers: a dataset, a table on a connection (one prepared INSERT with bound
-// values), a delimited or fixed-width text file, a JSON file.
+// never sits in memory as a whole), a delimited or fixed-width text file (read a
+// piece at a time), a JSON file. Writers: a dataset, a table on a connection (rows
+// sent in batches where the engine allows), a delimited or fixed-width text file, a
+// JSON file.
 //
 // Text forms of values in files: the dataset's display text (ISO dates and times,
 // numbers with "." and round-trip precision, booleans True/False), or dates, times
@@ -15,11 +16,13 @@
 // the column's type with the formats of the file they came from, so a file written
 // here reads back into the same rows.
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +110,8 @@ int FixedWidthOf(const dbc::FieldDef &aField);
 
 // The text of a value in a file ("" for null, hexadecimal digits for binary).
 std::string ValueText(const dbc::Dataset &aData, std::int64_t aRow, int aColumn);
+// The same text appended to aOut.
+void AppendValueText(std::string &aOut, const dbc::Dataset &aData, std::int64_t aRow, int aColumn);
 
 class Reader {
  public:
@@ -122,6 +127,8 @@ class Reader {
   virtual void Cancel() noexcept {}
   // The formats of a source whose values are texts in its own formats, else null.
   virtual const ValueFormats *Formats() const { return nullptr; }
+  // The connection the rows are read from, if any.
+  virtual const dbc::Connection *SourceConnection() const { return nullptr; }
 };
 
 class Writer {
@@ -138,12 +145,15 @@ class Writer {
   virtual void Abandon() noexcept {}
   // The formats of the texts the reader hands over (null: ISO forms); set before Open.
   void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
+  // The connection the reader reads from (null: none); set before Open.
+  void SetSourceConnection(const dbc::Connection *aConnection) { fSourceConnection = aConnection; }
 
  protected:
   // A source text for a column of aTarget's type, in ISO form. Fails naming the row
   // and the column when the text does not match the source's formats.
   std::string_view SourceText(std::string_view aText, const dbc::FieldDef &aTarget, std::string &aBuffer) const;
   const ValueFormats *fSourceFormats = nullptr;
+  const dbc::Connection *fSourceConnection = nullptr;
   std::int64_t fRowsWritten = 0;  // rows written so far in this run, for messages
 };
 
@@ -171,6 +181,7 @@ class QueryReader : public Reader {
   const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
   void Close() override;
   void Cancel() noexcept override;
+  const dbc::Connection *SourceConnection() const override { return &fConnection; }
 
  private:
   dbc::Connection &fConnection;
@@ -180,30 +191,40 @@ class QueryReader : public Reader {
   bool fFirst = true;
 };
 
+// Reads the file a piece at a time, so memory stays flat however large it is; each
+// piece is decoded once.
 class TextReader : public Reader {
  public:
-  TextReader(QString aFileName, TextLayout aLayout) : fFileName(std::move(aFileName)), fLayout(aLayout) {}
+  TextReader(QString aFileName, TextLayout aLayout);
+  ~TextReader() override;
   // Guesses separator, quote and header line from the file's first lines.
   void GuessFormat();
   const TextLayout &Layout() const { return fLayout; }
   void Open() override;
   const std::vector<dbc::FieldDef> &Fields() const override { return fFields; }
   const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
+  void Close() override;
   const ValueFormats *Formats() const override { return &fLayout.formats; }
   void SetHeader(bool aHeader) { fLayout.header = aHeader; }
 
  private:
-  QString ReadText() const;
+  struct Source;
+  // Drops the text before fPos and appends the next piece of the file; false at its end.
+  bool Refill();
+  // The next line without its line end; false at the end of the file.
+  bool NextLine(QString &aLine);
   bool NextRecord(QStringList &aValues);
   QString fFileName;
   TextLayout fLayout;
-  QString fText;
+  std::unique_ptr<Source> fSource;
+  QString fText;  // the piece of the file being read
   qsizetype fPos = 0;
   std::int64_t fLine = 1;        // the line of the file at fPos
   std::int64_t fRecordLine = 1;  // the line the last record began on
   std::vector<dbc::FieldDef> fFields;
   std::vector<int> fStarts;  // fixed width: the character (code point) each column begins at
   dbc::Dataset fRows;
+  QStringEncoder fUtf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 // An array of flat objects; every value is taken as text, keys in first-seen order.
@@ -239,9 +260,12 @@ class DatasetWriter : public Writer {
   std::string fBuffer;
 };
 
-// Rows go into a table through one INSERT with bound values, in transactions that
-// are committed every CommitCount rows. Columns are matched by name, ignoring case;
-// reader columns the table lacks are skipped.
+// Rows go into a table in transactions that are committed every CommitCount rows.
+// Columns are matched by name, ignoring case; reader columns the table lacks are
+// skipped. The rows travel in batches where the engine allows: PostgreSQL loads them
+// with COPY FROM STDIN, MySQL takes INSERT statements of many rows with bound values;
+// other engines get one prepared INSERT per row. A failing row is named by its number
+// in the run wherever the server says which one it was.
 class TableWriter : public Writer {
  public:
   // aTable is the table's name as the SQL text needs it (quoted where needed). With
@@ -255,14 +279,53 @@ class TableWriter : public Writer {
   void Abandon() noexcept override;
 
  private:
+  enum class Way { Copy, ManyRows, OneRow };
   void Run(const std::string &aSQL);
+  void BeginTransaction();
+  // The text (or bytes) parameter i of a row goes to the engine as; false for NULL.
+  bool Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_t i, std::string_view &aValue, bool &aBinary);
+  void CopyRow(const dbc::Dataset &aData, std::int64_t aRow);
+  void HoldRow(const dbc::Dataset &aData, std::int64_t aRow);
+  // Sends the rows held or copied so far.
+  void Flush();
+  void FlushHeld();
+  // Waits for the batch on its way (aAsync false: runs it here) and reports its error.
+  void AwaitSent(bool aAsync = true);
+  // An insert of aRows rows.
+  std::unique_ptr<dbc::Query> NewInsert(std::int64_t aRows);
+  // A server's error about the rows from aFirst on, its message naming the row.
+  [[noreturn]] void RowError(const dbc::Error &aError, std::int64_t aFirst, std::int64_t aLast, int aRowInBatch);
   dbc::Connection &fConnection;
   QString fTable;
   QString fShapeSQL;
-  std::unique_ptr<dbc::Query> fInsert;
+  Way fWay = Way::OneRow;
+  std::string fColumns;  // "(a, b, c)"
+  int fKind = 0;  // the connection's engine, read once: a batch may be on its way on another thread
+  // Statements of fBatchRows rows: the next rows go into one while the server runs the other.
+  std::unique_ptr<dbc::Query> fInsert, fSpare;
   std::vector<int> fSource;  // per parameter: the source column
   std::vector<dbc::FieldDef> fTarget;  // per parameter: the table's column
   bool fInTransaction = false;
+  std::string fScratch, fBytes;
+  // COPY: the data not sent yet, and whether a copy is running.
+  std::string fCopyData;
+  bool fCopying = false;
+  // Many rows: the rows held in fInsert's parameters (whose texts keep their room
+  // from batch to batch), and their bytes.
+  std::int64_t fHeldRows = 0;
+  std::size_t fHeldBytes = 0;
+  std::int64_t fBatchRows = 1;  // rows one statement takes at most
+  // Rows of this run that went into the running COPY or batch: the first one's number.
+  std::int64_t fBatchFirst = 1;
+  // The batch on its way, run by a thread of its own while the next one is filled; it
+  // is declared last so that it ends before the statements go.
+  struct Sent {
+    dbc::Query *insert = nullptr;
+    std::unique_ptr<dbc::Query> fewer;  // when it holds fewer rows than a batch
+    std::int64_t first = 0, rows = 0;
+    std::future<void> done;
+  };
+  Sent fSent;
 };
 
 class TextWriter : public Writer {

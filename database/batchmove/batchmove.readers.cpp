@@ -117,12 +117,80 @@ void QueryReader::Close() { fQuery->close(); }
 // to its end.
 void QueryReader::Cancel() noexcept { fConnection.cancel_token()->abort(); }
 
-QString TextReader::ReadText() const { return ReadWholeFile(fFileName, fLayout.encoding); }
+// A text file decoded a piece at a time, in the encoding its byte-order mark names,
+// else in the one given (UTF-8 by default).
+struct TextReader::Source {
+  static constexpr qint64 kPiece = 1 << 20;
+  Source(const QString &aName, Encoding aEncoding) : file(aName), name(aName), encoding(aEncoding) {
+    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, file.errorString()));
+  }
+  // Appends the next piece to aText; false at the end of the file.
+  bool Read(QString &aText) {
+    if (end) return false;
+    QByteArray bytes = file.read(kPiece);
+    if (file.error() != QFileDevice::NoError)
+      Fail(QStringLiteral("Cannot read file \"%1\": %2").arg(name, file.errorString()));
+    if (bytes.isEmpty()) {
+      end = true;
+      return false;
+    }
+    qsizetype skip = 0;
+    if (first) {
+      first = false;
+      if (bytes.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+        decoder = QStringDecoder(QStringConverter::Utf8);
+      } else if (bytes.startsWith("\xFE\xFF")) {
+        skip = 2;
+        decoder = QStringDecoder(QStringConverter::Utf16BE);
+      } else if (bytes.startsWith("\xFF\xFE") || encoding == Encoding::UTF16) {
+        decoder = QStringDecoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
+        utf16 = true;
+      } else {
+        decoder = QStringDecoder(encoding == Encoding::ANSI ? QStringConverter::Latin1 : QStringConverter::Utf8);
+      }
+    }
+    const qsizetype from = aText.size();
+    aText += decoder.decode(QByteArrayView(bytes).sliced(skip));
+    if (utf16 && !bomDropped && aText.size() > from) {
+      bomDropped = true;
+      if (aText[from] == QChar(0xFEFF)) aText.remove(from, 1);
+    }
+    return true;
+  }
+  QFile file;
+  QString name;
+  Encoding encoding;
+  QStringDecoder decoder;
+  bool first = true, end = false, utf16 = false, bomDropped = false;
+};
+
+TextReader::TextReader(QString aFileName, TextLayout aLayout) : fFileName(std::move(aFileName)), fLayout(aLayout) {}
+TextReader::~TextReader() = default;
+
+bool TextReader::Refill() {
+  if (!fSource) return false;
+  fText.remove(0, fPos);
+  fPos = 0;
+  return fSource->Read(fText);
+}
 
 void TextReader::GuessFormat() {
   fLayout.Check();
-  const QString text = ReadText();
-  QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  // The first lines are enough: the file is read up to its thirteenth line break.
+  QString text;
+  Source start(fFileName, fLayout.encoding);
+  const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+  QStringList lines;
+  for (;;) {
+    const bool more = start.Read(text);
+    lines = text.split(lineEnd);
+    if (!more) break;
+    if (lines.size() > 13) {
+      lines.removeLast();  // may be cut short
+      break;
+    }
+  }
   while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   if (lines.isEmpty() || fLayout.format == RecordFormat::FixedLength) return;
   // Separator and quote: the candidate found most often outside quotes of the first line.
@@ -188,17 +256,16 @@ void TextReader::GuessFormat() {
 
 void TextReader::Open() {
   fLayout.Check();
-  fText = ReadText();
+  fSource = std::make_unique<Source>(fFileName, fLayout.encoding);
+  fText.clear();
   fPos = 0;
   fLine = fRecordLine = 1;
   fFields.clear();
   fStarts.clear();
   if (fLayout.format == RecordFormat::FixedLength) {
     // The header line gives the names and where each column begins.
-    qsizetype end = fText.indexOf(QLatin1Char('\n'));
-    QString line = fText.left(end < 0 ? fText.size() : end);
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    fPos = end < 0 ? fText.size() : end + 1;
+    QString line;
+    NextLine(line);
     QStringList names;
     FixedHeader(line, fFileName, names, fStarts);
     fFields = TextFields(names);
@@ -211,6 +278,9 @@ void TextReader::Open() {
       QStringList names;
       for (int i = 0; i < first.size(); ++i) names << QStringLiteral("Field%1").arg(i + 1);
       fFields = TextFields(names);
+      // The first record is a row: read from the start again.
+      fSource = std::make_unique<Source>(fFileName, fLayout.encoding);
+      fText.clear();
       fPos = 0;
       fLine = 1;
     }
@@ -218,31 +288,68 @@ void TextReader::Open() {
   fRows = dbc::Dataset(fFields);
 }
 
+void TextReader::Close() {
+  fSource.reset();
+  fText = QString();
+  fPos = 0;
+}
+
+bool TextReader::NextLine(QString &aLine) {
+  qsizetype end;
+  while ((end = fText.indexOf(QLatin1Char('\n'), fPos)) < 0)
+    if (!Refill()) break;
+  if (end < 0 && fPos >= fText.size()) return false;
+  aLine = fText.mid(fPos, (end < 0 ? fText.size() : end) - fPos);
+  fPos = end < 0 ? fText.size() : end + 1;
+  if (aLine.endsWith(QLatin1Char('\r'))) aLine.chop(1);
+  return true;
+}
+
 // One record of a delimited file; an unquoted empty value is NULL (a null QString),
 // a quoted one an empty text.
 bool TextReader::NextRecord(QStringList &aValues) {
   aValues.clear();
-  const qsizetype n = fText.size();
-  if (fPos >= n) return false;
+  // More text is read whenever the parse reaches the end of the piece it has.
+  const auto more = [this] { return fPos < fText.size() || Refill(); };
+  if (!more()) return false;
   fRecordLine = fLine;
   const QChar quote = fLayout.quote, sep = fLayout.separator;
   QString cur;
   bool quoted = false, inQuotes = false;
   auto push = [&] {
     if (quoted) {
-      aValues << (cur.isNull() ? QString(QLatin1String("")) : cur);
+      aValues << (cur.isNull() ? QString(QLatin1String("")) : std::move(cur));
     } else {
-      QString v = fLayout.trim ? cur.trimmed() : cur;
-      aValues << (v.isEmpty() ? QString() : v);
+      // Most values have no outer blanks: they are taken as they are.
+      if (fLayout.trim && !cur.isEmpty() && (cur.front().isSpace() || cur.back().isSpace())) cur = cur.trimmed();
+      aValues << (cur.isEmpty() ? QString() : std::move(cur));
     }
     cur = QString();
     quoted = false;
   };
-  while (fPos < n) {
+  while (more()) {
+    // A run of characters that mean nothing here goes into the value at once.
+    qsizetype run = fPos;
+    const qsizetype size = fText.size();
+    const QChar *text = fText.constData();
+    if (inQuotes) {
+      // A line break inside quotes goes the slow way, so that the lines are counted.
+      while (run < size && text[run] != quote && text[run] != QLatin1Char('\n') && text[run] != QLatin1Char('\r'))
+        ++run;
+    } else if (!quoted) {
+      while (run < size && text[run] != sep && text[run] != quote && text[run] != QLatin1Char('\n') &&
+             text[run] != QLatin1Char('\r'))
+        ++run;
+    }
+    if (run > fPos) {
+      cur.append(text + fPos, run - fPos);
+      fPos = run;
+      continue;
+    }
     const QChar ch = fText[fPos++];
     if (inQuotes) {
       if (ch == quote) {
-        if (fPos < n && fText[fPos] == quote) {
+        if (more() && fText[fPos] == quote) {
           cur += quote;
           ++fPos;
         } else {
@@ -250,7 +357,8 @@ bool TextReader::NextRecord(QStringList &aValues) {
         }
       } else {
         cur += ch;
-        if (ch == QLatin1Char('\n') || (ch == QLatin1Char('\r') && (fPos >= n || fText[fPos] != QLatin1Char('\n')))) ++fLine;
+        if (ch == QLatin1Char('\n') || (ch == QLatin1Char('\r') && !(more() && fText[fPos] == QLatin1Char('\n'))))
+          ++fLine;
       }
       continue;
     }
@@ -260,7 +368,7 @@ bool TextReader::NextRecord(QStringList &aValues) {
     } else if (ch == sep) {
       push();
     } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
-      if (ch == QLatin1Char('\r') && fPos < n && fText[fPos] == QLatin1Char('\n')) ++fPos;
+      if (ch == QLatin1Char('\r') && more() && fText[fPos] == QLatin1Char('\n')) ++fPos;
       ++fLine;
       push();
       return true;
@@ -277,14 +385,11 @@ const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
   fRows = dbc::Dataset(fFields);
   const int cols = static_cast<int>(fFields.size());
   QStringList values;
+  QString line;
   std::vector<qsizetype> points;
   while (fRows.row_count() < (aMaxRows > 0 ? aMaxRows : 1000)) {
     if (fLayout.format == RecordFormat::FixedLength) {
-      if (fPos >= fText.size()) break;
-      qsizetype end = fText.indexOf(QLatin1Char('\n'), fPos);
-      QString line = fText.mid(fPos, (end < 0 ? fText.size() : end) - fPos);
-      fPos = end < 0 ? fText.size() : end + 1;
-      if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+      if (!NextLine(line)) break;
       // A line of blanks is a row whose every value is NULL; only an empty line is none.
       if (line.isEmpty()) continue;
       // Columns are counted in characters, as the writer pads them.
@@ -314,8 +419,15 @@ const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
                  .arg(fLayout.header ? QStringLiteral("names of its header") : QStringLiteral("values of its first line")));
     }
     for (int c = 0; c < cols; ++c) {
-      if (c >= values.size() || values[c].isNull()) fRows.append_null(c);
-      else fRows.append_text(c, values[c].toStdString());
+      if (c >= values.size() || values[c].isNull()) {
+        fRows.append_null(c);
+        continue;
+      }
+      // Encoded straight into the rows' store: a UTF-16 unit takes at most 3 bytes.
+      const QString &v = values[c];
+      char *to = fRows.append_text_space(c, static_cast<std::size_t>(v.size()) * 3);
+      char *end = fUtf8.appendToBuffer(to, v);
+      fRows.shrink_last_text(c, static_cast<std::size_t>(end - to));
     }
     fRows.commit_row();
   }

@@ -5,9 +5,11 @@
 #include <QSaveFile>
 #include <QStringConverter>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "batchmove/batchmove.h"
 #include "batchmove/batchmove.internal.h"
@@ -147,7 +149,7 @@ class EncodedOut {
 // or truth value, and the zero year as "0000". False when the cell is left to the
 // general path (another column, or a text that is no number).
 bool MySqlColumnValue(const dbc::FieldDef &aTarget, const dbc::Dataset &aData, std::int64_t aRow, int aColumn,
-                      dbc::Param &aParam) {
+                      std::string &aOut, bool &aBinary) {
   const bool bit = aTarget.type_name == "BIT";
   if (!bit && aTarget.type_name != "YEAR") return false;
   std::string text = aData.storage(aColumn) == dbc::StorageKind::Bool ? (aData.as_bool(aRow, aColumn) ? "1" : "0")
@@ -155,7 +157,8 @@ bool MySqlColumnValue(const dbc::FieldDef &aTarget, const dbc::Dataset &aData, s
   const QString word = QString::fromStdString(text).trimmed();
   if (!bit) {
     if (word != QLatin1String("0")) return false;
-    aParam.set("0000");
+    aOut = "0000";
+    aBinary = false;
     return true;
   }
   std::uint64_t bits = 0;
@@ -165,10 +168,9 @@ bool MySqlColumnValue(const dbc::FieldDef &aTarget, const dbc::Dataset &aData, s
     bits = word.toULongLong(&ok);
     if (!ok) return false;
   }
-  std::string bytes(8, '\0');
-  for (int i = 7; i >= 0; --i, bits >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(bits & 0xFF);
-  aParam.data_type = dbc::FieldType::ftBlob;
-  aParam.set(std::move(bytes));
+  aOut.assign(8, '\0');
+  for (int i = 7; i >= 0; --i, bits >>= 8) aOut[static_cast<std::size_t>(i)] = static_cast<char>(bits & 0xFF);
+  aBinary = true;
   return true;
 }
 
@@ -218,6 +220,43 @@ TableWriter::TableWriter(dbc::Connection &aConnection, QString aTable, QString a
 
 TableWriter::~TableWriter() = default;
 
+namespace {
+
+// PostgreSQL's COPY text format: tab between values, a line per row, and a backslash
+// before what would otherwise end a value or a row.
+void AppendCopyText(std::string &out, std::string_view v) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    const char *escape = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+    if (!escape) continue;
+    out.append(v.substr(from, i - from));
+    out.append(escape);
+    from = i + 1;
+  }
+  out.append(v.substr(from));
+}
+
+void AppendHexDigits(std::string &out, std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char *p = out.data() + at;
+  for (unsigned char c : bytes) {
+    *p++ = digits[c >> 4];
+    *p++ = digits[c & 15];
+  }
+}
+
+// MySQL ends a message about one row of a statement with " at row N".
+int RowOfMessage(const std::string &aMessage) {
+  const std::size_t at = aMessage.rfind(" at row ");
+  if (at == std::string::npos) return 0;
+  return std::atoi(aMessage.c_str() + at + 8);
+}
+
+}  // namespace
+
 void TableWriter::Run(const std::string &aSQL) {
   dbc::Query q(fConnection);
   q.set_sql(aSQL);
@@ -225,7 +264,7 @@ void TableWriter::Run(const std::string &aSQL) {
 }
 
 void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
-  const int kind = fConnection.rdbms_kind();
+  const int kind = fKind = fConnection.rdbms_kind();
   {
     dbc::Query probe(fConnection);
     // The columns and types of the table, or of the query that gives the rows' shape.
@@ -246,71 +285,266 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   }
   if (fTarget.empty()) Fail(QStringLiteral("No column of %1 matches a column of the source").arg(fTable));
   if (aClear) Run(QStringLiteral("delete from %1").arg(fTable).toStdString());
-  QStringList columns, markers;
-  for (std::size_t i = 0; i < fTarget.size(); ++i) {
-    columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(fTarget[i].name));
-    markers << QStringLiteral(":p%1").arg(i + 1);
-  }
+  QStringList columns;
+  for (const dbc::FieldDef &t : fTarget)
+    columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(t.name));
+  fColumns = QStringLiteral("(%1)").arg(columns.join(QStringLiteral(", "))).toStdString();
   fRowsWritten = 0;
-  fInsert = std::make_unique<dbc::Query>(fConnection);
-  fInsert->set_sql(QStringLiteral("insert into %1 (%2) values (%3)")
-                       .arg(fTable, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")))
-                       .toStdString());
-  fInTransaction = false;
+  fBatchFirst = 1;
+  fInTransaction = fCopying = false;
+  fCopyData.clear();
+  fHeldRows = 0;
+  fHeldBytes = 0;
+  fSent = Sent();
+  fInsert.reset();
+  fSpare.reset();
+  fWay = kind == 11 || kind == 4 ? Way::ManyRows : Way::OneRow;
+  if (kind == 11 && fConnection.session().can_copy_in()) {
+    // COPY fills tables only; a view that takes inserts gets them as statements.
+    dbc::Query relation(fConnection);
+    relation.set_sql("select relkind from pg_catalog.pg_class where oid = to_regclass(:p1)");
+    relation.params()[0].set(fTable.toStdString());
+    relation.open();
+    const std::string relkind = relation.dataset().row_count() ? relation.dataset().as_string(0, 0) : std::string();
+    if (relkind == "r" || relkind == "p" || relkind == "f") fWay = Way::Copy;
+  }
+  // A statement takes at most 65,535 parameters.
+  fBatchRows = fWay == Way::ManyRows
+                   ? std::max<std::int64_t>(1, std::min<std::int64_t>(1000, 65535 / static_cast<std::int64_t>(fTarget.size())))
+                   : 1;
+}
+
+void TableWriter::BeginTransaction() {
+  if (fInTransaction) return;
+  const int kind = fKind;
+  if (kind == 11) Run("begin");
+  else if (kind == 4) Run("start transaction");
+  else if (kind == 9) Run("set transaction");
+  fInTransaction = kind == 11 || kind == 4 || kind == 9;
+}
+
+bool TableWriter::Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_t i, std::string_view &aValue,
+                        bool &aBinary) {
+  const int s = fSource[i];
+  aBinary = false;
+  if (aData.is_null(aRow, s)) return false;
+  if (fKind == 4 && MySqlColumnValue(fTarget[i], aData, aRow, s, fBytes, aBinary)) {
+    aValue = fBytes;
+    return true;
+  }
+  const dbc::StorageKind sk = aData.storage(s);
+  const dbc::StorageKind tk = dbc::storage_kind_for(fTarget[i].data_type);
+  if (tk == dbc::StorageKind::Bytes) {
+    aBinary = true;
+    aValue = aData.as_text(aRow, s);
+    if (sk != dbc::StorageKind::Bytes && FromHex(aValue, fBytes)) aValue = fBytes;
+  } else if (tk == dbc::StorageKind::Bool) {
+    bool v;
+    if (sk == dbc::StorageKind::Bool) {
+      v = aData.as_bool(aRow, s);
+    } else {
+      const QString t = QString::fromStdString(aData.as_string(aRow, s)).trimmed().toLower();
+      v = t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1") ||
+          t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("on");
+    }
+    aValue = fKind == 4 ? (v ? "1" : "0") : (v ? "true" : "false");
+  } else if (IsTextStorage(sk)) {
+    aValue = SourceText(aData.as_text(aRow, s), fTarget[i], fScratch);
+  } else if (sk == dbc::StorageKind::Bytes) {
+    aValue = aData.as_text(aRow, s);
+  } else {
+    fScratch.clear();
+    aData.append_string(aRow, s, fScratch);
+    aValue = fScratch;
+  }
+  return true;
+}
+
+std::unique_ptr<dbc::Query> TableWriter::NewInsert(std::int64_t aRows) {
+  const std::size_t cols = fTarget.size();
+  std::string sql = "insert into " + fTable.toStdString() + " " + fColumns + " values ";
+  std::size_t marker = 0;
+  for (std::int64_t r = 0; r < aRows; ++r) {
+    sql += r ? ", (" : "(";
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (c) sql += ", ";
+      sql += ":p" + std::to_string(++marker);
+    }
+    sql += ')';
+  }
+  auto insert = std::make_unique<dbc::Query>(fConnection);
+  insert->set_sql(std::move(sql));
+  return insert;
+}
+
+void TableWriter::RowError(const dbc::Error &aError, std::int64_t aFirst, std::int64_t aLast, int aRowInBatch) {
+  dbc::Error out = aError;
+  const std::int64_t row = aFirst + aRowInBatch - 1;
+  QString where;
+  if (aRowInBatch > 0 && row <= aLast) where = QStringLiteral("Row %1: ").arg(row);
+  else if (aFirst == aLast) where = QStringLiteral("Row %1: ").arg(aFirst);
+  else where = QStringLiteral("Rows %1 to %2: ").arg(aFirst).arg(aLast);
+  out.set_message(where.toStdString() + aError.message());
+  throw out;
 }
 
 void TableWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
   ++fRowsWritten;
-  if (!fInTransaction) {
-    const int kind = fConnection.rdbms_kind();
-    if (kind == 11) Run("begin");
-    else if (kind == 4) Run("start transaction");
-    else if (kind == 9) Run("set transaction");
-    fInTransaction = kind == 11 || kind == 4 || kind == 9;
+  BeginTransaction();
+  if (fWay == Way::Copy) return CopyRow(aData, aRow);
+  // One row at a time is a batch of one.
+  HoldRow(aData, aRow);
+}
+
+void TableWriter::CopyRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  if (!fCopying) {
+    fConnection.begin_statement();
+    fConnection.session().copy_in_begin("copy " + fTable.toStdString() + " " + fColumns + " from stdin");
+    fCopying = true;
+    fBatchFirst = fRowsWritten;
+    fCopyData.clear();
   }
-  std::vector<dbc::Param> &params = fInsert->params();
-  std::string bytes;
-  const bool mysql = fConnection.rdbms_kind() == 4;
+  std::string &out = fCopyData;
   for (std::size_t i = 0; i < fTarget.size(); ++i) {
-    dbc::Param &p = params[i];
-    const int s = fSource[i];
-    p.data_type = dbc::FieldType::ftWideString;
-    if (aData.is_null(aRow, s)) {
+    if (i) out += '\t';
+    std::string_view v;
+    bool binary;
+    if (!Value(aData, aRow, i, v, binary)) {
+      out += "\\N";
+    } else if (binary) {
+      out += "\\\\x";
+      AppendHexDigits(out, v);
+    } else {
+      AppendCopyText(out, v);
+    }
+  }
+  out += '\n';
+  if (out.size() >= (256u << 10)) {
+    fConnection.session().copy_in_data(out);
+    out.clear();
+  }
+}
+
+void TableWriter::HoldRow(const dbc::Dataset &aData, std::int64_t aRow) {
+  if (!fInsert) {
+    // Both statements are made (and their markers read) while the connection is idle.
+    fInsert = NewInsert(fBatchRows);
+    fInsert->params();
+    if (fBatchRows > 1) {
+      fSpare = NewInsert(fBatchRows);
+      fSpare->params();
+    }
+  }
+  if (fHeldRows == 0) fBatchFirst = fRowsWritten;
+  std::vector<dbc::Param> &params = fInsert->params();
+  const std::size_t cols = fTarget.size();
+  for (std::size_t i = 0; i < cols; ++i) {
+    dbc::Param &p = params[static_cast<std::size_t>(fHeldRows) * cols + i];
+    std::string_view v;
+    bool binary;
+    if (!Value(aData, aRow, i, v, binary)) {
+      p.data_type = dbc::FieldType::ftWideString;
       p.clear();
       continue;
     }
-    if (mysql && MySqlColumnValue(fTarget[i], aData, aRow, s, p)) continue;
-    const dbc::StorageKind sk = aData.storage(s);
-    const dbc::StorageKind tk = dbc::storage_kind_for(fTarget[i].data_type);
-    if (tk == dbc::StorageKind::Bytes) {
-      p.data_type = dbc::FieldType::ftBlob;
-      const std::string_view raw = aData.as_text(aRow, s);
-      if (sk == dbc::StorageKind::Bytes) p.set(std::string(raw));
-      else if (FromHex(raw, bytes)) p.set(bytes);
-      else p.set(std::string(raw));
-    } else if (tk == dbc::StorageKind::Bool) {
-      bool v;
-      if (sk == dbc::StorageKind::Bool) {
-        v = aData.as_bool(aRow, s);
-      } else {
-        const QString t = QString::fromStdString(aData.as_string(aRow, s)).trimmed().toLower();
-        v = t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1") ||
-            t == QLatin1String("yes") || t == QLatin1String("y") || t == QLatin1String("on");
+    p.data_type = binary ? dbc::FieldType::ftBlob : dbc::FieldType::ftWideString;
+    if (p.value) p.value->assign(v);
+    else p.value.emplace(v);
+    fHeldBytes += v.size();
+  }
+  ++fHeldRows;
+  // A statement must stay below the server's packet limit (16 MB by default).
+  if (fHeldRows >= fBatchRows || fHeldBytes >= (1u << 20)) FlushHeld();
+}
+
+void TableWriter::FlushHeld() {
+  if (fHeldRows == 0) return;
+  // One batch at a time goes to the server.
+  AwaitSent();
+  const std::size_t cols = fTarget.size();
+  Sent &sent = fSent;
+  sent.rows = fHeldRows;
+  sent.first = fBatchFirst;
+  fHeldRows = 0;
+  fHeldBytes = 0;
+  // Fewer rows than a batch (the last ones before a commit) go in a statement of their own.
+  if (sent.rows < fBatchRows) {
+    sent.fewer = NewInsert(sent.rows);
+    std::vector<dbc::Param> &from = fInsert->params();
+    std::vector<dbc::Param> &to = sent.fewer->params();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(sent.rows) * cols; ++k) {
+      to[k].data_type = from[k].data_type;
+      to[k].value = std::move(from[k].value);
+    }
+    sent.insert = sent.fewer.get();
+  } else {
+    sent.insert = fInsert.get();
+    // The next rows go into the other statement while the server runs this one.
+    if (fSpare) std::swap(fInsert, fSpare);
+  }
+  // A connection the rows are read from, too, serves one thing at a time.
+  if (fBatchRows == 1 || fSourceConnection == &fConnection) {
+    AwaitSent(false);
+    return;
+  }
+  dbc::Query *insert = sent.insert;
+  sent.done = std::async(std::launch::async, [insert] { insert->execute(); });
+}
+
+void TableWriter::AwaitSent(bool aAsync) {
+  Sent &sent = fSent;
+  if (!sent.insert) return;
+  dbc::Query *insert = sent.insert;
+  const std::int64_t rows = sent.rows, first = sent.first, last = first + rows - 1;
+  sent.insert = nullptr;
+  std::unique_ptr<dbc::Query> fewer = std::move(sent.fewer);
+  try {
+    if (aAsync) sent.done.get();
+    else insert->execute();
+  } catch (const dbc::Error &e) {
+    const bool mysql = fKind == 4;
+    const int at = mysql ? RowOfMessage(e.message()) : 0;
+    // Only MySQL goes on with a transaction after a failed statement.
+    if (at > 0 || rows == 1 || !mysql) RowError(e, first, last, at);
+    // The server did not say which row: each row again on its own finds it. The rows
+    // before it are dropped with the transaction that the error ends.
+    const std::size_t cols = fTarget.size();
+    const std::vector<dbc::Param> &held = insert->params();
+    std::unique_ptr<dbc::Query> one = NewInsert(1);
+    for (std::int64_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        const dbc::Param &from = held[static_cast<std::size_t>(r) * cols + c];
+        one->params()[c].data_type = from.data_type;
+        one->params()[c].value = from.value;
       }
-      p.set(fConnection.rdbms_kind() == 4 ? (v ? "1" : "0") : (v ? "true" : "false"));
-    } else if (IsTextStorage(sk)) {
-      p.set(std::string(SourceText(aData.as_text(aRow, s), fTarget[i], bytes)));
-    } else if (sk == dbc::StorageKind::Bytes) {
-      p.set(std::string(aData.as_text(aRow, s)));
-    } else {
-      p.set(aData.as_string(aRow, s));
+      try {
+        one->execute();
+      } catch (const dbc::Error &single) {
+        RowError(single, first + r, first + r, 1);
+      }
+    }
+    RowError(e, first, last, 0);
+  }
+}
+
+void TableWriter::Flush() {
+  if (fCopying) {
+    fCopying = false;
+    try {
+      if (!fCopyData.empty()) fConnection.session().copy_in_data(fCopyData);
+      fCopyData.clear();
+      fConnection.session().copy_in_end();
+    } catch (const dbc::Error &e) {
+      RowError(e, fBatchFirst, fRowsWritten, e.records().empty() ? 0 : e.records().front().row);
     }
   }
-  fInsert->execute();
+  FlushHeld();
+  AwaitSent();
 }
 
 void TableWriter::Commit() {
   if (!fInTransaction) return;
+  Flush();
   Run("commit");
   fInTransaction = false;
 }
@@ -318,13 +552,23 @@ void TableWriter::Commit() {
 void TableWriter::Finish() {
   Commit();
   fInsert.reset();
+  fSpare.reset();
 }
 
 void TableWriter::Abandon() noexcept {
   try {
+    // A batch still on its way ends first: the connection is this thread's again.
+    if (fSent.done.valid()) fSent.done.wait();
+    fSent = Sent();
     fInsert.reset();
+    fSpare.reset();
+    fHeldRows = 0;
+    fHeldBytes = 0;
+    fCopyData.clear();
+    fCopying = false;
     if (fInTransaction) {
       fInTransaction = false;
+      // Ends a copy that still runs, too: the server drops what it took of it.
       Run("rollback");
     }
   } catch (...) {
@@ -357,12 +601,29 @@ struct TextWriter::Impl {
   std::vector<int> widths;
   std::string sep, quote, eol;
   std::string value, check;
+  // The bytes a value must not hold unquoted, when separator and quote are one byte
+  // each: one look at each byte of a value in place of a search for each of them.
+  std::array<bool, 256> special{};
+  bool oneByte = false;
+
+  void SetSpecial() {
+    oneByte = sep.size() == 1 && quote.size() <= 1;
+    special.fill(false);
+    for (const std::string *s : {&sep, &quote})
+      if (s->size() == 1) special[static_cast<unsigned char>((*s)[0])] = true;
+    special['\r'] = special['\n'] = true;
+  }
 
   // What the reader would not give back as it is without quotes around it.
   bool NeedsQuotes(std::string_view v, bool aEmpty) const {
-    if (v.find_first_of("\r\n") != std::string_view::npos) return true;
-    if (v.find(sep) != std::string_view::npos) return true;
-    if (!quote.empty() && v.find(quote) != std::string_view::npos) return true;
+    if (oneByte) {
+      for (unsigned char c : v)
+        if (special[c]) return true;
+    } else {
+      if (v.find_first_of("\r\n") != std::string_view::npos) return true;
+      if (v.find(sep) != std::string_view::npos) return true;
+      if (!quote.empty() && v.find(quote) != std::string_view::npos) return true;
+    }
     if (aEmpty && !quote.empty()) return true;  // else it would read back as NULL
     return layout.trim && HasOuterBlanks(v);
   }
@@ -435,6 +696,7 @@ void TextWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   d->sep = Utf8(d->layout.separator);
   d->quote = d->layout.quote.isNull() ? std::string() : Utf8(d->layout.quote);
   d->eol = LineEndText(d->layout.lineEnd);
+  d->SetSpecial();
   const bool fixed = d->layout.format == RecordFormat::FixedLength;
   const ValueFormats &formats = d->layout.formats;
   d->widths.clear();
@@ -487,7 +749,8 @@ void TextWriter::WriteRow(const dbc::Dataset &aData, std::int64_t aRow) {
       } else if (IsTextStorage(k)) {
         v = aData.as_text(aRow, c);
       } else {
-        d->value = ValueText(aData, aRow, c);
+        d->value.clear();
+        AppendValueText(d->value, aData, aRow, c);
         v = d->value;
       }
     }

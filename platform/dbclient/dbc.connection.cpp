@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <thread>
+#include <unordered_map>
 
 namespace dbc {
 
@@ -216,6 +217,16 @@ Driver::~Driver() = default;
 std::vector<std::string> Session::catalog_names() { return {}; }
 std::vector<std::string> Session::schema_names(const std::string &) { return {}; }
 std::string Session::current_schema() { return {}; }
+
+namespace {
+[[noreturn]] void no_copy_in() {
+  throw Error::make(kErrorUsage, "This engine cannot load rows in bulk", ErrorKind::Other);
+}
+}  // namespace
+
+void Session::copy_in_begin(const std::string &) { no_copy_in(); }
+void Session::copy_in_data(std::string_view) { no_copy_in(); }
+std::int64_t Session::copy_in_end(const char *) { no_copy_in(); }
 
 std::vector<std::string> Session::first_column(const std::string &sql, const std::vector<const Param *> &params) {
   std::vector<std::string> out;
@@ -596,10 +607,15 @@ void Query::prepare() {
   if (param_markers_) engine_sql_ = rewrite_param_markers(sql_, syntax, names);
   std::vector<Param> fresh;
   marker_params_.clear();
+  // Names to their parameter: a statement of many rows has tens of thousands of markers.
+  std::unordered_map<std::string, std::size_t> index;
   for (const std::string &name : names) {
-    std::size_t k = 0;
-    while (k < fresh.size() && !ascii_iequals(fresh[k].name, name)) ++k;
-    if (k == fresh.size()) {
+    std::string key = name;
+    for (char &c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const auto [at, added] = index.emplace(std::move(key), fresh.size());
+    const std::size_t k = at->second;
+    if (added) {
       Param p;
       p.name = name;
       // Keep a value that was set before the text was parsed.

@@ -167,6 +167,16 @@ class Session {
   virtual std::string current_schema();
   virtual std::string server_version() { return {}; }
 
+  // Loading rows in bulk where the engine has a way for it (PostgreSQL's COPY ...
+  // FROM STDIN): `copy_in_begin` runs the statement that starts the load, the data
+  // follows in pieces of any size, and `copy_in_end` finishes it and gives the rows
+  // loaded, or raises the server's error (its record's `row` is the line of the data
+  // where the server stopped, when the server says). With `failure` the load is
+  // given up and the server rolls it back. Engines without such a way raise.
+  virtual bool can_copy_in() const { return false; }
+  virtual void copy_in_begin(const std::string &sql);
+  virtual void copy_in_data(std::string_view data);
+  virtual std::int64_t copy_in_end(const char *failure = nullptr);
   // Runs one text and returns the first column of its first row set as texts.
   std::vector<std::string> first_column(const std::string &sql, const std::vector<const Param *> &params = {});
 };

@@ -529,6 +529,40 @@ std::string Dataset::as_string(std::int64_t row, int column) const {
   return {};
 }
 
+void Dataset::append_string(std::int64_t row, int column, std::string &out) const {
+  const Column &c = col(column);
+  if (null_at(c, row)) return;
+  switch (c.kind) {
+    case StorageKind::Date: {
+      const auto d = fixed<std::int32_t>(c, row);
+      if (d == kDateText) out += *odd_text(c, row);
+      else append_date_text(out, d);
+      return;
+    }
+    case StorageKind::Time:
+    case StorageKind::Timestamp:
+    case StorageKind::TimestampOffset: {
+      const auto t = fixed<std::int64_t>(c, row);
+      if (t == kTemporalText) out += *odd_text(c, row);
+      else if (c.kind == StorageKind::Time) append_time_text(out, t);
+      else if (c.kind == StorageKind::Timestamp) append_timestamp_text(out, t);
+      else append_timestamp_offset_text(out, t, fixed_at<std::int32_t>(c, row, 8));
+      return;
+    }
+    case StorageKind::Int32:
+    case StorageKind::Int64: {
+      char buf[24];
+      const std::int64_t v =
+          c.kind == StorageKind::Int32 ? fixed<std::int32_t>(c, row) : fixed<std::int64_t>(c, row);
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+      return;
+    }
+    case StorageKind::Text:
+    case StorageKind::Bytes: out.append(as_text(row, column)); return;
+    default: out += as_string(row, column); return;
+  }
+}
+
 const std::string *Dataset::odd_text(const Column &c, std::int64_t row) const {
   static const std::string empty;
   auto it = std::lower_bound(c.odd.begin(), c.odd.end(), row,

@@ -125,6 +125,11 @@ std::string format_date(std::int32_t days);
 std::string format_time(std::int64_t micros);
 std::string format_timestamp(std::int64_t micros);
 std::string format_timestamp_offset(std::int64_t local_micros, std::int32_t offset_seconds);
+// The same texts appended to `out`, written straight into it (a file writer's buffer).
+void append_date_text(std::string &out, std::int32_t days);
+void append_time_text(std::string &out, std::int64_t micros);
+void append_timestamp_text(std::string &out, std::int64_t micros);
+void append_timestamp_offset_text(std::string &out, std::int64_t local_micros, std::int32_t offset_seconds);
 
 // Parsers of the ISO texts servers send (also "infinity", " BC", MySQL zero dates).
 // Return false when the text is not a valid value.
@@ -186,6 +191,8 @@ class Dataset {
   // The display text of any value ("" for null): booleans "True"/"False", exact
   // decimals as stored, floats with round-trip precision, temporals in ISO form.
   std::string as_string(std::int64_t row, int column) const;
+  // The same text appended to `out`, without a string of its own.
+  void append_string(std::int64_t row, int column, std::string &out) const;
   std::int32_t as_date(std::int64_t row, int column) const;       // days since 1970-01-01
   std::int64_t as_time(std::int64_t row, int column) const;       // microseconds since midnight
   std::int64_t as_timestamp(std::int64_t row, int column) const;  // microseconds since 1970 (local part)

@@ -113,46 +113,91 @@ bool stored_micros(std::int64_t days, std::int64_t clock, std::int64_t &micros) 
   return micros > kTemporalText && micros < kTimestampInfinity;
 }
 
-std::string two(unsigned v) {
-  char buf[4];
-  std::snprintf(buf, sizeof buf, "%02u", v % 100u);
-  return buf;
+// Digits of v, at least min_digits of them (zeros in front), written at p.
+char *put_digits(char *p, std::uint64_t v, int min_digits) {
+  char tmp[24];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n < min_digits) tmp[n++] = '0';
+  while (n) *p++ = tmp[--n];
+  return p;
 }
 
-std::string ymd_text(std::int64_t days) {
+// "yyyy-mm-dd" of a day; bc tells whether " BC" belongs to the text.
+char *put_ymd(char *p, std::int64_t days, bool &bc) {
   std::int64_t y;
   unsigned m, d;
   civil_from_days(days, y, m, d);
-  const bool bc = y <= 0;
-  const std::int64_t shown = bc ? 1 - y : y;
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(shown), m, d);
-  std::string out = buf;
-  if (bc) out += " BC";
-  return out;
+  bc = y <= 0;
+  p = put_digits(p, static_cast<std::uint64_t>(bc ? 1 - y : y), 4);
+  *p++ = '-';
+  p = put_digits(p, m, 2);
+  *p++ = '-';
+  return put_digits(p, d, 2);
 }
 
-std::string clock_text(std::int64_t micros) {
-  std::string out;
+// "hh:mm:ss" with the fraction's significant digits; hours may pass 24.
+char *put_clock(char *p, std::int64_t micros) {
+  std::uint64_t u = static_cast<std::uint64_t>(micros);
   if (micros < 0) {
-    out += '-';
-    micros = -micros;
+    *p++ = '-';
+    u = 0 - u;
   }
-  const std::int64_t secs = micros / kMicrosPerSecond;
-  const std::int64_t frac = micros % kMicrosPerSecond;
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(secs / 3600),
-                static_cast<long long>((secs / 60) % 60), static_cast<long long>(secs % 60));
-  out += buf;
+  const std::uint64_t secs = u / kMicrosPerSecond;
+  std::uint64_t frac = u % kMicrosPerSecond;
+  p = put_digits(p, secs / 3600, 2);
+  *p++ = ':';
+  p = put_digits(p, (secs / 60) % 60, 2);
+  *p++ = ':';
+  p = put_digits(p, secs % 60, 2);
   if (frac) {
-    std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(frac));
-    std::string f = buf;
-    while (f.back() == '0') f.pop_back();
-    out += f;
+    char f[6];
+    for (int i = 5; i >= 0; --i) {
+      f[i] = static_cast<char>('0' + frac % 10);
+      frac /= 10;
+    }
+    int n = 6;
+    while (f[n - 1] == '0') --n;
+    *p++ = '.';
+    std::memcpy(p, f, static_cast<std::size_t>(n));
+    p += n;
   }
-  return out;
+  return p;
 }
 
+// The text of a marker value (infinity, the zero date), or null.
+const char *date_marker(std::int32_t days) {
+  if (days == kDateInfinity) return "infinity";
+  if (days == kDateMinusInfinity) return "-infinity";
+  if (days == kDateZero) return "0000-00-00";
+  return nullptr;
+}
+const char *timestamp_marker(std::int64_t micros) {
+  if (micros == kTimestampInfinity) return "infinity";
+  if (micros == kTimestampMinusInfinity) return "-infinity";
+  if (micros == kTimestampZero) return "0000-00-00 00:00:00";
+  return nullptr;
+}
+
+// Room for the longest text: a date of 20 digits of year, a clock of as many hours,
+// an offset and " BC".
+constexpr std::size_t kTextRoom = 96;
+
+char *put_timestamp(char *p, std::int64_t micros, bool &bc) {
+  const std::int64_t days = floor_div(micros, kMicrosPerDay);
+  p = put_ymd(p, days, bc);
+  *p++ = ' ';
+  return put_clock(p, micros - days * kMicrosPerDay);
+}
+
+char *put_bc(char *p, bool bc) {
+  if (!bc) return p;
+  std::memcpy(p, " BC", 3);
+  return p + 3;
+}
 
 }  // namespace
 
@@ -170,49 +215,78 @@ void civil_from_days(std::int64_t z, std::int64_t &year, unsigned &month, unsign
   year = yoe + era * 400 + (month <= 2);
 }
 
-std::string format_date(std::int32_t days) {
-  if (days == kDateInfinity) return "infinity";
-  if (days == kDateMinusInfinity) return "-infinity";
-  if (days == kDateZero) return "0000-00-00";
-  return ymd_text(days);
+void append_date_text(std::string &out, std::int32_t days) {
+  if (const char *marker = date_marker(days)) {
+    out += marker;
+    return;
+  }
+  char buf[kTextRoom];
+  bool bc;
+  char *p = put_ymd(buf, days, bc);
+  p = put_bc(p, bc);
+  out.append(buf, p);
 }
 
-std::string format_time(std::int64_t micros) { return clock_text(micros); }
+void append_time_text(std::string &out, std::int64_t micros) {
+  char buf[kTextRoom];
+  out.append(buf, put_clock(buf, micros));
+}
+
+void append_timestamp_text(std::string &out, std::int64_t micros) {
+  if (const char *marker = timestamp_marker(micros)) {
+    out += marker;
+    return;
+  }
+  char buf[kTextRoom];
+  bool bc;
+  char *p = put_timestamp(buf, micros, bc);
+  p = put_bc(p, bc);
+  out.append(buf, p);
+}
+
+void append_timestamp_offset_text(std::string &out, std::int64_t local, std::int32_t offset) {
+  if (const char *marker = timestamp_marker(local)) {
+    out += marker;
+    return;
+  }
+  char buf[kTextRoom];
+  bool bc;
+  char *p = put_timestamp(buf, local, bc);
+  const std::uint64_t a = offset < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(offset))
+                                     : static_cast<std::uint64_t>(offset);
+  *p++ = offset < 0 ? '-' : '+';
+  p = put_digits(p, (a / 3600) % 100, 2);
+  *p++ = ':';
+  p = put_digits(p, (a / 60) % 60, 2);
+  if (a % 60) {
+    *p++ = ':';
+    p = put_digits(p, a % 60, 2);
+  }
+  p = put_bc(p, bc);
+  out.append(buf, p);
+}
+
+std::string format_date(std::int32_t days) {
+  std::string out;
+  append_date_text(out, days);
+  return out;
+}
+
+std::string format_time(std::int64_t micros) {
+  std::string out;
+  append_time_text(out, micros);
+  return out;
+}
 
 std::string format_timestamp(std::int64_t micros) {
-  if (micros == kTimestampInfinity) return "infinity";
-  if (micros == kTimestampMinusInfinity) return "-infinity";
-  if (micros == kTimestampZero) return "0000-00-00 00:00:00";
-  const std::int64_t days = floor_div(micros, kMicrosPerDay);
-  const std::int64_t rest = micros - days * kMicrosPerDay;
-  std::string date = ymd_text(days);
-  std::string bc;
-  if (date.size() > 3 && date.compare(date.size() - 3, 3, " BC") == 0) {
-    date.resize(date.size() - 3);
-    bc = " BC";
-  }
-  return date + " " + clock_text(rest) + bc;
+  std::string out;
+  append_timestamp_text(out, micros);
+  return out;
 }
 
 std::string format_timestamp_offset(std::int64_t local, std::int32_t offset) {
-  std::string out = format_timestamp(local);
-  if (local == kTimestampInfinity || local == kTimestampMinusInfinity || local == kTimestampZero) return out;
-  std::string bc;
-  if (out.size() > 3 && out.compare(out.size() - 3, 3, " BC") == 0) {
-    out.resize(out.size() - 3);
-    bc = " BC";
-  }
-  const char sign = offset < 0 ? '-' : '+';
-  const unsigned a = static_cast<unsigned>(offset < 0 ? -static_cast<std::int64_t>(offset) : offset);
-  out += sign;
-  out += two(a / 3600);
-  out += ':';
-  out += two((a / 60) % 60);
-  if (a % 60) {
-    out += ':';
-    out += two(a % 60);
-  }
-  out += bc;
+  std::string out;
+  append_timestamp_offset_text(out, local, offset);
   return out;
 }
 

@@ -231,6 +231,7 @@ class FbSession final : public Session {
 
   ~FbSession() override {
     discard();
+    release_kept();
     if (explicit_tra_) {
       try {
         Status st;
@@ -421,8 +422,14 @@ class FbSession final : public Session {
   void run(const std::string &sql, const std::vector<const Param *> &params) {
     Status st;
     ITransaction *tra = transaction();
-    stmt_ = attachment_->prepare(&st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), kDialect,
-                                 IStatement::PREPARE_PREFETCH_METADATA);
+    if (kept_ && sql != kept_sql_) release_kept();
+    if (kept_) {
+      stmt_ = kept_;
+      kept_ = nullptr;
+    } else {
+      stmt_ = attachment_->prepare(&st, tra, static_cast<unsigned>(sql.size()), sql.c_str(), kDialect,
+                                   IStatement::PREPARE_PREFETCH_METADATA);
+    }
     const unsigned type = stmt_->getType(&st);
 
     std::vector<unsigned char> in_buffer;
@@ -483,6 +490,19 @@ class FbSession final : public Session {
     if (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
         type == isc_info_sql_stmt_delete || type == isc_info_sql_stmt_exec_procedure) {
       affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(&st));
+    }
+    // Rows written one statement at a time in a transaction (a table being filled) run
+    // the same text again and again: it stays prepared until another text runs or the
+    // transaction ends, never longer, so it holds no table beyond the transaction.
+    if (explicit_tra_ && (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
+                          type == isc_info_sql_stmt_delete)) {
+      if (out_meta_) {
+        out_meta_->release();
+        out_meta_ = nullptr;
+      }
+      kept_ = stmt_;
+      kept_sql_ = sql;
+      stmt_ = nullptr;
     }
     finish_statement(true);
     command_result(affected);
@@ -823,7 +843,21 @@ class FbSession final : public Session {
     }
   }
 
+  void release_kept() noexcept {
+    if (!kept_) return;
+    IStatement *s = kept_;
+    kept_ = nullptr;
+    kept_sql_.clear();
+    try {
+      Status st;
+      s->free(&st);
+    } catch (const FbException &) {
+      s->release();
+    }
+  }
+
   void release_statement() {
+    release_kept();
     if (cursor_) {
       cursor_->release();
       cursor_ = nullptr;
@@ -907,6 +941,8 @@ class FbSession final : public Session {
   ITransaction *auto_tra_ = nullptr;
   ITransaction *explicit_tra_ = nullptr;
   IStatement *stmt_ = nullptr;
+  IStatement *kept_ = nullptr;  // the last insert, update or delete of the transaction, still prepared
+  std::string kept_sql_;
   IResultSet *cursor_ = nullptr;
   IMessageMetadata *out_meta_ = nullptr;
   std::vector<unsigned char> out_buffer_;

@@ -5,6 +5,7 @@
 #include <errmsg.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -153,6 +154,7 @@ class MySession final : public Session {
     }
     free_result();
     close_stmt();
+    close_kept();
     mysql_close(conn_);
   }
 
@@ -166,13 +168,23 @@ class MySession final : public Session {
       busy_ = true;
       return;
     }
-    stmt_ = mysql_stmt_init(conn_);
-    if (!stmt_) throw conn_error(conn_);
-    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size())) {
-      Error e = stmt_error(stmt_);
-      close_stmt();
-      throw e;
+    Kept *kept = nullptr;
+    for (Kept &k : kept_)
+      if (k.stmt && k.sql == sql) kept = &k;
+    if (kept) {
+      stmt_ = kept->stmt;
+      kept->stmt = nullptr;
+      kept->sql.clear();
+    } else {
+      stmt_ = mysql_stmt_init(conn_);
+      if (!stmt_) throw conn_error(conn_);
+      if (mysql_stmt_prepare(stmt_, sql.data(), sql.size())) {
+        Error e = stmt_error(stmt_);
+        close_stmt();
+        throw e;
+      }
     }
+    stmt_sql_ = sql;
     const unsigned long expected = mysql_stmt_param_count(stmt_);
     if (expected != params.size()) {
       close_stmt();
@@ -342,6 +354,9 @@ class MySession final : public Session {
           busy_ = false;
           throw e;
         }
+        // A statement without rows (rows going into a table, batch after batch) stays
+        // prepared for the same text to come again; the server holds no lock for it.
+        if (mysql_stmt_field_count(stmt_) == 0) keep_stmt();
         close_stmt();
         busy_ = false;
         return false;
@@ -592,11 +607,41 @@ class MySession final : public Session {
     stmt_rows_ = false;
   }
 
+  // Keeps stmt_ in place of the kept statement that ran longest ago.
+  void keep_stmt() {
+    Kept *slot = &kept_[0];
+    for (Kept &k : kept_)
+      if (!k.stmt || k.used < slot->used) slot = &k;
+    if (slot->stmt) mysql_stmt_close(slot->stmt);
+    slot->stmt = stmt_;
+    slot->sql = std::move(stmt_sql_);
+    slot->used = ++kept_clock_;
+    stmt_ = nullptr;
+  }
+
+  void close_kept() {
+    for (Kept &k : kept_) {
+      if (k.stmt) mysql_stmt_close(k.stmt);
+      k.stmt = nullptr;
+      k.sql.clear();
+    }
+  }
+
   MYSQL *conn_;
   SessionContext context_;
   CancelsInFlight cancels_;  // KILL QUERY requests of this session on their way
   MYSQL_RES *result_ = nullptr;
   MYSQL_STMT *stmt_ = nullptr;
+  std::string stmt_sql_;
+  // The last statements without rows, still prepared: a table filled in batches runs
+  // a statement for a full batch and one for the rows left before a commit.
+  struct Kept {
+    MYSQL_STMT *stmt = nullptr;
+    std::string sql;
+    std::uint64_t used = 0;
+  };
+  std::array<Kept, 2> kept_;
+  std::uint64_t kept_clock_ = 0;
   bool stmt_rows_ = false;
   std::vector<WireColumn> stmt_wire_;  // the current statement result's columns
   bool first_ = false;

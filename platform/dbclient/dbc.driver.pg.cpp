@@ -343,6 +343,66 @@ class PgSession final : public Session {
     drain();
   }
 
+  bool can_copy_in() const override { return true; }
+
+  void copy_in_begin(const std::string &sql) override {
+    cancels_.settle(CancelToken::kClientCloseAfter);
+    discard();
+    if (!PQsendQuery(conn_, sql.c_str())) throw error_from_result(nullptr, conn_);
+    busy_ = true;
+    PGresult *res = get_result();
+    if (!res) {
+      busy_ = false;
+      throw Error::make(kErrorUsage, "The statement started no copy", ErrorKind::Other);
+    }
+    const ExecStatusType st = PQresultStatus(res);
+    if (st == PGRES_COPY_IN) {
+      PQclear(res);
+      return;
+    }
+    Error e = st == PGRES_FATAL_ERROR ? error_from_result(res, conn_)
+                                      : Error::make(kErrorUsage, "The statement started no copy from the client",
+                                                    ErrorKind::Other);
+    PQclear(res);
+    drain();
+    throw e;
+  }
+
+  void copy_in_data(std::string_view data) override {
+    // The server keeps reading (and dropping) the data after an error of its own, which
+    // copy_in_end reports; only a broken link fails here.
+    if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1) throw error_from_result(nullptr, conn_);
+  }
+
+  std::int64_t copy_in_end(const char *failure) override {
+    if (PQputCopyEnd(conn_, failure) != 1) {
+      Error e = error_from_result(nullptr, conn_);
+      drain();
+      throw e;
+    }
+    std::int64_t rows = 0;
+    std::optional<Error> error;
+    while (PGresult *res = get_result()) {
+      const ExecStatusType st = PQresultStatus(res);
+      if (st == PGRES_COMMAND_OK) {
+        const char *n = PQcmdTuples(res);
+        rows = n && *n ? std::atoll(n) : 0;
+      } else if (!error && st != PGRES_NONFATAL_ERROR) {
+        error = error_from_result(res, conn_);
+        // "COPY t, line 3, column n: ..." names the line of the data that failed.
+        const std::string context = field_of(res, PG_DIAG_CONTEXT);
+        const auto at = context.find(", line ");
+        if (at != std::string::npos && !error->records().empty())
+          error->records().front().row = std::atoi(context.c_str() + at + 7);
+      }
+      PQclear(res);
+      if (PQstatus(conn_) != CONNECTION_OK) break;
+    }
+    busy_ = false;
+    if (error) throw *error;
+    return rows;
+  }
+
   bool alive() const override { return !silent_ && PQstatus(conn_) == CONNECTION_OK; }
 
   std::vector<std::string> catalog_names() override {

@@ -71,6 +71,9 @@ TEST(Dataset, TextValuesRoundTripThroughEveryStorageKind) {
     ds.commit_row();
     EXPECT_FALSE(ds.is_null(0, 0));
     EXPECT_EQ(ds.as_string(0, 0), c.out);
+    std::string appended = "before ";
+    ds.append_string(0, 0, appended);
+    EXPECT_EQ(appended, std::string("before ") + c.out) << "a file writer's text is the display text";
   }
 }
 

@@ -133,6 +133,24 @@ TEST_F(Firebird, TypesMapToFieldTypesAndValuesStayExact) {
   for (int c = 0; c < ds.field_count(); ++c) EXPECT_TRUE(ds.is_null(2, c)) << c;
 }
 
+// Inside a transaction an insert run again stays prepared; it is let go when the
+// transaction ends, so the table can be dropped then.
+TEST_F(Firebird, AnInsertRunAgainInATransactionIsLetGoWhenItEnds) {
+  Exec("create table kept (id integer, v varchar(10))");
+  Exec("set transaction");
+  Query ins(*conn_);
+  ins.set_sql("insert into kept (id, v) values (:id, :v)");
+  for (int i = 1; i <= 3; ++i) {
+    ins.param_by_name("id").set_int(i);
+    ins.param_by_name("v").set("v" + std::to_string(i));
+    ins.execute();
+    EXPECT_EQ(ins.rows_affected(), 1);
+  }
+  Exec("commit");
+  EXPECT_EQ(Open("select count(*) from kept").as_string(0, 0), "3");
+  EXPECT_NO_THROW(Exec("drop table kept"));
+}
+
 TEST_F(Firebird, BlobsOfManySegmentsArriveWhole) {
   std::string sql = "select cast('' as blob sub_type binary)";
   std::string want;

@@ -1,6 +1,7 @@
 // MariaDB behaviours beyond the shared contract: column types only MySQL has, prepared
 // statements with long and binary values, error object names, a killed session.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "dbclient/dbc.connection.h"
 #include "support/test_engines.h"
@@ -81,6 +82,29 @@ TEST_F(MyDriver, PreparedParametersCarryLongBinaryAndNullValues) {
   EXPECT_EQ(ds.as_text(0, 2), binary);
   EXPECT_EQ(ds.as_string(0, 3), "12345678901234567890.0123456789");
   for (int c = 1; c < 4; ++c) EXPECT_TRUE(ds.is_null(1, c)) << c;
+}
+
+// An insert run again stays prepared for the next run: a change of its table in
+// between is followed, and the table can be dropped from another session meanwhile.
+TEST_F(MyDriver, AnInsertRunAgainFollowsItsTableAndDoesNotHoldIt) {
+  const std::string table = "zq_my_kept_" + std::to_string(::getpid());
+  Run("drop table if exists " + table);
+  Run("create table " + table + " (id int)");
+  dbc::Query ins(*conn_);
+  ins.set_sql("insert into " + table + " (id) values (:id)");
+  ins.param_by_name("id").set_int(1);
+  ins.execute();
+  Run("alter table " + table + " add column v varchar(10) default 'd'");
+  ins.param_by_name("id").set_int(2);
+  ins.execute();
+  EXPECT_EQ(zelqo_test::Cells(Select("select id, v from " + table + " order by id")),
+            (std::vector<std::vector<std::string>>{{"1", "d"}, {"2", "d"}}));
+  ins.execute();
+  dbc::Connection other(Params());
+  other.open();
+  dbc::Query drop(other);
+  drop.set_sql("set session lock_wait_timeout = 5; drop table " + table);
+  EXPECT_NO_THROW(drop.execute());
 }
 
 // A statement with parameters reads its rows in the binary protocol, one without in

@@ -131,4 +131,36 @@ TEST_F(PgDriver, CopyThroughTheClientIsRefusedAndTheSessionGoesOn) {
   }
 }
 
+// Rows loaded in bulk: the data arrives as sent, a refused line is named, and a load
+// given up half-way (an abort) leaves the session ready for the next command.
+TEST_F(PgDriver, BulkLoadCarriesItsRowsNamesARefusedLineAndCanBeGivenUp) {
+  Run("create temporary table zq_pg_load(i int, t text)");
+  dbc::Session &session = conn_->session();
+  ASSERT_TRUE(session.can_copy_in());
+  conn_->begin_statement();
+  session.copy_in_begin("copy zq_pg_load (i, t) from stdin");
+  session.copy_in_data("1\ta\\tb\n2\t\\\\N\n");  // a tab written as \t, a text \N, and a NULL
+  session.copy_in_data("3\t\\N\n");
+  EXPECT_EQ(session.copy_in_end(), 3);
+  EXPECT_EQ(zelqo_test::Cells(Select("select i, t from zq_pg_load order by i")),
+            (std::vector<std::vector<std::string>>{{"1", "a\tb"}, {"2", "\\N"}, {"3", "<null>"}}));
+
+  conn_->begin_statement();
+  session.copy_in_begin("copy zq_pg_load (i, t) from stdin");
+  session.copy_in_data("4\tx\nfive\ty\n");
+  try {
+    session.copy_in_end();
+    ADD_FAILURE() << "the second line is no number";
+  } catch (const dbc::Error &e) {
+    ASSERT_FALSE(e.records().empty());
+    EXPECT_EQ(e.records().front().row, 2) << e.message();
+  }
+
+  conn_->begin_statement();
+  session.copy_in_begin("copy zq_pg_load (i, t) from stdin");
+  session.copy_in_data("6\tgiven up\n");
+  Run("select 1");  // the next command ends the load first
+  EXPECT_EQ(Select("select count(*) as n from zq_pg_load").as_string(0, 0), "3");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -290,6 +291,127 @@ TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRo
   EXPECT_TRUE(failed->ErrMsg.contains(QStringLiteral("Row 1, column ")) &&
               failed->ErrMsg.contains(QStringLiteral("\"2024-02-30\" does not match the file's date format \"d MMM yyyy\"")))
       << failed->ErrMsg.toStdString();
+}
+
+// Rows go into a table in batches (COPY on PostgreSQL, statements of many rows on
+// MariaDB): texts and bytes that mean something in the batch's own format arrive as
+// they were, from a table and from a file; a row the server refuses is named by its
+// number in the run, also past the first batch, and nothing of the run stays.
+TEST_P(TransferEngines, BatchedRowsKeepHostileValuesAndNameTheRowTheServerRefuses) {
+  const Engine e = GetParam().engine;
+  const std::string hostile = "tr_hostile_" + Suffix(), into = "tr_hostile_in_" + Suffix();
+  const std::string ddl = e == Engine::PG      ? " (id integer primary key, tx text, bin bytea)"
+                          : e == Engine::MySQL ? " (id int primary key, tx text, bin blob) character set utf8mb4"
+                                               : " (id integer not null primary key, tx varchar(200) character set utf8,"
+                                                 " bin blob sub_type binary)";
+  for (const std::string &t : {hostile, into}) {
+    try {
+      Run("drop table " + t);
+    } catch (const dbc::Error &) {
+    }
+    Run("create table " + t + ddl);
+  }
+  auto drop = qScopeGuard([&] {
+    for (const std::string &t : {hostile, into}) {
+      try {
+        Run("drop table " + t);
+      } catch (const dbc::Error &) {
+      }
+    }
+  });
+  const std::optional<std::string> texts[] = {
+      "a\tb", "line1\nline2\r\nline3\r", "back\\slash\\", "\\N", std::nullopt, "", "\\.", "\\\\x41", "\\x41",
+      " outer blanks ", "Grüße\t☃ 日本\\n", "end with backslash\\", "\t", "\n", "\\",
+  };
+  const std::optional<std::string> bytes[] = {std::string("\\\t\n\r\0\xff", 6), std::string(), std::nullopt,
+                                              std::string("\\N"), std::string("\\.")};
+  int id = 0;
+  for (const auto &text : texts) {
+    dbc::Query q(*conn_);
+    q.set_sql("insert into " + hostile + " (id, tx, bin) values (:p1, :p2, :p3)");
+    q.params()[0].set_int(++id);
+    if (text) q.params()[1].set(*text);
+    q.params()[2].data_type = dbc::FieldType::ftBlob;
+    const auto &b = bytes[static_cast<std::size_t>(id) % std::size(bytes)];
+    if (b) q.params()[2].set(*b);
+    q.execute();
+  }
+  const std::string ordered = "select * from " + hostile + " order by id";
+  const std::string back = "select * from " + into + " order by id";
+  const auto source = Cells(Select(ordered));
+  {
+    SCOPED_TRACE("table to table");
+    auto from = Side(TT::ttConnection, TF::tfConnectionTable);
+    from->Tablename = CatalogName(hostile);
+    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
+    to->Tablename = CatalogName(into);
+    auto moved = transfer_test::RunTransfer(std::move(from), std::move(to));
+    ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
+    EXPECT_EQ(Cells(Select(back)), source);
+  }
+  {
+    SCOPED_TRACE("into a view of the table");
+    Run("delete from " + into);
+    const std::string view = "tr_hostile_v_" + Suffix();
+    try {
+      Run("drop view " + view);
+    } catch (const dbc::Error &) {
+    }
+    Run("create view " + view + " as select id, tx, bin from " + into);
+    auto from = Side(TT::ttConnection, TF::tfConnectionTable);
+    from->Tablename = CatalogName(hostile);
+    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
+    to->Tablename = CatalogName(view);
+    auto moved = transfer_test::RunTransfer(std::move(from), std::move(to));
+    Run("drop view " + view);
+    ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
+    EXPECT_EQ(Cells(Select(back)), source);
+  }
+  {
+    SCOPED_TRACE("through a CSV file");
+    Run("delete from " + into);
+    const QString file = QString::fromStdString(dir_.file("hostile.csv"));
+    auto query = Side(TT::ttRawSQL, TF::tfConnectionQuery);
+    query->SQL = QString::fromStdString(ordered);
+    auto csv = Side(TT::ttFile, TF::tfFileCSV);
+    csv->Filename = file;
+    auto out = transfer_test::RunTransfer(std::move(query), std::move(csv));
+    ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
+    auto read = Side(TT::ttFile, TF::tfFileCSV);
+    read->Filename = file;
+    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
+    to->Tablename = CatalogName(into);
+    auto in = transfer_test::RunTransfer(std::move(read), std::move(to));
+    ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
+    EXPECT_EQ(Cells(Select(back)), source);
+  }
+  // 2,500 rows, one of them refused: a text where a number belongs, or a key again.
+  struct Refused {
+    const char *what;
+    int row;
+    std::string value;
+  };
+  const Refused refused[] = {{"a text for a number", 1700, "x1700"}, {"a key again", 1800, "5"}};
+  for (const Refused &r : refused) {
+    SCOPED_TRACE(r.what);
+    Run("delete from " + into);
+    std::string csv = "id,tx\n";
+    for (int i = 1; i <= 2500; ++i) csv += (i == r.row ? r.value : std::to_string(i)) + ",v" + std::to_string(i) + "\n";
+    const std::string file = dir_.file("refused.csv");
+    {
+      QFile f(QString::fromStdString(file));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(csv.data(), static_cast<qint64>(csv.size()));
+    }
+    auto read = Side(TT::ttFile, TF::tfFileCSV);
+    read->Filename = QString::fromStdString(file);
+    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
+    to->Tablename = CatalogName(into);
+    auto in = transfer_test::RunTransfer(std::move(read), std::move(to));
+    EXPECT_FALSE(in->Success);
+    EXPECT_TRUE(in->ErrMsg.contains(QStringLiteral("\r\nRow %1: ").arg(r.row))) << in->ErrMsg.toStdString();
+    EXPECT_EQ(Select("select * from " + into).row_count(), 0);
+  }
 }
 
 // ---- named blobs: one file per row, named by the first column, holding the second

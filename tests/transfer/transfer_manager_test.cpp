@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 
+#include <functional>
+
+#include "support/source_gate.h"
 #include "support/test_targets.h"
 #include "transporter/SQL.Tasks.DataTransporter.Mngr.h"
 
@@ -52,15 +56,16 @@ class TransferManager : public ::testing::Test {
   }
 
   // The monitor's messages up to the end payload of transfer aID; the last payload.
-  std::unique_ptr<TSQLTaskDataTransporterDataExchange> RunToEnd(std::uint32_t aID, bool aAbortWhenRunning = false) {
+  // aSeen sees every payload of the transfer before that.
+  std::unique_ptr<TSQLTaskDataTransporterDataExchange> RunToEnd(
+      std::uint32_t aID, const std::function<void(const TSQLTaskDataTransporterDataExchange &)> &aSeen = {}) {
     msg::Message m;
     while (monitor_.next(m, 60s)) {
       if (m.msg != WM_DATATRANSPORTER_VIEW_UPDATE || m.lParam != 1) continue;
       auto x = m.take<TSQLTaskDataTransporterDataExchange>();
       if (!x || x->ID != aID) continue;
-      if (aAbortWhenRunning && x->Status == TSQLTaskDataTransporterStatus::Progress && x->RecordCount > 0 && x->AbortJob)
-        x->AbortJob->store(true);
       if (x->Status >= TSQLTaskDataTransporterStatus::Done) return x;
+      if (aSeen) aSeen(*x);
     }
     return nullptr;
   }
@@ -105,12 +110,34 @@ TEST_F(TransferManager, AbortEndsAbortedAndKeepsTheOldFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("kept\n");
   }
-  ASSERT_TRUE(SubmitDataTransporterRequest(
-      Export(QStringLiteral("select g, repeat('x', 50) from generate_series(1, 50000000) g"), file)));
+  // The source stops after its first 5,000 rows until the abort has been asked for.
+  std::unique_ptr<zelqo_test::SourceGate> gate;
+  try {
+    gate = std::make_unique<zelqo_test::SourceGate>();
+  } catch (const dbc::Error &e) {
+    ZELQO_SERVER_UNREACHABLE("PG", e.message());
+  }
+  ASSERT_TRUE(SubmitDataTransporterRequest(Export(gate->Query(10000, 5000), file)));
   const std::uint32_t id = NewRow();
-  auto last = RunToEnd(id, true);
+  std::shared_ptr<std::atomic<bool>> abort;
+  bool ended = false;
+  // Whatever fails below, the export ends before the next test starts.
+  auto stop = qScopeGuard([&] {
+    if (ended) return;
+    if (abort) abort->store(true);
+    gate->Open();
+    RunToEnd(id);
+  });
+  auto last = RunToEnd(id, [&](const TSQLTaskDataTransporterDataExchange &x) {
+    if (abort || x.Status != TSQLTaskDataTransporterStatus::Progress || !x.AbortJob) return;
+    abort = x.AbortJob;
+    abort->store(true);
+    gate->Open();
+  });
+  ended = last != nullptr;
   ASSERT_TRUE(last);
   EXPECT_EQ(last->StatusStr, QStringLiteral("Aborted"));
+  EXPECT_LE(last->RecordCount, 5000) << "the rows after the abort are not written";
   auto answer = Answer();
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->Success);

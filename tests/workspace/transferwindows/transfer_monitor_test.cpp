@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QThread>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include "app/application.dialogs.h"
 #include "dialogs/frm.parameters.h"
 #include "editor/frame.queryeditor.h"
+#include "support/source_gate.h"
 #include "support/test_servers.h"
 #include "support/test_targets.h"
 #include "transferwindows/frame.DataProvider.h"
@@ -212,20 +214,34 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
   EXPECT_EQ(Cell(monitor, 0, DS::colTarget), QStringLiteral("short.csv"));
   EXPECT_TRUE(monitor.isVisible());
 
+  // The long export stops after its first 5,000 rows until the abort has been asked for.
   file = QString::fromStdString(dir.file("long.csv"));
-  editor.edtEditor->setText(QStringLiteral("select g, repeat('x', 40) from generate_series(1, 50000000) g"));
+  zelqo_test::SourceGate gate;
+  editor.edtEditor->setText(gate.Query(10000, 5000));
   editor.mniEditor_Export_ToFile_Click(111);
-  ASSERT_TRUE(PumpUntil([&] {
+  auto running = [&] {
     statusOf(1);
     auto &list = monitor.DataSource().List();
-    return list.size() > 1 && list[1]->Status == St::Progress && list[1]->RecordCount > 0 && list[1]->ptrAbortJob;
-  }));
+    return list.size() > 1 && list[1]->Status == St::Progress && list[1]->ptrAbortJob;
+  };
+  // Whatever fails below, the export ends before the next test starts.
+  auto stop = qScopeGuard([&] {
+    if (running()) monitor.DataSource().List()[1]->ptrAbortJob->store(true);
+    gate.Open();
+    PumpUntil([&] {
+      const QString s = statusOf(1);
+      return s == QLatin1String("Aborted") || s == QLatin1String("Done") || s == QLatin1String("Error");
+    });
+  });
+  ASSERT_TRUE(PumpUntil(running));
   {
     Boxes boxes(mrYes);
     monitor.grdDataTransportTVCellClick(monitor.DataSource().index(1, DS::colAction));
     EXPECT_EQ(boxes.texts.value(0), QStringLiteral("Abort Job? (ID=%1)").arg(monitor.DataSource().List()[1]->ID));
   }
+  gate.Open();
   EXPECT_TRUE(PumpUntil([&] { return statusOf(1) == QLatin1String("Aborted"); }));
+  EXPECT_LE(monitor.DataSource().List()[1]->RecordCount, 5000) << "the rows after the abort are not written";
   EXPECT_FALSE(QFile::exists(file)) << "an aborted export leaves no half file";
   SetParametersDialogRunner(runner);
   SetWorkspaceTransferSubmitter(submitter);
