@@ -421,11 +421,11 @@ QString IsqlExtract(zelqo_test::MetadataFixture &f, const QStringList &aLeaveOut
       aLeaveOut);
 }
 
-// COMPUTED BY, descending indexes, array bounds, identity options, a reserved word, a
-// character set and collation of the column's own, and the indexes Firebird makes for
-// a foreign key (left out with the key) and for a unique key (the key comes back): the
-// script of the table, run into an empty database file, gives the same isql-fb -x text
-// but for the foreign key.
+// COMPUTED BY, descending indexes, expression indexes (plain, descending, unique), array
+// bounds, identity options, a reserved word, a character set and collation of the
+// column's own, and the indexes Firebird makes for a foreign key (left out with the
+// key) and for a unique key (the key comes back): the script of the table, run into an
+// empty database file, gives the same isql-fb -x text but for the foreign key.
 TEST(ScriptRoundTrip, FirebirdRebuildsWhatIsqlExtractShows) {
   std::string why;
   auto f = zelqo_test::MakeConnection("FB", why);
@@ -440,12 +440,16 @@ TEST(ScriptRoundTrip, FirebirdRebuildsWhatIsqlExtractShows) {
       "collate unicode_ci_ai, memo blob sub_type text character set win1252)",
       "create descending index ix_parts_down on parts (code, id)",
       "create index ix_parts_serial_no on parts (serial_no)",
+      "create index ix_parts_upper on parts computed by (upper(label))",
+      "create descending index ix_parts_key on parts computed by (code || '-' || \"OFFSET\")",
+      "create unique index ix_parts_twice on parts computed by (id * 2)",
   });
   const QString script = TableScript(*f, QString(), {"PARTS"});
   EXPECT_FALSE(script.contains(QStringLiteral("RDB$"))) << script.toStdString();
   const QStringList leaveOut{QStringLiteral("FOREIGN KEY"), QStringLiteral("CREATE DATABASE")};
   const QString before = IsqlExtract(*f, leaveOut);
   ASSERT_TRUE(before.contains("DESCENDING")) << before.toStdString();
+  ASSERT_EQ(before.count("ON PARTS COMPUTED BY ("), 3) << before.toStdString();
 
   auto empty = zelqo_test::MakeConnection("FB", why);
   ASSERT_TRUE(empty) << why;
