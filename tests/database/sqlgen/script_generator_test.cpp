@@ -364,18 +364,22 @@ QString MariaColumnsAndKeys(zelqo_test::MetadataFixture &f, const std::string &a
 
 // The server's reserved words that were written bare before (a sample of the 18),
 // ON UPDATE, a binary collation on a key column, generated columns, a descending
-// index column; and the time zone table of MariaDB's own system schema, made from
-// the definition in the server's install script (mysql_system_tables.sql), whose
-// "Offset" is one of those words. Each is scripted, dropped and made again from the
-// script: show create table (and, for the system table, whose table options the
-// script does not carry, the catalog's columns and keys) reads the same.
+// index column, prefixes of TEXT, BLOB and varchar columns (in the primary key, a unique
+// key and plain indexes), full-text and spatial indexes; and the time zone table of
+// MariaDB's own system schema, made from the definition in the server's install script
+// (mysql_system_tables.sql), whose "Offset" is one of those words. Each is scripted,
+// dropped and made again from the script: show create table (and, for the system table,
+// whose table options the script does not carry, the catalog's columns and keys) reads
+// the same.
 TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
   std::string why;
   auto f = zelqo_test::MakeConnection("MySQL", why);
   if (!f) ZELQO_SERVER_UNREACHABLE("MySQL", why);
   const std::string tag = zelqo_test::UniqueTag();
-  const std::string t = "zq_rt_" + tag, tz = "zq_rt_" + tag + "_time_zone_transition_type";
-  f->drops = {"drop table if exists `" + t + "`", "drop table if exists `" + tz + "`"};
+  const std::string t = "zq_rt_" + tag, tz = "zq_rt_" + tag + "_time_zone_transition_type",
+                    tp = "zq_rt_" + tag + "_prefixes";
+  f->drops = {"drop table if exists `" + t + "`", "drop table if exists `" + tz + "`",
+              "drop table if exists `" + tp + "`"};
   f->ExecAll({
       "create table `" + t +
           "` (id int not null auto_increment, n int, `offset` int, `collate` int, "
@@ -385,8 +389,12 @@ TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
           "ts timestamp(3) not null default current_timestamp(3) on update current_timestamp(3), "
           "dt datetime default current_timestamp on update current_timestamp, "
           "doubled int as (n * 2) virtual, label varchar(20) as (concat('n', n)) persistent, "
+          "txt text, vc varchar(100), "
           "primary key (id), unique key ux_row_number (`row_number`), key ix_offset (`offset` "
-          "desc, id))",
+          "desc, id), key ix_txt (txt(20)), key ix_vc (vc(10), n desc), fulltext key ft_words (txt, vc))",
+          "create table `" + tp +
+          "` (code varchar(40) not null, shape geometry not null, memo blob, primary key (code(8)), "
+          "unique key ux_memo (memo(16)), spatial key sp_shape (shape))",
       "CREATE TABLE IF NOT EXISTS `" + tz +
           "` (   Time_zone_id int unsigned NOT NULL, Transition_type_id int "
           "unsigned NOT NULL, `Offset` int signed DEFAULT 0 NOT NULL, Is_DST tinyint unsigned "
@@ -398,12 +406,15 @@ TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
   });
   const QString before = ShowCreateTable(*f, t);
   const QString tzBefore = MariaColumnsAndKeys(*f, tz);
-  const QString script =
-      TableScript(*f, QString(), {QString::fromStdString(t), QString::fromStdString(tz)},
-                  TrdbmsNamingConvention::ncTableName);
-  f->ExecAll({"drop table `" + t + "`", "drop table `" + tz + "`"});
+  const QString tpBefore = ShowCreateTable(*f, tp);
+  ASSERT_TRUE(before.contains("FULLTEXT KEY") && before.contains("`txt`(20)")) << before.toStdString();
+  const QString script = TableScript(
+      *f, QString(), {QString::fromStdString(t), QString::fromStdString(tz), QString::fromStdString(tp)},
+      TrdbmsNamingConvention::ncTableName);
+  f->ExecAll({"drop table `" + t + "`", "drop table `" + tz + "`", "drop table `" + tp + "`"});
   RunScript(*f, script);
   EXPECT_EQ(ShowCreateTable(*f, t).toStdString(), before.toStdString()) << script.toStdString();
+  EXPECT_EQ(ShowCreateTable(*f, tp).toStdString(), tpBefore.toStdString()) << script.toStdString();
   EXPECT_EQ(MariaColumnsAndKeys(*f, tz).toStdString(), tzBefore.toStdString())
       << script.toStdString();
   // The binary key still tells letter case apart.
