@@ -257,7 +257,10 @@ QString PgDump(const std::string &aSchema) {
 // schema (an enum, a domain, information_schema's character_data), arrays, a
 // generated column, identity options, a default drawing from a sequence the table
 // does not own, a collation of the column's own, a partial index with descending
-// columns, unique and exclusion keys, names that need quotes. The schema is dropped
+// columns, indexes of other access methods (gin, gist, hash, brin with a storage
+// parameter), with INCLUDE columns, NULLS FIRST or LAST against the order's default,
+// an operator class and a collation not the column's, and on expressions; unique and
+// exclusion keys, names that need quotes. The schema is dropped
 // and made empty again, the script run into it, and pg_dump reads the same as before.
 TEST(ScriptRoundTrip, PostgresRebuildsWhatPgDumpShows) {
   std::string why;
@@ -287,9 +290,19 @@ TEST(ScriptRoundTrip, PostgresRebuildsWhatPgDumpShows) {
           "exclude using gist (during with &&))",
       "create index ix_invoices_part on " + s + ".invoices (mood, id desc) where qty > 10",
       "create unique index \"UX Sku\" on " + s + ".invoices (sku desc, \"offset\")",
+      "create index ix_inv_brin on " + s + ".invoices using brin (id) with (pages_per_range = 16)",
+      "create index ix_inv_during on " + s + ".invoices using gist (during)",
+      "create unique index ix_inv_expr on " + s +
+          ".invoices (lower(\"Mixed Case\"), (qty + 1) desc) where mood <> 'sad'",
+      "create index ix_inv_hash on " + s + ".invoices using hash (sku)",
+      "create index ix_inv_incl on " + s + ".invoices (invoice_no) include (qty, sku)",
+      "create index ix_inv_nulls on " + s + ".invoices (qty nulls first, big desc nulls last)",
+      "create index ix_inv_ops on " + s + ".invoices (sku text_pattern_ops, \"Mixed Case\" collate \"C\")",
+      "create index ix_inv_tags on " + s + ".invoices using gin (tags)",
   });
   const QString before = PgDump(s);
-  ASSERT_EQ(before.count("CREATE INDEX"), 1) << before.toStdString();
+  ASSERT_EQ(before.count("CREATE INDEX"), 8) << before.toStdString();
+  ASSERT_EQ(before.count("CREATE UNIQUE INDEX"), 2) << before.toStdString();
   ASSERT_EQ(before.count("ADD CONSTRAINT"), 3) << before.toStdString();
 
   const QString script = TableScript(*f, QString::fromStdString(s), {"invoices"});
