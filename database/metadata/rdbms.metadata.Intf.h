@@ -29,8 +29,8 @@ using TProcedureOfSchemaObjectIndex =
                        const QString &aConstraintName, TRDBMSIndexKind aIndexKind)>;
 using TProcedureOfSchemaObjectColumnDDL =
     std::function<void(const QString &aColumnName, const TRDBMSColumnDDL &aDDL)>;
-using TProcedureOfSchemaObjectBackedIndex =
-    std::function<void(const QString &aIndexName, const QString &aKeyKind, const QString &aKeyDefinition)>;
+using TProcedureOfSchemaObjectIndexDDL =
+    std::function<void(const QString &aIndexName, const TRDBMSIndexDDL &aDDL)>;
 using TProcedureOfSchemaObjectIndexColumn = std::function<void(
     const QString &aSchemaName, const QString &aObjectName, const QString &aIndexName, const QString &aColumnName,
     std::int32_t aPosition, const QString &aSortOrder, const QString &aFilter)>;
@@ -69,10 +69,11 @@ public:
                                           const TProcedureOfSchemaObjectIndexColumn &aProc) = 0;
   // What a table script needs beyond the column list, key and indexes: each column's
   // DDL facts (only columns that have any are reported) and the indexes that belong
-  // to a key other than the primary one. A reader that knows none reports nothing.
+  // to a key other than the primary one or that their columns and condition do not
+  // describe. A reader that knows none reports nothing.
   virtual void miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
                                         const TProcedureOfSchemaObjectColumnDDL &aColumn,
-                                        const TProcedureOfSchemaObjectBackedIndex &aIndex) {
+                                        const TProcedureOfSchemaObjectIndexDDL &aIndex) {
     (void)aSchemaName, (void)aObjectName, (void)aColumn, (void)aIndex;
   }
 

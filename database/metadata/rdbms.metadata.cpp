@@ -120,9 +120,19 @@ void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObj
         for (TRDBMSColumn *column : table->Columns())
           if (column->ObjectName() == aColumnName) column->Properties().DDL = aDDL;
       },
-      [table](const QString &aIndexName, const QString &aKeyKind, const QString &aKeyDefinition) {
-        for (TRDBMSIndexObject *index : table->Indexes())
-          if (index->ObjectName() == aIndexName) index->SetBackedKey(aKeyKind, aKeyDefinition);
+      [table](const QString &aIndexName, const TRDBMSIndexDDL &aDDL) {
+        auto apply = [&](TRDBMSIndexObject *aIndex) {
+          if (aIndex->ObjectName() != aIndexName) return;
+          aIndex->SetBackedKey(aDDL.KeyKind, aDDL.KeyDefinition);
+          aIndex->SetIndexType(aDDL.IndexType);
+          aIndex->SetDefinition(aDDL.Definition);
+          qsizetype position = 0;
+          for (TRDBMSIndexColumn *column : aIndex->Columns())
+            column->Properties().PrefixLength = aDDL.PrefixLengths.value(position++);
+        };
+        // A MySQL primary key may hold a column's prefix too.
+        for (TRDBMSIndexObject *index : table->PrimaryKey()) apply(index);
+        for (TRDBMSIndexObject *index : table->Indexes()) apply(index);
       });
 }
 

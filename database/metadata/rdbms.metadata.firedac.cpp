@@ -408,7 +408,7 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectIndexColumns(const QString &aS
 
 void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
                                                             const TProcedureOfSchemaObjectColumnDDL &aColumn,
-                                                            const TProcedureOfSchemaObjectBackedIndex &aIndex) {
+                                                            const TProcedureOfSchemaObjectIndexDDL &aIndex) {
   dbc::CatalogStatement statement;
   try {
     statement = dbc::catalog_statement(GetRDBMSKind(), "table_details",
@@ -421,7 +421,16 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
   for (std::int64_t row = 0; row < rows.row_count(); ++row) {
     const QString index = Text(rows, row, "INDEX_NAME");
     if (!index.isEmpty()) {
-      aIndex(index, Text(rows, row, "KEY_KIND"), Text(rows, row, "KEY_DEFINITION"));
+      TRDBMSIndexDDL ddl;
+      ddl.KeyKind = Text(rows, row, "KEY_KIND");
+      ddl.KeyDefinition = Text(rows, row, "KEY_DEFINITION");
+      ddl.IndexType = Text(rows, row, "INDEX_TYPE");
+      ddl.Definition = Text(rows, row, "INDEX_DEFINITION").trimmed();
+      // "20,0,5": one length a column, in key order
+      const QString lengths = Text(rows, row, "PREFIX_LENGTHS");
+      if (!lengths.isEmpty())
+        for (const QString &length : lengths.split(u',')) ddl.PrefixLengths.append(length.trimmed().toInt());
+      aIndex(index, ddl);
       continue;
     }
     TRDBMSColumnDDL ddl;

@@ -59,7 +59,7 @@ public:
                                   const TProcedureOfSchemaObjectIndexColumn &aProc) override;
   void miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
                                 const TProcedureOfSchemaObjectColumnDDL &aColumn,
-                                const TProcedureOfSchemaObjectBackedIndex &aIndex) override;
+                                const TProcedureOfSchemaObjectIndexDDL &aIndex) override;
 
   bool SchemaGetCode_Procedure(const QString &aSchemaName, const QString &aObjectName, QStringList &aScript) override;
   bool SchemaGetCode_Function(const QString &aSchemaName, const QString &aObjectName, QStringList &aScript) override;

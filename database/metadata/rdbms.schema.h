@@ -236,6 +236,26 @@ struct TRDBMSColumnDDL {
   bool operator==(const TRDBMSColumnDDL &) const = default;
 };
 
+// What a table script needs of an index beyond its name, kind, columns and condition,
+// in the words of the catalog statements (catalog/<engine>/table_details.sql); every
+// field is empty where it does not apply.
+struct TRDBMSIndexDDL {
+  // The kind of key whose index this is, and the key's definition: see TRDBMSIndexObject.
+  QString KeyKind;
+  QString KeyDefinition;
+  // The word the engine writes before "index" for an index that is not a plain one
+  // (MySQL's FULLTEXT or SPATIAL, Firebird's DESCENDING for an expression index, whose
+  // order no column carries).
+  QString IndexType;
+  // The engine's own text of what follows the table's name in its create index, where
+  // the column list and condition do not say it all (PostgreSQL's "USING gin (...)
+  // INCLUDE (...) WHERE ...", Firebird's "computed by (...)").
+  QString Definition;
+  // MySQL's prefix lengths, one per index column in key order, 0 for a whole column.
+  QList<int> PrefixLengths;
+  bool operator==(const TRDBMSIndexDDL &) const = default;
+};
+
 // Plain property records.
 struct TRDBMSColumnProperties {
   bool InPrimaryKey = false;
@@ -260,6 +280,9 @@ struct TRDBMSColumnProperties {
 
 struct TRDBMSIndexProperties {
   QString SortOrder;
+  // MySQL's prefix of the column the index holds (characters, or bytes of a binary
+  // column); 0 for the whole column.
+  int PrefixLength = 0;
 };
 
 struct TRDBMSParameterProperties {};
@@ -414,6 +437,11 @@ public:
     fBackedKey = aKind;
     fKeyDefinition = aDefinition;
   }
+  // See TRDBMSIndexDDL; both empty for an index its columns and condition describe.
+  const QString &IndexType() const { return fIndexType; }
+  void SetIndexType(const QString &aIndexType) { fIndexType = aIndexType; }
+  const QString &Definition() const { return fDefinition; }
+  void SetDefinition(const QString &aDefinition) { fDefinition = aDefinition; }
 
   TRDBMSIndexColumn *AddColumn(const QString &aColumnName);
   void ClearColumns();
@@ -427,6 +455,8 @@ private:
   QString fFilter;
   QString fBackedKey;
   QString fKeyDefinition;
+  QString fIndexType;
+  QString fDefinition;
 };
 
 // A table or a view.

@@ -449,11 +449,15 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   // Index columns may be expressions (PostgreSQL); only real column names are quoted.
   // An index column keeps its descending order where the engine sorts column by column
   // (Firebird sorts a whole index one way: see descendingIndex); a key takes none.
+  // MySQL takes no whole TEXT or BLOB column into a key, and a prefix of a varchar
+  // rebuilt as the whole column would make another index: the prefix stays.
   auto columnText = [&](const TRDBMSIndexObject &aIndex, bool aSortOrder = false) {
     QStringList names;
     for (const TRDBMSIndexColumn *column : aIndex.Columns()) {
       const QString &columnName = column->ObjectName();
       QString text = aTable.HasColumn(columnName) ? QuotePart(columnName) : columnName;
+      if (kind == rdbmsKind::MySQL && column->Properties().PrefixLength > 0)
+        text += QStringLiteral("(%1)").arg(column->Properties().PrefixLength);
       if (aSortOrder && !IsFirebirdKind(kind) && column->Properties().SortOrder == QLatin1String("D"))
         text += QStringLiteral(" desc");
       names.append(text);
@@ -595,13 +599,23 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
                                         QStringLiteral("unique ( ") + columnText(*index) + QStringLiteral(" );"));
         continue;
       }
-      const QString where = index->Filter().isEmpty() ? QString() : QStringLiteral(" where ") + index->Filter();
+      // What the columns cannot say (an expression index, another access method, included
+      // columns, an operator class) comes in the engine's own words after the table's name.
+      QString body;
+      if (!index->Definition().isEmpty()) {
+        body = u' ' + index->Definition();
+      } else {
+        body = QStringLiteral("( ") + columnText(*index, true) + QStringLiteral(" )");
+        if (!index->Filter().isEmpty()) body += QStringLiteral(" where ") + index->Filter();
+      }
+      QString type;
+      if (!index->IndexType().isEmpty()) type = index->IndexType().toLower() + u' ';
+      else if (descendingIndex(*index)) type = QStringLiteral("descending ");
       deliver(P::tpCreateIndexes,
            QStringLiteral("create ") +
-               (index->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique ") : QString()) +
-               (descendingIndex(*index) ? QStringLiteral("descending ") : QString()) +
+               (index->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique ") : QString()) + type +
                QStringLiteral("index ") + QuotePart(index->ObjectName()) + kCRLF + QStringLiteral("          on ") +
-               name + QStringLiteral("( ") + columnText(*index, true) + QStringLiteral(" )") + where + u';');
+               name + body + u';');
     }
   }
   return true;

@@ -257,7 +257,10 @@ QString PgDump(const std::string &aSchema) {
 // schema (an enum, a domain, information_schema's character_data), arrays, a
 // generated column, identity options, a default drawing from a sequence the table
 // does not own, a collation of the column's own, a partial index with descending
-// columns, unique and exclusion keys, names that need quotes. The schema is dropped
+// columns, indexes of other access methods (gin, gist, hash, brin with a storage
+// parameter), with INCLUDE columns, NULLS FIRST or LAST against the order's default,
+// an operator class and a collation not the column's, and on expressions; unique and
+// exclusion keys, names that need quotes. The schema is dropped
 // and made empty again, the script run into it, and pg_dump reads the same as before.
 TEST(ScriptRoundTrip, PostgresRebuildsWhatPgDumpShows) {
   std::string why;
@@ -287,9 +290,19 @@ TEST(ScriptRoundTrip, PostgresRebuildsWhatPgDumpShows) {
           "exclude using gist (during with &&))",
       "create index ix_invoices_part on " + s + ".invoices (mood, id desc) where qty > 10",
       "create unique index \"UX Sku\" on " + s + ".invoices (sku desc, \"offset\")",
+      "create index ix_inv_brin on " + s + ".invoices using brin (id) with (pages_per_range = 16)",
+      "create index ix_inv_during on " + s + ".invoices using gist (during)",
+      "create unique index ix_inv_expr on " + s +
+          ".invoices (lower(\"Mixed Case\"), (qty + 1) desc) where mood <> 'sad'",
+      "create index ix_inv_hash on " + s + ".invoices using hash (sku)",
+      "create index ix_inv_incl on " + s + ".invoices (invoice_no) include (qty, sku)",
+      "create index ix_inv_nulls on " + s + ".invoices (qty nulls first, big desc nulls last)",
+      "create index ix_inv_ops on " + s + ".invoices (sku text_pattern_ops, \"Mixed Case\" collate \"C\")",
+      "create index ix_inv_tags on " + s + ".invoices using gin (tags)",
   });
   const QString before = PgDump(s);
-  ASSERT_EQ(before.count("CREATE INDEX"), 1) << before.toStdString();
+  ASSERT_EQ(before.count("CREATE INDEX"), 8) << before.toStdString();
+  ASSERT_EQ(before.count("CREATE UNIQUE INDEX"), 2) << before.toStdString();
   ASSERT_EQ(before.count("ADD CONSTRAINT"), 3) << before.toStdString();
 
   const QString script = TableScript(*f, QString::fromStdString(s), {"invoices"});
@@ -364,18 +377,22 @@ QString MariaColumnsAndKeys(zelqo_test::MetadataFixture &f, const std::string &a
 
 // The server's reserved words that were written bare before (a sample of the 18),
 // ON UPDATE, a binary collation on a key column, generated columns, a descending
-// index column; and the time zone table of MariaDB's own system schema, made from
-// the definition in the server's install script (mysql_system_tables.sql), whose
-// "Offset" is one of those words. Each is scripted, dropped and made again from the
-// script: show create table (and, for the system table, whose table options the
-// script does not carry, the catalog's columns and keys) reads the same.
+// index column, prefixes of TEXT, BLOB and varchar columns (in the primary key, a unique
+// key and plain indexes), full-text and spatial indexes; and the time zone table of
+// MariaDB's own system schema, made from the definition in the server's install script
+// (mysql_system_tables.sql), whose "Offset" is one of those words. Each is scripted,
+// dropped and made again from the script: show create table (and, for the system table,
+// whose table options the script does not carry, the catalog's columns and keys) reads
+// the same.
 TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
   std::string why;
   auto f = zelqo_test::MakeConnection("MySQL", why);
   if (!f) ZELQO_SERVER_UNREACHABLE("MySQL", why);
   const std::string tag = zelqo_test::UniqueTag();
-  const std::string t = "zq_rt_" + tag, tz = "zq_rt_" + tag + "_time_zone_transition_type";
-  f->drops = {"drop table if exists `" + t + "`", "drop table if exists `" + tz + "`"};
+  const std::string t = "zq_rt_" + tag, tz = "zq_rt_" + tag + "_time_zone_transition_type",
+                    tp = "zq_rt_" + tag + "_prefixes";
+  f->drops = {"drop table if exists `" + t + "`", "drop table if exists `" + tz + "`",
+              "drop table if exists `" + tp + "`"};
   f->ExecAll({
       "create table `" + t +
           "` (id int not null auto_increment, n int, `offset` int, `collate` int, "
@@ -385,8 +402,12 @@ TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
           "ts timestamp(3) not null default current_timestamp(3) on update current_timestamp(3), "
           "dt datetime default current_timestamp on update current_timestamp, "
           "doubled int as (n * 2) virtual, label varchar(20) as (concat('n', n)) persistent, "
+          "txt text, vc varchar(100), "
           "primary key (id), unique key ux_row_number (`row_number`), key ix_offset (`offset` "
-          "desc, id))",
+          "desc, id), key ix_txt (txt(20)), key ix_vc (vc(10), n desc), fulltext key ft_words (txt, vc))",
+          "create table `" + tp +
+          "` (code varchar(40) not null, shape geometry not null, memo blob, primary key (code(8)), "
+          "unique key ux_memo (memo(16)), spatial key sp_shape (shape))",
       "CREATE TABLE IF NOT EXISTS `" + tz +
           "` (   Time_zone_id int unsigned NOT NULL, Transition_type_id int "
           "unsigned NOT NULL, `Offset` int signed DEFAULT 0 NOT NULL, Is_DST tinyint unsigned "
@@ -398,12 +419,15 @@ TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
   });
   const QString before = ShowCreateTable(*f, t);
   const QString tzBefore = MariaColumnsAndKeys(*f, tz);
-  const QString script =
-      TableScript(*f, QString(), {QString::fromStdString(t), QString::fromStdString(tz)},
-                  TrdbmsNamingConvention::ncTableName);
-  f->ExecAll({"drop table `" + t + "`", "drop table `" + tz + "`"});
+  const QString tpBefore = ShowCreateTable(*f, tp);
+  ASSERT_TRUE(before.contains("FULLTEXT KEY") && before.contains("`txt`(20)")) << before.toStdString();
+  const QString script = TableScript(
+      *f, QString(), {QString::fromStdString(t), QString::fromStdString(tz), QString::fromStdString(tp)},
+      TrdbmsNamingConvention::ncTableName);
+  f->ExecAll({"drop table `" + t + "`", "drop table `" + tz + "`", "drop table `" + tp + "`"});
   RunScript(*f, script);
   EXPECT_EQ(ShowCreateTable(*f, t).toStdString(), before.toStdString()) << script.toStdString();
+  EXPECT_EQ(ShowCreateTable(*f, tp).toStdString(), tpBefore.toStdString()) << script.toStdString();
   EXPECT_EQ(MariaColumnsAndKeys(*f, tz).toStdString(), tzBefore.toStdString())
       << script.toStdString();
   // The binary key still tells letter case apart.
@@ -421,11 +445,11 @@ QString IsqlExtract(zelqo_test::MetadataFixture &f, const QStringList &aLeaveOut
       aLeaveOut);
 }
 
-// COMPUTED BY, descending indexes, array bounds, identity options, a reserved word, a
-// character set and collation of the column's own, and the indexes Firebird makes for
-// a foreign key (left out with the key) and for a unique key (the key comes back): the
-// script of the table, run into an empty database file, gives the same isql-fb -x text
-// but for the foreign key.
+// COMPUTED BY, descending indexes, expression indexes (plain, descending, unique), array
+// bounds, identity options, a reserved word, a character set and collation of the
+// column's own, and the indexes Firebird makes for a foreign key (left out with the
+// key) and for a unique key (the key comes back): the script of the table, run into an
+// empty database file, gives the same isql-fb -x text but for the foreign key.
 TEST(ScriptRoundTrip, FirebirdRebuildsWhatIsqlExtractShows) {
   std::string why;
   auto f = zelqo_test::MakeConnection("FB", why);
@@ -440,12 +464,16 @@ TEST(ScriptRoundTrip, FirebirdRebuildsWhatIsqlExtractShows) {
       "collate unicode_ci_ai, memo blob sub_type text character set win1252)",
       "create descending index ix_parts_down on parts (code, id)",
       "create index ix_parts_serial_no on parts (serial_no)",
+      "create index ix_parts_upper on parts computed by (upper(label))",
+      "create descending index ix_parts_key on parts computed by (code || '-' || \"OFFSET\")",
+      "create unique index ix_parts_twice on parts computed by (id * 2)",
   });
   const QString script = TableScript(*f, QString(), {"PARTS"});
   EXPECT_FALSE(script.contains(QStringLiteral("RDB$"))) << script.toStdString();
   const QStringList leaveOut{QStringLiteral("FOREIGN KEY"), QStringLiteral("CREATE DATABASE")};
   const QString before = IsqlExtract(*f, leaveOut);
   ASSERT_TRUE(before.contains("DESCENDING")) << before.toStdString();
+  ASSERT_EQ(before.count("ON PARTS COMPUTED BY ("), 3) << before.toStdString();
 
   auto empty = zelqo_test::MakeConnection("FB", why);
   ASSERT_TRUE(empty) << why;

@@ -1184,4 +1184,65 @@ TEST(SQLGeneratorTableScript, IndexFactsAndTheDefaultsSequence) {
   }
 }
 
+// Indexes their column list does not describe: PostgreSQL's in the server's own words
+// after the table's name, Firebird's expression index (descending, with no column to say
+// so), MySQL's column prefixes (in a key, an index and the key written into create
+// table with its running number) and its full-text index.
+TEST(SQLGeneratorTableScript, IndexesTheColumnListDoesNotDescribe) {
+  auto index = [](TRDBMSTable *aTable, const char *aName, TRDBMSIndexKind aKind, QStringList aColumns) {
+    auto made = std::make_unique<TRDBMSIndexObject>(aName);
+    made->SetIndexKind(aKind);
+    for (const QString &column : aColumns) made->AddColumn(column)->Properties().SortOrder = "A";
+    return aTable->Indexes().Add(std::move(made));
+  };
+  auto texts = [](Generator &g, const TRDBMSTable &aTable, TrdbmsCreateTableParts aParts) {
+    QStringList out;
+    for (const Statement &s : Script(*g.gen, aTable, aParts)) out.append(s.text);
+    return out;
+  };
+  {
+    Generator g(kPG);
+    TRDBMSTable *table = g.Table("s", "t", {"tags", "sku"});
+    index(table, "ix_tags", TRDBMSIndexKind::xkNonUnique, {"tags"})->SetDefinition("USING gin (tags)");
+    TRDBMSIndexObject *expression = index(table, "ux_sku", TRDBMSIndexKind::xkUnique, {"lower(sku)"});
+    expression->SetDefinition("USING btree (lower(sku) DESC NULLS LAST) INCLUDE (tags) WHERE (sku <> ''::text)");
+    expression->SetFilter("(sku <> ''::text)");  // said by the definition already
+    EXPECT_EQ(texts(g, *table, {P::tpCreateIndexes}),
+              QStringList({"create index ix_tags\r\n          on s.t USING gin (tags);",
+                           "create unique index ux_sku\r\n          on s.t USING btree (lower(sku) DESC NULLS LAST) "
+                           "INCLUDE (tags) WHERE (sku <> ''::text);"}));
+  }
+  {
+    Generator g(kFB, "");
+    TRDBMSTable *table = g.Table("", "T", {"NAME"});
+    TRDBMSIndexObject *down = index(table, "IX_DOWN", TRDBMSIndexKind::xkUnique, {});
+    down->SetIndexType("DESCENDING");
+    down->SetDefinition("computed by (upper(name))");
+    EXPECT_EQ(texts(g, *table, {P::tpCreateIndexes}),
+              QStringList({"create unique descending index IX_DOWN\r\n          on T computed by (upper(name));"}));
+  }
+  {
+    Generator g(kMy, "");
+    TRDBMSTable *table = g.Table("", "t", {"id", "txt", "code"});
+    table->Columns()[0]->Properties().RunningNumber = "auto_increment";
+    auto key = std::make_unique<TRDBMSIndexObject>("PRIMARY");
+    key->SetIndexKind(TRDBMSIndexKind::xkPrimaryKey);
+    key->AddColumn("code")->Properties().PrefixLength = 8;
+    table->PrimaryKey().Add(std::move(key));
+    TRDBMSIndexObject *counted = index(table, "ix_id", TRDBMSIndexKind::xkNonUnique, {"id", "txt"});
+    counted->Columns()[1]->Properties().PrefixLength = 4;
+    TRDBMSIndexObject *prefix = index(table, "ix_txt", TRDBMSIndexKind::xkUnique, {"txt", "code"});
+    prefix->Columns()[0]->Properties().PrefixLength = 20;
+    prefix->Columns()[1]->Properties().SortOrder = "D";
+    index(table, "ft", TRDBMSIndexKind::xkNonUnique, {"txt", "code"})->SetIndexType("FULLTEXT");
+    const QStringList got = texts(g, *table, {P::tpCreateTable, P::tpCreatePrimaryKey, P::tpCreateIndexes});
+    ASSERT_EQ(got.size(), 4) << got.join("\n").toStdString();
+    EXPECT_TRUE(got[0].endsWith("key ix_id ( id,txt(4) ));")) << got[0].toStdString();
+    EXPECT_EQ(got.mid(1), QStringList({"alter table t\r\n        add primary key ( code(8) );",
+                                       "create unique index ix_txt\r\n          on t( txt(20),code desc );",
+                                       "create fulltext index ft\r\n          on t( txt,code );"}));
+  }
+}
+
+
 }  // namespace

@@ -2,7 +2,9 @@
 -- with a COLUMN_NAME: the columns that have any of it (a COMPUTED BY source, array
 -- bounds, identity options other than the defaults, a character set other than the
 -- database's, a collation other than the character set's default). Rows with an INDEX_NAME: the
--- indexes the engine made for a foreign or unique key, with the key's kind.
+-- indexes the engine made for a foreign or unique key, with the key's kind, and the
+-- expression indexes, which have no columns: INDEX_DEFINITION is their "computed by"
+-- clause, INDEX_TYPE says DESCENDING where they sort that way.
 select trim(trailing from rf.rdb$field_name) as COLUMN_NAME, cast(null as varchar(63)) as INDEX_NAME,
        cast(null as varchar(11)) as KEY_KIND,
        case when f.rdb$dimensions > 0 then
@@ -18,7 +20,8 @@ select trim(trailing from rf.rdb$field_name) as COLUMN_NAME, cast(null as varcha
        case when cs.rdb$character_set_name <> coalesce(db.rdb$character_set_name, 'NONE')
             then trim(trailing from cs.rdb$character_set_name) end as CHARACTER_SET_NAME,
        case when coalesce(rf.rdb$collation_id, f.rdb$collation_id, 0) <> 0
-            then trim(trailing from co.rdb$collation_name) end as COLLATION_NAME
+            then trim(trailing from co.rdb$collation_name) end as COLLATION_NAME,
+       cast(null as varchar(10)) as INDEX_TYPE, cast(null as varchar(8191)) as INDEX_DEFINITION
   from rdb$relation_fields rf
   join rdb$fields f on f.rdb$field_name = rf.rdb$field_source
   cross join rdb$database db
@@ -35,7 +38,13 @@ select trim(trailing from rf.rdb$field_name) as COLUMN_NAME, cast(null as varcha
             and (coalesce(g.rdb$initial_value, 0) <> 0 or coalesce(g.rdb$generator_increment, 1) <> 1)))
 union all
 select null, trim(trailing from rc.rdb$index_name), trim(trailing from rc.rdb$constraint_type), null, null, null,
-       null, null
+       null, null, null, null
   from rdb$relation_constraints rc
  where rc.rdb$relation_name = :TableName and rc.rdb$constraint_type in ('FOREIGN KEY', 'UNIQUE')
    and rc.rdb$index_name is not null
+union all
+select null, trim(trailing from i.rdb$index_name), null, null, null, null, null, null,
+       case when i.rdb$index_type = 1 then 'DESCENDING' end,
+       'computed by ' || trim(cast(i.rdb$expression_source as varchar(8191)))
+  from rdb$indices i
+ where i.rdb$relation_name = :TableName and i.rdb$expression_source is not null

@@ -9,6 +9,11 @@
 --   a sequence made without options gets.
 -- default_sequence: a sequence the default draws from that the column does not own, spelled
 --   as the default's own text spells it.
+-- index_definition: for an index of its own (no key's) that its column names, descending
+--   columns and condition do not describe (another access method, an expression,
+--   INCLUDE columns, NULLS FIRST or LAST against the order's default, an operator class or
+--   collation not the column's, storage parameters), what follows the table's name in
+--   pg_get_indexdef: the server's own form, where the script names index and table.
 with rel as (
   select c.oid from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace
    where n.nspname = coalesce(
@@ -71,6 +76,7 @@ z as (
            as seqtype
     from y)
 select cast(z.attname as text) as column_name, null as index_name, null as key_kind, null as key_definition,
+       null as index_definition,
        case when z.typcategory = 'A' and z.elemschema <> 'pg_catalog'
               then quote_ident(z.elemschema) || '.' || quote_ident(z.elemname) || '[]'
             when z.typcategory = 'A' then pg_catalog.format_type(z.atttypid, z.atttypmod)
@@ -93,8 +99,40 @@ select cast(z.attname as text) as column_name, null as index_name, null as key_k
     or z.defseq is not null or (z.attcollation <> 0 and z.attcollation <> z.typcollation)
 union all
 select null, cast(ic.relname as text), case k.contype when 'u' then 'UNIQUE' else 'EXCLUDE' end,
-       pg_catalog.pg_get_constraintdef(k.oid), null, null, null, null, null, null, null
+       pg_catalog.pg_get_constraintdef(k.oid), null, null, null, null, null, null, null, null
   from pg_catalog.pg_constraint k
   join rel on rel.oid = k.conrelid
   join pg_catalog.pg_class ic on ic.oid = k.conindid
  where k.contype in ('u', 'x')
+union all
+-- The server's form is kept where it differs from the one the column list gives: that
+-- form, in the server's words, is " USING btree (a, b DESC) WHERE (<condition>)".
+select null, i.index_name, null, null, i.tail, null, null, null, null, null, null, null
+  from (select cast(ic.relname as text) as index_name,
+               case when starts_with(d.def, d.head || d.tab) then substr(d.def, length(d.head || d.tab) + 1)
+                    when starts_with(d.def, d.head || 'ONLY ' || d.tab)
+                      then substr(d.def, length(d.head || 'ONLY ' || d.tab) + 1)
+               end as tail,
+               ' USING btree ('
+                 || (select case when bool_and(a.attname is not null)
+                                 then string_agg(quote_ident(a.attname)
+                                                   || case when (x.indoption[k.k - 1] & 1) = 1 then ' DESC' else '' end,
+                                                 ', ' order by k.k) end
+                       from generate_series(1, cast(x.indnkeyatts as integer)) as k(k)
+                       left join pg_catalog.pg_attribute a
+                              on a.attrelid = x.indrelid and a.attnum = x.indkey[k.k - 1] and x.indkey[k.k - 1] <> 0)
+                 || ')' || coalesce(' WHERE ' || pg_catalog.pg_get_expr(x.indpred, x.indrelid), '') as columnform
+          from pg_catalog.pg_index x
+          join rel on rel.oid = x.indrelid
+          join pg_catalog.pg_class ic on ic.oid = x.indexrelid
+          join pg_catalog.pg_class t on t.oid = x.indrelid
+          join pg_catalog.pg_namespace n on n.oid = t.relnamespace
+          cross join lateral (select pg_catalog.pg_get_indexdef(x.indexrelid) as def,
+                                     'CREATE ' || case when x.indisunique then 'UNIQUE ' else '' end || 'INDEX '
+                                       || quote_ident(ic.relname) || ' ON ' as head,
+                                     quote_ident(n.nspname) || '.' || quote_ident(t.relname) as tab) as d
+         where not x.indisprimary
+           and not exists (select 1 from pg_catalog.pg_constraint k
+                            where k.conindid = x.indexrelid and k.conrelid = x.indrelid
+                              and k.contype in ('p', 'u', 'x'))) as i
+ where i.tail is not null and i.tail is distinct from i.columnform
