@@ -32,10 +32,6 @@ namespace {
 
 int gEditorCount = 0;
 
-TframeQueryEditor::TWorkerRequester &WorkerRequester() {
-  static TframeQueryEditor::TWorkerRequester requester;
-  return requester;
-}
 const QColor kRed(255, 0, 0);
 
 
@@ -43,7 +39,7 @@ const QColor kRed(255, 0, 0);
 
 // ------------------------------------------------------------------ frame
 
-TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
+TframeQueryEditor::TframeQueryEditor(QWidget *aParent, std::unique_ptr<ISQLWorkerChannel> aChannel)
     : QWidget(aParent),
       fServer(std::make_unique<TrdbmsConnectionParams_Server>()),
       fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()) {
@@ -75,7 +71,7 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
   SetupMenus();
   SetupCompletion();
   ConnectButtons();
-  SetupWorker();
+  SetupWorker(std::move(aChannel));
 
   pgQueryEditor->setTabVisible(0, false);
   pgQueryEditor->setCurrentIndex(1);
@@ -95,7 +91,7 @@ TframeQueryEditor::~TframeQueryEditor() {
   // by the messaging layer. The worker served only this editor, so it ends too;
   // a statement still running is cancelled first, as the worker would otherwise sit
   // in it (and the server go on running it) until it finished by itself.
-  if (fRunning && fConnectionAbortToken) fConnectionAbortToken->abort();
+  if (fRunning) fWorker->Abort();
   fWorker.reset();
   tmElapsedTime->stop();
   disconnect(tsResult, nullptr, this, nullptr);
@@ -258,10 +254,6 @@ void TframeQueryEditor::SetupMenus() {
 
 // ------------------------------------------------------------------ links
 
-TframeQueryEditor::TWorkerRequester TframeQueryEditor::SetWorkerRequester(TWorkerRequester aRequester) {
-  return std::exchange(WorkerRequester(), std::move(aRequester));
-}
-
 bool TframeQueryEditor::InTab(int *aIndex) const {
   for (const QWidget *w = this; w; w = w->parentWidget()) {
     const QWidget *parent = w->parentWidget();
@@ -291,12 +283,8 @@ void TframeQueryEditor::BindData(const TrdbmsConnectionParams_Server &aServer,
   UpdateStatusBar({{sbpServer, fServer->Name()}, {sbpDatabase, fDatabase->Name}, {sbpUser, fDatabase->Username}});
 }
 
-void TframeQueryEditor::SetupWorker() {
-  // The requester is looked up when the worker is asked for, so that a replaced one
-  // serves editors made before.
-  fWorker = std::make_unique<TSQLWorkerClient>(NewSQLWorkerChannel([](msg::WindowHandle aWindow) {
-    return WorkerRequester() ? WorkerRequester()(aWindow) : RequestSQLWorker(aWindow);
-  }));
+void TframeQueryEditor::SetupWorker(std::unique_ptr<ISQLWorkerChannel> aChannel) {
+  fWorker = std::make_unique<TSQLWorkerClient>(std::move(aChannel));
   TSQLWorkerClient &w = *fWorker;
   w.OnWorkerStarted = [this](msg::ThreadId) { OnWorkerStarted(); };
   w.OnState = [this](TSQLWorkerTask aTask) { OnWorkerState(aTask); };
@@ -326,10 +314,9 @@ void TframeQueryEditor::SendConnectRequest() {
 }
 
 void TframeQueryEditor::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
-  fConnectionAbortToken.reset();
+  // The client has kept the connection's stop flag for Stop.
   if (!aRequest) return;
   if (aRequest->Success) {
-    fConnectionAbortToken = aRequest->AbortToken;
     RequestObjectNames();
     LoadPendingContent();
   } else {
@@ -490,11 +477,12 @@ void TframeQueryEditor::QueryRunEnded(const TResultsPane::TShown &aShown) {
   tmElapsedTime->stop();
   UpdateRunButtons();
   if (!aShown.Answered) return;
-  UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aShown.RunElapsedTime)}});
-  if (aShown.RunSucceeded)
+  if (aShown.RunSucceeded) {
     ShowResultsOutcome(aShown);
-  else
+  } else {
+    UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aShown.RunElapsedTime)}});
     SetTabStatus(TQueryEditorTabStatus::Failed);
+  }
 }
 
 void TframeQueryEditor::OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest) {
@@ -519,7 +507,7 @@ void TframeQueryEditor::ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest) 
 }
 
 void TframeQueryEditor::AbortQuery() {
-  if (!fConnectionAbortToken) {
+  if (!fWorker->Connected()) {
     AddErrorMessage(QStringLiteral("Cannot send abort command: Unassigned connection"));
     return;
   }
@@ -528,7 +516,7 @@ void TframeQueryEditor::AbortQuery() {
   QString step = QStringLiteral("Confirming connection");
   try {
     step = QStringLiteral("Calling abort job");
-    if (!fConnectionAbortToken->abort()) throw std::runtime_error("the connection is closed");
+    if (!fWorker->Abort()) throw std::runtime_error("the connection is closed");
     AddInfoMessage(QStringLiteral("Attempting to abort. Please wait..."));
   } catch (const std::exception &e) {
     AddErrorMessage(QStringLiteral("Cannot send abort command - %1 : %2 ").arg(step, QString::fromUtf8(e.what())));
@@ -574,15 +562,17 @@ QString TframeQueryEditor::StatusPanelText(int aPanel) const {
 
 void TframeQueryEditor::RemoveResults() { tsResult->Clear(); }
 
-void TframeQueryEditor::ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest) {
-  ShowResultsOutcome(tsResult->Show(aRequest));
-}
-
 void TframeQueryEditor::ShowResultsOutcome(const TResultsPane::TShown &aShown) {
   pgQueryEditor->setTabVisible(0, false);
   if (!aShown.Completed) {
-    // The run has ended: the tab must not go on showing a running request.
+    // The run has ended: the tab must not go on showing a running request. The
+    // grids made before the failure stay, the first of them in front.
     SetTabStatus(TQueryEditorTabStatus::Failed);
+    std::vector<std::pair<TQueryEditorStatusBarPanel, QString>> parts{
+        {sbpElapsedTime, FormatElapsedTime(aShown.RunElapsedTime)}};
+    if (const TgrdResultViewData *first = tsResult->ViewData(0))
+      parts.push_back({sbpRecordCount, FormatRecordCount(first->RecordCount)});
+    UpdateStatusBar(parts);
     if (tsResult->Count() > 0) pgQueryEditor->setTabVisible(0, true);
     return;
   }

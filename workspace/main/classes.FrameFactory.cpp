@@ -180,7 +180,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
   sheet->setObjectName(tabName);
   const int index = fPageControl->addTab(sheet, QString());
 
-  auto *frame = new TframeQueryEditor(sheet);
+  auto *frame = new TframeQueryEditor(sheet, fWorkerChannels ? fWorkerChannels() : nullptr);
   FillWith(sheet, frame);
   frame->LinkData = tabName;
   frame->BindData(*aRequestNewEditor.Server, *aRequestNewEditor.Database);
@@ -203,7 +203,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
 
 TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEditorRequest &aRequestNewEditor) {
   auto *form = new TfrmFloating(fPageControl);
-  auto *frame = new TframeQueryEditor(form);
+  auto *frame = new TframeQueryEditor(form, fWorkerChannels ? fWorkerChannels() : nullptr);
   FillWith(form, frame);
   // The saved or requested bounds hold even below the editor's preferred size.
   form->layout()->setSizeConstraint(QLayout::SetNoConstraint);

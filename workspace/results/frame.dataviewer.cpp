@@ -165,7 +165,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
 TframeDataViewer::~TframeDataViewer() {
   // A statement still running on the server is stopped before its worker ends:
   // the worker served only this viewer.
-  if (fRunning && fAbortToken) fAbortToken->abort();
+  if (fRunning) fWorker->Abort();
   fWorker.reset();
 }
 
@@ -293,7 +293,6 @@ void TframeDataViewer::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aReq
     return;
   }
   fConnected = true;
-  fAbortToken = aRequest->AbortToken;
   if (fRunning && !fPendingSQL.isEmpty()) SendPendingQuery();
 }
 

@@ -109,7 +109,6 @@ class TframeDataViewer : public QWidget {
   bool fConnected = false;
   bool fRunning = false;
   QString fPendingSQL;  // waits for the worker to connect
-  std::shared_ptr<dbc::CancelToken> fAbortToken;
   std::unique_ptr<dbc::Dataset> fRows;
   TResultDatasetModel *fRowsModel = nullptr;
 };

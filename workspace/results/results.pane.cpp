@@ -90,7 +90,7 @@ TResultsPane::TShown TResultsPane::ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &a
   fMessages->ClearMessages();
   TShown shown;
   if (aRequest.Success) {
-    shown = Show(aRequest);
+    shown = ShowQueryResults(aRequest);
   } else {
     fMessages->AddErrorMessage(aRequest.ErrorMessage);
     shown.RunSucceeded = false;
@@ -124,10 +124,11 @@ TgrdResultViewData *TResultsPane::ViewData(int aIndex) const {
 QTableView *TResultsPane::ActiveView() const { return View(grdResults->currentIndex()); }
 TgrdResultViewData *TResultsPane::ActiveViewData() const { return ViewData(grdResults->currentIndex()); }
 
-TResultsPane::TShown TResultsPane::Show(TrdbmsSQLIPCQueryExecution &aRequest) {
+TResultsPane::TShown TResultsPane::ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest) {
   TShown shown;
   QString step;
   grdResults->setUpdatesEnabled(false);
+  fShowingResults = true;
   try {
     for (auto &result : aRequest.Execution->Info) {
       step = QStringLiteral("Check result dataset");
@@ -149,6 +150,7 @@ TResultsPane::TShown TResultsPane::Show(TrdbmsSQLIPCQueryExecution &aRequest) {
     fMessages->AddErrorMessage(step + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     shown.Completed = false;
   }
+  fShowingResults = false;
   grdResults->setUpdatesEnabled(true);
   return shown;
 }
@@ -212,7 +214,7 @@ void TResultsPane::AddResultMessage(const TExecutionResultDataset &aResult, bool
 }
 
 void TResultsPane::ActiveTabChanged(int aIndex) {
-  emit ActiveResultChanged(ViewData(aIndex));
+  if (!fShowingResults) emit ActiveResultChanged(ViewData(aIndex));
   RequestBestFit();
 }
 
