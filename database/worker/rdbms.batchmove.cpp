@@ -1,7 +1,6 @@
 #include "worker/rdbms.batchmove.h"
 
 #include "connection/rdbms.connection.fireDac.h"
-#include "dbclient/dbc.errors.h"
 #include "execution/rdbms.connection.DatabaseObjects.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
 #include "sqlgen/rdbms.SQLParser.h"

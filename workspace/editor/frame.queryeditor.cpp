@@ -17,16 +17,10 @@
 #include <exception>
 
 #include "editor/QueryEditor.Utils.h"
-#include "editor/editor.options.h"
 #include "editor/frm.findreplace.h"
 #include "records/main.window.messages.h"
 #include "looks/dm.Images.h"
 #include "looks/status.panel.h"
-#include "results/dm.EditRepository.h"
-#include "results/results.messages.h"
-#include "results/results.pane.h"
-#include "text/utils.strings.h"
-#include "worker/rdbms.SQL.manager.h"
 
 namespace {
 
@@ -236,19 +230,18 @@ void TframeQueryEditor::SetupMenus() {
   pmEditor->addSeparator();
   QMenu *exportMenu = pmEditor->addMenu(icon(qiExport), QStringLiteral("Export"));
   QMenu *toFile = exportMenu->addMenu(QStringLiteral("To file"));
+  using TF = TSQLTaskDataTransporterFormat;
   const struct {
     const char *name, *caption;
-    int tag;
-  } exports[] = {{"mniEditor_Export_ToFile_AsCSV", "As CSV", 111},
-                 {"mniEditor_Export_ToFile_AsSQLInsert", "As SQL Insert", 112},
-                 {"mniEditor_Export_ToFile_AsJSON", "As JSON", 113},
-                 {"mniEditor_Export_ToFile_AsNamedBlob", "As named BLOB", 114}};
-  for (const auto &x : exports) {
-    QAction *a = add(toFile, x.name, x.caption, QKeySequence(), -1, [this, tag = x.tag] {
-      mniEditor_Export_ToFile_Click(tag);
+    TF format;
+  } exports[] = {{"mniEditor_Export_ToFile_AsCSV", "As CSV", TF::tfFileCSV},
+                 {"mniEditor_Export_ToFile_AsSQLInsert", "As SQL Insert", TF::tfSQLInsert},
+                 {"mniEditor_Export_ToFile_AsJSON", "As JSON", TF::tfFileJSON},
+                 {"mniEditor_Export_ToFile_AsNamedBlob", "As named BLOB", TF::tfFileNamedBlob}};
+  for (const auto &x : exports)
+    add(toFile, x.name, x.caption, QKeySequence(), -1, [this, format = x.format] {
+      mniEditor_Export_ToFile_Click(format);
     });
-    a->setData(x.tag);
-  }
 
 }
 

@@ -196,8 +196,9 @@ class TframeQueryEditor : public QWidget {
   void edtEditorDropFiles(const QStringList &aFileNames);
   void pmEditorPopup();
   void UpdateOpenMenuItems();
-  // Tags 111 to 114.
-  void mniEditor_Export_ToFile_Click(int aTag);
+  // Each item of Export > To file is known by the format it writes: CSV, SQL INSERT
+  // statements, JSON or named BLOB files. Other formats have no item.
+  void mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat aFormat);
   void ExportToFile(TSQLTaskDataTransporterFormat aFormat, const QString &aFileName,
                     const TSQLTaskDataTransporterDataDefinition *aDataDefinition, const QString &aTableName);
   void OpenSelection(int aKind);  // 0 tab, 1 floating, 2 linked floating

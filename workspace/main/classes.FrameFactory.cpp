@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUuid>
@@ -211,7 +212,13 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
   fFloatingForms.append(form);
   PruneClosedForms();
 
-  try {
+  {
+    // The window is shown once the steps are done, also when one fails (its error
+    // goes on to the caller).
+    const auto show = qScopeGuard([form, frame] {
+      form->show();
+      frame->edtEditor->setFocus();
+    });
     // A link to a tab that is gone would leave the window hidden for good whenever
     // another tab is shown: such a window stands alone instead.
     QString link = aRequestNewEditor.LinkedTo;
@@ -239,13 +246,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
       PlaceOver(form, fPageControl->window());
     else
       KeepOnScreen(form, fPageControl->window());
-  } catch (...) {
-    form->show();
-    frame->edtEditor->setFocus();
-    throw;
   }
-  form->show();
-  frame->edtEditor->setFocus();
   return frame;
 }
 

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dbclient/dbc.connection.h"
 #include "looks/dm.Images.h"
 #include "looks/status.panel.h"
 #include "records/app.UserDesktop.h"

@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.dataset.h"
 
 #include "connection/rdbms.connection.classes.h"
