@@ -129,7 +129,7 @@ class BigValueGrid {
     TrdbmsSQLIPCQueryExecution request;
     request.Success = true;
     request.Execution->AddInfo(std::move(ds), true, 2, 1, QString());
-    pane_.Show(request);
+    pane_.ShowQueryResults(request);
     pane_.resize(1000, 800);
     pane_.show();
     QApplication::processEvents();

@@ -2,7 +2,6 @@
 
 #include "batchmove/batchmove.sqlwriter.h"
 #include "connection/rdbms.connection.fireDac.h"
-#include "dbclient/dbc.errors.h"
 #include "execution/rdbms.connection.DatabaseObjects.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"

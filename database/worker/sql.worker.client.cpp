@@ -12,18 +12,11 @@ namespace {
 // The SQL manager's workers; a request to a worker that has ended fails to post.
 class TSQLManagerChannel final : public ISQLWorkerChannel {
  public:
-  explicit TSQLManagerChannel(std::function<bool(msg::WindowHandle)> aRequester)
-      : fRequester(std::move(aRequester)) {}
-  bool RequestWorker(msg::WindowHandle aWindow) override {
-    return fRequester ? fRequester(aWindow) : RequestSQLWorker(aWindow);
-  }
+  bool RequestWorker(msg::WindowHandle aWindow) override { return RequestSQLWorker(aWindow); }
   bool Post(msg::ThreadId aWorker, std::uint32_t aMessage, std::unique_ptr<msg::Payload> &aRequest) override {
     return msg::post_thread(aWorker, aMessage, 0, 0, std::move(aRequest));
   }
   void EndWorker(msg::ThreadId aWorker) override { msg::post_thread(aWorker, msg::WM_QUIT); }
-
- private:
-  std::function<bool(msg::WindowHandle)> fRequester;
 };
 
 // The task a request's message number stands for; a number the windows do not know
@@ -43,9 +36,7 @@ void Deliver(const TSQLWorkerClient::TAnswer<T> &aAnswer, msg::Message &aMessage
 
 }  // namespace
 
-std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel(std::function<bool(msg::WindowHandle)> aRequester) {
-  return std::make_unique<TSQLManagerChannel>(std::move(aRequester));
-}
+std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel() { return std::make_unique<TSQLManagerChannel>(); }
 
 TSQLWorkerClient::TSQLWorkerClient(std::unique_ptr<ISQLWorkerChannel> aChannel)
     : fChannel(aChannel ? std::move(aChannel) : NewSQLWorkerChannel()),
@@ -59,6 +50,8 @@ TSQLWorkerClient::~TSQLWorkerClient() {
 msg::WindowHandle TSQLWorkerClient::Handle() const { return fWindow->handle(); }
 
 bool TSQLWorkerClient::RequestWorker() { return fChannel->RequestWorker(Handle()); }
+
+bool TSQLWorkerClient::Abort() { return fAbortToken && fAbortToken->abort(); }
 
 template <class TRequest>
 TSQLWorkerPost TSQLWorkerClient::Post(std::unique_ptr<typename TRequest::Payload> aRequest) {
@@ -116,7 +109,7 @@ void TSQLWorkerClient::WorkerStarted(msg::ThreadId aWorker) {
 
 void TSQLWorkerClient::ConnectionAnswered(const msg::Message &aMessage) {
   const auto *answer = dynamic_cast<const TrdbmsSQLIPCConnection *>(aMessage.object.get());
-  fAbortToken = answer ? answer->AbortToken : nullptr;
+  fAbortToken = answer && answer->Success ? answer->AbortToken : nullptr;
 }
 
 void TSQLWorkerClient::Dispatch(msg::Message &aMessage) {

@@ -29,9 +29,8 @@ class ISQLWorkerChannel {
   virtual void EndWorker(msg::ThreadId aWorker) = 0;
 };
 
-// The program's SQL manager and workers. aRequester, when given, stands in for the
-// manager when a worker is asked for.
-std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel(std::function<bool(msg::WindowHandle)> aRequester = nullptr);
+// The program's SQL manager and workers.
+std::unique_ptr<ISQLWorkerChannel> NewSQLWorkerChannel();
 
 // What a worker is busy with, as its windows show it; None when it is ready.
 enum class TSQLWorkerTask : std::uint8_t {
@@ -74,6 +73,14 @@ class TSQLWorkerClient {
 
   // Asks for the worker; false when there is nobody to ask.
   bool RequestWorker();
+
+  // True once the worker has answered a connect with a connection, until the next
+  // connect answer says otherwise.
+  bool Connected() const { return bool(fAbortToken); }
+  // Stops the run the worker is on, or the one posted and still waiting for it. False
+  // when there is no connection to stop (never connected, or the worker has let go of
+  // it since).
+  bool Abort();
 
   // Each request goes to the worker with the owner's window as its RequestHandle. A
   // query or script run takes back a stop from before it as it is posted, so a stop
@@ -118,6 +125,8 @@ class TSQLWorkerClient {
   std::unique_ptr<ISQLWorkerChannel> fChannel;
   std::unique_ptr<msg::QtWindow> fWindow;
   msg::ThreadId fWorker = 0;
-  // The stop flag of the worker's connection, from its last connect answer.
+  // The stop flag of the worker's connection, from its last connect answer; shared
+  // with the connection, which lives in the worker's thread. The client's windows
+  // stop a run only through Abort.
   std::shared_ptr<dbc::CancelToken> fAbortToken;
 };

@@ -5,6 +5,7 @@
 #include <QMetaProperty>
 #include <QSequentialIterable>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include "serializers/dataset.h"
@@ -413,13 +414,10 @@ void TzyqSerializersJSON::JSONToDataset(const QJsonValue &aJson, dbc::Dataset &a
     if (!item.isArray() || item.toArray().size() != result.field_count())
       throw EzyqSerializerError("A dataset row must be an array of one value per field");
     const QJsonArray row = item.toArray();
-    try {
-      for (int c = 0; c < result.field_count(); ++c) AppendDatasetValue(result, c, row.at(c));
-      result.commit_row();
-    } catch (...) {
-      result.rollback_row();
-      throw;
-    }
+    auto rollback = qScopeGuard([&result] { result.rollback_row(); });
+    for (int c = 0; c < result.field_count(); ++c) AppendDatasetValue(result, c, row.at(c));
+    result.commit_row();
+    rollback.dismiss();
   }
   result.First();
   aDataset = std::move(result);

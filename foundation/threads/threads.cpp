@@ -1,6 +1,7 @@
 #include "threads/threads.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <openssl/crypto.h>
 
@@ -10,15 +11,13 @@ msg::ThreadId TzyqThread::Start(std::unique_ptr<TzyqThread> thread) {
   thread->fQueue = std::make_shared<msg::MessageQueue>();
   thread->fThreadID = msg::register_thread(thread->fQueue);
   const msg::ThreadId id = thread->fThreadID;
-  try {
-    thread->DoCreate();
-    // Counted as live from here, so a program that quits right away still waits for it.
-    auto live = std::make_unique<msg::LiveThreadToken>();
-    std::thread(&TzyqThread::Run, std::move(thread), std::move(live)).detach();
-  } catch (...) {
-    msg::unregister_thread(id);
-    throw;
-  }
+  // A thread that does not start leaves no queue behind.
+  auto unregister = qScopeGuard([id] { msg::unregister_thread(id); });
+  thread->DoCreate();
+  // Counted as live from here, so a program that quits right away still waits for it.
+  auto live = std::make_unique<msg::LiveThreadToken>();
+  std::thread(&TzyqThread::Run, std::move(thread), std::move(live)).detach();
+  unregister.dismiss();
   return id;
 }
 
@@ -51,13 +50,8 @@ void TzyqThread::Run(std::unique_ptr<TzyqThread> thread, std::unique_ptr<msg::Li
 
 void TzyqThread::Execute() {
   DoBeforeExecute();
-  try {
-    DoExecute();
-  } catch (...) {
-    DoAfterExecute();
-    throw;
-  }
-  DoAfterExecute();
+  const auto after = qScopeGuard([this] { DoAfterExecute(); });
+  DoExecute();
 }
 
 // --- TzyqThreadExt -------------------------------------------------------------
@@ -74,13 +68,8 @@ bool TzyqThreadExt::ProcessMessage(msg::Message &) { return false; }
 void TzyqThreadExt::DoExecute() {
   TzyqThread::DoExecute();
   // DoLoopEnd runs on every way out of the loop, an exception included.
-  try {
-    RunLoop();
-  } catch (...) {
-    DoLoopEnd();
-    throw;
-  }
-  DoLoopEnd();
+  const auto end = qScopeGuard([this] { DoLoopEnd(); });
+  RunLoop();
 }
 
 void TzyqThreadExt::RunLoop() {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <zlib.h>
 
@@ -62,7 +63,10 @@ bool TzyqApplicationZDecompress::DecompressZ(const QString &aFullCompressedFileN
   std::vector<unsigned char> in(kChunk), buffer(kChunk);
   std::int64_t written = 0;
   int status = Z_OK;
-  try {
+  {
+    // The decompressor is ended on every way out; a file not wholly written is dropped.
+    const auto end = qScopeGuard([&zs] { inflateEnd(&zs); });
+    auto drop = qScopeGuard([&out] { out.cancelWriting(); });
     while (status != Z_STREAM_END) {
       const qint64 got = package.read(reinterpret_cast<char *>(in.data()), kChunk);
       if (got < 0) Fail("Cannot read the package: " + package.errorString());
@@ -83,12 +87,8 @@ bool TzyqApplicationZDecompress::DecompressZ(const QString &aFullCompressedFileN
       } while (zs.avail_out == 0 && status != Z_STREAM_END);
       if (status == Z_BUF_ERROR) status = Z_OK;
     }
-  } catch (...) {
-    inflateEnd(&zs);
-    out.cancelWriting();
-    throw;
+    drop.dismiss();
   }
-  inflateEnd(&zs);
   if (!out.commit()) Fail("Cannot write " + target + ": " + out.errorString());
   FSingleZDecompress_DecompressFileName = target;
   return true;

@@ -14,6 +14,7 @@
 
 #include "app/application.dialogs.h"
 #include "messaging/msg.h"
+#include "worker/sql.worker.client.h"
 
 namespace workspace_test {
 
@@ -86,6 +87,18 @@ class FakeWorker {
  private:
   std::shared_ptr<msg::MessageQueue> queue_;
   msg::ThreadId id_;
+};
+
+// A window's link to workers of the test's own: asking for a worker asks no SQL
+// manager (the test announces a FakeWorker, or none), and requests go to the announced
+// worker's queue as they would to a real one.
+class OwnWorkers final : public ISQLWorkerChannel {
+ public:
+  bool RequestWorker(msg::WindowHandle) override { return true; }
+  bool Post(msg::ThreadId aWorker, std::uint32_t aMessage, std::unique_ptr<msg::Payload> &aRequest) override {
+    return msg::post_thread(aWorker, aMessage, 0, 0, std::move(aRequest));
+  }
+  void EndWorker(msg::ThreadId aWorker) override { msg::post_thread(aWorker, msg::WM_QUIT); }
 };
 
 }  // namespace workspace_test

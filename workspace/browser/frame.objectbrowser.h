@@ -218,10 +218,11 @@ class TframeObjectBrowser : public QWidget {
   // A failed transfer is shown as an error; a file written is shown in its folder by
   // the main window.
   void TransporterResponse(std::unique_ptr<TSQLTaskDataTransporterResponse> aResponse);
-  // 111: CSV, 112: INSERT statements, 113: JSON; the focused node's table is read.
-  void mniExportDataAsCSVClick(int aTag);
-  // 111: a CSV file into the focused node's table.
-  void mniImportDataFromCSVClick(int aTag);
+  // Each item is known by the format it writes: a CSV file, INSERT statements or a
+  // JSON file of the focused node's table. Other formats have no item.
+  void mniExportDataAsCSVClick(TSQLTaskDataTransporterFormat aFormat);
+  // A CSV file (the one format offered) into the focused node's table.
+  void mniImportDataFromCSVClick(TSQLTaskDataTransporterFormat aFormat);
   void mniExportDataAsCSV2Click() {}
   // A new database entered for the focused node's server; see RegisterDatabase.
   void mniRegisterdatabaseClick();

@@ -92,7 +92,7 @@ void TframeObjectBrowser::TransporterResponse(std::unique_ptr<TSQLTaskDataTransp
   PostMainWindow(qemsg::WM_MAIN_SHOW_FILE_IN_FOLDER, 0, 0, std::move(show));
 }
 
-void TframeObjectBrowser::mniExportDataAsCSVClick(int aTag) {
+void TframeObjectBrowser::mniExportDataAsCSVClick(TSQLTaskDataTransporterFormat aFormat) {
   QTreeWidgetItem *node = FocusedNode();
   if (!node) return;
   const TObjectBrowserNodeData &data = *NodeData(node);
@@ -100,18 +100,18 @@ void TframeObjectBrowser::mniExportDataAsCSVClick(int aTag) {
   const QString caption = QStringLiteral("Export \"%1\" to").arg(data.ObjectName());
   QString fileName, tableName;
   const TSQLTaskDataTransporterDataDefinition *definition = nullptr;
-  switch (aTag) {
-    case 111:
+  switch (aFormat) {
+    case TF::tfFileCSV:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("CSV filename"), true, fileName, definition)) return;
       NewExportRequest(connection, TF::tfFileCSV, data.SchemaName(), data.ObjectName(), fileName, definition);
       break;
-    case 112:
+    case TF::tfSQLInsert:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("Insert into tablename"), QStringLiteral("CSV filename"),
                                QStringLiteral("Data definition"), true, tableName, fileName, definition))
         return;
       NewExportRequest(connection, TF::tfSQLInsert, data.SchemaName(), data.ObjectName(), fileName, definition, tableName);
       break;
-    case 113:
+    case TF::tfFileJSON:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("JSON filename"), true, fileName, definition)) return;
       NewExportRequest(connection, TF::tfFileJSON, data.SchemaName(), data.ObjectName(), fileName, definition);
       break;
@@ -120,9 +120,9 @@ void TframeObjectBrowser::mniExportDataAsCSVClick(int aTag) {
   }
 }
 
-void TframeObjectBrowser::mniImportDataFromCSVClick(int aTag) {
+void TframeObjectBrowser::mniImportDataFromCSVClick(TSQLTaskDataTransporterFormat aFormat) {
   QTreeWidgetItem *node = FocusedNode();
-  if (!node || aTag != 111) return;
+  if (!node || aFormat != TF::tfFileCSV) return;
   const TObjectBrowserNodeData &data = *NodeData(node);
   const TrdbmsConnection &connection = CheckedConnection(data);
   QString fileName;

@@ -31,8 +31,6 @@
 #include "dialogs/frm.modal.h"
 #include "looks/dm.LookAndFeel.h"
 #include "worker/rdbms.SQL.IPC.Classes.h"
-#include "worker/rdbms.SQL.manager.h"
-#include "worker/rdbms.SQL.manager.messages.h"
 
 namespace {
 

@@ -17,26 +17,16 @@
 #include <exception>
 
 #include "editor/QueryEditor.Utils.h"
-#include "editor/editor.options.h"
 #include "editor/frm.findreplace.h"
 #include "dbclient/dbc.connection.h"
 #include "records/main.window.messages.h"
 #include "looks/dm.Images.h"
 #include "looks/status.panel.h"
-#include "results/dm.EditRepository.h"
-#include "results/results.messages.h"
-#include "results/results.pane.h"
-#include "text/utils.strings.h"
-#include "worker/rdbms.SQL.manager.h"
 
 namespace {
 
 int gEditorCount = 0;
 
-TframeQueryEditor::TWorkerRequester &WorkerRequester() {
-  static TframeQueryEditor::TWorkerRequester requester;
-  return requester;
-}
 const QColor kRed(255, 0, 0);
 
 
@@ -44,7 +34,7 @@ const QColor kRed(255, 0, 0);
 
 // ------------------------------------------------------------------ frame
 
-TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
+TframeQueryEditor::TframeQueryEditor(QWidget *aParent, std::unique_ptr<ISQLWorkerChannel> aChannel)
     : QWidget(aParent),
       fServer(std::make_unique<TrdbmsConnectionParams_Server>()),
       fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()) {
@@ -76,7 +66,7 @@ TframeQueryEditor::TframeQueryEditor(QWidget *aParent)
   SetupMenus();
   SetupCompletion();
   ConnectButtons();
-  SetupWorker();
+  SetupWorker(std::move(aChannel));
 
   pgQueryEditor->setTabVisible(0, false);
   pgQueryEditor->setCurrentIndex(1);
@@ -96,7 +86,7 @@ TframeQueryEditor::~TframeQueryEditor() {
   // by the messaging layer. The worker served only this editor, so it ends too;
   // a statement still running is cancelled first, as the worker would otherwise sit
   // in it (and the server go on running it) until it finished by itself.
-  if (fRunning && fConnectionAbortToken) fConnectionAbortToken->abort();
+  if (fRunning) fWorker->Abort();
   fWorker.reset();
   tmElapsedTime->stop();
   disconnect(tsResult, nullptr, this, nullptr);
@@ -241,27 +231,22 @@ void TframeQueryEditor::SetupMenus() {
   pmEditor->addSeparator();
   QMenu *exportMenu = pmEditor->addMenu(icon(qiExport), QStringLiteral("Export"));
   QMenu *toFile = exportMenu->addMenu(QStringLiteral("To file"));
+  using TF = TSQLTaskDataTransporterFormat;
   const struct {
     const char *name, *caption;
-    int tag;
-  } exports[] = {{"mniEditor_Export_ToFile_AsCSV", "As CSV", 111},
-                 {"mniEditor_Export_ToFile_AsSQLInsert", "As SQL Insert", 112},
-                 {"mniEditor_Export_ToFile_AsJSON", "As JSON", 113},
-                 {"mniEditor_Export_ToFile_AsNamedBlob", "As named BLOB", 114}};
-  for (const auto &x : exports) {
-    QAction *a = add(toFile, x.name, x.caption, QKeySequence(), -1, [this, tag = x.tag] {
-      mniEditor_Export_ToFile_Click(tag);
+    TF format;
+  } exports[] = {{"mniEditor_Export_ToFile_AsCSV", "As CSV", TF::tfFileCSV},
+                 {"mniEditor_Export_ToFile_AsSQLInsert", "As SQL Insert", TF::tfSQLInsert},
+                 {"mniEditor_Export_ToFile_AsJSON", "As JSON", TF::tfFileJSON},
+                 {"mniEditor_Export_ToFile_AsNamedBlob", "As named BLOB", TF::tfFileNamedBlob}};
+  for (const auto &x : exports)
+    add(toFile, x.name, x.caption, QKeySequence(), -1, [this, format = x.format] {
+      mniEditor_Export_ToFile_Click(format);
     });
-    a->setData(x.tag);
-  }
 
 }
 
 // ------------------------------------------------------------------ links
-
-TframeQueryEditor::TWorkerRequester TframeQueryEditor::SetWorkerRequester(TWorkerRequester aRequester) {
-  return std::exchange(WorkerRequester(), std::move(aRequester));
-}
 
 bool TframeQueryEditor::InTab(int *aIndex) const {
   for (const QWidget *w = this; w; w = w->parentWidget()) {
@@ -295,12 +280,8 @@ void TframeQueryEditor::BindData(const TrdbmsConnectionParams_Server &aServer,
   UpdateStatusBar({{sbpServer, fServer->Name()}, {sbpDatabase, fDatabase->Name}, {sbpUser, fDatabase->Username}});
 }
 
-void TframeQueryEditor::SetupWorker() {
-  // The requester is looked up when the worker is asked for, so that a replaced one
-  // serves editors made before.
-  fWorker = std::make_unique<TSQLWorkerClient>(NewSQLWorkerChannel([](msg::WindowHandle aWindow) {
-    return WorkerRequester() ? WorkerRequester()(aWindow) : RequestSQLWorker(aWindow);
-  }));
+void TframeQueryEditor::SetupWorker(std::unique_ptr<ISQLWorkerChannel> aChannel) {
+  fWorker = std::make_unique<TSQLWorkerClient>(std::move(aChannel));
   TSQLWorkerClient &w = *fWorker;
   w.OnWorkerStarted = [this](msg::ThreadId) { OnWorkerStarted(); };
   w.OnState = [this](TSQLWorkerTask aTask) { OnWorkerState(aTask); };
@@ -330,10 +311,9 @@ void TframeQueryEditor::SendConnectRequest() {
 }
 
 void TframeQueryEditor::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest) {
-  fConnectionAbortToken.reset();
+  // The client has kept the connection's stop flag for Stop.
   if (!aRequest) return;
   if (aRequest->Success) {
-    fConnectionAbortToken = aRequest->AbortToken;
     RequestObjectNames();
     LoadPendingContent();
   } else {
@@ -494,11 +474,12 @@ void TframeQueryEditor::QueryRunEnded(const TResultsPane::TShown &aShown) {
   tmElapsedTime->stop();
   UpdateRunButtons();
   if (!aShown.Answered) return;
-  UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aShown.RunElapsedTime)}});
-  if (aShown.RunSucceeded)
+  if (aShown.RunSucceeded) {
     ShowResultsOutcome(aShown);
-  else
+  } else {
+    UpdateStatusBar({{sbpElapsedTime, FormatElapsedTime(aShown.RunElapsedTime)}});
     SetTabStatus(TQueryEditorTabStatus::Failed);
+  }
 }
 
 void TframeQueryEditor::OnScriptAnswer(std::unique_ptr<TrdbmsSQLIPCScriptExecution> aRequest) {
@@ -523,7 +504,7 @@ void TframeQueryEditor::ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest) 
 }
 
 void TframeQueryEditor::AbortQuery() {
-  if (!fConnectionAbortToken) {
+  if (!fWorker->Connected()) {
     AddErrorMessage(QStringLiteral("Cannot send abort command: Unassigned connection"));
     return;
   }
@@ -532,7 +513,7 @@ void TframeQueryEditor::AbortQuery() {
   QString step = QStringLiteral("Confirming connection");
   try {
     step = QStringLiteral("Calling abort job");
-    if (!fConnectionAbortToken->abort()) throw std::runtime_error("the connection is closed");
+    if (!fWorker->Abort()) throw std::runtime_error("the connection is closed");
     AddInfoMessage(QStringLiteral("Attempting to abort. Please wait..."));
   } catch (const std::exception &e) {
     AddErrorMessage(QStringLiteral("Cannot send abort command - %1 : %2 ").arg(step, QString::fromUtf8(e.what())));
@@ -578,15 +559,17 @@ QString TframeQueryEditor::StatusPanelText(int aPanel) const {
 
 void TframeQueryEditor::RemoveResults() { tsResult->Clear(); }
 
-void TframeQueryEditor::ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest) {
-  ShowResultsOutcome(tsResult->Show(aRequest));
-}
-
 void TframeQueryEditor::ShowResultsOutcome(const TResultsPane::TShown &aShown) {
   pgQueryEditor->setTabVisible(0, false);
   if (!aShown.Completed) {
-    // The run has ended: the tab must not go on showing a running request.
+    // The run has ended: the tab must not go on showing a running request. The
+    // grids made before the failure stay, the first of them in front.
     SetTabStatus(TQueryEditorTabStatus::Failed);
+    std::vector<std::pair<TQueryEditorStatusBarPanel, QString>> parts{
+        {sbpElapsedTime, FormatElapsedTime(aShown.RunElapsedTime)}};
+    if (const TgrdResultViewData *first = tsResult->ViewData(0))
+      parts.push_back({sbpRecordCount, FormatRecordCount(first->RecordCount)});
+    UpdateStatusBar(parts);
     if (tsResult->Count() > 0) pgQueryEditor->setTabVisible(0, true);
     return;
   }

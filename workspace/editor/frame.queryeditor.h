@@ -106,7 +106,9 @@ struct TQueryEditorDesktopData {
 class TframeQueryEditor : public QWidget {
   Q_OBJECT
  public:
-  explicit TframeQueryEditor(QWidget *aParent = nullptr);
+  // aChannel: where the editor's SQL worker comes from; the program's SQL manager
+  // unless given.
+  explicit TframeQueryEditor(QWidget *aParent = nullptr, std::unique_ptr<ISQLWorkerChannel> aChannel = nullptr);
   ~TframeQueryEditor() override;
 
   msg::WindowHandle Handle() const { return fWorker ? fWorker->Handle() : 0; }
@@ -119,7 +121,7 @@ class TframeQueryEditor : public QWidget {
   void LoadPendingContent();
   void RequestObjectCode();
   msg::ThreadId SQLWorkerID() const { return fWorker ? fWorker->Worker() : 0; }
-  bool Connected() const { return bool(fConnectionAbortToken); }
+  bool Connected() const { return fWorker && fWorker->Connected(); }
 
   // --- running
   void ExecuteQuery(TrdbmsQueryExecutionMode aMode);
@@ -139,9 +141,7 @@ class TframeQueryEditor : public QWidget {
   bool ModifiedMarkShown() const { return fModifiedMark; }
 
   // --- results and messages (the grids and their row commands are the pane's,
-  // tsResult; the messages are mmMessages)
-  // Shows a run's results in the pane, then the run's state in the status bar and tab.
-  void ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest);
+  // tsResult, which shows a run's answer; the messages are mmMessages)
   void AddErrorMessage(const QString &aText);
   void AddInfoMessage(const QString &aText);
   void AddMessage(bool aIsInfo, const QString &aText);
@@ -199,8 +199,9 @@ class TframeQueryEditor : public QWidget {
   void edtEditorDropFiles(const QStringList &aFileNames);
   void pmEditorPopup();
   void UpdateOpenMenuItems();
-  // Tags 111 to 114.
-  void mniEditor_Export_ToFile_Click(int aTag);
+  // Each item of Export > To file is known by the format it writes: CSV, SQL INSERT
+  // statements, JSON or named BLOB files. Other formats have no item.
+  void mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat aFormat);
   void ExportToFile(TSQLTaskDataTransporterFormat aFormat, const QString &aFileName,
                     const TSQLTaskDataTransporterDataDefinition *aDataDefinition, const QString &aTableName);
   void OpenSelection(int aKind);  // 0 tab, 1 floating, 2 linked floating
@@ -220,9 +221,6 @@ class TframeQueryEditor : public QWidget {
   bool HandleEditorKey(int aKey, Qt::KeyboardModifiers aModifiers);
 
   // --- replaceable links, for the program and for tests
-  // Asks the SQL manager for a worker for a window; false when there is none to ask.
-  using TWorkerRequester = std::function<bool(msg::WindowHandle)>;
-  static TWorkerRequester SetWorkerRequester(TWorkerRequester aRequester);
   // Asks for a query file to open (aSave false) or save; empty when cancelled.
   using TFileDialog = std::function<QString(QWidget *, bool aSave)>;
   static TFileDialog SetFileDialog(TFileDialog aDialog);
@@ -256,7 +254,7 @@ class TframeQueryEditor : public QWidget {
   void EditorFileNameChanged();
 
  private:
-  void SetupWorker();
+  void SetupWorker(std::unique_ptr<ISQLWorkerChannel> aChannel);
   void OnWorkerStarted();
   void OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aRequest);
   void OnIntelliSense(std::unique_ptr<TrdbmsSQLIPCIntelliSenseObjects> aRequest);
@@ -270,9 +268,11 @@ class TframeQueryEditor : public QWidget {
   bool Sent(TSQLWorkerPost aPost);
   void SendQueryRequest(TrdbmsQueryExecutionMode aMode, const QString &aSQL);
   void SendScriptRequest(const QString &aSQL);
-  // A query run has ended and the pane has shown what came back.
+  // A query run has ended and the pane has shown what came back: the one way a run's
+  // answer reaches the editor.
   void QueryRunEnded(const TResultsPane::TShown &aShown);
-  // The run's state, elapsed time and record count from what the pane showed.
+  // The run's state, elapsed time and record count from what the pane showed, each
+  // written once.
   void ShowResultsOutcome(const TResultsPane::TShown &aShown);
   void ShowActiveResult(const TgrdResultViewData *aData);
   void ShowScriptAnswer(TrdbmsSQLIPCScriptExecution &aRequest);
@@ -295,9 +295,6 @@ class TframeQueryEditor : public QWidget {
   int fDefaultFileNumber = 0;
   TQueryFileEncoding fFileEncoding = TQueryFileEncoding::Utf8;
   bool fRunning = false;
-  // Shared with the worker's connection; aborting through it after the worker has
-  // dropped the connection does nothing.
-  std::shared_ptr<dbc::CancelToken> fConnectionAbortToken;
   TfrmFindReplace *fFindReplace;
   TQueryEditorCompletion *fCompletion = nullptr;  // a child object
   TQueryEditorContent fContentToLoad = ecFilename;

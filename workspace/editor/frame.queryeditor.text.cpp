@@ -23,7 +23,6 @@
 #include "editor/editor.options.h"
 #include "editor/frame.queryeditor.h"
 #include "editor/frm.findreplace.h"
-#include "editor/query.file.h"
 #include "records/main.window.messages.h"
 #include "transferwindows/workspace.transfers.h"
 
@@ -505,26 +504,26 @@ void TframeQueryEditor::OpenSelection(int aKind) {
   PostMainWindow(qemsg::WM_MAIN_NEW_QUERY_EDITOR, 0, lParam, std::move(request));
 }
 
-void TframeQueryEditor::mniEditor_Export_ToFile_Click(int aTag) {
+void TframeQueryEditor::mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat aFormat) {
   QString fileName, tableName;
   const TSQLTaskDataTransporterDataDefinition *definition = nullptr;
   const QString caption = QStringLiteral("Export to file");
-  switch (aTag) {
-    case 111:
+  switch (aFormat) {
+    case TSQLTaskDataTransporterFormat::tfFileCSV:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("CSV filename"), true, fileName, definition)) return;
       ExportToFile(TSQLTaskDataTransporterFormat::tfFileCSV, fileName, definition, QString());
       break;
-    case 112:
+    case TSQLTaskDataTransporterFormat::tfSQLInsert:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("Insert into tablename"), QStringLiteral("Filename"),
                                QStringLiteral("Data definition"), true, tableName, fileName, definition))
         return;
       ExportToFile(TSQLTaskDataTransporterFormat::tfSQLInsert, fileName, definition, tableName);
       break;
-    case 113:
+    case TSQLTaskDataTransporterFormat::tfFileJSON:
       if (!SQLTasksDialogs.Ask(caption, QStringLiteral("JSON filename"), true, fileName, definition)) return;
       ExportToFile(TSQLTaskDataTransporterFormat::tfFileJSON, fileName, definition, QString());
       break;
-    case 114:
+    case TSQLTaskDataTransporterFormat::tfFileNamedBlob:
       ExportToFile(TSQLTaskDataTransporterFormat::tfFileNamedBlob, QString(), nullptr, QString());
       break;
     default:

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUuid>
@@ -213,7 +214,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
   sheet->setObjectName(tabName);
   fPageControl->addTab(sheet, QString());
 
-  auto *frame = new TframeQueryEditor(sheet);
+  auto *frame = new TframeQueryEditor(sheet, fWorkerChannels ? fWorkerChannels() : nullptr);
   FillWith(sheet, frame);
   frame->LinkData = tabName;
   frame->BindData(*aRequestNewEditor.Server, *aRequestNewEditor.Database);
@@ -236,7 +237,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditor(const TQueryEditorRequest
 
 TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEditorRequest &aRequestNewEditor) {
   auto *form = new TfrmFloating(fPageControl);
-  auto *frame = new TframeQueryEditor(form);
+  auto *frame = new TframeQueryEditor(form, fWorkerChannels ? fWorkerChannels() : nullptr);
   FillWith(form, frame);
   // The saved or requested bounds hold even below the editor's preferred size.
   form->layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -244,7 +245,13 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
   fFloatingForms.append(form);
   PruneClosedForms();
 
-  try {
+  {
+    // The window is shown once the steps are done, also when one fails (its error
+    // goes on to the caller).
+    const auto show = qScopeGuard([form, frame] {
+      form->show();
+      frame->edtEditor->setFocus();
+    });
     // A link to a tab that is gone would leave the window hidden for good whenever
     // another tab is shown: such a window stands alone instead.
     QString link = aRequestNewEditor.LinkedTo;
@@ -272,13 +279,7 @@ TframeQueryEditor *TFrameFactory::CreateNewQueryEditorFloating(const TQueryEdito
       PlaceOver(form, fPageControl->window());
     else
       KeepOnScreen(form, fPageControl->window());
-  } catch (...) {
-    form->show();
-    frame->edtEditor->setFocus();
-    throw;
   }
-  form->show();
-  frame->edtEditor->setFocus();
   return frame;
 }
 

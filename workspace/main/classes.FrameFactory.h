@@ -16,12 +16,16 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "connection/rdbms.connection.classes.h"
 #include "metadata/SQL.Types.h"
 #include "metadata/rdbms.schema.h"
 #include "records/classes.FrameRequest.h"
 
+class ISQLWorkerChannel;
 class QTabWidget;
 class TAppDesktopData;
 class TObjectBrowserNodeData;
@@ -48,6 +52,11 @@ class TFrameFactory : public QObject {
   // The main window's tab control; set once, before any tab is made.
   void AssignContainer(QTabWidget *aPageControl);
   QTabWidget *PageControl() const { return fPageControl; }
+
+  // Where the query editors made from now on reach their SQL worker; unset, each asks
+  // the program's SQL manager.
+  using TWorkerChannels = std::function<std::unique_ptr<ISQLWorkerChannel>()>;
+  void SetWorkerChannels(TWorkerChannels aChannels) { fWorkerChannels = std::move(aChannels); }
 
   // A new docked editor tab, made the active page. Raises when the editor cannot be
   // made (whatever was made so far stays).
@@ -121,6 +130,7 @@ class TFrameFactory : public QObject {
   QList<TframeQueryEditor *> QueryEditors() const;
 
   QTabWidget *fPageControl = nullptr;
+  TWorkerChannels fWorkerChannels;
   QMap<QString, QList<QPointer<TfrmFloating>>> fLinkedFormList;
   QList<QPointer<TfrmFloating>> fFloatingForms;
   int fLastDefaultFileNumber = 0;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -377,15 +378,12 @@ void TfrmMain::InsertGeneratedSQL(QObject *, TQueryEditorRequest *aRequest) {
     editor->InsertGeneratedSQLAtCursorPos(aRequest->Content);
     return;
   }
-  const auto contentType = aRequest->ContentType;
-  aRequest->ContentType = TQueryEditorRequestContentType::ctScript;
-  try {
-    fFrameFactory->CreateNewQueryEditor(*aRequest);
-  } catch (...) {
+  // The request is the sender's: it gets its content type back whatever happens.
+  const auto restore = qScopeGuard([aRequest, contentType = aRequest->ContentType] {
     aRequest->ContentType = contentType;
-    throw;
-  }
-  aRequest->ContentType = contentType;
+  });
+  aRequest->ContentType = TQueryEditorRequestContentType::ctScript;
+  fFrameFactory->CreateNewQueryEditor(*aRequest);
 }
 
 void TfrmMain::pcSQLExplorerChange(int aIndex) {

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <limits>
@@ -191,21 +192,20 @@ void TAppUserDesktop::DesktopSave() {
   }
 
   zyq::JsonValue desktop = zyq::JsonValue::Array();
-  try {
-    for (std::size_t i = 0; i < fList.size(); ++i) {
-      WriteFileAtomically(newFiles[i], fList[i]->fDataStream);
-      fList[i]->fDesktopFile = newFiles[i];
-      desktop.Append(ToJson(*fList[i], *fzyqCrypt));
-    }
-    if (desktop.size() > 0)
-      WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
-    else
-      DesktopDeleteFile();
-  } catch (...) {
-    // The old desktop stands; what this save wrote names nothing.
+  // Should a step fail, the old desktop stands; what this save wrote names nothing.
+  auto discard = qScopeGuard([&newFiles] {
     for (const QString &file : newFiles) RemoveFile(file);
-    throw;
+  });
+  for (std::size_t i = 0; i < fList.size(); ++i) {
+    WriteFileAtomically(newFiles[i], fList[i]->fDataStream);
+    fList[i]->fDesktopFile = newFiles[i];
+    desktop.Append(ToJson(*fList[i], *fzyqCrypt));
   }
+  if (desktop.size() > 0)
+    WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
+  else
+    DesktopDeleteFile();
+  discard.dismiss();
   const std::set<QString> kept(newFiles.begin(), newFiles.end());
   for (const QString &file : oldFiles)
     if (!kept.count(file)) RemoveFile(file);

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dbclient/dbc.connection.h"
 #include "looks/dm.Images.h"
 #include "looks/status.panel.h"
 #include "records/app.UserDesktop.h"
@@ -166,7 +167,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
 TframeDataViewer::~TframeDataViewer() {
   // A statement still running on the server is stopped before its worker ends:
   // the worker served only this viewer.
-  if (fRunning && fAbortToken) fAbortToken->abort();
+  if (fRunning) fWorker->Abort();
   fWorker.reset();
 }
 
@@ -294,7 +295,6 @@ void TframeDataViewer::OnConnection(std::unique_ptr<TrdbmsSQLIPCConnection> aReq
     return;
   }
   fConnected = true;
-  fAbortToken = aRequest->AbortToken;
   if (fRunning && !fPendingSQL.isEmpty()) SendPendingQuery();
 }
 

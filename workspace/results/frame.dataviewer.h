@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.dataset.h"
 
 #include "connection/rdbms.connection.classes.h"
@@ -109,7 +108,6 @@ class TframeDataViewer : public QWidget {
   bool fConnected = false;
   bool fRunning = false;
   QString fPendingSQL;  // waits for the worker to connect
-  std::shared_ptr<dbc::CancelToken> fAbortToken;
   std::unique_ptr<dbc::Dataset> fRows;
   TResultDatasetModel *fRowsModel = nullptr;
 };

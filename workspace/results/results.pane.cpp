@@ -99,7 +99,7 @@ TResultsPane::TShown TResultsPane::ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &a
   fMessages->ClearMessages();
   TShown shown;
   if (aRequest.Success) {
-    shown = Show(aRequest);
+    shown = ShowQueryResults(aRequest);
   } else {
     fMessages->AddErrorMessage(aRequest.ErrorMessage);
     shown.RunSucceeded = false;
@@ -133,10 +133,11 @@ TgrdResultViewData *TResultsPane::ViewData(int aIndex) const {
 QTableView *TResultsPane::ActiveView() const { return View(grdResults->currentIndex()); }
 TgrdResultViewData *TResultsPane::ActiveViewData() const { return ViewData(grdResults->currentIndex()); }
 
-TResultsPane::TShown TResultsPane::Show(TrdbmsSQLIPCQueryExecution &aRequest) {
+TResultsPane::TShown TResultsPane::ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest) {
   TShown shown;
   QString step;
   grdResults->setUpdatesEnabled(false);
+  fShowingResults = true;
   try {
     for (auto &result : aRequest.Execution->Info) {
       step = QStringLiteral("Check result dataset");
@@ -158,6 +159,7 @@ TResultsPane::TShown TResultsPane::Show(TrdbmsSQLIPCQueryExecution &aRequest) {
     fMessages->AddErrorMessage(step + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     shown.Completed = false;
   }
+  fShowingResults = false;
   grdResults->setUpdatesEnabled(true);
   return shown;
 }
@@ -222,7 +224,7 @@ void TResultsPane::AddResultMessage(const TExecutionResultDataset &aResult, bool
 }
 
 void TResultsPane::ActiveTabChanged(int aIndex) {
-  emit ActiveResultChanged(ViewData(aIndex));
+  if (!fShowingResults) emit ActiveResultChanged(ViewData(aIndex));
   RequestBestFit();
 }
 

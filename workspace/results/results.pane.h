@@ -5,8 +5,8 @@
 //
 // Bound to the editor's worker client, the pane takes the answers that are its own
 // straight from it: a query run's answer becomes grids and message lines, and the
-// SQL made from rows goes to the clipboard. The editor hears only how a run came
-// out, for its status bar and its tab.
+// SQL made from rows goes to the clipboard. The editor hears once, when the run has
+// been shown, how it came out, for its status bar and its tab.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,10 +58,12 @@ class TResultsPane : public QWidget {
   void SetRDBMSKind(TrdbmsRDBMSKind aKind) { fRDBMSKind = aKind; }
 
   // A query answer: the messages pane is cleared, then a failed request writes its
-  // error and a successful one its results (see Show).
+  // error and a successful one its results (see ShowQueryResults).
   TShown ShowQueryAnswer(TrdbmsSQLIPCQueryExecution &aRequest);
   // Makes a grid for every result that holds data and a message line for every other.
-  TShown Show(TrdbmsSQLIPCQueryExecution &aRequest);
+  // The grid that comes to the front meanwhile is not told (ActiveResultChanged): what
+  // the run came to is told once, when it has been shown.
+  TShown ShowQueryResults(TrdbmsSQLIPCQueryExecution &aRequest);
   // Removes every grid; views go before the datasets they read.
   void Clear();
   // Best fit for the grid in front, once the grids are laid out; a grid gets it the
@@ -140,6 +142,7 @@ class TResultsPane : public QWidget {
   TMessagesView *fMessages;
   TSQLWorkerClient *fWorker = nullptr;
   TRunEnded fRunEnded;
+  bool fShowingResults = false;
   std::vector<std::unique_ptr<TgrdResultViewData>> fViewDataList;
   TrdbmsRDBMSKind fRDBMSKind = 0;
 };

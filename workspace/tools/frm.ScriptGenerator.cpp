@@ -15,6 +15,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "app/application.dialogs.h"
@@ -335,13 +336,9 @@ void TfrmScriptTable::btnFinishClick() {
 TfrmScriptTable *ShowScriptGenerator(TObjectBrowserNodeData *aNodeData, QWidget *aOwner) {
   QWidget *owner = aOwner ? aOwner->window() : nullptr;
   // A window of its own that stays above the main window, which owns it.
-  auto *form = new TfrmScriptTable(owner);
-  try {
-    form->Bind(aNodeData);
-  } catch (...) {
-    delete form;
-    throw;
-  }
+  auto made = std::make_unique<TfrmScriptTable>(owner);
+  made->Bind(aNodeData);  // a form that cannot be bound goes again
+  TfrmScriptTable *form = made.release();
   // A plain window is never marked as belonging to another on X11, so the window manager
   // would let the main window cover it at the next click there; a dialog-type window is,
   // and keeps its buttons to minimise, maximise and close.

@@ -164,6 +164,7 @@ TEST_P(Worker, AStopBeforeTheWorkerTakesTheRunIsNeverLost) {
   connected = AwaitAnswer(connected);
   ASSERT_TRUE(connected && connected->Success && connected->AbortToken);
   const std::shared_ptr<dbc::CancelToken> token = connected->AbortToken;
+  ASSERT_TRUE(client.Connected()) << "the client keeps the connection's stop for its window";
 
   auto run = [&](const QString &aValue) {
     auto request = std::make_unique<TrdbmsSQLIPCQueryExecution>();
@@ -171,7 +172,7 @@ TEST_P(Worker, AStopBeforeTheWorkerTakesTheRunIsNeverLost) {
     return client.ExecuteQuery(std::move(request));
   };
   ASSERT_EQ(run(QStringLiteral("1")), TSQLWorkerPost::Posted);
-  ASSERT_TRUE(token->abort());
+  ASSERT_TRUE(client.Abort());
   held.HandOver();
   auto stopped = AwaitAnswer(answer);
   ASSERT_TRUE(stopped && stopped->Success);
@@ -182,7 +183,7 @@ TEST_P(Worker, AStopBeforeTheWorkerTakesTheRunIsNeverLost) {
   auto script = std::make_unique<TrdbmsSQLIPCScriptExecution>();
   script->Script = QStringList{One(QStringLiteral("7")) + QStringLiteral(";")};
   ASSERT_EQ(client.ExecuteScript(std::move(script)), TSQLWorkerPost::Posted);
-  ASSERT_TRUE(token->abort());
+  ASSERT_TRUE(client.Abort());
   held.HandOver();
   auto stoppedScript = AwaitAnswer(scriptAnswer);
   ASSERT_TRUE(stoppedScript);
@@ -193,7 +194,7 @@ TEST_P(Worker, AStopBeforeTheWorkerTakesTheRunIsNeverLost) {
 
   // Too late for the last run, too early for the next: the engine's cancel for it goes
   // to an idle session, and the next statement waits until it has arrived.
-  ASSERT_TRUE(token->abort());
+  ASSERT_TRUE(client.Abort());
   ASSERT_EQ(run(QStringLiteral("5")), TSQLWorkerPost::Posted);
   held.HandOver();
   auto next = AwaitAnswer(answer);

@@ -84,7 +84,7 @@ TEST(ObjectBrowserTransfers, ATableGoesToAFileAndBackAndAFailureIsShown) {
     return int(QDialog::Accepted);
   });
 
-  frame.mniExportDataAsCSVClick(111);
+  frame.mniExportDataAsCSVClick(TSQLTaskDataTransporterFormat::tfFileCSV);
   EXPECT_EQ(caption, QStringLiteral("Export \"ZQ_MOVE\" to"));
   ASSERT_TRUE(PumpUntil([&] { return !mainWindow.Shown.isEmpty() || !boxes.Texts.isEmpty(); }));
   ASSERT_EQ(mainWindow.Shown, QStringList{file}) << boxes.Texts.join(u'\n').toStdString();
@@ -96,7 +96,7 @@ TEST(ObjectBrowserTransfers, ATableGoesToAFileAndBackAndAFailureIsShown) {
   // The rows come back into the emptied table from the file.
   f->Exec("delete from ZQ_MOVE");
   mainWindow.Shown.clear();
-  frame.mniImportDataFromCSVClick(111);
+  frame.mniImportDataFromCSVClick(TSQLTaskDataTransporterFormat::tfFileCSV);
   EXPECT_EQ(caption, QStringLiteral("Import to \"ZQ_MOVE\""));
   ASSERT_TRUE(PumpUntil([&] { return Count(*f, "ZQ_MOVE") == 2 || !boxes.Texts.isEmpty(); }));
   EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'\n').toStdString();
@@ -104,7 +104,7 @@ TEST(ObjectBrowserTransfers, ATableGoesToAFileAndBackAndAFailureIsShown) {
 
   // A file that is not there: the answer is an error box.
   file = QString::fromStdString(dir.file("absent.csv"));
-  frame.mniImportDataFromCSVClick(111);
+  frame.mniImportDataFromCSVClick(TSQLTaskDataTransporterFormat::tfFileCSV);
   ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts.isEmpty(); }));
   EXPECT_TRUE(boxes.Texts.value(0).startsWith(QStringLiteral("Error: "))) << boxes.Texts.value(0).toStdString();
 

@@ -86,8 +86,7 @@ using workspace_test::FakeWorker;
 class EditorCompletion : public ::testing::Test {
  protected:
   void SetUp() override {
-    TframeQueryEditor::SetWorkerRequester([](msg::WindowHandle) { return true; });
-    editor_ = new TframeQueryEditor;
+    editor_ = new TframeQueryEditor(nullptr, std::make_unique<workspace_test::OwnWorkers>());
     tabs_.addTab(editor_, QStringLiteral("editor"));
     tabs_.show();
     msg::post_window(editor_->Handle(), sqlmsg::WM_SQLMANAGER_WORKER_STARTED, 0, worker_.id());
@@ -99,10 +98,7 @@ class EditorCompletion : public ::testing::Test {
     Answer(sqlmsg::WM_SQLIPC_CONNECTION, std::move(connect));
     worker_.Drain();  // the names request that follows a connect
   }
-  void TearDown() override {
-    ClosePopups();
-    TframeQueryEditor::SetWorkerRequester(nullptr);
-  }
+  void TearDown() override { ClosePopups(); }
 
   template <class T>
   void Answer(std::uint32_t aMessage, std::unique_ptr<T> aRequest) {

@@ -405,7 +405,7 @@ TEST(EditorText, ExportBuildsATransferRequestAndHandsItOver) {
   std::unique_ptr<TSQLTaskDataTransporterRequest> submitted;
   SetWorkspaceTransferSubmitter(
       [&](std::unique_ptr<TSQLTaskDataTransporterRequest> r) { submitted = std::move(r); });
-  editor.mniEditor_Export_ToFile_Click(112);
+  editor.mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat::tfSQLInsert);
   SetParametersDialogRunner(nullptr);
   SetWorkspaceTransferSubmitter(nullptr);
   ASSERT_TRUE(submitted);
@@ -422,7 +422,7 @@ TEST(EditorText, ExportBuildsATransferRequestAndHandsItOver) {
   submitted.reset();
   DataDefinitions.Clear();
   // Without a submitter the request is simply freed (the sanitizer sees no leak).
-  editor.mniEditor_Export_ToFile_Click(114);
+  editor.mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat::tfFileNamedBlob);
 }
 
 TEST(EditorText, CaretLineAndSelectionGoToTheMainStatusBar) {

@@ -32,6 +32,7 @@ inline void Pump() {
 }
 
 using workspace_test::FakeWorker;
+using workspace_test::OwnWorkers;
 
 // Posts an answer to the editor and lets it arrive.
 template <class T>
@@ -48,8 +49,7 @@ struct ConnectedEditor {
   std::shared_ptr<dbc::CancelToken> token = std::make_shared<dbc::CancelToken>();
 
   explicit ConnectedEditor(bool aConnect = true) {
-    TframeQueryEditor::SetWorkerRequester([](msg::WindowHandle) { return true; });
-    editor = new TframeQueryEditor;
+    editor = new TframeQueryEditor(nullptr, std::make_unique<OwnWorkers>());
     tabs.addTab(editor, QStringLiteral("editor"));
     msg::post_window(editor->Handle(), sqlmsg::WM_SQLMANAGER_WORKER_STARTED, 0, worker.id());
     Pump();
@@ -61,7 +61,6 @@ struct ConnectedEditor {
     }
     worker.Drain();
   }
-  ~ConnectedEditor() { TframeQueryEditor::SetWorkerRequester(nullptr); }
 };
 
 }  // namespace qe_test

@@ -330,6 +330,33 @@ TEST(QueryEditor, FailedRequestShowsItsErrorAndTheFailedStatus) {
   EXPECT_TRUE(e.editor->btnRunQuery->isEnabled());
 }
 
+// A run's answer enters the editor once: the grids made on the way report nothing to
+// the status bar, and the tab hears once how the run ended.
+TEST(QueryEditor, ARunsAnswerReachesTheEditorOnce) {
+  ConnectedEditor e;
+  e.editor->edtEditor->setText(QStringLiteral("update t; select 2"));
+  KeyClick(e.editor->edtEditor, Qt::Key_F5);
+  auto request = e.worker.Next<TrdbmsSQLIPCQueryExecution>(sqlmsg::WM_SQLIPC_QUERY_EXECUTION);
+  ASSERT_TRUE(request);
+  int gridReports = 0;
+  std::vector<TQueryEditorTabStatus> tab;
+  QObject::connect(e.editor->tsResult, &TResultsPane::ActiveResultChanged,
+                   [&](const TgrdResultViewData *) { ++gridReports; });
+  QObject::connect(e.editor, &TframeQueryEditor::TabStatusChanged,
+                   [&](TQueryEditorTabStatus aStatus) { tab.push_back(aStatus); });
+  request->Success = true;
+  request->ElapsedTime = 9000;
+  AddResult(*request, nullptr, true, 3, QString(), 1000);
+  AddResult(*request, Fixture(), true, 2, QString(), 2000);
+  Answer(*e.editor, sqlmsg::WM_SQLIPC_QUERY_EXECUTION, std::move(request));
+  ASSERT_EQ(e.editor->tsResult->Count(), 1);
+  EXPECT_EQ(gridReports, 0);
+  EXPECT_EQ(tab, std::vector<TQueryEditorTabStatus>{TQueryEditorTabStatus::Done});
+  // The figures of the run's first result, not those of its first grid.
+  EXPECT_EQ(e.editor->StatusPanelText(1), QStringLiteral("00:00:01.000"));
+  EXPECT_EQ(e.editor->StatusPanelText(2), QStringLiteral("           3"));
+}
+
 TEST(QueryEditor, SwitchingResultTabsShowsEachOnesFigures) {
   ConnectedEditor e;
   RunAndAnswer(e, QStringLiteral("select 1; select 2"), [](TrdbmsSQLIPCQueryExecution &r) {

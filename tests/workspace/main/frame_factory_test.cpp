@@ -46,10 +46,10 @@ class FrameFactory : public ::testing::Test {
     return qobject_cast<TfrmFloating *>(frame->window());
   }
 
-  NoWorkers noWorkers;
   MessageBoxes boxes;
   QTabWidget tabs;
   TFrameFactory factory;
+  NoWorkers noWorkers{factory};
 };
 
 TEST_F(FrameFactory, NewEditorsGetDistinctTabNamesOfTheGuidForm) {

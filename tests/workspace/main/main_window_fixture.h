@@ -16,6 +16,7 @@
 #include "app/application.dialogs.h"
 #include "connection/rdbms.connection.parameters.h"
 #include "editor/frame.queryeditor.h"
+#include "main/classes.FrameFactory.h"
 #include "main/frm.main.h"
 #include "support/test_servers.h"
 #include "workspace/workspace_test_support.h"
@@ -31,32 +32,40 @@ class MessageBoxes : public workspace_test::MessageBoxes {
   MessageBoxes() : workspace_test::MessageBoxes(mrYes) {}
 };
 
-// Editors made while it lives ask no SQL manager for a worker.
+// From its making on, the editors a factory makes ask no SQL manager for a worker.
 class NoWorkers {
  public:
-  NoWorkers() { previous_ = TframeQueryEditor::SetWorkerRequester([](msg::WindowHandle) { return true; }); }
-  ~NoWorkers() { TframeQueryEditor::SetWorkerRequester(std::move(previous_)); }
-
- private:
-  TframeQueryEditor::TWorkerRequester previous_;
+  explicit NoWorkers(TFrameFactory &aFactory) {
+    aFactory.SetWorkerChannels([] { return std::make_unique<workspace_test::OwnWorkers>(); });
+  }
 };
+
+// Whether the editors of a window under test get workers from its SQL manager.
+enum class Workers { FromManager, None };
 
 // The folders of one run of the program: the connection list and the desktop.
 class ProgramFolders {
  public:
-  ProgramFolders()
+  explicit ProgramFolders(Workers aWorkers = Workers::FromManager)
       : listFile(QString::fromStdString(dir_.file("explorer.cnn.cfg"))),
         desktopPath(QString::fromStdString(dir_.file("desktop"))),
-        previousListFile_(ConnectionParams.Filename()) {}
+        previousListFile_(ConnectionParams.Filename()),
+        workers_(aWorkers) {}
   ~ProgramFolders() {
     ConnectionParams.ServerList().clear();
     ConnectionParams.SetFilename(previousListFile_);
   }
   std::string file(const std::string &aName) const { return dir_.file(aName); }
 
+  // A main window on these folders, not shown yet.
+  std::unique_ptr<TfrmMain> Make() const {
+    auto window = std::make_unique<TfrmMain>(listFile, desktopPath);
+    if (workers_ == Workers::None) NoWorkers{*window->FrameFactory()};
+    return window;
+  }
   // A main window on these folders, shown and settled.
   std::unique_ptr<TfrmMain> Start() const {
-    auto window = std::make_unique<TfrmMain>(listFile, desktopPath);
+    auto window = Make();
     window->show();
     Pump();
     return window;
@@ -71,6 +80,7 @@ class ProgramFolders {
 
  private:
   QString previousListFile_;
+  Workers workers_;
 };
 
 // Numbers in the test's expectations are written the English way.

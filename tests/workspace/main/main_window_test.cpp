@@ -54,10 +54,9 @@ QJsonArray SavedDesktop(const QString &aDesktopPath) {
 
 class MainWindow : public ::testing::Test {
  protected:
-  NoWorkers noWorkers;
   MessageBoxes boxes;
   EnglishLocale english;
-  ProgramFolders folders;
+  ProgramFolders folders{Workers::None};
 };
 
 TEST_F(MainWindow, StartsWithItsCaptionLayoutAndObjectBrowser) {
@@ -426,7 +425,7 @@ TEST_F(MainWindow, ASecondStartWakesTheRunningWindowAndEnds) {
   TSingleTrayApplicationInstance instance(QString::fromStdString(runtime.path()));
   ASSERT_TRUE(instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1));
   ApplicationInstance = &instance;
-  auto window = std::make_unique<TfrmMain>(folders.listFile, folders.desktopPath);
+  auto window = folders.Make();
   window->showMinimized();
   Pump();
   std::uint64_t handle = 0;

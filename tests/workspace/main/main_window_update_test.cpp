@@ -41,9 +41,8 @@ class RefusingService {
 class MainWindowUpdate : public ::testing::Test {
  protected:
   RefusingService service;
-  NoWorkers noWorkers;
   MessageBoxes boxes;
-  ProgramFolders folders;
+  ProgramFolders folders{Workers::None};
 
   void Notice(TfrmMain &aWindow, TzyqApplicationUpdateState aState) {
     msg::post_window(aWindow.Handle(), WM_APPUPDATE_STATE, 0, aState);

@@ -206,7 +206,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
 
   file = QString::fromStdString(dir.file("short.csv"));
   editor.edtEditor->setText(QStringLiteral("select g as n from generate_series(1, 3000) g"));
-  editor.mniEditor_Export_ToFile_Click(111);
+  editor.mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat::tfFileCSV);
   ASSERT_TRUE(PumpUntil([&] { return statusOf(0) == QLatin1String("Done") || statusOf(0) == QLatin1String("Error"); }));
   if (statusOf(0) == QLatin1String("Error"))
     ZELQO_SERVER_UNREACHABLE("PostgreSQL", monitor.DataSource().List()[0]->ErrMsg.toStdString());
@@ -218,7 +218,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
   file = QString::fromStdString(dir.file("long.csv"));
   zelqo_test::SourceGate gate;
   editor.edtEditor->setText(gate.Query(10000, 5000));
-  editor.mniEditor_Export_ToFile_Click(111);
+  editor.mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat::tfFileCSV);
   auto running = [&] {
     statusOf(1);
     auto &list = monitor.DataSource().List();
