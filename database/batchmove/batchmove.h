@@ -129,6 +129,10 @@ class Reader {
   virtual const ValueFormats *Formats() const { return nullptr; }
   // The connection the rows are read from, if any.
   virtual const dbc::Connection *SourceConnection() const { return nullptr; }
+  // Called before Open when the writer writes on SourceConnection(): the reader then
+  // reads on a session of its own with the same settings. Fails for a reader that
+  // cannot.
+  virtual void ReadOnOwnSession();
 };
 
 class Writer {
@@ -147,6 +151,8 @@ class Writer {
   void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
   // The connection the reader reads from (null: none); set before Open.
   void SetSourceConnection(const dbc::Connection *aConnection) { fSourceConnection = aConnection; }
+  // The connection the rows are written on, if any.
+  virtual const dbc::Connection *TargetConnection() const { return nullptr; }
 
  protected:
   // A source text for a column of aTarget's type, in ISO form. Fails naming the row
@@ -181,10 +187,15 @@ class QueryReader : public Reader {
   const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
   void Close() override;
   void Cancel() noexcept override;
-  const dbc::Connection *SourceConnection() const override { return &fConnection; }
+  const dbc::Connection *SourceConnection() const override { return fConnection; }
+  // Opens a connection of its own with the given one's settings; the statement sees
+  // what that session sees: committed rows, and none of the given session's
+  // temporary tables.
+  void ReadOnOwnSession() override;
 
  private:
-  dbc::Connection &fConnection;
+  dbc::Connection *fConnection;
+  std::unique_ptr<dbc::Connection> fOwnConnection;  // declared before the query that uses it
   std::unique_ptr<dbc::Query> fQuery;
   std::string fSQL;
   std::int64_t fRowsetSize;
@@ -277,6 +288,7 @@ class TableWriter : public Writer {
   void Commit() override;
   void Finish() override;
   void Abandon() noexcept override;
+  const dbc::Connection *TargetConnection() const override { return &fConnection; }
 
  private:
   enum class Way { Copy, ManyRows, OneRow };
