@@ -4,8 +4,10 @@
 // every CommitCount rows and an abort that takes effect at the next row.
 //
 // Readers: a dataset, a query on a connection (read in steps, so a large result
-// never sits in memory as a whole), a delimited or fixed-width text file (read a
-// piece at a time), a JSON file. Writers: a dataset, a table on a connection (rows
+// never sits in memory as a whole; when the writer writes on the same connection, the
+// query runs on a session of its own, since the writer's statements would drop the
+// rows not read yet), a delimited or fixed-width text file (read a piece at a time),
+// a JSON file. Writers: a dataset, a table on a connection (rows
 // sent in batches where the engine allows), a delimited or fixed-width text file, a
 // JSON file.
 //
