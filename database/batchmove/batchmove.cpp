@@ -86,6 +86,12 @@ QString ErrorMessage(const std::exception &aError) {
 }
 
 Reader::~Reader() = default;
+
+void Reader::ReadOnOwnSession() {
+  Fail(QStringLiteral("The reader cannot read apart from the writer's connection, and a connection serves one "
+                      "statement at a time: the rows not read before the first write would be lost"));
+}
+
 Writer::~Writer() = default;
 
 std::string_view Writer::SourceText(std::string_view aText, const dbc::FieldDef &aTarget, std::string &aBuffer) const {
@@ -112,6 +118,11 @@ void BatchMove::Execute() {
   bool writerOpen = false;
   try {
     Notify(Phase::Preparing);
+    // A connection runs one statement at a time: the writer's first statement would drop
+    // the rows of a streamed result not read yet (a whole result fetched first could
+    // outgrow memory), so the reader takes a session of its own.
+    if (reader->SourceConnection() && reader->SourceConnection() == writer->TargetConnection())
+      reader->ReadOnOwnSession();
     reader->Open();
     writer->SetSourceFormats(reader->Formats());
     writer->SetSourceConnection(reader->SourceConnection());

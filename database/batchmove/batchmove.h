@@ -4,8 +4,10 @@
 // every CommitCount rows and an abort that takes effect at the next row.
 //
 // Readers: a dataset, a query on a connection (read in steps, so a large result
-// never sits in memory as a whole), a delimited or fixed-width text file (read a
-// piece at a time), a JSON file. Writers: a dataset, a table on a connection (rows
+// never sits in memory as a whole; when the writer writes on the same connection, the
+// query runs on a session of its own, since the writer's statements would drop the
+// rows not read yet), a delimited or fixed-width text file (read a piece at a time),
+// a JSON file. Writers: a dataset, a table on a connection (rows
 // sent in batches where the engine allows), a delimited or fixed-width text file, a
 // JSON file.
 //
@@ -129,6 +131,10 @@ class Reader {
   virtual const ValueFormats *Formats() const { return nullptr; }
   // The connection the rows are read from, if any.
   virtual const dbc::Connection *SourceConnection() const { return nullptr; }
+  // Called before Open when the writer writes on SourceConnection(): the reader then
+  // reads on a session of its own with the same settings. Fails for a reader that
+  // cannot.
+  virtual void ReadOnOwnSession();
 };
 
 class Writer {
@@ -147,6 +153,8 @@ class Writer {
   void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
   // The connection the reader reads from (null: none); set before Open.
   void SetSourceConnection(const dbc::Connection *aConnection) { fSourceConnection = aConnection; }
+  // The connection the rows are written on, if any.
+  virtual const dbc::Connection *TargetConnection() const { return nullptr; }
 
  protected:
   // A source text for a column of aTarget's type, in ISO form. Fails naming the row
@@ -181,10 +189,15 @@ class QueryReader : public Reader {
   const dbc::Dataset *NextRows(std::int64_t aMaxRows) override;
   void Close() override;
   void Cancel() noexcept override;
-  const dbc::Connection *SourceConnection() const override { return &fConnection; }
+  const dbc::Connection *SourceConnection() const override { return fConnection; }
+  // Opens a connection of its own with the given one's settings; the statement sees
+  // what that session sees: committed rows, and none of the given session's
+  // temporary tables.
+  void ReadOnOwnSession() override;
 
  private:
-  dbc::Connection &fConnection;
+  dbc::Connection *fConnection;
+  std::unique_ptr<dbc::Connection> fOwnConnection;  // declared before the query that uses it
   std::unique_ptr<dbc::Query> fQuery;
   std::string fSQL;
   std::int64_t fRowsetSize;
@@ -277,6 +290,7 @@ class TableWriter : public Writer {
   void Commit() override;
   void Finish() override;
   void Abandon() noexcept override;
+  const dbc::Connection *TargetConnection() const override { return &fConnection; }
 
  private:
   enum class Way { Copy, ManyRows, OneRow };

@@ -92,9 +92,18 @@ const dbc::Dataset *DatasetReader::NextRows(std::int64_t) {
 }
 
 QueryReader::QueryReader(dbc::Connection &aConnection, std::string aSQL, std::int64_t aRowsetSize)
-    : fConnection(aConnection), fQuery(std::make_unique<dbc::Query>(aConnection)), fSQL(std::move(aSQL)), fRowsetSize(aRowsetSize) {}
+    : fConnection(&aConnection), fQuery(std::make_unique<dbc::Query>(aConnection)), fSQL(std::move(aSQL)), fRowsetSize(aRowsetSize) {}
 
 QueryReader::~QueryReader() = default;
+
+void QueryReader::ReadOnOwnSession() {
+  if (fOwnConnection) return;
+  auto own = std::make_unique<dbc::Connection>(fConnection->params(), fConnection->driver_id());
+  own->open();
+  fQuery = std::make_unique<dbc::Query>(*own);
+  fOwnConnection = std::move(own);
+  fConnection = fOwnConnection.get();
+}
 
 void QueryReader::Open() {
   fQuery->set_sql(fSQL);
@@ -115,7 +124,7 @@ void QueryReader::Close() { fQuery->close(); }
 
 // The server stops sending the rest of the result instead of the client reading it
 // to its end.
-void QueryReader::Cancel() noexcept { fConnection.cancel_token()->abort(); }
+void QueryReader::Cancel() noexcept { fConnection->cancel_token()->abort(); }
 
 // A text file decoded a piece at a time, in the encoding its byte-order mark names,
 // else in the one given (UTF-8 by default).

@@ -747,10 +747,23 @@ bool Query::advance_to_rows() {
 }
 
 bool Query::fetch_next_rows() {
-  if (!active_ || !more_rows_ || !connection_.is_current_statement(statement_id_)) {
+  if (!active_ || !more_rows_) {
     more_rows_ = false;
     dataset_ = dataset_.clone_structure();
     return false;
+  }
+  if (!connection_.is_current_statement(statement_id_)) {
+    // Another statement on the connection (or a new session) dropped the rows not read
+    // yet: ending here as if the row set were complete would lose them unseen.
+    dataset_ = Dataset();
+    active_ = false;
+    more_rows_ = false;
+    running_ = false;
+    throw_if_aborted();
+    throw Error::make(kErrorUsage,
+                      "The rest of the row set was dropped: another statement ran on the connection before "
+                      "its rows were all read",
+                      ErrorKind::Other);
   }
   Session &s = connection_.session();
   try {

@@ -373,6 +373,8 @@ class Query {
   // in memory as a whole.
   void set_rowset_size(std::int64_t rows) { rowset_size_ = rows < 0 ? 0 : rows; }
   // The next step of the current row set; false (dataset empty) once it is read.
+  // Raises when another statement on the connection has dropped the rows still unread
+  // (a connection runs one text at a time): the row set is then not whole.
   bool fetch_next_rows();
 
   bool active() const { return active_; }

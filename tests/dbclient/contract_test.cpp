@@ -177,6 +177,40 @@ TEST_P(Contract, NullIsNotEmptyAndParametersAreNeverSpliced) {
   EXPECT_EQ(seen, 3);
 }
 
+// A row set read in steps whose rest another statement on the connection dropped says
+// so at the next step, rather than end as if it were complete.
+TEST_P(Contract, AStepAfterAnotherStatementDroppedTheRestRaises) {
+  CreateTable();
+  created_ = true;
+  for (int i = 1; i <= 5; ++i) Run("insert into zq_contract(id, name) values (" + std::to_string(i) + ", 'n')");
+  dbc::Query rows(*conn_);
+  rows.set_sql("select id from zq_contract order by id");
+  rows.set_rowset_size(2);
+  rows.open();
+  ASSERT_EQ(rows.dataset().row_count(), 2);
+  ASSERT_TRUE(rows.fetch_next_rows());
+  EXPECT_EQ(rows.dataset().as_string(0, 0), "3");
+
+  dbc::Query other(*conn_);
+  other.set_sql(spec().select_one("7"));
+  other.open();
+  EXPECT_EQ(other.dataset().as_string(0, 0), "7");
+  try {
+    rows.fetch_next_rows();
+    FAIL() << "the dropped rows were not reported";
+  } catch (const dbc::Error &e) {
+    EXPECT_NE(e.message().find("dropped"), std::string::npos) << e.message();
+  }
+  EXPECT_FALSE(rows.active());
+  EXPECT_FALSE(rows.fetch_next_rows());
+  // Read to its end, a row set has nothing more to say.
+  rows.open();
+  while (rows.fetch_next_rows()) {
+  }
+  other.open();
+  EXPECT_FALSE(rows.fetch_next_rows());
+}
+
 TEST_P(Contract, MultipleResultSetsKeepResultsBeforeAnError) {
   if (spec().two_sets_sql.empty()) GTEST_SKIP() << spec().name << " has no multi-statement batches";
   CreateTable();

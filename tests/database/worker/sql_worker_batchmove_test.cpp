@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <functional>
+
 #include "database/worker/sql_worker_fixture.h"
 #include "requests/SQL.Tasks.DataTransporter.classes.h"
 #include "support/test_targets.h"
@@ -141,6 +143,88 @@ TEST_P(Worker, TheSQLWriterFillsTablesWhoseNamesNeedQuotes) {
     EXPECT_EQ(zelqo_test::Cells(*rows->Execution->Info[0]->Data), zelqo_test::Cells(*expected->Execution->Info[0]->Data));
   }
   for (const QString &drop : drops) Query(drop);
+}
+
+// A reader and a writer on the worker's one connection: the rows still unread when the
+// writer sends its first statement must arrive all the same. More rows than the
+// reader's step, a batch and a commit, so every engine's way of streaming a result is
+// in the way of the writer's statements.
+TEST_P(Worker, AReaderAndAWriterOnTheWorkersConnectionMoveEveryRow) {
+  const Engine e = GetParam().engine;
+  const QString digits = Unique("bms_d"), src = Unique("bms_src"), dst = Unique("bms_dst");
+  auto run = [&](const QString &sql) {
+    auto answer = Query(sql);
+    ASSERT_TRUE(answer && answer->Success) << sql.toStdString() << ": "
+                                           << (answer ? answer->ErrorMessage.toStdString() : "");
+  };
+  const QString columns = QStringLiteral(" (id integer not null primary key, v integer, t varchar(20))");
+  for (const QString &t : {digits, src, dst}) Query(QStringLiteral("drop table ") + t);
+  run(QStringLiteral("create table %1 (i integer)").arg(digits));
+  for (int i = 0; i < 10; ++i) run(QStringLiteral("insert into %1 values (%2)").arg(digits).arg(i));
+  run(QStringLiteral("create table ") + src + columns);
+  run(QStringLiteral("create table ") + dst + columns);
+  // 10,000 rows, with a text that differs from row to row.
+  const QString text = e == Engine::MySQL ? QStringLiteral("cast(b.i * 37 + c.i as char(10))")
+                                          : QStringLiteral("cast(b.i * 37 + c.i as varchar(10))");
+  run(QStringLiteral("insert into %1 (id, v, t) select a.i * 1000 + b.i * 100 + c.i * 10 + d.i + 1, "
+                     "(a.i * 7 + b.i * 3 + d.i) * 11 + c.i, %2 from %3 a, %3 b, %3 c, %3 d")
+          .arg(src, text, digits));
+  const auto checksum = [&](const QString &table) {
+    auto answer = Query(QStringLiteral("select count(*), sum(id), sum(id * v), "
+                                       "sum(id * char_length(t)), count(distinct t) from ") + table);
+    const bool read = answer && answer->Success && !answer->Execution->Info.empty() && answer->Execution->Info[0]->Data;
+    EXPECT_TRUE(read) << (answer ? answer->ErrorMessage.toStdString() : "");
+    return read ? zelqo_test::Cells(*answer->Execution->Info[0]->Data)
+               : std::vector<std::vector<std::string>>{};
+  };
+  const auto expected = checksum(src);
+  ASSERT_EQ(expected.size(), 1u);
+  ASSERT_EQ(expected[0][0], "10000");
+
+  const QString srcName = e == Engine::FB ? src.toUpper() : src, dstName = e == Engine::FB ? dst.toUpper() : dst;
+  struct Case {
+    const char *name;
+    std::function<std::unique_ptr<TrdbmsBatchMoveDriver>()> reader, writer;
+  };
+  const std::vector<Case> cases = {
+      {"table to table",
+       [&] {
+         auto r = std::make_unique<TrdbmsBatchMoveTableReader>();
+         r->fTablename = srcName;
+         return std::unique_ptr<TrdbmsBatchMoveDriver>(std::move(r));
+       },
+       [&] {
+         auto w = std::make_unique<TrdbmsBatchMoveTableReader>();
+         w->fTablename = dstName;
+         return std::unique_ptr<TrdbmsBatchMoveDriver>(std::move(w));
+       }},
+      {"query to the SQL writer",
+       [&] {
+         auto r = std::make_unique<TrdbmsBatchMoveSQLReader>();
+         r->fSQL = QStringLiteral("select id, v, t from %1 order by id").arg(src);
+         return std::unique_ptr<TrdbmsBatchMoveDriver>(std::move(r));
+       },
+       [&] {
+         auto w = std::make_unique<TrdbmsBatchMoveSQLWriter>();
+         w->fSQL = QStringLiteral("select id, v, t from ") + dst;
+         return std::unique_ptr<TrdbmsBatchMoveDriver>(std::move(w));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    run(QStringLiteral("delete from ") + dst);
+    auto task = std::make_unique<TrdbmsSQLIPCBatchMove>();
+    task->fReader = c.reader();
+    task->fWriter = c.writer();
+    const std::vector<msg::Message> got = RunTask(window_, worker_, std::move(task));
+    ASSERT_GE(got.size(), 2u);
+    auto *end = dynamic_cast<TSQLTaskDataTransporterDataExchange *>(got[got.size() - 2].object.get());
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->StatusStr, QStringLiteral("Done")) << end->ErrMsg.toStdString();
+    EXPECT_EQ(end->RecordCount, 10000);
+    EXPECT_EQ(checksum(dst), expected);
+  }
+  for (const QString &t : {digits, src, dst}) Query(QStringLiteral("drop table ") + t);
 }
 
 TEST_P(Worker, BatchMoveWithoutReaderEndsAsAnErrorThatSaysSo) {
