@@ -96,7 +96,9 @@ int main(int argc, char **argv) {
       while (::read(gSignalSocket[1], &byte, 1) > 0) {
       }
       if (mainWindow) {
-        mainWindow->close();
+        // The user may keep the program open (a modified floating editor): it is then
+        // as before, and a later request asks again rather than ending at once.
+        if (!mainWindow->close()) gEndRequested = 0;
       } else {
         // Before the window there may be a message box of the start-up waiting for
         // an answer nobody will give: it is answered as closed.
