@@ -57,6 +57,13 @@ class ProgramHome {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path() + QStringLiteral("/run"));
     env.insert(QStringLiteral("FIREBIRD_LOCK"), Path() + QStringLiteral("/fb"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker ignores what the embedded Firebird engine does inside itself
+    // and stops the process when the engine is unloaded, which Firebird does when its
+    // last attachment ends: loaded from the start, the engine stays for the whole run.
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so"));
+#endif
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardOutputFile(QProcess::nullDevice());
