@@ -3,8 +3,10 @@
 
 #include <firebird/Interface.h>
 #include <iberror.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -40,6 +42,44 @@ IMaster *master() {
   static IMaster *m = Firebird::fb_get_master_interface();
   return m;
 }
+
+// At its first attachment the Firebird client puts handlers of its own in front of the
+// process's for SIGINT and SIGTERM. On such a signal it then shuts the embedded engine
+// down from a thread of its own and unloads it, while this process's threads may still
+// be inside the engine (an end request during a first start's database creation jumped
+// into the unloaded engine), and its threads see their waits interrupted. The process
+// ends on those signals by itself, closing its attachments in order, so the handlers it
+// had before the first attachment are put back as soon as that attachment is made.
+class ProcessSignalHandlersKept {
+ public:
+  ProcessSignalHandlersKept() : lock_(mutex()) {
+    if (restored()) {
+      lock_.unlock();
+      return;
+    }
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  ~ProcessSignalHandlersKept() {
+    if (!lock_.owns_lock()) return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+    restored() = true;
+  }
+  ProcessSignalHandlersKept(const ProcessSignalHandlersKept &) = delete;
+  ProcessSignalHandlersKept &operator=(const ProcessSignalHandlersKept &) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM};
+  static std::mutex &mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static bool &restored() {
+    static bool done = false;
+    return done;
+  }
+  std::unique_lock<std::mutex> lock_;
+  struct sigaction saved_[std::size(kSignals)] {};
+};
 
 // A status object that throws FbException on error; disposed with the wrapper.
 class Status {
@@ -369,6 +409,7 @@ class FbSession final : public Session {
     bool create = ascii_iequals(mode, "Create");
     bool open_or_create = ascii_iequals(mode, "OpenOrCreate");
 
+    const ProcessSignalHandlersKept handlers;
     IProvider *provider = master()->getDispatcher();
     try {
       Status st;
