@@ -43,44 +43,6 @@ IMaster *master() {
   return m;
 }
 
-// At its first attachment the Firebird client puts handlers of its own in front of the
-// process's for SIGINT and SIGTERM. On such a signal it then shuts the embedded engine
-// down from a thread of its own and unloads it, while this process's threads may still
-// be inside the engine (an end request during a first start's database creation jumped
-// into the unloaded engine), and its threads see their waits interrupted. The process
-// ends on those signals by itself, closing its attachments in order, so the handlers it
-// had before the first attachment are put back as soon as that attachment is made.
-class ProcessSignalHandlersKept {
- public:
-  ProcessSignalHandlersKept() : lock_(mutex()) {
-    if (restored()) {
-      lock_.unlock();
-      return;
-    }
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], nullptr, &saved_[i]);
-  }
-  ~ProcessSignalHandlersKept() {
-    if (!lock_.owns_lock()) return;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
-    restored() = true;
-  }
-  ProcessSignalHandlersKept(const ProcessSignalHandlersKept &) = delete;
-  ProcessSignalHandlersKept &operator=(const ProcessSignalHandlersKept &) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM};
-  static std::mutex &mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static bool &restored() {
-    static bool done = false;
-    return done;
-  }
-  std::unique_lock<std::mutex> lock_;
-  struct sigaction saved_[std::size(kSignals)] {};
-};
-
 // A status object that throws FbException on error; disposed with the wrapper.
 class Status {
  public:
@@ -255,6 +217,34 @@ struct Column {
   FieldType field_type = FieldType::ftUnknown;
 };
 
+// At its first attachment the Firebird client puts handlers of its own in front of the
+// process's for SIGINT and SIGTERM. On such a signal it then shuts the embedded engine
+// down from a thread of its own and unloads it, while this process's threads may still
+// be inside the engine (an end request during a first start's database creation jumped
+// into the unloaded engine), and its threads see their waits interrupted. The process
+// ends on those signals by itself, closing its attachments in order, so the handlers it
+// had are put back at once: a first attachment that cannot succeed (no name, no engine,
+// no server) lets the client put its own in place in a moment, where a real one would
+// leave them in front for as long as it takes (a database creation for a second or
+// more), and they are replaced right after.
+void KeepProcessSignalHandlers(IProvider *aProvider) {
+  static std::once_flag once;
+  std::call_once(once, [aProvider] {
+    constexpr int signals[] = {SIGINT, SIGTERM};
+    struct sigaction saved[std::size(signals)] {};
+    for (std::size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], nullptr, &saved[i]);
+    try {
+      Dpb dpb;
+      dpb.str(isc_dpb_config, "Providers=Remote");
+      Status st;
+      if (IAttachment *none = aProvider->attachDatabase(&st, "", dpb.length(), dpb.buffer())) none->release();
+    } catch (...) {
+      // Expected: there is no database without a name.
+    }
+    for (std::size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &saved[i], nullptr);
+  });
+}
+
 class FbSession final : public Session {
  public:
   FbSession(const Params &params, const SessionContext &context) : cancel_(std::make_shared<CancelTarget>()) {
@@ -409,8 +399,8 @@ class FbSession final : public Session {
     bool create = ascii_iequals(mode, "Create");
     bool open_or_create = ascii_iequals(mode, "OpenOrCreate");
 
-    const ProcessSignalHandlersKept handlers;
     IProvider *provider = master()->getDispatcher();
+    KeepProcessSignalHandlers(provider);
     try {
       Status st;
       if (!create) {

@@ -19,6 +19,15 @@ run() {
   HOME="$d" XDG_DATA_HOME="$d/data" XDG_CONFIG_HOME="$d/config" XDG_RUNTIME_DIR="$d/run" FIREBIRD_LOCK="$d/fb" \
     QT_QPA_PLATFORM=offscreen "$d/zelqo-explorer" >/dev/null 2>"$d/errors.$which" &
   pid=$!
+  # The delay counts from the moment the program handles requests (a request before
+  # that ends any process, whatever it does).
+  tries=0
+  while [ "$tries" -lt 200 ]; do
+    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+    [ -n "$caught" ] && [ $((0x$caught & 0x4000)) -ne 0 ] && break
+    sleep 0.05
+    tries=$((tries + 1))
+  done
   sleep "$delay"
   # One request, to the program alone (timeout(1) would send a second one to the
   # process group, and a second request ends the program at once by design).
@@ -41,8 +50,8 @@ home() {
   d="$work/$i"
   # A hard link costs nothing where the folders share a file system.
   mkdir -p "$d" && mkdir -m 700 "$d/run" "$d/fb" && { ln "$program" "$d/zelqo-explorer" 2>/dev/null || cp "$program" "$d/zelqo-explorer"; } || exit 1
-  # Spread over 0.2 to 4 s: before, during and after the sample database is made.
-  delay=$(awk -v i="$i" 'BEGIN { printf "%.2f", 0.2 + (i * 0.37) % 3.8 }')
+  # Spread over 4 s: before, during and after the sample database is made.
+  delay=$(awk -v i="$i" 'BEGIN { printf "%.2f", (i * 0.37) % 4 }')
   run "$d" "$delay" first
   run "$d" "$delay" second
   rm -f "$d/zelqo-explorer"
