@@ -375,11 +375,13 @@ TEST_F(MainWindow, ADesktopNamingFilesOutsideItsFolderTouchesNothingThere) {
 TEST_F(MainWindow, ClosingAsksOnceForEachModifiedFloatingEditor) {
   QStringList asked;
   QList<int> answers;
+  std::function<void()> whileAsked;
   struct Answering {
     TMessageDialogRunner previous;
     ~Answering() { SetMessageDialogRunner(std::move(previous)); }
   } answering{SetMessageDialogRunner([&](QMessageBox &aBox) {
     asked << aBox.text();
+    if (whileAsked) std::exchange(whileAsked, nullptr)();
     return answers.isEmpty() ? int(mrCancel) : answers.takeFirst();
   })};
 
@@ -402,7 +404,9 @@ TEST_F(MainWindow, ClosingAsksOnceForEachModifiedFloatingEditor) {
   ASSERT_NE(manager, 0u);
   const QString desktopFile = QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json"));
 
+  // An end request while the question is open asks nothing more.
   answers = {mrNo};
+  whileAsked = [&] { window->close(); };
   EXPECT_FALSE(window->close());
   Pump();
   EXPECT_EQ(asked, QStringList{question(firstName)});
