@@ -3,10 +3,13 @@
 // the process's back. Checked in a process of its own, whose first attachment it is.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-
 #include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "dbclient/dbc.connection.h"
 #include "support/test_engines.h"
@@ -43,15 +46,26 @@ ZELQO_TEST_HELPER(FirebirdFirstAttachment) {
 }
 
 TEST(FirebirdSignals, TheProcessKeepsItsHandlersAcrossItsFirstAttachment) {
-  QProcess helper;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("ZELQO_TEST_HELPER"), QStringLiteral("FirebirdFirstAttachment"));
-  helper.setProcessEnvironment(environment);
-  helper.setProcessChannelMode(QProcess::ForwardedChannels);
-  helper.start(QCoreApplication::applicationFilePath(), {});
-  ASSERT_TRUE(helper.waitForFinished(60000));
-  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(helper.exitCode(), 0) << "2: a handler was replaced; 3: the request did not reach the process's handler";
+  // A plain fork and exec: the thread checker takes a process that started another
+  // through Qt for the child and stops it at its next thread.
+  std::vector<std::string> variables{"ZELQO_TEST_HELPER=FirebirdFirstAttachment"};
+  for (char **v = environ; *v; ++v)
+    if (std::strncmp(*v, "ZELQO_TEST_HELPER=", 18) != 0) variables.emplace_back(*v);
+  std::vector<char *> envp;
+  for (std::string &v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  char name[] = "tests_dbclient";
+  char *argv[] = {name, nullptr};
+  const pid_t helper = ::fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    ::execve("/proc/self/exe", argv, envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(helper, &status, 0), helper);
+  ASSERT_TRUE(WIFEXITED(status)) << "the helper ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a handler was replaced; 3: the request did not reach the process's handler";
 }
 
 }  // namespace
