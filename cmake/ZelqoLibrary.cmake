@@ -24,20 +24,24 @@ function(zelqo_library target)
   endif()
 endfunction()
 
-# zelqo_test(<target> SOURCES_DIR <dir> [DEPS <targets...>])
+# zelqo_test(<target> [MAIN ON] [DEPS <targets...>] [TEST_PROPERTIES <name value...>])
 # One GoogleTest executable per library folder, registered with CTest. The test folder
 # mirrors its library's role folders; tests/ is the include root of every fixture
 # ("support/test_helpers.h", "database/metadata/metadata_fixture.h").
 function(zelqo_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "DEPS;TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
+  endif()
+  # The entry point runs the widgets offscreen unless the folder brings its own.
+  if(NOT ARG_MAIN)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/main/offscreen_main.cpp)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE zelqo_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ${ARG_TEST_PROPERTIES})
 endfunction()

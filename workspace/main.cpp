@@ -38,9 +38,8 @@ namespace {
 // A request to end (SIGTERM, SIGINT, SIGHUP) closes the main window as the user would,
 // so the desktop is saved and the threads end. The handler only writes to a socket;
 // the application reads it on its own thread. A second request ends the process at
-// once. The handlers are in place before any database client loads: the embedded
-// Firebird engine chains to a handler it finds, while on its own it would swallow the
-// request and leave the program running.
+// once. The database client keeps the handlers in place (the Firebird client would
+// put its own in front of them).
 int gSignalSocket[2] = {-1, -1};
 volatile std::sig_atomic_t gEndRequested = 0;
 
@@ -82,11 +81,13 @@ void EndThreads(int aResult) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // An end request that comes while the application object is made waits in the
+  // socket until the application reads it.
+  InstallEndRequestHandlers();
   // Widgets, pictures and local sockets need the application object, so it comes
   // before everything else of the start-up.
   QApplication app(argc, argv);
   zyqHttpGlobalInit();  // before the update thread can download
-  InstallEndRequestHandlers();
   QPointer<QWidget> mainWindow;
   std::unique_ptr<QSocketNotifier> endRequests;
   if (gSignalSocket[1] >= 0) {
@@ -96,7 +97,9 @@ int main(int argc, char **argv) {
       while (::read(gSignalSocket[1], &byte, 1) > 0) {
       }
       if (mainWindow) {
-        mainWindow->close();
+        // The user may keep the program open (a modified floating editor): it is then
+        // as before, and a later request asks again rather than ending at once.
+        if (!mainWindow->close()) gEndRequested = 0;
       } else {
         // Before the window there may be a message box of the start-up waiting for
         // an answer nobody will give: it is answered as closed.
@@ -148,8 +151,8 @@ int main(int argc, char **argv) {
     if (!PrepareFirstStart(zyq::ProgramSideFileName(QStringLiteral(".cnn.cfg")), GetUserAppDataFolder(QStringLiteral("Zelqo")),
                            error)) {
       std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-      // An end asked for meanwhile stops the embedded engine, which is the likely
-      // cause; the program is ending, so no box waits for an answer.
+      // When an end was asked for meanwhile the program is ending: no box waits for
+      // an answer.
       if (!gEndRequested) ShowError(error);
     }
 

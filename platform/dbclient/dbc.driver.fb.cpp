@@ -3,8 +3,10 @@
 
 #include <firebird/Interface.h>
 #include <iberror.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -215,6 +217,34 @@ struct Column {
   FieldType field_type = FieldType::ftUnknown;
 };
 
+// At its first attachment the Firebird client puts handlers of its own in front of the
+// process's for SIGINT and SIGTERM. On such a signal it then shuts the embedded engine
+// down from a thread of its own and unloads it, while this process's threads may still
+// be inside the engine (an end request during a first start's database creation jumped
+// into the unloaded engine), and its threads see their waits interrupted. The process
+// ends on those signals by itself, closing its attachments in order, so the handlers it
+// had are put back at once: a first attachment that cannot succeed (no name, no engine,
+// no server) lets the client put its own in place in a moment, where a real one would
+// leave them in front for as long as it takes (a database creation for a second or
+// more), and they are replaced right after.
+void KeepProcessSignalHandlers(IProvider *aProvider) {
+  static std::once_flag once;
+  std::call_once(once, [aProvider] {
+    constexpr int signals[] = {SIGINT, SIGTERM};
+    struct sigaction saved[std::size(signals)] {};
+    for (std::size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], nullptr, &saved[i]);
+    try {
+      Dpb dpb;
+      dpb.str(isc_dpb_config, "Providers=Remote");
+      Status st;
+      if (IAttachment *none = aProvider->attachDatabase(&st, "", dpb.length(), dpb.buffer())) none->release();
+    } catch (...) {
+      // Expected: there is no database without a name.
+    }
+    for (std::size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &saved[i], nullptr);
+  });
+}
+
 class FbSession final : public Session {
  public:
   FbSession(const Params &params, const SessionContext &context) : cancel_(std::make_shared<CancelTarget>()) {
@@ -371,6 +401,7 @@ class FbSession final : public Session {
     bool open_or_create = ascii_iequals(mode, "OpenOrCreate");
 
     IProvider *provider = master()->getDispatcher();
+    KeepProcessSignalHandlers(provider);
     try {
       Status st;
       if (!create) {

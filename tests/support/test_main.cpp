@@ -1,5 +1,7 @@
-// Shared entry point of every test executable: one QApplication on the offscreen
-// platform, so widget and message-delivery tests run without a display.
+// What every test executable's entry point does: one QApplication on the platform the
+// executable was made for, the helper processes, the tests, and the threads' end.
+#include "support/test_main.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -24,8 +26,8 @@ extern "C" const char *__asan_default_options() { return "intercept_tls_get_addr
 #include <dlfcn.h>
 #endif
 
-int main(int argc, char **argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+int zelqo_test::RunTestProgram(int argc, char **argv, const char *aPlatform) {
+  setenv("QT_QPA_PLATFORM", aPlatform, 1);
 #if defined(__SANITIZE_THREAD__)
   // The thread checker is told to ignore what the embedded Firebird engine does inside
   // itself (tests/support/tsan.supp), and it stops the process when such a library is

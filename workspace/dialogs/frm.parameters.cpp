@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -151,11 +152,12 @@ TfrmParameters::TfrmParameters(QWidget *aParent) : QDialog(aParent) {
   pnlSelection->setObjectName(QStringLiteral("pnlSelection"));
   auto *panel = new QHBoxLayout(pnlSelection);
   panel->addStretch();
-  btnApply = new QToolButton(pnlSelection);
+  // A push button, as only such a button answers Return from anywhere in the dialog.
+  btnApply = new QPushButton(QStringLiteral("Apply"), pnlSelection);
   btnApply->setObjectName(QStringLiteral("btnApply"));
-  btnApply->setText(QStringLiteral("Apply"));
+  btnApply->setDefault(true);
   panel->addWidget(btnApply);
-  connect(btnApply, &QToolButton::clicked, this, &QDialog::accept);
+  connect(btnApply, &QPushButton::clicked, this, &QDialog::accept);
   outer->addWidget(pnlSelection);
   SetDisplayParameters(0);
 }

@@ -17,6 +17,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -72,7 +73,7 @@ class TfrmParameters : public QDialog {
   QLabel *liComboBox;
   QComboBox *edtComboBox;
   QWidget *pnlSelection;
-  QToolButton *btnApply;
+  QPushButton *btnApply;
 
  protected:
   void showEvent(QShowEvent *aEvent) override;

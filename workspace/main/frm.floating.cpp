@@ -21,8 +21,15 @@ bool TfrmFloating::ConfirmDiscard(TframeQueryEditor *aFrame) {
   return !aFrame || aFrame->ConfirmDiscard(QStringLiteral("Close it"));
 }
 
+bool TfrmFloating::AskAndClose() {
+  if (!fDiscardAgreed && !ConfirmDiscard(Frame)) return false;
+  fDiscardAgreed = true;
+  close();
+  return true;
+}
+
 void TfrmFloating::closeEvent(QCloseEvent *aEvent) {
-  if (!ConfirmDiscard(Frame)) {
+  if (!fDiscardAgreed && !ConfirmDiscard(Frame)) {
     aEvent->ignore();
     return;
   }

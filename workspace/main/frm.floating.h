@@ -34,7 +34,13 @@ class TfrmFloating : public QWidget {
   // Asks before a modified text is thrown away (through the common confirmation
   // box); true when there is nothing to lose or the user agrees.
   static bool ConfirmDiscard(TframeQueryEditor *aFrame);
+  // Asks once whether the modified text may go and closes the window when it may;
+  // false when the user keeps it. A window closed this way asks nothing more.
+  bool AskAndClose();
 
  protected:
   void closeEvent(QCloseEvent *aEvent) override;
+
+ private:
+  bool fDiscardAgreed = false;
 };

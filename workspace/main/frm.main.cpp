@@ -331,6 +331,14 @@ void TfrmMain::closeEvent(QCloseEvent *aEvent) {
 
 bool TfrmMain::CloseQuery() {
   if (fClosed) return true;
+  // The floating editors are asked before anything ends, once each: a "No" keeps the
+  // program as it was, a "Yes" closes that editor at once, so the saved desktop holds
+  // only the windows that are still there.
+  for (TfrmFloating *form : fFrameFactory->FloatingForms()) {
+    if (!form->Frame || !form->Frame->edtEditor->isModified()) continue;
+    if (!form->AskAndClose()) return false;
+    fFrameFactory->RemoveLink(form->fLinkData, form);
+  }
   fClosed = true;
   // A window that never got to restore the desktop must not save over it.
   if (fShown) SaveUserDesktop();

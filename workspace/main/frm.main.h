@@ -66,7 +66,8 @@ class TfrmMain : public QMainWindow {
   void SaveUserDesktop();
   void RestoreUserDesktop();
 
-  // The closing sequence; always true (nothing vetoes closing).
+  // The closing sequence. Every floating editor whose text is modified is asked about
+  // first; false when the user keeps one, and then nothing has ended.
   bool CloseQuery();
 
   // Status bar.

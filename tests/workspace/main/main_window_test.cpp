@@ -28,6 +28,7 @@
 #include "main/frm.floating.h"
 #include "main/keyboard.locks.h"
 #include "records/app.UserDesktop.h"
+#include "worker/rdbms.SQL.manager.h"
 #include "results/frame.dataviewer.h"
 #include "workspace/main/main_window_fixture.h"
 #include "records/main.window.messages.h"
@@ -291,8 +292,12 @@ TEST_F(MainWindow, TheDesktopComesBackAsItWasLeft) {
     linked->FloatingTop = 40;
     linked->FloatingWidth = 500;
     linked->FloatingHeight = 260;
-    factory->CreateNewQueryEditorFloating(*linked)->edtEditor->setText(QStringLiteral("-- linked"));
-    factory->CreateNewQueryEditorFloating(*Request())->edtEditor->setText(QStringLiteral("-- alone"));
+    TframeQueryEditor *linkedEditor = factory->CreateNewQueryEditorFloating(*linked);
+    linkedEditor->edtEditor->setText(QStringLiteral("-- linked"));
+    TframeQueryEditor *aloneEditor = factory->CreateNewQueryEditorFloating(*Request());
+    aloneEditor->edtEditor->setText(QStringLiteral("-- alone"));
+    // Floating editors with unsaved text are asked about at close; these count as saved.
+    for (TframeQueryEditor *editor : {linkedEditor, aloneEditor}) editor->edtEditor->setModified(false);
     window->pcSQLExplorer->setCurrentIndex(0);
 
     window->close();
@@ -368,6 +373,73 @@ TEST_F(MainWindow, ADesktopNamingFilesOutsideItsFolderTouchesNothingThere) {
   QFile kept(outside);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "nor deleted";
   EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+}
+
+// Closing the window with modified floating editors asks about each of them once, in
+// turn: a "No" keeps everything open and running, a "Yes" closes that editor at once.
+TEST_F(MainWindow, ClosingAsksOnceForEachModifiedFloatingEditor) {
+  QStringList asked;
+  QList<int> answers;
+  std::function<void()> whileAsked;
+  struct Answering {
+    TMessageDialogRunner previous;
+    ~Answering() { SetMessageDialogRunner(std::move(previous)); }
+  } answering{SetMessageDialogRunner([&](QMessageBox &aBox) {
+    asked << aBox.text();
+    if (whileAsked) std::exchange(whileAsked, nullptr)();
+    return answers.isEmpty() ? int(mrCancel) : answers.takeFirst();
+  })};
+
+  auto window = folders.Start();
+  TFrameFactory *factory = window->FrameFactory();
+  factory->CreateNewQueryEditor(*Request())->edtEditor->setText(QStringLiteral("-- docked: the desktop keeps it"));
+  const QString tab = window->pcSQLExplorer->widget(0)->objectName();
+  TframeQueryEditor *first = factory->CreateNewQueryEditorFloating(*Request());
+  first->edtEditor->setText(QStringLiteral("-- first"));
+  TframeQueryEditor *saved = factory->CreateNewQueryEditorFloating(*Request());
+  saved->edtEditor->setText(QStringLiteral("-- saved"));
+  saved->edtEditor->setModified(false);
+  TframeQueryEditor *second = factory->CreateNewQueryEditorFloating(*Request(tab));
+  second->edtEditor->setText(QStringLiteral("-- second, linked"));
+  const QString firstName = first->EditorFileName(), secondName = second->EditorFileName();
+  auto question = [](const QString &aName) {
+    return QStringLiteral("The text of \"%1\" has not been saved. Close it anyway?").arg(aName);
+  };
+  const msg::ThreadId manager = SQLManager;
+  ASSERT_NE(manager, 0u);
+  const QString desktopFile = QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json"));
+
+  // An end request while the question is open asks nothing more.
+  answers = {mrNo};
+  whileAsked = [&] { window->close(); };
+  EXPECT_FALSE(window->close());
+  Pump();
+  EXPECT_EQ(asked, QStringList{question(firstName)});
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(factory->FloatingForms().size(), 3);
+  EXPECT_EQ(SQLManager, manager) << "nothing ends while the user keeps an editor";
+  EXPECT_FALSE(QFile::exists(desktopFile));
+
+  asked.clear();
+  answers = {mrYes, mrNo};
+  EXPECT_FALSE(window->close());
+  Pump();
+  EXPECT_EQ(asked, (QStringList{question(firstName), question(secondName)}));
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(factory->FloatingForms().size(), 2) << "the first editor closed at its Yes";
+  EXPECT_EQ(factory->FloatingForms()[0]->Frame, saved);
+
+  asked.clear();
+  answers = {mrYes};
+  EXPECT_TRUE(window->close());
+  Pump();
+  EXPECT_EQ(asked, QStringList{question(secondName)}) << "each editor is asked about once";
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(SQLManager, 0u);
+  const QJsonArray desktop = SavedDesktop(folders.desktopPath);
+  ASSERT_EQ(desktop.size(), 2) << "the tab and the saved floating editor";
+  EXPECT_FALSE(desktop[0].toObject().value(QStringLiteral("isfloating")).toBool());
+  EXPECT_TRUE(desktop[1].toObject().value(QStringLiteral("isfloating")).toBool());
 }
 
 TEST_F(MainWindow, ADamagedConnectionListIsReportedAndTheDesktopStillComesBack) {
