@@ -199,6 +199,36 @@ char *put_bc(char *p, bool bc) {
   return p + 3;
 }
 
+// A zone offset in seconds as +hh:mm, with :ss only when the seconds are not zero.
+char *put_offset(char *p, std::int32_t offset) {
+  const std::uint64_t a = offset < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(offset))
+                                     : static_cast<std::uint64_t>(offset);
+  *p++ = offset < 0 ? '-' : '+';
+  p = put_digits(p, (a / 3600) % 100, 2);
+  *p++ = ':';
+  p = put_digits(p, (a / 60) % 60, 2);
+  if (a % 60) {
+    *p++ = ':';
+    p = put_digits(p, a % 60, 2);
+  }
+  return p;
+}
+
+// A timestamp's text, or its marker; put_zone writes what stands between the clock and
+// " BC". A template, so that the plain timestamp's path keeps no call for a zone.
+template <class TPutZone>
+void append_timestamp(std::string &out, std::int64_t micros, TPutZone put_zone) {
+  if (const char *marker = timestamp_marker(micros)) {
+    out += marker;
+    return;
+  }
+  char buf[kTextRoom];
+  bool bc;
+  char *p = put_zone(put_timestamp(buf, micros, bc));
+  p = put_bc(p, bc);
+  out.append(buf, p);
+}
+
 }  // namespace
 
 std::int32_t days_from_civil(std::int64_t y, unsigned m, unsigned d) { return quick::civil_days(y, m, d); }
@@ -233,37 +263,11 @@ void append_time_text(std::string &out, std::int64_t micros) {
 }
 
 void append_timestamp_text(std::string &out, std::int64_t micros) {
-  if (const char *marker = timestamp_marker(micros)) {
-    out += marker;
-    return;
-  }
-  char buf[kTextRoom];
-  bool bc;
-  char *p = put_timestamp(buf, micros, bc);
-  p = put_bc(p, bc);
-  out.append(buf, p);
+  append_timestamp(out, micros, [](char *p) { return p; });
 }
 
 void append_timestamp_offset_text(std::string &out, std::int64_t local, std::int32_t offset) {
-  if (const char *marker = timestamp_marker(local)) {
-    out += marker;
-    return;
-  }
-  char buf[kTextRoom];
-  bool bc;
-  char *p = put_timestamp(buf, local, bc);
-  const std::uint64_t a = offset < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(offset))
-                                     : static_cast<std::uint64_t>(offset);
-  *p++ = offset < 0 ? '-' : '+';
-  p = put_digits(p, (a / 3600) % 100, 2);
-  *p++ = ':';
-  p = put_digits(p, (a / 60) % 60, 2);
-  if (a % 60) {
-    *p++ = ':';
-    p = put_digits(p, a % 60, 2);
-  }
-  p = put_bc(p, bc);
-  out.append(buf, p);
+  append_timestamp(out, local, [offset](char *p) { return put_offset(p, offset); });
 }
 
 std::string format_date(std::int32_t days) {

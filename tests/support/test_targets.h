@@ -27,6 +27,16 @@ inline const EngineCase kEngineCases[] = {
      " from rdb$database"},
 };
 
+// The native-client parameters of an engine; Firebird is the embedded engine on `fbFile`.
+inline dbc::Params EngineParams(Engine e, const std::string &fbFile) {
+  switch (e) {
+    case Engine::PG: return PostgresParams();
+    case Engine::MySQL: return MariaParams();
+    case Engine::FB: return EmbeddedFirebirdParams(fbFile);
+  }
+  return {};
+}
+
 // Fills `server` and `database` for driver "PG", "MySQL" or "FB". Firebird is the
 // embedded engine on `fbFile`, which is created here when it does not exist yet.
 inline void FillTestTarget(const std::string &driver, TrdbmsConnectionParams_Server &server,

@@ -70,59 +70,29 @@ std::vector<std::string> Rows(Engine e, const std::string &table) {
   };
 }
 
-class TransferEngines : public zelqo_test::LiveConnectionTest, public ::testing::WithParamInterface<EngineCase> {
+class TransferEngines : public transfer_test::EngineTransferTest {
  protected:
   void SetUp() override {
     const Engine e = GetParam().engine;
-    if (e == Engine::FB) fbFile_ = dir_.file("transfer.fdb");
-    Open(GetParam().name, e == Engine::PG      ? zelqo_test::PostgresParams()
-                          : e == Engine::MySQL ? zelqo_test::MariaParams()
-                                               : zelqo_test::EmbeddedFirebirdParams(fbFile_));
+    OpenEngine("transfer.fdb");
     if (HasFatalFailure() || IsSkipped()) return;
     src_ = "tr_src_" + Suffix();
     dst_ = "tr_dst_" + Suffix();
-    for (const std::string &t : {src_, dst_}) {
-      try {
-        Run("drop table " + t);
-      } catch (const dbc::Error &) {
-      }
-    }
+    DropQuietly({src_, dst_});
     Run(Ddl(e, src_));
     Run(Ddl(e, dst_));
     for (const std::string &row : Rows(e, src_)) Run(row);
   }
 
   void TearDown() override {
-    if (!conn_ || !conn_->connected()) return;
-    for (const std::string &t : {src_, dst_}) {
-      try {
-        Run("drop table " + t);
-      } catch (const dbc::Error &) {
-      }
-    }
-  }
-
-  // The table's name as the catalog spells it (Firebird keeps unquoted names upper-case).
-  QString CatalogName(const std::string &t) const {
-    const QString n = QString::fromStdString(t);
-    return GetParam().engine == Engine::FB ? n.toUpper() : n;
-  }
-
-  std::unique_ptr<TSQLTaskDataTransporterParameters> Side(TT aKind, TF aFormat) {
-    auto p = std::make_unique<TSQLTaskDataTransporterParameters>();
-    p->TransporterType = aKind;
-    p->Format = aFormat;
-    if (aKind == TT::ttConnection || aKind == TT::ttRawSQL)
-      zelqo_test::FillTestTarget(GetParam().name, *p->Server, *p->Database, fbFile_);
-    return p;
+    if (conn_ && conn_->connected()) DropQuietly({src_, dst_});
   }
 
   std::string Ordered(const std::string &t, const char *where = "") {
     return "select * from " + t + " " + where + " order by id";
   }
 
-  zelqo_test::TempDir dir_;
-  std::string fbFile_, src_, dst_;
+  std::string src_, dst_;
 };
 
 struct FileCase {
@@ -141,45 +111,31 @@ TEST_P(TransferEngines, FilesRoundTripIntoANewTable) {
     SCOPED_TRACE(c.file);
     Run("delete from " + dst_);
     const QString file = QString::fromStdString(dir_.file(c.file));
-    auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
-    source->SQL = QString::fromStdString(Ordered(src_, c.where));
-    auto target = Side(TT::ttFile, c.format);
-    target->Filename = file;
-    auto out = transfer_test::RunTransfer(std::move(source), std::move(target));
+    auto out = transfer_test::RunTransfer(QuerySide(Ordered(src_, c.where)), FileSide(c.format, file));
     ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
 
-    auto back = Side(TT::ttFile, c.format);
-    back->Filename = file;
-    auto into = Side(TT::ttConnection, TF::tfConnectionTable);
-    into->Tablename = CatalogName(dst_);
-    auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
+    auto in = transfer_test::RunTransfer(FileSide(c.format, file), TableSide(dst_));
     ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
     EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_, c.where))));
   }
 }
 
 TEST_P(TransferEngines, TableToTableAndInsertStatementsRebuildTheRows) {
-  auto source = Side(TT::ttConnection, TF::tfConnectionTable);
+  auto source = TableSide(src_);
   // A table of the object browser comes with its schema: the tree's names, quoted
   // part by part ("*" is the one schema of an engine without schemas).
   source->SchemaName = GetParam().engine == Engine::PG      ? QStringLiteral("public")
                        : GetParam().engine == Engine::MySQL ? QString::fromStdString(zelqo_test::MariaServer().database)
                                                             : QStringLiteral("*");
-  source->Tablename = CatalogName(src_);
-  auto target = Side(TT::ttConnection, TF::tfConnectionTable);
-  target->Tablename = CatalogName(dst_);
-  auto moved = transfer_test::RunTransfer(std::move(source), std::move(target));
+  auto moved = transfer_test::RunTransfer(std::move(source), TableSide(dst_));
   ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
   EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
 
   Run("delete from " + dst_);
   const QString file = QString::fromStdString(dir_.file("rows.sql"));
-  auto query = Side(TT::ttRawSQL, TF::tfConnectionQuery);
-  query->SQL = QString::fromStdString(Ordered(src_));
-  auto statements = Side(TT::ttFile, TF::tfSQLInsert);
-  statements->Filename = file;
+  auto statements = FileSide(TF::tfSQLInsert, file);
   statements->Tablename = CatalogName(dst_);
-  auto written = transfer_test::RunTransfer(std::move(query), std::move(statements));
+  auto written = transfer_test::RunTransfer(QuerySide(Ordered(src_)), std::move(statements));
   ASSERT_TRUE(written->Success) << written->ErrMsg.toStdString();
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -199,28 +155,20 @@ TEST_P(TransferEngines, AQueryTargetFillsTheTableItsQueryReads) {
   {
     SCOPED_TRACE("a file into a query target");
     const QString file = QString::fromStdString(dir_.file("rows.csv"));
-    auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
-    source->SQL = QString::fromStdString(Ordered(src_));
-    auto target = Side(TT::ttFile, TF::tfFileCSV);
-    target->Filename = file;
-    auto out = transfer_test::RunTransfer(std::move(source), std::move(target));
+    auto out = transfer_test::RunTransfer(QuerySide(Ordered(src_)), FileSide(TF::tfFileCSV, file));
     ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
-    auto back = Side(TT::ttFile, TF::tfFileCSV);
-    back->Filename = file;
     auto into = Side(TT::ttConnection, TF::tfConnectionQuery);
     into->SQL = QString::fromStdString("select * from " + dst_ + " where id > 0 order by id");
-    auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
+    auto in = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, file), std::move(into));
     ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
     EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
   }
   {
     SCOPED_TRACE("a table into a query target of some columns");
     Run("delete from " + dst_);
-    auto source = Side(TT::ttConnection, TF::tfConnectionTable);
-    source->Tablename = CatalogName(src_);
     auto into = Side(TT::ttConnection, TF::tfConnectionQuery);
     into->SQL = QString::fromStdString("select tx, id, vc from " + dst_);
-    auto moved = transfer_test::RunTransfer(std::move(source), std::move(into));
+    auto moved = transfer_test::RunTransfer(TableSide(src_), std::move(into));
     ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
     const std::string some = "select id, vc, tx from ";
     EXPECT_EQ(Cells(Select(some + dst_ + " order by id")), Cells(Select(some + src_ + " order by id")));
@@ -230,11 +178,9 @@ TEST_P(TransferEngines, AQueryTargetFillsTheTableItsQueryReads) {
   {
     SCOPED_TRACE("a query that reads no single table is refused before any row");
     Run("delete from " + dst_);
-    auto source = Side(TT::ttConnection, TF::tfConnectionTable);
-    source->Tablename = CatalogName(src_);
     auto into = Side(TT::ttConnection, TF::tfConnectionQuery);
     into->SQL = QString::fromStdString("select * from " + dst_ + " a join " + src_ + " b on a.id = b.id");
-    auto refused = transfer_test::RunTransfer(std::move(source), std::move(into));
+    auto refused = transfer_test::RunTransfer(TableSide(src_), std::move(into));
     EXPECT_FALSE(refused->Success);
     EXPECT_TRUE(refused->ErrMsg.contains(QStringLiteral("must read exactly one table"))) << refused->ErrMsg.toStdString();
     EXPECT_EQ(Cells(Select("select count(*) from " + dst_)), (std::vector<std::vector<std::string>>{{"0"}}));
@@ -248,12 +194,9 @@ TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRo
   definition.FormatSettings.ShortTimeFormat = QStringLiteral("HH:mm:ss");
   definition.FormatSettings.DecimalSeparator = QChar(',');
   const QString file = QString::fromStdString(dir_.file("rows.csv"));
-  auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
-  source->SQL = QString::fromStdString(Ordered(src_));
-  auto target = Side(TT::ttFile, TF::tfFileCSV);
-  target->Filename = file;
+  auto target = FileSide(TF::tfFileCSV, file);
   target->DataDefinition = &definition;
-  auto out = transfer_test::RunTransfer(std::move(source), std::move(target));
+  auto out = transfer_test::RunTransfer(QuerySide(Ordered(src_)), std::move(target));
   ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
 
   QFile f(file);
@@ -266,12 +209,9 @@ TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRo
   EXPECT_TRUE(bytes.contains(";29 Feb 2024;13:05:09;28 Jul 2024 13:05:09.5;")) << bytes.toStdString();
   EXPECT_FALSE(bytes.contains("2024-02-29"));
 
-  auto back = Side(TT::ttFile, TF::tfFileCSV);
-  back->Filename = file;
+  auto back = FileSide(TF::tfFileCSV, file);
   back->DataDefinition = &definition;
-  auto into = Side(TT::ttConnection, TF::tfConnectionTable);
-  into->Tablename = CatalogName(dst_);
-  auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
+  auto in = transfer_test::RunTransfer(std::move(back), TableSide(dst_));
   ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
   EXPECT_EQ(Cells(Select(Ordered(dst_))), Cells(Select(Ordered(src_))));
 
@@ -281,12 +221,9 @@ TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRo
   f.write("id;d\r\n1;2024-02-30\r\n");
   f.close();
   Run("delete from " + dst_);
-  auto wrong = Side(TT::ttFile, TF::tfFileCSV);
-  wrong->Filename = file;
+  auto wrong = FileSide(TF::tfFileCSV, file);
   wrong->DataDefinition = &definition;
-  auto refused = Side(TT::ttConnection, TF::tfConnectionTable);
-  refused->Tablename = CatalogName(dst_);
-  auto failed = transfer_test::RunTransfer(std::move(wrong), std::move(refused));
+  auto failed = transfer_test::RunTransfer(std::move(wrong), TableSide(dst_));
   EXPECT_FALSE(failed->Success);
   EXPECT_TRUE(failed->ErrMsg.contains(QStringLiteral("Row 1, column ")) &&
               failed->ErrMsg.contains(QStringLiteral("\"2024-02-30\" does not match the file's date format \"d MMM yyyy\"")))
@@ -304,21 +241,9 @@ TEST_P(TransferEngines, BatchedRowsKeepHostileValuesAndNameTheRowTheServerRefuse
                           : e == Engine::MySQL ? " (id int primary key, tx text, bin blob) character set utf8mb4"
                                                : " (id integer not null primary key, tx varchar(200) character set utf8,"
                                                  " bin blob sub_type binary)";
-  for (const std::string &t : {hostile, into}) {
-    try {
-      Run("drop table " + t);
-    } catch (const dbc::Error &) {
-    }
-    Run("create table " + t + ddl);
-  }
-  auto drop = qScopeGuard([&] {
-    for (const std::string &t : {hostile, into}) {
-      try {
-        Run("drop table " + t);
-      } catch (const dbc::Error &) {
-      }
-    }
-  });
+  DropQuietly({hostile, into});
+  for (const std::string &t : {hostile, into}) Run("create table " + t + ddl);
+  auto drop = qScopeGuard([&] { DropQuietly({hostile, into}); });
   const std::optional<std::string> texts[] = {
       "a\tb", "line1\nline2\r\nline3\r", "back\\slash\\", "\\N", std::nullopt, "", "\\.", "\\\\x41", "\\x41",
       " outer blanks ", "Grüße\t☃ 日本\\n", "end with backslash\\", "\t", "\n", "\\",
@@ -341,11 +266,7 @@ TEST_P(TransferEngines, BatchedRowsKeepHostileValuesAndNameTheRowTheServerRefuse
   const auto source = Cells(Select(ordered));
   {
     SCOPED_TRACE("table to table");
-    auto from = Side(TT::ttConnection, TF::tfConnectionTable);
-    from->Tablename = CatalogName(hostile);
-    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
-    to->Tablename = CatalogName(into);
-    auto moved = transfer_test::RunTransfer(std::move(from), std::move(to));
+    auto moved = transfer_test::RunTransfer(TableSide(hostile), TableSide(into));
     ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
     EXPECT_EQ(Cells(Select(back)), source);
   }
@@ -353,16 +274,9 @@ TEST_P(TransferEngines, BatchedRowsKeepHostileValuesAndNameTheRowTheServerRefuse
     SCOPED_TRACE("into a view of the table");
     Run("delete from " + into);
     const std::string view = "tr_hostile_v_" + Suffix();
-    try {
-      Run("drop view " + view);
-    } catch (const dbc::Error &) {
-    }
+    DropQuietly({view}, "view");
     Run("create view " + view + " as select id, tx, bin from " + into);
-    auto from = Side(TT::ttConnection, TF::tfConnectionTable);
-    from->Tablename = CatalogName(hostile);
-    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
-    to->Tablename = CatalogName(view);
-    auto moved = transfer_test::RunTransfer(std::move(from), std::move(to));
+    auto moved = transfer_test::RunTransfer(TableSide(hostile), TableSide(view));
     Run("drop view " + view);
     ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
     EXPECT_EQ(Cells(Select(back)), source);
@@ -371,17 +285,9 @@ TEST_P(TransferEngines, BatchedRowsKeepHostileValuesAndNameTheRowTheServerRefuse
     SCOPED_TRACE("through a CSV file");
     Run("delete from " + into);
     const QString file = QString::fromStdString(dir_.file("hostile.csv"));
-    auto query = Side(TT::ttRawSQL, TF::tfConnectionQuery);
-    query->SQL = QString::fromStdString(ordered);
-    auto csv = Side(TT::ttFile, TF::tfFileCSV);
-    csv->Filename = file;
-    auto out = transfer_test::RunTransfer(std::move(query), std::move(csv));
+    auto out = transfer_test::RunTransfer(QuerySide(ordered), FileSide(TF::tfFileCSV, file));
     ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
-    auto read = Side(TT::ttFile, TF::tfFileCSV);
-    read->Filename = file;
-    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
-    to->Tablename = CatalogName(into);
-    auto in = transfer_test::RunTransfer(std::move(read), std::move(to));
+    auto in = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, file), TableSide(into));
     ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
     EXPECT_EQ(Cells(Select(back)), source);
   }
@@ -403,11 +309,7 @@ TEST_P(TransferEngines, BatchedRowsKeepHostileValuesAndNameTheRowTheServerRefuse
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       f.write(csv.data(), static_cast<qint64>(csv.size()));
     }
-    auto read = Side(TT::ttFile, TF::tfFileCSV);
-    read->Filename = QString::fromStdString(file);
-    auto to = Side(TT::ttConnection, TF::tfConnectionTable);
-    to->Tablename = CatalogName(into);
-    auto in = transfer_test::RunTransfer(std::move(read), std::move(to));
+    auto in = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, QString::fromStdString(file)), TableSide(into));
     EXPECT_FALSE(in->Success);
     EXPECT_TRUE(in->ErrMsg.contains(QStringLiteral("\r\nRow %1: ").arg(r.row))) << in->ErrMsg.toStdString();
     EXPECT_EQ(Select("select * from " + into).row_count(), 0);
@@ -448,19 +350,11 @@ class NamedBlobs : public TransferEngines {
     TransferEngines::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     blobs_ = "tr_blob_" + Suffix();
-    try {
-      Run("drop table " + blobs_);
-    } catch (const dbc::Error &) {
-    }
+    DropQuietly({blobs_});
     Run(BlobDdl(GetParam().engine, blobs_));
   }
   void TearDown() override {
-    if (conn_ && conn_->connected()) {
-      try {
-        Run("drop table " + blobs_);
-      } catch (const dbc::Error &) {
-      }
-    }
+    if (conn_ && conn_->connected()) DropQuietly({blobs_});
     TransferEngines::TearDown();
   }
 
@@ -491,9 +385,7 @@ class NamedBlobs : public TransferEngines {
   }
 
   std::unique_ptr<TSQLTaskDataTransporterResponse> Export(const std::string &aSQL, bool aAbort = false) {
-    auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
-    source->SQL = QString::fromStdString(aSQL);
-    return transfer_test::RunTransfer(std::move(source), Side(TT::ttFile, TF::tfFileNamedBlob), progress_.id(), aAbort);
+    return transfer_test::RunTransfer(QuerySide(aSQL), Side(TT::ttFile, TF::tfFileNamedBlob), progress_.id(), aAbort);
   }
 
   // The payloads the run posted, in order.

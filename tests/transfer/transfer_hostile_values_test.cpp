@@ -109,29 +109,40 @@ class HostileValues : public zelqo_test::LiveConnectionTest {
     return side;
   }
 
+  // The rows of aSelect out through the engine into a file of the layout.
+  std::unique_ptr<TSQLTaskDataTransporterResponse> Export(const Layout &aLayout, const QString &aFile,
+                                                          const std::string &aSelect) {
+    auto source = std::make_unique<TSQLTaskDataTransporterParameters>();
+    source->TransporterType = TT::ttRawSQL;
+    zelqo_test::FillTestTarget("PG", *source->Server, *source->Database);
+    source->SQL = QString::fromStdString(aSelect);
+    return transfer_test::RunTransfer(std::move(source), FileSide(aLayout, aFile));
+  }
+  // A file of the layout read back through the engine into a dataset.
+  std::unique_ptr<TSQLTaskDataTransporterResponse> ReadBack(const Layout &aLayout, const QString &aFile) {
+    auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
+    target->TransporterType = TT::ttDataset;
+    return transfer_test::RunTransfer(FileSide(aLayout, aFile), std::move(target));
+  }
+
   // Out through the engine to the file, back from it into a dataset; the values read
   // back, or the export's error.
   std::vector<Value> EngineRoundTrip(const Layout &aLayout, const std::string &aWhere, QString &aError) {
     const QString file = QString::fromStdString(dir_.file("values"));
-    auto source = std::make_unique<TSQLTaskDataTransporterParameters>();
-    source->TransporterType = TT::ttRawSQL;
-    zelqo_test::FillTestTarget("PG", *source->Server, *source->Database);
-    source->SQL = QString::fromStdString(Query(aWhere));
-    auto out = transfer_test::RunTransfer(std::move(source), FileSide(aLayout, file));
+    auto out = Export(aLayout, file, Query(aWhere));
     if (!out->Success) {
       aError = out->ErrMsg;
       return {};
     }
-    auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
-    target->TransporterType = TT::ttDataset;
-    auto in = transfer_test::RunTransfer(FileSide(aLayout, file), std::move(target));
+    auto in = ReadBack(aLayout, file);
     EXPECT_TRUE(in->Success) << in->ErrMsg.toStdString();
     if (!in->Success || !in->Request->Target->Dataset) return {};
     return Column(*in->Request->Target->Dataset, 1);
   }
 
-  // Out with the SQL worker's CSV writer, back with its CSV reader into a table.
-  std::vector<Value> WorkerRoundTrip() {
+  // The rows of aSelect out with the SQL worker's CSV writer, back with its CSV reader
+  // into the target table.
+  void WorkerCopy(const std::string &aSelect) {
     const QString file = QString::fromStdString(dir_.file("worker.csv"));
     TrdbmsConnectionParams_Server server;
     TrdbmsConnectionParams_Database database;
@@ -147,7 +158,7 @@ class HostileValues : public zelqo_test::LiveConnectionTest {
     };
     auto query = std::make_unique<TrdbmsBatchMoveSQLReader>();
     query->SetConnectionSettings(server, database);
-    query->fSQL = QString::fromStdString(Query(""));
+    query->fSQL = QString::fromStdString(aSelect);
     auto writer = std::make_unique<TrdbmsBatchMoveCSVWriter>();
     writer->fFileName = file;
     run(std::move(query), std::move(writer));
@@ -157,7 +168,6 @@ class HostileValues : public zelqo_test::LiveConnectionTest {
     table->SetConnectionSettings(server, database);
     table->fTablename = QString::fromStdString(dst_);
     run(std::move(reader), std::move(table));
-    return Column(Select("select * from " + dst_ + " order by id"), 1);
   }
 
   zelqo_test::TempDir dir_;
@@ -196,7 +206,8 @@ TEST_F(HostileValues, EveryLayoutGivesTheValuesBackOrRefusesBeforeTheFileIsRepla
     }
   }
   SCOPED_TRACE("the SQL worker's CSV writer and reader");
-  EXPECT_EQ(WorkerRoundTrip(), kValues);
+  WorkerCopy(Query(""));
+  EXPECT_EQ(Column(Select("select * from " + dst_ + " order by id"), 1), kValues);
 }
 
 
@@ -248,14 +259,6 @@ class HostileShapes : public HostileValues {
     return out;
   }
 
-  std::unique_ptr<TSQLTaskDataTransporterResponse> Export(const Layout &aLayout, const QString &aFile) {
-    auto source = std::make_unique<TSQLTaskDataTransporterParameters>();
-    source->TransporterType = TT::ttRawSQL;
-    zelqo_test::FillTestTarget("PG", *source->Server, *source->Database);
-    source->SQL = QString::fromStdString(Rows(src_));
-    return transfer_test::RunTransfer(std::move(source), FileSide(aLayout, aFile));
-  }
-
   std::string columns_;
 };
 
@@ -267,42 +270,16 @@ TEST_F(HostileShapes, RowsOfNullsOneColumnAndNamesWithBlanksComeBackInEveryLayou
     for (const Layout &layout : kLayouts) {
       SCOPED_TRACE(layout.name);
       const QString file = QString::fromStdString(dir_.file("shape"));
-      auto out = Export(layout, file);
+      auto out = Export(layout, file, Rows(src_));
       ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
-      auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
-      target->TransporterType = TT::ttDataset;
-      auto in = transfer_test::RunTransfer(FileSide(layout, file), std::move(target));
+      auto in = ReadBack(layout, file);
       ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
       const bool emptyIsNull = layout.emptyIsNull && shape.holdsEmptyText;
       EXPECT_EQ(Table(*in->Request->Target->Dataset, false), Table(source, emptyIsNull));
     }
     SCOPED_TRACE("the SQL worker's CSV writer and reader");
     Run("delete from " + dst_);
-    const QString file = QString::fromStdString(dir_.file("worker.csv"));
-    TrdbmsConnectionParams_Server server;
-    TrdbmsConnectionParams_Database database;
-    zelqo_test::FillTestTarget("PG", server, database);
-    auto run = [&](std::unique_ptr<TrdbmsBatchMoveDriver> aReader, std::unique_ptr<TrdbmsBatchMoveDriver> aWriter) {
-      TrdbmsSQLIPCBatchMove task;
-      task.fReader = std::move(aReader);
-      task.fWriter = std::move(aWriter);
-      TrdbmsBatchMove move;
-      move.Assign(task);
-      QString error;
-      EXPECT_TRUE(move.Execute(error)) << error.toStdString();
-    };
-    auto query = std::make_unique<TrdbmsBatchMoveSQLReader>();
-    query->SetConnectionSettings(server, database);
-    query->fSQL = QString::fromStdString("select * from " + src_ + " order by ord");
-    auto writer = std::make_unique<TrdbmsBatchMoveCSVWriter>();
-    writer->fFileName = file;
-    run(std::move(query), std::move(writer));
-    auto reader = std::make_unique<TrdbmsBatchMoveCSVReader>();
-    reader->fFileName = file;
-    auto table = std::make_unique<TrdbmsBatchMoveTableReader>();
-    table->SetConnectionSettings(server, database);
-    table->fTablename = QString::fromStdString(dst_);
-    run(std::move(reader), std::move(table));
+    WorkerCopy("select * from " + src_ + " order by ord");
     EXPECT_EQ(Table(Select(Rows(dst_)), false), Table(source, false));
   }
 }
@@ -314,9 +291,7 @@ TEST_F(HostileShapes, ARecordWithMoreValuesThanNamesIsAnErrorNamingItsLine) {
   f.write("a,b\r\n\"two\r\nlines\",1\r\n2,3\r\n4,5,6\r\n7,8\r\n");
   f.close();
   const Layout &comma = kLayouts[0];
-  auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
-  target->TransporterType = TT::ttDataset;
-  auto in = transfer_test::RunTransfer(FileSide(comma, file), std::move(target));
+  auto in = ReadBack(comma, file);
   EXPECT_FALSE(in->Success);
   EXPECT_TRUE(in->ErrMsg.contains(QStringLiteral("Line 5 of \"%1\" holds 3 values, more than the 2 names of its header").arg(file)))
       << in->ErrMsg.toStdString();
@@ -335,16 +310,14 @@ TEST_F(HostileShapes, ASeparatorThatIsAlsoTheQuoteCharacterIsRefusedWhenUsed) {
     const QString expected =
         QStringLiteral("The separator and the quote character are both %1: a file in this layout cannot be read back")
             .arg(QChar(quote));
-    auto out = Export(same, file);
+    auto out = Export(same, file, Rows(src_));
     EXPECT_FALSE(out->Success);
     EXPECT_TRUE(out->ErrMsg.contains(expected)) << out->ErrMsg.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
     f.close();
 
-    auto target = std::make_unique<TSQLTaskDataTransporterParameters>();
-    target->TransporterType = TT::ttDataset;
-    auto in = transfer_test::RunTransfer(FileSide(same, file), std::move(target));
+    auto in = ReadBack(same, file);
     EXPECT_FALSE(in->Success);
     EXPECT_TRUE(in->ErrMsg.contains(expected)) << in->ErrMsg.toStdString();
   }

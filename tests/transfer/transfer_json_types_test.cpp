@@ -16,8 +16,6 @@
 namespace {
 
 using zelqo_test::Engine;
-using zelqo_test::EngineCase;
-using TT = TSQLTaskDataTransporterType;
 using TF = TSQLTaskDataTransporterFormat;
 
 struct Column {
@@ -112,20 +110,16 @@ std::vector<Column> Columns(Engine e) {
   return {};
 }
 
-class JsonTypes : public zelqo_test::LiveConnectionTest, public ::testing::WithParamInterface<EngineCase> {
+class JsonTypes : public transfer_test::EngineTransferTest {
  protected:
   void SetUp() override {
-    const Engine e = GetParam().engine;
-    if (e == Engine::FB) fbFile_ = dir_.file("json.fdb");
-    Open(GetParam().name, e == Engine::PG      ? zelqo_test::PostgresParams()
-                          : e == Engine::MySQL ? zelqo_test::MariaParams()
-                                               : zelqo_test::EmbeddedFirebirdParams(fbFile_));
+    OpenEngine("json.fdb");
     if (HasFatalFailure() || IsSkipped()) return;
     const std::string pid = std::to_string(QCoreApplication::applicationPid());
     src_ = "js_src_" + pid;
     dst_ = "js_dst_" + pid;
-    Drop();
-    columns_ = Columns(e);
+    DropQuietly({src_, dst_});
+    columns_ = Columns(GetParam().engine);
     std::string ddl = " (rn integer not null primary key";
     for (std::size_t i = 0; i < columns_.size(); ++i) ddl += ", c" + std::to_string(i) + " " + columns_[i].type;
     ddl += ")";
@@ -138,31 +132,10 @@ class JsonTypes : public zelqo_test::LiveConnectionTest, public ::testing::WithP
     }
   }
   void TearDown() override {
-    if (conn_ && conn_->connected()) Drop();
-  }
-  void Drop() {
-    for (const std::string &t : {src_, dst_}) {
-      try {
-        Run("drop table " + t);
-      } catch (const dbc::Error &) {
-      }
-    }
+    if (conn_ && conn_->connected()) DropQuietly({src_, dst_});
   }
 
-  std::unique_ptr<TSQLTaskDataTransporterParameters> Side(TT aKind, TF aFormat) {
-    auto p = std::make_unique<TSQLTaskDataTransporterParameters>();
-    p->TransporterType = aKind;
-    p->Format = aFormat;
-    if (aKind == TT::ttConnection || aKind == TT::ttRawSQL)
-      zelqo_test::FillTestTarget(GetParam().name, *p->Server, *p->Database, fbFile_);
-    return p;
-  }
   std::string Ordered(const std::string &t) const { return "select * from " + t + " order by rn"; }
-  // The table's name as the catalog spells it (Firebird keeps unquoted names upper-case).
-  QString Catalog(const std::string &t) const {
-    const QString n = QString::fromStdString(t);
-    return GetParam().engine == Engine::FB ? n.toUpper() : n;
-  }
   // The target table holds the rows of the source, as the program and the client read them.
   void Compare();
 
@@ -189,8 +162,7 @@ class JsonTypes : public zelqo_test::LiveConnectionTest, public ::testing::WithP
     return {};
   }
 
-  zelqo_test::TempDir dir_;
-  std::string fbFile_, src_, dst_;
+  std::string src_, dst_;
   std::vector<Column> columns_;
 };
 
@@ -201,29 +173,17 @@ TEST_P(JsonTypes, AnExportReadsBackIntoTheSameRows) {
     SCOPED_TRACE(format == TF::tfFileJSON ? "JSON" : "CSV");
     Run("delete from " + dst_);
     const QString file = QString::fromStdString(dir_.file(format == TF::tfFileJSON ? "rows.json" : "rows.csv"));
-    auto source = Side(TT::ttRawSQL, TF::tfConnectionQuery);
-    source->SQL = QString::fromStdString(Ordered(src_));
-    auto target = Side(TT::ttFile, format);
-    target->Filename = file;
-    auto out = transfer_test::RunTransfer(std::move(source), std::move(target));
+    auto out = transfer_test::RunTransfer(QuerySide(Ordered(src_)), FileSide(format, file));
     ASSERT_TRUE(out->Success) << out->ErrMsg.toStdString();
 
-    auto back = Side(TT::ttFile, format);
-    back->Filename = file;
-    auto into = Side(TT::ttConnection, TF::tfConnectionTable);
-    into->Tablename = Catalog(dst_);
-    auto in = transfer_test::RunTransfer(std::move(back), std::move(into));
+    auto in = transfer_test::RunTransfer(FileSide(format, file), TableSide(dst_));
     ASSERT_TRUE(in->Success) << in->ErrMsg.toStdString();
 
     Compare();
   }
   SCOPED_TRACE("table to table");
   Run("delete from " + dst_);
-  auto table = Side(TT::ttConnection, TF::tfConnectionTable);
-  table->Tablename = Catalog(src_);
-  auto into = Side(TT::ttConnection, TF::tfConnectionTable);
-  into->Tablename = Catalog(dst_);
-  auto moved = transfer_test::RunTransfer(std::move(table), std::move(into));
+  auto moved = transfer_test::RunTransfer(TableSide(src_), TableSide(dst_));
   ASSERT_TRUE(moved->Success) << moved->ErrMsg.toStdString();
   Compare();
 }

@@ -741,22 +741,30 @@ TEST_P(GeneratorOnEngine, TheFormsTheEngineRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, GeneratorOnEngine, ::testing::Values(&Postgres, &Maria, &Firebird), zelqo_test::EngineParamName());
 
+// What only the MariaDB test server does.
+class GeneratorOnMaria : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Engine e = Maria();
+    dbc::Params params;
+    std::string why;
+    e.params(params, why);
+    c_ = std::make_unique<dbc::Connection>(params);
+    try {
+      c_->open();
+    } catch (const dbc::Exception &ex) {
+      ZELQO_SERVER_UNREACHABLE(e.name, ex.what());
+    }
+  }
+  std::unique_ptr<dbc::Connection> c_;
+};
+
 // MariaDB keeps the values of a float with a (p,s) size rounded to s decimals
 // and a decimal without size as an integer: the generated types keep them.
-TEST(GeneratorOnMaria, FloatAndDecimalSizesKeepTheValues) {
-  Engine e = Maria();
-  dbc::Params params;
-  std::string why;
-  e.params(params, why);
-  dbc::Connection c(params);
-  try {
-    c.open();
-  } catch (const dbc::Exception &ex) {
-    ZELQO_SERVER_UNREACHABLE(e.name, ex.what());
-  }
+TEST_F(GeneratorOnMaria, FloatAndDecimalSizesKeepTheValues) {
   const std::string partTable = "zq_gen_sizes_part_" + Pid();
   const std::string ourTable = "zq_gen_sizes_ours_" + Pid();
-  for (const std::string &t : {partTable, ourTable}) Exec(c, "drop table if exists " + t);
+  for (const std::string &t : {partTable, ourTable}) Exec(*c_, "drop table if exists " + t);
 
   TRDBMSSchema model;
   TRDBMSTable *table = model.Use("")->My()->Tables()->Use(QString::fromStdString(ourTable));
@@ -765,42 +773,32 @@ TEST(GeneratorOnMaria, FloatAndDecimalSizesKeepTheValues) {
   TRDBMSSQLGenerator gen(std::make_unique<TRDBMSModelMetaData>(&model, rdbmsKind::MySQL));
   QString create;
   gen.GenerateSQL_CreateTable(*table, {P::tpCreateTable}, [&](const QString &, P, const QString &s) { create = s; });
-  Exec(c, create.toStdString());
+  Exec(*c_, create.toStdString());
   // The reader's sizes as the table script would have written them.
-  Exec(c, "create table " + partTable + "( \r\n       ratio double(22,0),\r\n       amount decimal);");
-  for (const std::string &t : {partTable, ourTable}) Exec(c, "insert into " + t + " values (1.5, 1.2345)");
-  dbc::Dataset part = Select(c, "select ratio, amount from " + partTable);
-  dbc::Dataset ours = Select(c, "select ratio, amount from " + ourTable);
+  Exec(*c_, "create table " + partTable + "( \r\n       ratio double(22,0),\r\n       amount decimal);");
+  for (const std::string &t : {partTable, ourTable}) Exec(*c_, "insert into " + t + " values (1.5, 1.2345)");
+  dbc::Dataset part = Select(*c_, "select ratio, amount from " + partTable);
+  dbc::Dataset ours = Select(*c_, "select ratio, amount from " + ourTable);
   EXPECT_NE(part.as_string(0, 0), "1.5");
   EXPECT_NE(part.as_string(0, 1), "1.2345");
   EXPECT_EQ(ours.as_string(0, 0), "1.5");
   EXPECT_EQ(ours.as_string(0, 1), "1.2345");
-  for (const std::string &t : {partTable, ourTable}) Exec(c, "drop table if exists " + t);
+  for (const std::string &t : {partTable, ourTable}) Exec(*c_, "drop table if exists " + t);
 }
 
 // The server's own keyword list decides: every word it refuses as a bare column name
 // (its reserved words) is quoted, in any letter case. The generator's list was made
 // the same way; a server that reserves a new word fails here.
-TEST(GeneratorOnMaria, EveryWordTheServerReservesIsQuoted) {
-  Engine e = Maria();
-  dbc::Params params;
-  std::string why;
-  e.params(params, why);
-  dbc::Connection c(params);
-  try {
-    c.open();
-  } catch (const dbc::Exception &ex) {
-    ZELQO_SERVER_UNREACHABLE(e.name, ex.what());
-  }
-  const dbc::Dataset words = Select(c, "select WORD from information_schema.KEYWORDS");
+TEST_F(GeneratorOnMaria, EveryWordTheServerReservesIsQuoted) {
+  const dbc::Dataset words = Select(*c_, "select WORD from information_schema.KEYWORDS");
   const std::string probe = "zq_gen_keyword_" + Pid();
   QStringList reserved;
   for (std::int64_t r = 0; r < words.row_count(); ++r) {
     const std::string word = words.as_string(r, 0);
     if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;  // operators such as <=>
     try {
-      Exec(c, "create temporary table " + probe + " (" + word + " int)");
-      Exec(c, "drop temporary table " + probe);
+      Exec(*c_, "create temporary table " + probe + " (" + word + " int)");
+      Exec(*c_, "drop temporary table " + probe);
     } catch (const dbc::Exception &) {
       reserved.append(QString::fromStdString(word));
     }

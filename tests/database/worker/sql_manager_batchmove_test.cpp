@@ -94,11 +94,7 @@ class ManagerBatchMove : public zelqo_test::LiveConnectionTest, public ::testing
     if (other_ && other_->connected()) Drop(*other_, dst_);
   }
 
-  dbc::Params Params(Engine e) {
-    return e == Engine::PG ? zelqo_test::PostgresParams()
-           : e == Engine::MySQL ? zelqo_test::MariaParams()
-                                : zelqo_test::EmbeddedFirebirdParams(fbFile_);
-  }
+  dbc::Params Params(Engine e) { return zelqo_test::EngineParams(e, fbFile_); }
 
   static void Exec(dbc::Connection &c, const std::string &sql) {
     dbc::Query q(c);

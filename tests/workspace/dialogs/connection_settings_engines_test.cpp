@@ -65,6 +65,40 @@ class ConnectionSettingsEngines : public ::testing::TestWithParam<EngineCase> {
     return aDialog.lblMessage->text();
   }
 
+  // The test server of the case's driver (PostgreSQL or MariaDB).
+  zelqo_test::ServerConfig Server() const {
+    return QLatin1String(GetParam().driver) == QLatin1String("PG") ? zelqo_test::PostgresServer()
+                                                                    : zelqo_test::MariaServer();
+  }
+
+  // Skips the test (or fails it when servers are required) when the server cannot be reached.
+  void Probe(const zelqo_test::ServerConfig &aConfig) {
+    try {
+      dbc::Connection probe(zelqo_test::ServerParams(GetParam().driver, aConfig));
+      probe.open();
+    } catch (const dbc::Error &e) {
+      ZELQO_SERVER_UNREACHABLE(GetParam().name, e.message());
+    }
+  }
+
+  // The case's driver chosen and the server's login entered, as a user does.
+  void EnterLogin(TfrmConnectionSettings &aDialog, const zelqo_test::ServerConfig &aConfig, int aPort) const {
+    aDialog.edtDriverID->setCurrentIndex(aDialog.edtDriverID->findData(QString::fromLatin1(GetParam().driver)));
+    aDialog.edtServerPort->setValue(aPort);
+    aDialog.edtUsername->setText(QString::fromStdString(aConfig.user));
+    aDialog.edtPassword->setText(QString::fromStdString(aConfig.password));
+  }
+
+  // Enters the database field, which fetches the server's databases; the names listed.
+  static QStringList ListDatabases(TfrmConnectionSettings &aDialog) {
+    aDialog.edtDatabaseEnter();
+    PumpUntil([&] { return !aDialog.IsBusy(); }, 60000);
+    Pump();
+    QStringList names;
+    for (int i = 0; i < aDialog.edtDatabase->count(); ++i) names.append(aDialog.edtDatabase->itemText(i));
+    return names;
+  }
+
   msg::QueueWindow main_;
 };
 
@@ -81,8 +115,7 @@ TEST_P(ConnectionSettingsEngines, ADatabaseAddedThroughTheDialogConnectsIsSavedA
     creator.close();
     databaseName = QString::fromStdString(file);
   } else {
-    config = QLatin1String(GetParam().driver) == QLatin1String("PG") ? zelqo_test::PostgresServer()
-                                                                      : zelqo_test::MariaServer();
+    config = Server();
     address = QString::fromStdString(config.host);
     databaseName = QString::fromStdString(config.database);
   }
@@ -93,25 +126,19 @@ TEST_P(ConnectionSettingsEngines, ADatabaseAddedThroughTheDialogConnectsIsSavedA
   std::unique_ptr<TfrmConnectionSettings> dialog = OpenDialog(*server, fresh);
   const int driver = dialog->edtDriverID->findData(QString::fromLatin1(GetParam().driver));
   ASSERT_GE(driver, 0);
-  dialog->edtDriverID->setCurrentIndex(driver);
   if (IsFirebird()) {
+    dialog->edtDriverID->setCurrentIndex(driver);
     dialog->edtUsername->setText(QStringLiteral("SYSDBA"));
   } else {
-    dialog->edtServerPort->setValue(config.port);
-    dialog->edtUsername->setText(QString::fromStdString(config.user));
-    dialog->edtPassword->setText(QString::fromStdString(config.password));
+    EnterLogin(*dialog, config, config.port);
   }
 
   if (!IsFirebird()) {
     // The server's databases, fetched when the field is entered. PostgreSQL needs a
     // database to connect to even for the list; without one libpq takes the user's name.
     dialog->edtDatabase->setCurrentText(databaseName);
-    dialog->edtDatabaseEnter();
-    PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
-    Pump();
+    const QStringList names = ListDatabases(*dialog);
     if (dialog->ConnectionError()) ZELQO_SERVER_UNREACHABLE(GetParam().name, dialog->lblMessage->text().toStdString());
-    QStringList names;
-    for (int i = 0; i < dialog->edtDatabase->count(); ++i) names.append(dialog->edtDatabase->itemText(i));
     EXPECT_TRUE(names.contains(databaseName)) << names.join(QLatin1Char(',')).toStdString();
   }
   dialog->edtDatabase->setCurrentText(databaseName);
@@ -169,38 +196,23 @@ TEST_P(ConnectionSettingsEngines, TheServersDatabasesAreListedBeforeOneIsNamed) 
   if (IsFirebird()) GTEST_SKIP() << "Firebird has no list of databases: a database is a file";
   TempConnectionList list;
   MessageBoxes boxes;
-  const zelqo_test::ServerConfig config = QLatin1String(GetParam().driver) == QLatin1String("PG")
-                                              ? zelqo_test::PostgresServer()
-                                              : zelqo_test::MariaServer();
-  try {
-    dbc::Connection probe(zelqo_test::ServerParams(GetParam().driver, config));
-    probe.open();
-  } catch (const dbc::Error &e) {
-    ZELQO_SERVER_UNREACHABLE(GetParam().name, e.message());
-  }
+  const zelqo_test::ServerConfig config = Server();
+  Probe(config);
+  if (HasFatalFailure() || IsSkipped()) return;
   TrdbmsConnectionParams_Server *server = list.AddServer(QString::fromStdString(config.host), QStringLiteral("Engines"));
   TrdbmsConnectionParams_Database fresh;
   std::unique_ptr<TfrmConnectionSettings> dialog = OpenDialog(*server, fresh);
-  dialog->edtDriverID->setCurrentIndex(dialog->edtDriverID->findData(QString::fromLatin1(GetParam().driver)));
-  dialog->edtServerPort->setValue(config.port);
-  dialog->edtUsername->setText(QString::fromStdString(config.user));
-  dialog->edtPassword->setText(QString::fromStdString(config.password));
+  EnterLogin(*dialog, config, config.port);
 
   // The database field entered with no name in it, as a new user does.
-  dialog->edtDatabaseEnter();
-  PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
-  Pump();
+  const QStringList names = ListDatabases(*dialog);
   EXPECT_FALSE(dialog->ConnectionError()) << dialog->lblMessage->text().toStdString();
-  QStringList names;
-  for (int i = 0; i < dialog->edtDatabase->count(); ++i) names.append(dialog->edtDatabase->itemText(i));
   EXPECT_TRUE(names.contains(QString::fromStdString(config.database))) << names.join(QLatin1Char(',')).toStdString();
 
   // A wrong password is still told as such, not as a missing database.
   dialog->edtDatabase->clear();
   dialog->edtPassword->setText(QStringLiteral("not the password"));
-  dialog->edtDatabaseEnter();
-  PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
-  Pump();
+  ListDatabases(*dialog);
   EXPECT_TRUE(dialog->ConnectionError());
   EXPECT_FALSE(dialog->lblMessage->text().contains(QStringLiteral("does not exist")))
       << dialog->lblMessage->text().toStdString();
@@ -212,32 +224,19 @@ TEST_P(ConnectionSettingsEngines, AnAddressWithAPortListsTheDatabases) {
   if (IsFirebird()) GTEST_SKIP() << "Firebird has no list of databases: a database is a file";
   TempConnectionList list;
   MessageBoxes boxes;
-  const zelqo_test::ServerConfig config = QLatin1String(GetParam().driver) == QLatin1String("PG")
-                                              ? zelqo_test::PostgresServer()
-                                              : zelqo_test::MariaServer();
-  try {
-    dbc::Connection probe(zelqo_test::ServerParams(GetParam().driver, config));
-    probe.open();
-  } catch (const dbc::Error &e) {
-    ZELQO_SERVER_UNREACHABLE(GetParam().name, e.message());
-  }
+  const zelqo_test::ServerConfig config = Server();
+  Probe(config);
+  if (HasFatalFailure() || IsSkipped()) return;
   const QString address = QStringLiteral("%1:%2").arg(QString::fromStdString(config.host)).arg(config.port);
   TrdbmsConnectionParams_Server *server = list.AddServer(address, QStringLiteral("Engines"));
   for (const int portField : {0, 1}) {
     SCOPED_TRACE(portField);
     TrdbmsConnectionParams_Database fresh;
     std::unique_ptr<TfrmConnectionSettings> dialog = OpenDialog(*server, fresh);
-    dialog->edtDriverID->setCurrentIndex(dialog->edtDriverID->findData(QString::fromLatin1(GetParam().driver)));
-    dialog->edtServerPort->setValue(portField);
-    dialog->edtUsername->setText(QString::fromStdString(config.user));
-    dialog->edtPassword->setText(QString::fromStdString(config.password));
+    EnterLogin(*dialog, config, portField);
 
-    dialog->edtDatabaseEnter();
-    PumpUntil([&] { return !dialog->IsBusy(); }, 60000);
-    Pump();
+    const QStringList names = ListDatabases(*dialog);
     EXPECT_FALSE(dialog->ConnectionError()) << dialog->lblMessage->text().toStdString();
-    QStringList names;
-    for (int i = 0; i < dialog->edtDatabase->count(); ++i) names.append(dialog->edtDatabase->itemText(i));
     EXPECT_TRUE(names.contains(QString::fromStdString(config.database))) << names.join(QLatin1Char(',')).toStdString();
 
     dialog->edtDatabase->setCurrentText(QString::fromStdString(config.database));
