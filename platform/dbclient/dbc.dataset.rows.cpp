@@ -19,6 +19,7 @@
 #include "dbclient/dbc.dataset.internal.h"
 #include "dbclient/dbc.errors.h"
 #include "dbclient/dbc.quickread.h"
+#include "dbclient/dbc.scopeguard.h"
 
 namespace dbc {
 
@@ -193,8 +194,9 @@ void Dataset::append_from_text(int column, std::string_view text) { append_text_
 // Their usual path calls nothing, so it needs no registers saved; anything else (a
 // null, a text in another form, a chunk without room for the characters) goes to
 // general_step, which appends it the general way and goes on from there. A step that
-// can fail (a text that does not parse, memory running out) drops the row itself, so
-// that no step leaves a frame behind for the rows to return through.
+// can fail (a text that does not parse, memory running out) drops the row itself, by a
+// guard that ends before the next step runs, so that no step leaves a frame behind for
+// the rows to return through.
 
 // A fixed-width value of kind K in its usual form, into the room make_room reserved. A
 // timestamp step tries whole seconds of the minute of the value before first
@@ -261,14 +263,13 @@ void Dataset::chars_step(const Step *s, const RowTexts &r) {
   const std::size_t n = text.size();
   const std::uint64_t end = ch.chars.size() + n;
   char *to;
-  try {
+  {
+    ScopeGuard rollback([s] { s->dataset->rollback_row(); });
     if (end > 0xFFFFu && end > max_end(ch.ends_width)) widen(ch, end);
     to = ch.chars.extend(n);
     // The column holds the rows before this one: its count is the value's place.
     push_end<true>(ch, static_cast<std::size_t>(s->col->size & kChunkMask), end, n);
-  } catch (...) {
-    s->dataset->rollback_row();
-    throw;
+    rollback.dismiss();
   }
   ++s->col->size;
   if (n > 16 && n >= kPrefaultBytes) prefault(to, n);
@@ -280,14 +281,13 @@ void Dataset::chars_step(const Step *s, const RowTexts &r) {
 // append_null and append_from_text do.
 [[gnu::noinline]] void Dataset::general_step(const Step *s, const RowTexts &r) {
   Dataset &d = *s->dataset;
-  try {
+  {
+    ScopeGuard rollback([&d] { d.rollback_row(); });
     if (const char *value = r.values[s->column])
       d.append_parsed_text(s->column, {value, r.lengths[s->column]});
     else
       d.append_null(s->column);
-  } catch (...) {
-    d.rollback_row();
-    throw;
+    rollback.dismiss();
   }
   return s[1].run(s + 1, r);
 }
