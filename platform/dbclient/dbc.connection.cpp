@@ -1,5 +1,6 @@
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.ascii.h"
+#include "dbclient/dbc.scopeguard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -696,16 +697,13 @@ void Query::run() {
     for (std::size_t k : marker_params_) bound.push_back(&params_[k]);
   }
   statement_id_ = connection_.begin_statement();
-  try {
-    Session &session = connection_.session();
-    // A stop that came before the text went out (also while the session reopened)
-    // stops it all the same.
-    throw_if_aborted();
-    session.execute(engine_sql_, bound);
-  } catch (...) {
-    fail_cleanup();
-    throw;
-  }
+  ScopeGuard cleanup([this] { fail_cleanup(); });
+  Session &session = connection_.session();
+  // A stop that came before the text went out (also while the session reopened)
+  // stops it all the same.
+  throw_if_aborted();
+  session.execute(engine_sql_, bound);
+  cleanup.dismiss();
   running_ = true;
 }
 
@@ -716,33 +714,33 @@ bool Query::advance_to_rows() {
     return false;
   }
   Session &s = connection_.session();
-  try {
-    for (;;) {
-      ResultHeader header;
-      if (!s.next_result(header)) {
-        running_ = false;
-        return false;
-      }
-      if (!header.has_rows) {
-        if (header.rows_affected >= 0) rows_affected_ = (rows_affected_ < 0 ? 0 : rows_affected_) + header.rows_affected;
-        continue;
-      }
-      dataset_ = Dataset(header.fields);
-      if (rowset_size_ > 0) {
-        more_rows_ = s.fetch_some(dataset_, rowset_size_, *connection_.cancel_token());
-      } else {
-        s.fetch_all(dataset_, *connection_.cancel_token());
-        more_rows_ = false;
-      }
-      dataset_.shrink_to_fit();
-      throw_if_aborted();
-      active_ = true;
-      return true;
-    }
-  } catch (...) {
+  ScopeGuard cleanup([this] {
     dataset_ = Dataset();
     fail_cleanup();
-    throw;
+  });
+  for (;;) {
+    ResultHeader header;
+    if (!s.next_result(header)) {
+      running_ = false;
+      cleanup.dismiss();
+      return false;
+    }
+    if (!header.has_rows) {
+      if (header.rows_affected >= 0) rows_affected_ = (rows_affected_ < 0 ? 0 : rows_affected_) + header.rows_affected;
+      continue;
+    }
+    dataset_ = Dataset(header.fields);
+    if (rowset_size_ > 0) {
+      more_rows_ = s.fetch_some(dataset_, rowset_size_, *connection_.cancel_token());
+    } else {
+      s.fetch_all(dataset_, *connection_.cancel_token());
+      more_rows_ = false;
+    }
+    dataset_.shrink_to_fit();
+    throw_if_aborted();
+    active_ = true;
+    cleanup.dismiss();
+    return true;
   }
 }
 
@@ -766,18 +764,17 @@ bool Query::fetch_next_rows() {
                       ErrorKind::Other);
   }
   Session &s = connection_.session();
-  try {
-    dataset_ = dataset_.clone_structure();
-    more_rows_ = s.fetch_some(dataset_, rowset_size_, *connection_.cancel_token());
-    throw_if_aborted();
-    return dataset_.row_count() > 0 || more_rows_;
-  } catch (...) {
+  ScopeGuard cleanup([this] {
     dataset_ = Dataset();
     active_ = false;
     more_rows_ = false;
     fail_cleanup();
-    throw;
-  }
+  });
+  dataset_ = dataset_.clone_structure();
+  more_rows_ = s.fetch_some(dataset_, rowset_size_, *connection_.cancel_token());
+  throw_if_aborted();
+  cleanup.dismiss();
+  return dataset_.row_count() > 0 || more_rows_;
 }
 
 void Query::open() {
@@ -791,19 +788,16 @@ void Query::open() {
 void Query::execute() {
   run();
   Session &s = connection_.session();
-  try {
-    ResultHeader header;
-    while (s.next_result(header)) {
-      if (!header.has_rows && header.rows_affected >= 0)
-        rows_affected_ = (rows_affected_ < 0 ? 0 : rows_affected_) + header.rows_affected;
-      header = ResultHeader();
-    }
-    throw_if_aborted();
-    running_ = false;
-  } catch (...) {
-    fail_cleanup();
-    throw;
+  ScopeGuard cleanup([this] { fail_cleanup(); });
+  ResultHeader header;
+  while (s.next_result(header)) {
+    if (!header.has_rows && header.rows_affected >= 0)
+      rows_affected_ = (rows_affected_ < 0 ? 0 : rows_affected_) + header.rows_affected;
+    header = ResultHeader();
   }
+  throw_if_aborted();
+  running_ = false;
+  cleanup.dismiss();
 }
 
 bool Query::open_or_execute() {

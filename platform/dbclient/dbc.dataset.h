@@ -310,7 +310,7 @@ class Dataset {
     Bytes chars;   // Text, Bytes
     Bytes nulls;   // bitmap; empty while the chunk has no null
     Bytes starts;  // grouped ends only: where each group of values starts in chars
-    std::uint8_t ends_width = 1;  // 1: grouped ends (see dbc.dataset.cpp); 2, 4, 8: offsets
+    std::uint8_t ends_width = 1;  // 1: grouped ends (see dbc.dataset.internal.h); 2, 4, 8: offsets
   };
   struct Column {
     StorageKind kind = StorageKind::Text;

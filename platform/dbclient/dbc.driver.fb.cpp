@@ -1,5 +1,6 @@
 #include "dbclient/dbc.driver.fb.h"
 #include "dbclient/dbc.ascii.h"
+#include "dbclient/dbc.scopeguard.h"
 
 #include <firebird/Interface.h>
 #include <iberror.h>
@@ -817,19 +818,16 @@ class FbSession final : public Session {
   static std::string read_open_blob(IBlob *blob) {
     Status st;
     std::string out;
-    try {
-      char buf[32768];
-      for (;;) {
-        unsigned got = 0;
-        int rc = blob->getSegment(&st, sizeof buf, buf, &got);
-        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) out.append(buf, got);
-        else break;
-      }
-      blob->close(&st);
-    } catch (...) {
-      blob->release();
-      throw;
+    ScopeGuard release([blob] { blob->release(); });
+    char buf[32768];
+    for (;;) {
+      unsigned got = 0;
+      int rc = blob->getSegment(&st, sizeof buf, buf, &got);
+      if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) out.append(buf, got);
+      else break;
     }
+    blob->close(&st);
+    release.dismiss();
     return out;
   }
 
@@ -837,41 +835,41 @@ class FbSession final : public Session {
   void append_blob(Dataset &into, int col, ISC_QUAD id) {
     Status st;
     IBlob *blob = attachment_->openBlob(&st, transaction(), &id, 0, nullptr);
-    try {
-      const unsigned char items[] = {isc_info_blob_total_length};
-      unsigned char info[32] = {};
-      blob->getInfo(&st, sizeof items, items, sizeof info, info);
-      std::size_t total = 0;
-      bool known = false;
-      if (info[0] == isc_info_blob_total_length) {
-        const unsigned len = static_cast<unsigned>(info[1] | (info[2] << 8));
-        if (len > 0 && len <= 8) {
-          std::uint64_t v = 0;
-          for (unsigned i = 0; i < len; ++i) v |= static_cast<std::uint64_t>(info[3 + i]) << (8 * i);
-          total = static_cast<std::size_t>(v);
-          known = true;
-        }
-      }
-      if (!known) {
-        IBlob *open = std::exchange(blob, nullptr);
-        into.append_text(col, read_open_blob(open));
-        return;
-      }
-      char *out = into.append_text_space(col, total);
-      std::size_t got_total = 0;
-      while (got_total < total) {
-        unsigned got = 0;
-        const unsigned want = static_cast<unsigned>(std::min<std::size_t>(total - got_total, 65535));
-        const int rc = blob->getSegment(&st, want, out + got_total, &got);
-        if (rc != IStatus::RESULT_OK && rc != IStatus::RESULT_SEGMENT) break;
-        got_total += got;
-      }
-      if (got_total != total) into.shrink_last_text(col, got_total);
-      blob->close(&st);
-    } catch (...) {
+    // Released on failure unless handed over to read_open_blob, which then owns it.
+    ScopeGuard release([&blob] {
       if (blob) blob->release();
-      throw;
+    });
+    const unsigned char items[] = {isc_info_blob_total_length};
+    unsigned char info[32] = {};
+    blob->getInfo(&st, sizeof items, items, sizeof info, info);
+    std::size_t total = 0;
+    bool known = false;
+    if (info[0] == isc_info_blob_total_length) {
+      const unsigned len = static_cast<unsigned>(info[1] | (info[2] << 8));
+      if (len > 0 && len <= 8) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < len; ++i) v |= static_cast<std::uint64_t>(info[3 + i]) << (8 * i);
+        total = static_cast<std::size_t>(v);
+        known = true;
+      }
     }
+    if (!known) {
+      IBlob *open = std::exchange(blob, nullptr);
+      into.append_text(col, read_open_blob(open));
+      return;
+    }
+    char *out = into.append_text_space(col, total);
+    std::size_t got_total = 0;
+    while (got_total < total) {
+      unsigned got = 0;
+      const unsigned want = static_cast<unsigned>(std::min<std::size_t>(total - got_total, 65535));
+      const int rc = blob->getSegment(&st, want, out + got_total, &got);
+      if (rc != IStatus::RESULT_OK && rc != IStatus::RESULT_SEGMENT) break;
+      got_total += got;
+    }
+    if (got_total != total) into.shrink_last_text(col, got_total);
+    blob->close(&st);
+    release.dismiss();
   }
 
   void release_kept() noexcept {
@@ -908,13 +906,10 @@ class FbSession final : public Session {
     ITransaction *t = auto_tra_;
     auto_tra_ = nullptr;
     Status st;
-    try {
-      if (commit) t->commit(&st);
-      else t->rollback(&st);
-    } catch (...) {
-      t->release();
-      throw;
-    }
+    ScopeGuard release([t] { t->release(); });
+    if (commit) t->commit(&st);
+    else t->rollback(&st);
+    release.dismiss();
   }
 
   // Closes the cursor and statement and commits the auto-commit transaction.
@@ -923,12 +918,9 @@ class FbSession final : public Session {
       IResultSet *c = cursor_;
       cursor_ = nullptr;
       Status st;
-      try {
-        c->close(&st);
-      } catch (...) {
-        c->release();
-        throw;
-      }
+      ScopeGuard release([c] { c->release(); });
+      c->close(&st);
+      release.dismiss();
     }
     if (stmt_) {
       IStatement *s = stmt_;
@@ -938,12 +930,9 @@ class FbSession final : public Session {
         out_meta_ = nullptr;
       }
       Status st;
-      try {
-        s->free(&st);
-      } catch (...) {
-        s->release();
-        throw;
-      }
+      ScopeGuard release([s] { s->release(); });
+      s->free(&st);
+      release.dismiss();
     }
     finish_auto(commit);
   }

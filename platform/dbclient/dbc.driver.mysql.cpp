@@ -1,4 +1,5 @@
 #include "dbclient/dbc.driver.mysql.h"
+#include "dbclient/dbc.scopeguard.h"
 
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -242,15 +243,13 @@ class MySession final : public Session {
     std::int64_t taken = 0;
     for (;;) {
       const std::int64_t run = max_rows > 0 ? std::min<std::int64_t>(countdown, max_rows - taken) : countdown;
-      std::int64_t got;
-      try {
-        got = any_bits ? append_rows<true>(into, run, bits) : append_rows<false>(into, run, bits);
-      } catch (...) {
+      ScopeGuard drop([&] {
         into.rollback_row();
         free_result();
         discard();
-        throw;
-      }
+      });
+      const std::int64_t got = any_bits ? append_rows<true>(into, run, bits) : append_rows<false>(into, run, bits);
+      drop.dismiss();
       if (got < run) break;  // the result's end, or an error the connection holds
       taken += got;
       countdown -= static_cast<int>(got);
@@ -423,23 +422,20 @@ class MySession final : public Session {
       const int rc = mysql_stmt_fetch(stmt_);
       if (rc == MYSQL_NO_DATA) break;
       if (rc == 1) throw stmt_error(stmt_);
-      try {
-        for (std::size_t i = 0; i < n; ++i) {
-          const int c = static_cast<int>(i);
-          const BoundColumn &col = columns[i];
-          if (col.null)
-            into.append_null(c);
-          else if (col.read != ColumnRead::Text)
-            append_integer(into, c, col.number, col.read == ColumnRead::Unsigned);
-          else if (col.length > col.text.size())
-            append_long_text(into, c, col.length, bits);
-          else
-            append_value(into, c, col.text.data(), col.length, bits);
-        }
-      } catch (...) {
-        into.rollback_row();
-        throw;
+      ScopeGuard rollback([&into] { into.rollback_row(); });
+      for (std::size_t i = 0; i < n; ++i) {
+        const int c = static_cast<int>(i);
+        const BoundColumn &col = columns[i];
+        if (col.null)
+          into.append_null(c);
+        else if (col.read != ColumnRead::Text)
+          append_integer(into, c, col.number, col.read == ColumnRead::Unsigned);
+        else if (col.length > col.text.size())
+          append_long_text(into, c, col.length, bits);
+        else
+          append_value(into, c, col.text.data(), col.length, bits);
       }
+      rollback.dismiss();
       into.commit_row();
     }
   }
