@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "connection/rdbms.engine.types.h"
 #include "metadata/rdbms.schema.h"
@@ -261,6 +262,8 @@ public:
 
   // The SQL literal of the field's value in the current row, in the bound dialect.
   QString FieldValueToSQL(const dbc::Field &aField) const;
+  // Bytes as the dialect's binary literal (hexadecimal digits in its own form).
+  static QString BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes);
   // The literal of a single-precision value as a condition compares it with its
   // column: cast to that type, where a plain literal would be a double and miss.
   static QString SingleLiteralInOwnType(TrdbmsRDBMSKind aKind, const QString &aLiteral);

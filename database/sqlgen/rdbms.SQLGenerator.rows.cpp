@@ -39,21 +39,6 @@ QString QuoteString(TrdbmsRDBMSKind aKind, const QString &aText) {
   return out;
 }
 
-QString BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes) {
-  QString hex;
-  TzyqUtilsStrings::ByteArrayToHexString(QByteArray(aBytes.data(), static_cast<qsizetype>(aBytes.size())), hex,
-                                         false);
-  switch (aKind) {
-    case rdbmsKind::MSSQL: return QStringLiteral("0x") + hex;
-    case rdbmsKind::Oracle: return QStringLiteral("hextoraw('") + hex + QStringLiteral("')");
-    // X'..' would be a bit string here.
-    case rdbmsKind::PostgreSQL: return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
-    case rdbmsKind::Firebird:
-    case rdbmsKind::InterBase: return QStringLiteral("x'") + hex + u'\'';
-    default: return QStringLiteral("X'") + hex + u'\'';
-  }
-}
-
 // At least aMinDecimals decimals; more when the text has them.
 std::string PadDecimals(std::string aText, int aMinDecimals) {
   const std::size_t point = aText.find('.');
@@ -273,6 +258,21 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
       return BinaryLiteral(kind, aField.AsBytes());
   }
   return QuoteString(kind, QString::fromStdString(aField.AsString()));
+}
+
+QString TRDBMSSQLGenerator::BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes) {
+  QString hex;
+  TzyqUtilsStrings::ByteArrayToHexString(QByteArray(aBytes.data(), static_cast<qsizetype>(aBytes.size())), hex,
+                                         false);
+  switch (aKind) {
+    case rdbmsKind::MSSQL: return QStringLiteral("0x") + hex;
+    case rdbmsKind::Oracle: return QStringLiteral("hextoraw('") + hex + QStringLiteral("')");
+    // X'..' would be a bit string here.
+    case rdbmsKind::PostgreSQL: return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
+    case rdbmsKind::Firebird:
+    case rdbmsKind::InterBase: return QStringLiteral("x'") + hex + u'\'';
+    default: return QStringLiteral("X'") + hex + u'\'';
+  }
 }
 
 // A single-precision value compared with its literal: the literal is a double (or an

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "batchmove/batchmove.h"
 #include "dialogs/SQL.Tasks.dialogs.h"
 #include "records/main.window.messages.h"
 #include "execution/rdbms.utils.h"
@@ -302,8 +303,11 @@ QString TResultsPane::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_
       return quoted(QString::asprintf("%02d:%02d:%02d", int(s / 3600), int((s / 60) % 60), int(s % 60)) +
                     Fraction(us));
     }
-    case dbc::StorageKind::Timestamp:
-    case dbc::StorageKind::TimestampOffset: {
+    case dbc::StorageKind::TimestampOffset:
+      // Always with its clock and offset: the same text without the offset names
+      // another instant under another session time zone.
+      return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
+    case dbc::StorageKind::Timestamp: {
       const std::int64_t us = aDataset.as_timestamp(aRow, aColumn);
       if (us == dbc::kTimestampInfinity || us == dbc::kTimestampMinusInfinity || us == dbc::kTimestampZero ||
           us == dbc::kTemporalText)
@@ -327,10 +331,10 @@ QString TResultsPane::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_
       if (TResultDatasetModel::IsNumericField(aDataset.field(aColumn).data_type))
         return QString::fromStdString(aDataset.as_string(aRow, aColumn));
       return quoted(QString::fromUtf8(aDataset.as_text(aRow, aColumn)));
-    case dbc::StorageKind::Bytes: {
-      const std::string_view v = aDataset.as_text(aRow, aColumn);
-      return quoted(QString::fromUtf8(v.data(), qsizetype(v.size())));
-    }
+    case dbc::StorageKind::Bytes:
+      // As the text export writes binary values: raw bytes are no text (a zero byte
+      // ends it, invalid UTF-8 is lost).
+      return QString::fromStdString(bm::ValueText(aDataset, aRow, aColumn));
   }
   return {};
 }
@@ -367,12 +371,15 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
       if (!first) out += QStringLiteral(" and ");
       // The condition must find the row it was copied from: the column's name in the
       // dialect's quotes where it needs them, NULL as "is null" ("= null" matches
-      // nothing), a single-precision value in its own type, text escaped as the
-      // dialect reads it.
+      // nothing), a single-precision value in its own type, bytes as the dialect's
+      // binary literal, text escaped as the dialect reads it.
       const dbc::FieldDef &field = aDataset.field(aColumns[c]);
       out += QChar('(') + TRDBMSSQLGenerator::QuoteIdentifier(aKind, QString::fromStdString(field.name));
       if (aDataset.is_null(aRows[r], aColumns[c])) {
         out += QStringLiteral(" is null)");
+      } else if (aDataset.storage(aColumns[c]) == dbc::StorageKind::Bytes) {
+        const std::string_view bytes = aDataset.as_text(aRows[r], aColumns[c]);
+        out += QStringLiteral(" = ") + TRDBMSSQLGenerator::BinaryLiteral(aKind, bytes) + QChar(')');
       } else {
         QString value = VariantToSQLText(aDataset, aRows[r], aColumns[c], true);
         // A backslash escapes in MySQL's strings.

@@ -88,6 +88,34 @@ TEST(ResultRows, CSVAndWhereTexts) {
             QStringLiteral("(\"N\" is null) and (\"D\" = '2024-07-28 13:05:09.25')"));
 }
 
+// Bytes are no text: the condition gives them in the dialect's binary literal, the CSV
+// copy as the text export writes them. A time with zone keeps its offset (also at
+// midnight, where a plain timestamp is written as its date).
+TEST(ResultRows, BinaryValuesAndTimesWithZoneInTheCopies) {
+  dbc::Dataset ds({{"bin", dbc::FieldType::ftBlob, 0, 0, 0, false, "bytea"},
+                   {"tz", dbc::FieldType::ftTimeStampOffset, 0, 0, 0, false, "timestamptz"}});
+  ds.append_text(0, std::string("\x00'\\\xff", 4));
+  ds.append_timestamp_offset(1, Micros(2024, 7, 28, 13, 5, 9) + 250000, 19800);
+  ds.commit_row();
+  ds.append_text(0, std::string());
+  ds.append_timestamp_offset(1, Micros(2024, 7, 28), -3600);
+  ds.commit_row();
+  EXPECT_EQ(TResultsPane::CSVText(ds, {0, 1}, {0, 1}, false),
+            QStringLiteral("00275cff;'2024-07-28 13:05:09.25+05:30'\r\n;'2024-07-28 00:00:00-01:00'\r\n"));
+  const struct {
+    TrdbmsRDBMSKind kind;
+    const char *where;
+  } cases[] = {
+      {rdbmsKind::PostgreSQL, "(bin = '\\x00275CFF'::bytea) and (tz = '2024-07-28 13:05:09.25+05:30')"},
+      {rdbmsKind::MySQL, "(bin = X'00275CFF') and (tz = '2024-07-28 13:05:09.25+05:30')"},
+      {rdbmsKind::Firebird, "(\"bin\" = x'00275CFF') and (\"tz\" = '2024-07-28 13:05:09.25+05:30')"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(TResultsPane::WhereConditionText(ds, {0}, {0, 1}, c.kind), QString::fromLatin1(c.where));
+  EXPECT_EQ(TResultsPane::WhereConditionText(ds, {1}, {0}, rdbmsKind::PostgreSQL),
+            QStringLiteral("(bin = '\\x'::bytea)"));
+}
+
 // Stands in for the BLOB viewer that "View selected cell as BLOB" opens: a repository
 // of its own whose viewer only records the value.
 struct BlobViewerStandIn {
