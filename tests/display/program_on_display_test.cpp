@@ -104,8 +104,18 @@ class ProgramOnDisplay : public ::testing::Test {
   ProgramHome home;
 };
 
+// Where a window of the process stands in the window manager's stacking order (bottom
+// first; -1 when it is not there).
+qsizetype StackPlace(const QProcess &aProcess, unsigned long aWindow) {
+  const QList<xwin::TopLevel> windows = xwin::WindowsOf(aProcess.processId());
+  for (qsizetype i = 0; i < windows.size(); ++i)
+    if (windows[i].id == aWindow) return i;
+  return -1;
+}
+
 // The user keeps the floating editor twice (once from the close button, once from an
-// end request), then lets it go: one question each time, and the program ends.
+// end request), then lets it go: one question each time, and the program ends. The main
+// window is in front when it is closed; the editor the question is about comes before it.
 TEST_F(ProgramOnDisplay, ClosingWithAModifiedFloatingEditorAsksOnceAndNoKeepsItOpen) {
   {
     TAppUserDesktop desktop(home.DesktopFolder());
@@ -121,12 +131,19 @@ TEST_F(ProgramOnDisplay, ClosingWithAModifiedFloatingEditorAsksOnceAndNoKeepsItO
   const xwin::TopLevel main = WaitForWindow(*program, MainTitle);
   ASSERT_NE(main.id, 0u) << "the main window did not come";
   ASSERT_EQ(xwin::WindowsOf(program->processId()).size(), 2) << "the main window and the floating editor";
+  unsigned long editor = 0;
+  for (const xwin::TopLevel &window : xwin::WindowsOf(program->processId()))
+    if (window.id != main.id) editor = window.id;
 
   // One question, whose default button is No; nothing asks again after it.
   auto keepsTheEditor = [&](const std::function<bool()> &aClose) {
+    ASSERT_TRUE(xwin::Activate(main.id));
+    ASSERT_TRUE(PumpUntil([&] { return StackPlace(*program, main.id) > StackPlace(*program, editor); }, 10000));
     ASSERT_TRUE(aClose());
     const xwin::TopLevel question = WaitForWindow(*program, QuestionTitle, 30000);
     ASSERT_NE(question.id, 0u) << "no question came";
+    EXPECT_TRUE(PumpUntil([&] { return StackPlace(*program, editor) > StackPlace(*program, main.id); }, 5000))
+        << "the editor asked about stays behind the main window";
     ASSERT_TRUE(xwin::TypeInto(question.id, {QStringLiteral("Return")}));
     ASSERT_TRUE(PumpUntil([&] { return xwin::WindowOf(program->processId(), QuestionTitle).id == 0; }, 30000));
     // A question that comes back does so at once; a while without one is enough.

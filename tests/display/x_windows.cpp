@@ -129,4 +129,8 @@ bool Minimise(unsigned long aWindow) {
   return Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(aWindow)});
 }
 
+bool Activate(unsigned long aWindow) {
+  return Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(aWindow)});
+}
+
 }  // namespace xwin

@@ -30,5 +30,7 @@ bool TypeInto(unsigned long aWindow, const QStringList &aKeys);
 bool TypeLater(const QStringList &aKeys);
 // Minimises the window through the window manager.
 bool Minimise(unsigned long aWindow);
+// Activates the window through the window manager, which raises it as a click would.
+bool Activate(unsigned long aWindow);
 
 }  // namespace xwin

@@ -21,9 +21,23 @@ bool TfrmFloating::ConfirmDiscard(TframeQueryEditor *aFrame) {
   return !aFrame || aFrame->ConfirmDiscard(QStringLiteral("Close it"));
 }
 
+void TfrmFloating::BringToFront() {
+  if (isMinimized())
+    showNormal();
+  else
+    show();
+  raise();
+  activateWindow();
+}
+
 bool TfrmFloating::AskAndClose() {
-  if (!fDiscardAgreed && !ConfirmDiscard(Frame)) return false;
-  fDiscardAgreed = true;
+  if (!fDiscardAgreed) {
+    // The window is not the main window's own: the window manager may keep it behind
+    // the main window, and the user would be asked about a text they cannot see.
+    BringToFront();
+    if (!ConfirmDiscard(Frame)) return false;
+    fDiscardAgreed = true;
+  }
   close();
   return true;
 }

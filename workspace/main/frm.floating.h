@@ -34,13 +34,18 @@ class TfrmFloating : public QWidget {
   // Asks before a modified text is thrown away (through the common confirmation
   // box); true when there is nothing to lose or the user agrees.
   static bool ConfirmDiscard(TframeQueryEditor *aFrame);
-  // Asks once whether the modified text may go and closes the window when it may;
-  // false when the user keeps it. A window closed this way asks nothing more.
+  // Asks once whether the modified text may go, with the window brought to the front,
+  // and closes the window when it may; false when the user keeps it. A window closed
+  // this way asks nothing more.
   bool AskAndClose();
 
  protected:
   void closeEvent(QCloseEvent *aEvent) override;
 
  private:
+  // Shows the window before all others and makes it the active one, restoring it when
+  // it is minimised.
+  void BringToFront();
+
   bool fDiscardAgreed = false;
 };

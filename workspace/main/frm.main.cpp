@@ -336,6 +336,11 @@ bool TfrmMain::CloseQuery() {
   // only the windows that are still there.
   for (TfrmFloating *form : fFrameFactory->FloatingForms()) {
     if (!form->Frame || !form->Frame->edtEditor->isModified()) continue;
+    // An editor that follows a tab is hidden while another tab is shown: its own tab is
+    // shown first, so the editor is there to see while it is asked about.
+    if (form->isHidden() && !form->fLinkData.isEmpty())
+      for (int i = 0; i < pcSQLExplorer->count(); ++i)
+        if (pcSQLExplorer->widget(i)->objectName() == form->fLinkData) pcSQLExplorer->setCurrentIndex(i);
     if (!form->AskAndClose()) return false;
     fFrameFactory->RemoveLink(form->fLinkData, form);
   }

@@ -377,8 +377,10 @@ TEST_F(MainWindow, ADesktopNamingFilesOutsideItsFolderTouchesNothingThere) {
 
 // Closing the window with modified floating editors asks about each of them once, in
 // turn: a "No" keeps everything open and running, a "Yes" closes that editor at once.
+// The editor asked about is shown, restored and active while its question is open, also
+// one minimised or hidden behind another tab.
 TEST_F(MainWindow, ClosingAsksOnceForEachModifiedFloatingEditor) {
-  QStringList asked;
+  QStringList asked, inFront;
   QList<int> answers;
   std::function<void()> whileAsked;
   struct Answering {
@@ -386,6 +388,11 @@ TEST_F(MainWindow, ClosingAsksOnceForEachModifiedFloatingEditor) {
     ~Answering() { SetMessageDialogRunner(std::move(previous)); }
   } answering{SetMessageDialogRunner([&](QMessageBox &aBox) {
     asked << aBox.text();
+    QCoreApplication::processEvents();  // as the question's own loop would, before it shows
+    const auto *active = qobject_cast<const TfrmFloating *>(QApplication::activeWindow());
+    inFront << (active && active->isVisible() && !active->isMinimized() && active->Frame
+                    ? active->Frame->EditorFileName()
+                    : QStringLiteral("not in front"));
     if (whileAsked) std::exchange(whileAsked, nullptr)();
     return answers.isEmpty() ? int(mrCancel) : answers.takeFirst();
   })};
@@ -401,6 +408,13 @@ TEST_F(MainWindow, ClosingAsksOnceForEachModifiedFloatingEditor) {
   saved->edtEditor->setModified(false);
   TframeQueryEditor *second = factory->CreateNewQueryEditorFloating(*Request(tab));
   second->edtEditor->setText(QStringLiteral("-- second, linked"));
+  // Another tab hides the linked editor; the first one is minimised.
+  factory->CreateNewQueryEditor(*Request());
+  ASSERT_TRUE(second->window()->isHidden());
+  first->window()->showMinimized();
+  window->activateWindow();
+  Pump();
+  ASSERT_EQ(QApplication::activeWindow(), window.get());
   const QString firstName = first->EditorFileName(), secondName = second->EditorFileName();
   auto question = [](const QString &aName) {
     return QStringLiteral("The text of \"%1\" has not been saved. Close it anyway?").arg(aName);
@@ -415,31 +429,39 @@ TEST_F(MainWindow, ClosingAsksOnceForEachModifiedFloatingEditor) {
   EXPECT_FALSE(window->close());
   Pump();
   EXPECT_EQ(asked, QStringList{question(firstName)});
+  EXPECT_EQ(inFront, QStringList{firstName});
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(factory->FloatingForms().size(), 3);
   EXPECT_EQ(SQLManager, manager) << "nothing ends while the user keeps an editor";
   EXPECT_FALSE(QFile::exists(desktopFile));
 
   asked.clear();
+  inFront.clear();
+  window->activateWindow();
   answers = {mrYes, mrNo};
   EXPECT_FALSE(window->close());
   Pump();
   EXPECT_EQ(asked, (QStringList{question(firstName), question(secondName)}));
+  EXPECT_EQ(inFront, (QStringList{firstName, secondName}));
+  EXPECT_EQ(window->pcSQLExplorer->currentWidget()->objectName(), tab) << "the linked editor's tab is shown with it";
   EXPECT_TRUE(window->isVisible());
   ASSERT_EQ(factory->FloatingForms().size(), 2) << "the first editor closed at its Yes";
   EXPECT_EQ(factory->FloatingForms()[0]->Frame, saved);
 
   asked.clear();
+  inFront.clear();
   answers = {mrYes};
   EXPECT_TRUE(window->close());
   Pump();
   EXPECT_EQ(asked, QStringList{question(secondName)}) << "each editor is asked about once";
+  EXPECT_EQ(inFront, QStringList{secondName});
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(SQLManager, 0u);
   const QJsonArray desktop = SavedDesktop(folders.desktopPath);
-  ASSERT_EQ(desktop.size(), 2) << "the tab and the saved floating editor";
+  ASSERT_EQ(desktop.size(), 3) << "the two tabs and the saved floating editor";
   EXPECT_FALSE(desktop[0].toObject().value(QStringLiteral("isfloating")).toBool());
-  EXPECT_TRUE(desktop[1].toObject().value(QStringLiteral("isfloating")).toBool());
+  EXPECT_FALSE(desktop[1].toObject().value(QStringLiteral("isfloating")).toBool());
+  EXPECT_TRUE(desktop[2].toObject().value(QStringLiteral("isfloating")).toBool());
 }
 
 TEST_F(MainWindow, ADamagedConnectionListIsReportedAndTheDesktopStillComesBack) {
