@@ -476,6 +476,11 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   auto backsOtherKey = [](const TRDBMSIndexObject &aIndex) {
     return !aIndex.BackedKey().isEmpty() && aIndex.BackedKey() != QLatin1String("FOREIGN KEY");
   };
+  // Firebird names a key's constraint (INTEG_n) and its index (RDB$PRIMARYn, RDB$n)
+  // itself where the user did not: a name of that form is the engine's to give again.
+  auto engineGivenName = [](const QString &aConstraint) {
+    return aConstraint.startsWith(QLatin1String("INTEG_"));
+  };
   auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
   const bool creates = aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists);
   const TRDBMSIndexObject *inlineKey = kind == rdbmsKind::MySQL && creates ? KeyOfAutoIncrement(aTable) : nullptr;
@@ -562,16 +567,11 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   }
   if (key && key == inlineKey) {
     // Written into CREATE TABLE above.
-  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && kind == rdbmsKind::MySQL &&
-      AsciiSameText(key->ObjectName(), QStringLiteral("PRIMARY"))) {
-    // MySQL names every primary key PRIMARY and refuses that name in a constraint clause.
-    deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
-                                       QStringLiteral("        add primary key ( ") + columnText(*key) +
-                                       QStringLiteral(" );"));
-  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key && IsFirebirdKind(kind) &&
-             KeyConstraintName(*key).startsWith(QLatin1String("INTEG_"))) {
-    // Firebird names a key's constraint (INTEG_n) and its index (RDB$PRIMARYn) itself
-    // where the user did not: a name of that form is the engine's to give again.
+  } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key &&
+             ((kind == rdbmsKind::MySQL && AsciiSameText(key->ObjectName(), QStringLiteral("PRIMARY"))) ||
+              (IsFirebirdKind(kind) && engineGivenName(KeyConstraintName(*key))))) {
+    // MySQL names every primary key PRIMARY and refuses that name in a constraint clause;
+    // a name Firebird gave is left to it.
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
                                        QStringLiteral("        add primary key ( ") + columnText(*key) +
                                        QStringLiteral(" );"));
@@ -592,8 +592,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
                                           index->KeyDefinition() + u';');
           continue;
         }
-        // A name the engine made (INTEG_n) is left to the engine again.
-        const bool named = !constraint.startsWith(QLatin1String("INTEG_"));
+        const bool named = !engineGivenName(constraint);
         deliver(P::tpCreateIndexes, QStringLiteral("alter table ") + name + kCRLF + QStringLiteral("        add ") +
                                         (named ? QStringLiteral("constraint ") + QuotePart(constraint) + u' ' : QString()) +
                                         QStringLiteral("unique ( ") + columnText(*index) + QStringLiteral(" );"));
