@@ -227,10 +227,12 @@ class Reader {
   QSet<QString> taken_;           // folded keys a reader asked for
 };
 
-// The problems of one entry, each placed in it ("database 2: ...").
-void NoteAll(QStringList *problems, const QString &where, const QStringList &inner) {
-  if (!problems) return;
-  for (const QString &p : inner) problems->append(where + QStringLiteral(": ") + p);
+// One database of a server's list, each of its problems placed in it ("database 2: ...").
+void LoadDatabaseEntry(TrdbmsConnectionParams_Database &aDatabase, TzyqCryptography &aCrypt,
+                       const QJsonArray &aDatabases, qsizetype aIndex, QStringList *aProblems) {
+  QStringList inner;
+  LoadFromJSON(aDatabase, aCrypt, aDatabases.at(aIndex), aProblems ? &inner : nullptr);
+  for (const QString &p : inner) aProblems->append(QStringLiteral("database %1: ").arg(aIndex + 1) + p);
 }
 
 QString EncipherPassword(TzyqCryptography &crypt, const TrdbmsConnectionParams_Database &db) {
@@ -347,9 +349,7 @@ void LoadFromJSON(TrdbmsConnectionParams_Server &aServer, TzyqCryptography &aCry
       for (qsizetype i = 0; i < databases.size(); ++i) {
         TrdbmsConnectionParams_Database *db =
             aServer.Databases.Add(std::make_unique<TrdbmsConnectionParams_Database>());
-        QStringList problems;
-        LoadFromJSON(*db, aCrypt, databases.at(i), aProblems ? &problems : nullptr);
-        NoteAll(aProblems, QStringLiteral("database %1").arg(i + 1), problems);
+        LoadDatabaseEntry(*db, aCrypt, databases, i, aProblems);
       }
     }
     return;
@@ -375,9 +375,7 @@ void LoadFromJSON(TrdbmsConnectionParams_Server &aServer, TzyqCryptography &aCry
   if (hasDatabases) {
     for (qsizetype i = 0; i < databases.size(); ++i) {
       auto db = std::make_unique<TrdbmsConnectionParams_Database>();
-      QStringList problems;
-      LoadFromJSON(*db, aCrypt, databases.at(i), aProblems ? &problems : nullptr);
-      NoteAll(aProblems, QStringLiteral("database %1").arg(i + 1), problems);
+      LoadDatabaseEntry(*db, aCrypt, databases, i, aProblems);
       db->Port = port;
       db->DriverID = driverID;
       db->DriverName = driverName;
