@@ -237,17 +237,6 @@ void AppendCopyText(std::string &out, std::string_view v) {
   out.append(v.substr(from));
 }
 
-void AppendHexDigits(std::string &out, std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  const std::size_t at = out.size();
-  out.resize(at + bytes.size() * 2);
-  char *p = out.data() + at;
-  for (unsigned char c : bytes) {
-    *p++ = digits[c >> 4];
-    *p++ = digits[c & 15];
-  }
-}
-
 // MySQL ends a message about one row of a statement with " at row N".
 int RowOfMessage(const std::string &aMessage) {
   const std::size_t at = aMessage.rfind(" at row ");
@@ -413,7 +402,7 @@ void TableWriter::CopyRow(const dbc::Dataset &aData, std::int64_t aRow) {
       out += "\\N";
     } else if (binary) {
       out += "\\\\x";
-      AppendHexDigits(out, v);
+      AppendHex(out, v);
     } else {
       AppendCopyText(out, v);
     }
