@@ -123,7 +123,6 @@ void BatchMove::Execute() {
       reader->ReadOnOwnSession();
     reader->Open();
     writer->SetSourceFormats(reader->Formats());
-    writer->SetSourceConnection(reader->SourceConnection());
     writer->Open(reader->Fields(), ClearDest);
     writerOpen = true;
     Notify(Phase::Starting);

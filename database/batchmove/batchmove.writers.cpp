@@ -471,8 +471,9 @@ void TableWriter::FlushHeld() {
     // The next rows go into the other statement while the server runs this one.
     if (fSpare) std::swap(fInsert, fSpare);
   }
-  // A connection the rows are read from, too, serves one thing at a time.
-  if (fBatchRows == 1 || fSourceConnection == &fConnection) {
+  // A batch runs on a thread of its own while the next is filled (no reader shares this
+  // connection: the run gives a reader on it a session of its own); a single row runs here.
+  if (fBatchRows == 1) {
     AwaitSent(false);
     return;
   }
