@@ -6,18 +6,16 @@
 
 namespace bm {
 
-namespace {
-
 void AppendHex(std::string &out, std::string_view bytes) {
   static const char digits[] = "0123456789abcdef";
-  out.reserve(out.size() + bytes.size() * 2);
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  char *p = out.data() + at;
   for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
+    *p++ = digits[c >> 4];
+    *p++ = digits[c & 15];
   }
 }
-
-}  // namespace
 
 void TextLayout::SetFormat(RecordFormat aFormat) {
   format = aFormat;
@@ -125,7 +123,6 @@ void BatchMove::Execute() {
       reader->ReadOnOwnSession();
     reader->Open();
     writer->SetSourceFormats(reader->Formats());
-    writer->SetSourceConnection(reader->SourceConnection());
     writer->Open(reader->Fields(), ClearDest);
     writerOpen = true;
     Notify(Phase::Starting);

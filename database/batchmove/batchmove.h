@@ -151,8 +151,6 @@ class Writer {
   virtual void Abandon() noexcept {}
   // The formats of the texts the reader hands over (null: ISO forms); set before Open.
   void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
-  // The connection the reader reads from (null: none); set before Open.
-  void SetSourceConnection(const dbc::Connection *aConnection) { fSourceConnection = aConnection; }
   // The connection the rows are written on, if any.
   virtual const dbc::Connection *TargetConnection() const { return nullptr; }
 
@@ -161,7 +159,6 @@ class Writer {
   // and the column when the text does not match the source's formats.
   std::string_view SourceText(std::string_view aText, const dbc::FieldDef &aTarget, std::string &aBuffer) const;
   const ValueFormats *fSourceFormats = nullptr;
-  const dbc::Connection *fSourceConnection = nullptr;
   std::int64_t fRowsWritten = 0;  // rows written so far in this run, for messages
 };
 

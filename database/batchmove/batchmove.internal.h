@@ -15,6 +15,9 @@ namespace bm {
   throw dbc::Error::make(0, aText.toStdString(), dbc::ErrorKind::Other);
 }
 
+// Two lowercase hexadecimal digits for each byte, appended to out.
+void AppendHex(std::string &out, std::string_view bytes);
+
 inline bool IsTextStorage(dbc::StorageKind k) { return k == dbc::StorageKind::Text; }
 
 inline bool IsExactDecimal(dbc::FieldType t) {

@@ -12,21 +12,60 @@ namespace bm {
 
 namespace {
 
-QString ReadWholeFile(const QString &aName, Encoding aEncoding) {
-  QFile f(aName);
-  if (!f.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, f.errorString()));
-  QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) Fail(QStringLiteral("Cannot read file \"%1\": %2").arg(aName, f.errorString()));
-  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || aEncoding == Encoding::UTF16) {
-    auto decoder = QStringDecoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
-    if (bytes.startsWith("\xFE\xFF")) decoder = QStringDecoder(QStringConverter::Utf16BE);
-    QString text = decoder.decode(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    return text;
+// A text file decoded a piece at a time, in the encoding its byte-order mark names,
+// else in the one given (UTF-8 by default).
+struct FileText {
+  static constexpr qint64 kPiece = 1 << 20;
+  FileText(const QString &aName, Encoding aEncoding) : file(aName), name(aName), encoding(aEncoding) {
+    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, file.errorString()));
   }
-  if (aEncoding == Encoding::ANSI) return QString::fromLatin1(bytes);
-  return QString::fromUtf8(bytes);
+  // Appends the next piece to aText; false at the end of the file.
+  bool Read(QString &aText) {
+    if (end) return false;
+    QByteArray bytes = file.read(kPiece);
+    if (file.error() != QFileDevice::NoError)
+      Fail(QStringLiteral("Cannot read file \"%1\": %2").arg(name, file.errorString()));
+    if (bytes.isEmpty()) {
+      end = true;
+      return false;
+    }
+    qsizetype skip = 0;
+    if (first) {
+      first = false;
+      if (bytes.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+        decoder = QStringDecoder(QStringConverter::Utf8);
+      } else if (bytes.startsWith("\xFE\xFF")) {
+        skip = 2;
+        decoder = QStringDecoder(QStringConverter::Utf16BE);
+      } else if (bytes.startsWith("\xFF\xFE") || encoding == Encoding::UTF16) {
+        decoder = QStringDecoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
+        utf16 = true;
+      } else {
+        decoder = QStringDecoder(encoding == Encoding::ANSI ? QStringConverter::Latin1 : QStringConverter::Utf8);
+      }
+    }
+    const qsizetype from = aText.size();
+    aText += decoder.decode(QByteArrayView(bytes).sliced(skip));
+    if (utf16 && !bomDropped && aText.size() > from) {
+      bomDropped = true;
+      if (aText[from] == QChar(0xFEFF)) aText.remove(from, 1);
+    }
+    return true;
+  }
+  QFile file;
+  QString name;
+  Encoding encoding;
+  QStringDecoder decoder;
+  bool first = true, end = false, utf16 = false, bomDropped = false;
+};
+
+QString ReadWholeFile(const QString &aName, Encoding aEncoding) {
+  FileText file(aName, aEncoding);
+  QString text;
+  while (file.Read(text)) {
+  }
+  return text;
 }
 
 std::vector<dbc::FieldDef> TextFields(const QStringList &aNames) {
@@ -126,52 +165,9 @@ void QueryReader::Close() { fQuery->close(); }
 // to its end.
 void QueryReader::Cancel() noexcept { fConnection->cancel_token()->abort(); }
 
-// A text file decoded a piece at a time, in the encoding its byte-order mark names,
-// else in the one given (UTF-8 by default).
-struct TextReader::Source {
-  static constexpr qint64 kPiece = 1 << 20;
-  Source(const QString &aName, Encoding aEncoding) : file(aName), name(aName), encoding(aEncoding) {
-    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, file.errorString()));
-  }
-  // Appends the next piece to aText; false at the end of the file.
-  bool Read(QString &aText) {
-    if (end) return false;
-    QByteArray bytes = file.read(kPiece);
-    if (file.error() != QFileDevice::NoError)
-      Fail(QStringLiteral("Cannot read file \"%1\": %2").arg(name, file.errorString()));
-    if (bytes.isEmpty()) {
-      end = true;
-      return false;
-    }
-    qsizetype skip = 0;
-    if (first) {
-      first = false;
-      if (bytes.startsWith("\xEF\xBB\xBF")) {
-        skip = 3;
-        decoder = QStringDecoder(QStringConverter::Utf8);
-      } else if (bytes.startsWith("\xFE\xFF")) {
-        skip = 2;
-        decoder = QStringDecoder(QStringConverter::Utf16BE);
-      } else if (bytes.startsWith("\xFF\xFE") || encoding == Encoding::UTF16) {
-        decoder = QStringDecoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
-        utf16 = true;
-      } else {
-        decoder = QStringDecoder(encoding == Encoding::ANSI ? QStringConverter::Latin1 : QStringConverter::Utf8);
-      }
-    }
-    const qsizetype from = aText.size();
-    aText += decoder.decode(QByteArrayView(bytes).sliced(skip));
-    if (utf16 && !bomDropped && aText.size() > from) {
-      bomDropped = true;
-      if (aText[from] == QChar(0xFEFF)) aText.remove(from, 1);
-    }
-    return true;
-  }
-  QFile file;
-  QString name;
-  Encoding encoding;
-  QStringDecoder decoder;
-  bool first = true, end = false, utf16 = false, bomDropped = false;
+// The text reader's file: the decoding above, kept open between the reads.
+struct TextReader::Source : FileText {
+  using FileText::FileText;
 };
 
 TextReader::TextReader(QString aFileName, TextLayout aLayout) : fFileName(std::move(aFileName)), fLayout(aLayout) {}

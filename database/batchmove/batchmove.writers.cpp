@@ -237,17 +237,6 @@ void AppendCopyText(std::string &out, std::string_view v) {
   out.append(v.substr(from));
 }
 
-void AppendHexDigits(std::string &out, std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  const std::size_t at = out.size();
-  out.resize(at + bytes.size() * 2);
-  char *p = out.data() + at;
-  for (unsigned char c : bytes) {
-    *p++ = digits[c >> 4];
-    *p++ = digits[c & 15];
-  }
-}
-
 // MySQL ends a message about one row of a statement with " at row N".
 int RowOfMessage(const std::string &aMessage) {
   const std::size_t at = aMessage.rfind(" at row ");
@@ -413,7 +402,7 @@ void TableWriter::CopyRow(const dbc::Dataset &aData, std::int64_t aRow) {
       out += "\\N";
     } else if (binary) {
       out += "\\\\x";
-      AppendHexDigits(out, v);
+      AppendHex(out, v);
     } else {
       AppendCopyText(out, v);
     }
@@ -482,8 +471,9 @@ void TableWriter::FlushHeld() {
     // The next rows go into the other statement while the server runs this one.
     if (fSpare) std::swap(fInsert, fSpare);
   }
-  // A connection the rows are read from, too, serves one thing at a time.
-  if (fBatchRows == 1 || fSourceConnection == &fConnection) {
+  // A batch runs on a thread of its own while the next is filled (no reader shares this
+  // connection: the run gives a reader on it a session of its own); a single row runs here.
+  if (fBatchRows == 1) {
     AwaitSent(false);
     return;
   }
