@@ -148,7 +148,7 @@ TRDBMSIndexColumn::~TRDBMSIndexColumn() = default;
 std::unique_ptr<TRDBMSIndexColumn> TRDBMSIndexColumn::Clone() const {
   auto copy = std::make_unique<TRDBMSIndexColumn>(ObjectName());
   copy->SetObjectDescription(ObjectDescription());
-  copy->Properties().SortOrder = fProperties.SortOrder;
+  copy->Properties() = fProperties;
   return copy;
 }
 
