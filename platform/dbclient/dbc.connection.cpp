@@ -612,8 +612,7 @@ void Query::prepare() {
   std::unordered_map<std::string, std::size_t> index;
   for (const std::string &name : names) {
     std::string key = name;
-    for (char &c : key)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char &c : key) c = ascii_lower(c);
     const auto [at, added] = index.emplace(std::move(key), fresh.size());
     const std::size_t k = at->second;
     if (added) {

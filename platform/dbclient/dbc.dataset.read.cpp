@@ -86,48 +86,39 @@ std::string_view Dataset::as_text(std::int64_t row, int column) const {
 }
 
 std::string Dataset::as_string(std::int64_t row, int column) const {
-  const Column &c = col(column);
-  if (null_at(c, row)) return {};
-  switch (c.kind) {
-    case StorageKind::Bool: return fixed<std::uint8_t>(c, row) ? "True" : "False";
-    case StorageKind::Int32: return std::to_string(fixed<std::int32_t>(c, row));
-    case StorageKind::Int64: return std::to_string(fixed<std::int64_t>(c, row));
-    case StorageKind::Double: {
-      const double v = fixed<double>(c, row);
-      if (std::isnan(v)) return "NaN";
-      if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-      char buf[64];
-      // A single-precision value widened to double would show digits the server never
-      // had (1.100000023841858): the shortest text that reads back as the same float.
-      auto res = field(column).data_type == FieldType::ftSingle
-                     ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
-                     : std::to_chars(buf, buf + sizeof buf, v);
-      return std::string(buf, res.ptr);
-    }
-    case StorageKind::Date: {
-      const auto d = fixed<std::int32_t>(c, row);
-      if (d == kDateText) return *odd_text(c, row);
-      return format_date(d);
-    }
-    case StorageKind::Time:
-    case StorageKind::Timestamp:
-    case StorageKind::TimestampOffset: {
-      const auto t = fixed<std::int64_t>(c, row);
-      if (t == kTemporalText) return *odd_text(c, row);
-      if (c.kind == StorageKind::Time) return format_time(t);
-      if (c.kind == StorageKind::Timestamp) return format_timestamp(t);
-      return format_timestamp_offset(t, fixed_at<std::int32_t>(c, row, 8));
-    }
-    case StorageKind::Text:
-    case StorageKind::Bytes: return std::string(as_text(row, column));
-  }
-  return {};
+  std::string out;
+  append_string(row, column, out);
+  return out;
 }
 
 void Dataset::append_string(std::int64_t row, int column, std::string &out) const {
   const Column &c = col(column);
   if (null_at(c, row)) return;
   switch (c.kind) {
+    case StorageKind::Bool: out += fixed<std::uint8_t>(c, row) ? "True" : "False"; return;
+    case StorageKind::Int32:
+    case StorageKind::Int64: {
+      char buf[24];
+      const std::int64_t v =
+          c.kind == StorageKind::Int32 ? fixed<std::int32_t>(c, row) : fixed<std::int64_t>(c, row);
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+      return;
+    }
+    case StorageKind::Double: {
+      const double v = fixed<double>(c, row);
+      if (std::isnan(v)) out += "NaN";
+      else if (std::isinf(v)) out += v > 0 ? "Infinity" : "-Infinity";
+      else {
+        char buf[64];
+        // A single-precision value widened to double would show digits the server never
+        // had (1.100000023841858): the shortest text that reads back as the same float.
+        auto res = field(column).data_type == FieldType::ftSingle
+                       ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
+                       : std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, res.ptr);
+      }
+      return;
+    }
     case StorageKind::Date: {
       const auto d = fixed<std::int32_t>(c, row);
       if (d == kDateText) out += *odd_text(c, row);
@@ -144,17 +135,8 @@ void Dataset::append_string(std::int64_t row, int column, std::string &out) cons
       else append_timestamp_offset_text(out, t, fixed_at<std::int32_t>(c, row, 8));
       return;
     }
-    case StorageKind::Int32:
-    case StorageKind::Int64: {
-      char buf[24];
-      const std::int64_t v =
-          c.kind == StorageKind::Int32 ? fixed<std::int32_t>(c, row) : fixed<std::int64_t>(c, row);
-      out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-      return;
-    }
     case StorageKind::Text:
     case StorageKind::Bytes: out.append(as_text(row, column)); return;
-    default: out += as_string(row, column); return;
   }
 }
 

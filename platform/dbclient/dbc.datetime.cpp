@@ -147,23 +147,17 @@ char *put_clock(char *p, std::int64_t micros) {
     u = 0 - u;
   }
   const std::uint64_t secs = u / kMicrosPerSecond;
-  std::uint64_t frac = u % kMicrosPerSecond;
+  const std::uint64_t frac = u % kMicrosPerSecond;
   p = put_digits(p, secs / 3600, 2);
   *p++ = ':';
   p = put_digits(p, (secs / 60) % 60, 2);
   *p++ = ':';
   p = put_digits(p, secs % 60, 2);
   if (frac) {
-    char f[6];
-    for (int i = 5; i >= 0; --i) {
-      f[i] = static_cast<char>('0' + frac % 10);
-      frac /= 10;
-    }
-    int n = 6;
-    while (f[n - 1] == '0') --n;
+    // Six digits, then the zeros at their end taken back (the fraction is not zero).
     *p++ = '.';
-    std::memcpy(p, f, static_cast<std::size_t>(n));
-    p += n;
+    p = put_digits(p, frac, 6);
+    while (p[-1] == '0') --p;
   }
   return p;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -173,9 +174,9 @@ class MySession final : public Session {
     for (Kept &k : kept_)
       if (k.stmt && k.sql == sql) kept = &k;
     if (kept) {
-      stmt_ = kept->stmt;
-      kept->stmt = nullptr;
-      kept->sql.clear();
+      // The text moves back with its statement: a batch's text is long, and runs often.
+      stmt_ = std::exchange(kept->stmt, nullptr);
+      stmt_sql_ = std::exchange(kept->sql, {});
     } else {
       stmt_ = mysql_stmt_init(conn_);
       if (!stmt_) throw conn_error(conn_);
@@ -184,8 +185,8 @@ class MySession final : public Session {
         close_stmt();
         throw e;
       }
+      stmt_sql_ = sql;
     }
-    stmt_sql_ = sql;
     const unsigned long expected = mysql_stmt_param_count(stmt_);
     if (expected != params.size()) {
       close_stmt();

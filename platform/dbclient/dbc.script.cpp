@@ -186,6 +186,12 @@ class Splitter {
     return !started_ && (delimiter_command(true) || use_command());
   }
 
+  // Whether a client command's word, ending at w, is the command's (MySQL): the client
+  // takes it only with a blank, the line's end (e) or the current delimiter after it.
+  bool word_stands_alone(size_t w, size_t e) const {
+    return w >= e || is_blank(t_[w]) || t_.compare(w, term_.size(), term_) == 0;
+  }
+
   // A client command the client refuses: an error line in a script, a piece of its own
   // in query mode.
   void refuse(size_t aBegin, size_t aEnd, const char *aError) {
@@ -206,7 +212,7 @@ class Splitter {
       w += 2;
     } else if (aLineStart && keyword_at(t_, b, "DELIMITER")) {
       w += 9;
-      if (w < e && !is_blank(t_[w]) && t_.compare(w, term_.size(), term_) != 0) return false;
+      if (!word_stands_alone(w, e)) return false;
     } else {
       return false;
     }
@@ -231,7 +237,7 @@ class Splitter {
     if (!keyword_at(t_, b, "USE")) return false;
     size_t e = line_end(t_, b);
     size_t w = b + 3;
-    if (w < e && !is_blank(t_[w]) && t_.compare(w, term_.size(), term_) != 0) return false;
+    if (!word_stands_alone(w, e)) return false;
     size_t a = skip_blanks(t_, w);
     size_t stop = t_.substr(0, e).find(term_, w);
     if (a >= e || a == stop) {
