@@ -1,7 +1,6 @@
 #include "app/app.settings.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -17,6 +16,11 @@ namespace {
 
 std::mutex settingsMutex;
 QString injectedFileName;  // guarded by settingsMutex
+
+// Call with settingsMutex held.
+QString SettingsFileNameLocked() {
+  return injectedFileName.isEmpty() ? ProgramSideFileName(QStringLiteral(".ini")) : injectedFileName;
+}
 
 struct IniLine {
   QString section;
@@ -108,11 +112,10 @@ struct FileStamp {
 // systems stamp times from a coarse clock (ticks of some milliseconds, whole seconds
 // on some), so a rewrite of the same size within the tick of the last write leaves
 // the stamp as it was. While the last modification is that recent, the content
-// itself is compared; once it is older, a new write must move the stamp.
+// itself is read again; once it is older, a new write must move the stamp.
 struct CachedIniFile {
   QString fileName;
   FileStamp stamp;
-  QByteArray digest;        // of the content read
   timespec verifiedAt{};    // when the content was last read
   IniFile ini;
   bool valid = false;
@@ -144,7 +147,7 @@ QByteArray ReadContent(const QString &aFileName, QString &aError) {
 // The settings file's lines, read again only when the file changed. Call with
 // settingsMutex held.
 const IniFile &CurrentIniFile() {
-  const QString fileName = injectedFileName.isEmpty() ? ProgramSideFileName(QStringLiteral(".ini")) : injectedFileName;
+  const QString fileName = SettingsFileNameLocked();
   const FileStamp stamp = FileStamp::Of(fileName);
   CachedIniFile &cache = cachedIni;
   const bool sameStamp = cache.valid && cache.fileName == fileName && cache.stamp == stamp;
@@ -158,7 +161,6 @@ const IniFile &CurrentIniFile() {
   cache.verifiedAt = Now();
   if (!stamp.exists) {
     cache.ini = IniFile();
-    cache.digest.clear();
     cache.valid = true;
     return cache.ini;
   }
@@ -169,9 +171,7 @@ const IniFile &CurrentIniFile() {
     cache.ini.unreadable << QStringLiteral("%1, %2").arg(fileName, error);
     return cache.ini;
   }
-  const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
-  if (!(sameStamp && digest == cache.digest)) cache.ini = ParseIniFile(fileName, content);
-  cache.digest = digest;
+  cache.ini = ParseIniFile(fileName, content);
   cache.valid = true;
   return cache.ini;
 }
@@ -188,11 +188,8 @@ QString ProgramSideFileName(const QString &suffix) {
 }
 
 QString SettingsFileName() {
-  {
-    std::lock_guard lock(settingsMutex);
-    if (!injectedFileName.isEmpty()) return injectedFileName;
-  }
-  return ProgramSideFileName(QStringLiteral(".ini"));
+  std::lock_guard lock(settingsMutex);
+  return SettingsFileNameLocked();
 }
 
 void SetSettingsFileName(const QString &fileName) {

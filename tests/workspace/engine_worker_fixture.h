@@ -41,13 +41,7 @@ class EngineWorkerTest : public ::testing::TestWithParam<zelqo_test::EngineCase>
   }
   virtual void EndWindows() {}
 
-  dbc::Params Params() const {
-    switch (GetParam().engine) {
-      case zelqo_test::Engine::PG: return zelqo_test::PostgresParams();
-      case zelqo_test::Engine::MySQL: return zelqo_test::MariaParams();
-      default: return zelqo_test::EmbeddedFirebirdParams(fbFile_);
-    }
-  }
+  dbc::Params Params() const { return zelqo_test::EngineParams(GetParam().engine, fbFile_); }
 
   // Runs statements on a connection of the test's own, closed before the windows under
   // test connect (the embedded engine's file is then free). A failing "drop" is taken

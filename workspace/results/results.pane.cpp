@@ -236,11 +236,9 @@ void TResultsPane::RequestBestFit() {
 }
 
 void TResultsPane::ApplyBestFitOnce() {
-  QTableView *view = ActiveView();
-  TgrdResultViewData *data = ActiveViewData();
-  if (!view || !data || data->BestFitApplied) return;
-  data->BestFitApplied = true;
-  BestFitColumns(view);
+  const TgrdResultViewData *data = ActiveViewData();
+  if (!data || data->BestFitApplied) return;
+  ApplyBestFit();
 }
 
 void TResultsPane::ApplyBestFit() {

@@ -76,16 +76,11 @@ TEST_P(Worker, TheSQLWriterFillsTablesWhoseNamesNeedQuotes) {
   const QString pid = QString::number(QCoreApplication::applicationPid());
   const QString columns = QStringLiteral(" (id integer not null primary key, v varchar(20))");
   QStringList drops{QStringLiteral("drop table ") + src};
-  auto run = [&](const QString &sql) {
-    auto answer = Query(sql);
-    ASSERT_TRUE(answer && answer->Success) << sql.toStdString() << ": "
-                                           << (answer ? answer->ErrorMessage.toStdString() : "");
-  };
   Query(drops.front());
-  run(QStringLiteral("create table ") + src + columns);
-  run(QStringLiteral("insert into %1 values (1, 'a;b')").arg(src));
-  run(QStringLiteral("insert into %1 values (2, null)").arg(src));
-  run(QStringLiteral("insert into %1 values (3, ' x y ')").arg(src));
+  Run(QStringLiteral("create table ") + src + columns);
+  Run(QStringLiteral("insert into %1 values (1, 'a;b')").arg(src));
+  Run(QStringLiteral("insert into %1 values (2, null)").arg(src));
+  Run(QStringLiteral("insert into %1 values (3, ' x y ')").arg(src));
 
   // The targets as the query names them.
   QStringList targets;
@@ -93,7 +88,7 @@ TEST_P(Worker, TheSQLWriterFillsTablesWhoseNamesNeedQuotes) {
   const QString q = e == Engine::MySQL ? QStringLiteral("`") : QStringLiteral("\"");
   for (const char *name : {"Ap_Mixed", "order", "my table"}) {
     targets << q + QLatin1String(name) + q;
-    run(temporary + targets.back() + columns);
+    Run(temporary + targets.back() + columns);
   }
   if (e != Engine::FB) {
     QString plainSchema, quotedSchema;
@@ -102,7 +97,7 @@ TEST_P(Worker, TheSQLWriterFillsTablesWhoseNamesNeedQuotes) {
       quotedSchema = QStringLiteral("\"Zq Bmq %1\"").arg(pid);
       for (const QString &schema : {plainSchema, quotedSchema}) {
         Query(QStringLiteral("drop schema if exists %1 cascade").arg(schema));
-        run(QStringLiteral("create schema ") + schema);
+        Run(QStringLiteral("create schema ") + schema);
         drops << QStringLiteral("drop schema %1 cascade").arg(schema);
       }
     } else {
@@ -113,7 +108,7 @@ TEST_P(Worker, TheSQLWriterFillsTablesWhoseNamesNeedQuotes) {
             << quotedSchema + QStringLiteral(".%1Bmq Q %2%1").arg(q, pid);
     for (const QString &t : targets.mid(3)) {
       Query(QStringLiteral("drop table ") + t);
-      run(QStringLiteral("create table ") + t + columns);
+      Run(QStringLiteral("create table ") + t + columns);
       if (e == Engine::MySQL) drops << QStringLiteral("drop table ") + t;
     }
   }
@@ -152,21 +147,16 @@ TEST_P(Worker, TheSQLWriterFillsTablesWhoseNamesNeedQuotes) {
 TEST_P(Worker, AReaderAndAWriterOnTheWorkersConnectionMoveEveryRow) {
   const Engine e = GetParam().engine;
   const QString digits = Unique("bms_d"), src = Unique("bms_src"), dst = Unique("bms_dst");
-  auto run = [&](const QString &sql) {
-    auto answer = Query(sql);
-    ASSERT_TRUE(answer && answer->Success) << sql.toStdString() << ": "
-                                           << (answer ? answer->ErrorMessage.toStdString() : "");
-  };
   const QString columns = QStringLiteral(" (id integer not null primary key, v integer, t varchar(20))");
   for (const QString &t : {digits, src, dst}) Query(QStringLiteral("drop table ") + t);
-  run(QStringLiteral("create table %1 (i integer)").arg(digits));
-  for (int i = 0; i < 10; ++i) run(QStringLiteral("insert into %1 values (%2)").arg(digits).arg(i));
-  run(QStringLiteral("create table ") + src + columns);
-  run(QStringLiteral("create table ") + dst + columns);
+  Run(QStringLiteral("create table %1 (i integer)").arg(digits));
+  for (int i = 0; i < 10; ++i) Run(QStringLiteral("insert into %1 values (%2)").arg(digits).arg(i));
+  Run(QStringLiteral("create table ") + src + columns);
+  Run(QStringLiteral("create table ") + dst + columns);
   // 10,000 rows, with a text that differs from row to row.
   const QString text = e == Engine::MySQL ? QStringLiteral("cast(b.i * 37 + c.i as char(10))")
                                           : QStringLiteral("cast(b.i * 37 + c.i as varchar(10))");
-  run(QStringLiteral("insert into %1 (id, v, t) select a.i * 1000 + b.i * 100 + c.i * 10 + d.i + 1, "
+  Run(QStringLiteral("insert into %1 (id, v, t) select a.i * 1000 + b.i * 100 + c.i * 10 + d.i + 1, "
                      "(a.i * 7 + b.i * 3 + d.i) * 11 + c.i, %2 from %3 a, %3 b, %3 c, %3 d")
           .arg(src, text, digits));
   const auto checksum = [&](const QString &table) {
@@ -212,7 +202,7 @@ TEST_P(Worker, AReaderAndAWriterOnTheWorkersConnectionMoveEveryRow) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    run(QStringLiteral("delete from ") + dst);
+    Run(QStringLiteral("delete from ") + dst);
     auto task = std::make_unique<TrdbmsSQLIPCBatchMove>();
     task->fReader = c.reader();
     task->fWriter = c.writer();

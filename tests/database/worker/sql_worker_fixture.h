@@ -68,6 +68,13 @@ class Worker : public ::testing::TestWithParam<EngineCase> {
     return Call(window_, worker_, WM_SQLIPC_QUERY_EXECUTION, std::move(request));
   }
 
+  // A statement of the test's setup, which must succeed.
+  void Run(const QString &sql) {
+    auto answer = Query(sql);
+    ASSERT_TRUE(answer && answer->Success) << sql.toStdString() << ": "
+                                           << (answer ? answer->ErrorMessage.toStdString() : "");
+  }
+
   std::unique_ptr<TrdbmsSQLIPCScriptExecution> Script(const QStringList &lines) {
     auto request = std::make_unique<TrdbmsSQLIPCScriptExecution>();
     request->Script = lines;
