@@ -2,6 +2,8 @@
 
 #include <QUuid>
 
+#include "dbclient/dbc.connection.h"
+
 QString NewGUIDText() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
 bool SameTextASCII(const QString &a, const QString &b) {
@@ -18,6 +20,10 @@ bool SameTextASCII(const QString &a, const QString &b) {
 // ---------------------------------------------------------------- database
 
 TrdbmsConnectionParams_Database::TrdbmsConnectionParams_Database() : DBID(NewGUIDText()) {}
+
+TrdbmsRDBMSKind TrdbmsConnectionParams_Database::RDBMSKind() const {
+  return EngineType == TrdbmsEngineType::etNexusDB ? rdbmsKind::NexusDB : dbc::rdbms_kind_of(DriverID.toStdString());
+}
 
 void TrdbmsConnectionParams_Database::Assign(const TrdbmsConnectionParams_Database &aSource, bool aAssignID) {
   if (aAssignID) DBID = aSource.DBID;

@@ -48,6 +48,9 @@ class TrdbmsConnectionParams_Database {
   QString DatabasePath;
   QString DBID;
 
+  // The dialect its SQL is written in: NexusDB by its engine type, the others by driver.
+  TrdbmsRDBMSKind RDBMSKind() const;
+
   // Copies every setting but Pooled; DBID only when aAssignID.
   void Assign(const TrdbmsConnectionParams_Database &aSource, bool aAssignID);
   std::unique_ptr<TrdbmsConnectionParams_Database> Clone() const;  // same DBID

@@ -274,9 +274,7 @@ void TframeQueryEditor::BindData(const TrdbmsConnectionParams_Server &aServer,
   fServer->Assign(aServer, true, false);
   fDatabase = std::make_unique<TrdbmsConnectionParams_Database>();
   fDatabase->Assign(aDatabase, true);
-  tsResult->SetRDBMSKind(fDatabase->EngineType == TrdbmsEngineType::etNexusDB
-                             ? rdbmsKind::NexusDB
-                             : dbc::rdbms_kind_of(fDatabase->DriverID.toStdString()));
+  tsResult->SetRDBMSKind(fDatabase->RDBMSKind());
   UpdateStatusBar({{sbpServer, fServer->Name()}, {sbpDatabase, fDatabase->Name}, {sbpUser, fDatabase->Username}});
 }
 

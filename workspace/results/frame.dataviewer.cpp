@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "dbclient/dbc.connection.h"
 #include "looks/dm.Images.h"
 #include "looks/status.panel.h"
 #include "records/app.UserDesktop.h"
@@ -247,10 +246,7 @@ QString TframeDataViewer::BuildSelectText(const QString &aTable, const QString &
 }
 
 QString TframeDataViewer::QuotedObjectName() const {
-  const TrdbmsRDBMSKind kind = fDatabase->EngineType == TrdbmsEngineType::etNexusDB
-                                   ? rdbmsKind::NexusDB
-                                   : dbc::rdbms_kind_of(fDatabase->DriverID.toStdString());
-  return TRDBMSSQLGenerator::QuoteQualifiedName(kind, fObjectSchemaName, fObjectName);
+  return TRDBMSSQLGenerator::QuoteQualifiedName(fDatabase->RDBMSKind(), fObjectSchemaName, fObjectName);
 }
 
 void TframeDataViewer::RunQuery(const QString &aFilter) {
