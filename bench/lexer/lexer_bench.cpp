@@ -1,4 +1,6 @@
-// Throughput of the SQL lexer and the completion parser over a large script.
+// Throughput of the SQL lexer, the completion parser and the script splitter over
+// large scripts.
+#include "dbclient/dbc.script.h"
 #include "sqlgen/rdbms.SQLParser.h"
 #include "text/lexer.h"
 
@@ -110,6 +112,41 @@ void BM_ReadTokensBackwards(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * Script().size());
 }
 BENCHMARK(BM_ReadTokensBackwards)->Unit(benchmark::kMillisecond);
+
+// The splitter over MySQL text whose statements stand on one long line: a cost that
+// grows with the line's length at every statement start would make this quadratic.
+// Arg: the text's size in KiB; "perLine" puts each statement on a line of its own.
+std::string Statements(const char *aStatement, std::size_t aBytes, bool aPerLine) {
+  std::string text;
+  text.reserve(aBytes + 64);
+  while (text.size() < aBytes) {
+    text += aStatement;
+    if (aPerLine) text += '\n';
+  }
+  return text;
+}
+
+void BM_SplitMySQLLineOfSemicolons(benchmark::State &state) {
+  const std::string text = Statements(";", static_cast<std::size_t>(state.range(0)) << 10, false);
+  for (auto _ : state) benchmark::DoNotOptimize(dbc::split_statements(text, dbc::ScriptDialect::MySQL));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitMySQLLineOfSemicolons)->Arg(1024)->Arg(2048)->ArgName("KiB")->Unit(benchmark::kMillisecond);
+
+void BM_SplitMySQLScriptLine(benchmark::State &state) {
+  const std::string text = Statements("select 1;", static_cast<std::size_t>(state.range(0)) << 10, false);
+  for (auto _ : state) benchmark::DoNotOptimize(dbc::split_script(text, dbc::ScriptDialect::MySQL));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitMySQLScriptLine)->Arg(1024)->Arg(2048)->ArgName("KiB")->Unit(benchmark::kMillisecond);
+
+// 60,000 "select 1;" on one line and one a line: the same work.
+void BM_SplitMySQLStatements(benchmark::State &state) {
+  const std::string text = Statements("select 1;", 60000 * 9, state.range(0) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(dbc::split_statements(text, dbc::ScriptDialect::MySQL));
+  state.SetItemsProcessed(state.iterations() * 60000);
+}
+BENCHMARK(BM_SplitMySQLStatements)->Arg(0)->Arg(1)->ArgName("perLine")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -48,6 +48,7 @@
 namespace dbc {
 class Dataset;
 class Field;
+struct FieldDef;
 }  // namespace dbc
 class TrdbmsConnection;
 class TrdbmsMetaData;
@@ -264,9 +265,14 @@ public:
   QString FieldValueToSQL(const dbc::Field &aField) const;
   // Bytes as the dialect's binary literal (hexadecimal digits in its own form).
   static QString BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes);
-  // The literal of a single-precision value as a condition compares it with its
-  // column: cast to that type, where a plain literal would be a double and miss.
-  static QString SingleLiteralInOwnType(TrdbmsRDBMSKind aKind, const QString &aLiteral);
+  // The two sides of a condition that compares a column (aColumn, already quoted) with
+  // a value read from it (aLiteral, its SQL literal), chosen so that the condition
+  // finds the row the value came from whatever the value is (see the .cpp).
+  static QString ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn);
+  static QString ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aLiteral);
+  // True for the text of an exact number (digits, one point, a sign): NaN and the
+  // infinities of a decimal type are words and need quotes.
+  static bool IsDecimalText(std::string_view aText);
   // Appends aList to aBuilder in one of the four layouts (see the .cpp).
   static void AppendList(const QStringList &aList, const QString &aSeparator, int aLeftOffset, int aAlignWidth,
                          bool aLeadLeft, bool aLeadAlign, TRDBMSListLayout aLayout, QString &aBuilder);

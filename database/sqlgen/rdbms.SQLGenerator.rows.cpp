@@ -80,24 +80,6 @@ QString FloatLiteral(TrdbmsRDBMSKind aKind, double aValue, int aMinDecimals, boo
   return QString::fromStdString(fixed);
 }
 
-bool IsDecimalText(std::string_view aText) {
-  std::size_t i = 0;
-  if (i < aText.size() && (aText[i] == '-' || aText[i] == '+')) ++i;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; i < aText.size(); ++i) {
-    const char c = aText[i];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0;
-}
-
 enum class TValueClass {
   Text,
   Integer,
@@ -240,7 +222,7 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
       // Exact decimals are written digit for digit as the server sent them: more
       // decimals than the column's scale overflow a Firebird DECIMAL(18,2) at its
       // maximum, and a PostgreSQL numeric without a scale keeps the one it is given.
-      if (IsDecimalText(text)) return QString::fromStdString(text);
+      if (TRDBMSSQLGenerator::IsDecimalText(text)) return QString::fromStdString(text);
       return QuoteString(kind, QString::fromStdString(text));  // NaN and the like
     }
     case TValueClass::Date:
@@ -275,14 +257,61 @@ QString TRDBMSSQLGenerator::BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_vie
   }
 }
 
-// A single-precision value compared with its literal: the literal is a double (or an
-// exact number), the column's value widened to double is not the same number (1.1f is
-// 1.100000023841858), so the literal is brought down to the column's own type.
-QString TRDBMSSQLGenerator::SingleLiteralInOwnType(TrdbmsRDBMSKind aKind, const QString &aLiteral) {
+bool TRDBMSSQLGenerator::IsDecimalText(std::string_view aText) {
+  std::size_t i = 0;
+  if (i < aText.size() && (aText[i] == '-' || aText[i] == '+')) ++i;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < aText.size(); ++i) {
+    const char c = aText[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
+namespace {
+
+// PostgreSQL types without an "=" of their own (json, xml, point, composites), and the
+// others the driver shows as text, whose "=" may not mean the same text (box compares
+// areas): their values are compared as the text the server sent for them.
+bool ComparedAsText(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField) {
+  if (aKind != rdbmsKind::PostgreSQL) return false;
+  const std::string &type = aField.type_name;
+  return type == "json" || type == "xml" || type.starts_with("oid ");
+}
+
+// A MySQL/MariaDB FLOAT reaches the client as text with 6 significant digits
+// (3.1415927 as 3.14159), so its literal never equals the stored value: the column
+// is compared as that same text, which the server makes by the same rule when asked
+// for the column as a string, read back as a number.
+bool ComparedAsShownText(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField) {
+  return aKind == rdbmsKind::MySQL && aField.data_type == FieldType::ftSingle;
+}
+
+}  // namespace
+
+QString TRDBMSSQLGenerator::ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField,
+                                           const QString &aColumn) {
+  if (ComparedAsText(aKind, aField)) return aColumn + QStringLiteral("::text");
+  if (ComparedAsShownText(aKind, aField)) return QStringLiteral("cast(cast(%1 as char) as double)").arg(aColumn);
+  return aColumn;
+}
+
+// A single-precision value elsewhere arrives whole; its literal is a double (or an
+// exact number), and the column's value widened to double is not the same number
+// (1.1f is 1.100000023841858), so the literal is brought down to the column's type.
+QString TRDBMSSQLGenerator::ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField,
+                                          const QString &aLiteral) {
+  if (aField.data_type != FieldType::ftSingle || ComparedAsShownText(aKind, aField)) return aLiteral;
   switch (aKind) {
     case rdbmsKind::PostgreSQL:
     case rdbmsKind::MSSQL: return QStringLiteral("cast(%1 as real)").arg(aLiteral);
-    case rdbmsKind::MySQL:
     case rdbmsKind::Firebird:
     case rdbmsKind::InterBase: return QStringLiteral("cast(%1 as float)").arg(aLiteral);
     case rdbmsKind::Oracle: return QStringLiteral("cast(%1 as binary_float)").arg(aLiteral);
@@ -329,11 +358,6 @@ int KeyFieldIndex(const dbc::Dataset &aDataset, const QString &aKey) {
 
 [[noreturn]] void ThrowNoKeys() { throw dbc::Exception("No key columns were given"); }
 
-QString InOwnType(TrdbmsRDBMSKind aKind, const dbc::Field &aField, const QString &aLiteral) {
-  if (aField.def().data_type != FieldType::ftSingle) return aLiteral;
-  return TRDBMSSQLGenerator::SingleLiteralInOwnType(aKind, aLiteral);
-}
-
 }  // namespace
 
 // "k=v" terms joined stacked ("   and" on a new line) or inline (" and"). A key
@@ -346,7 +370,8 @@ QString TRDBMSSQLGenerator::KeyCondition(const dbc::Dataset &aDataset, const QSt
     const dbc::Field field = aDataset.Fields(KeyFieldIndex(aDataset, key));
     const QString name = QuoteIdentifier(FieldNameOf(field));
     const QString term = field.IsNull() ? name + QStringLiteral(" is null")
-                                        : name + u'=' + InOwnType(Kind(), field, FieldValueToSQL(field));
+                                        : ComparedColumn(Kind(), field.def(), name) + u'=' +
+                                              ComparedValue(Kind(), field.def(), FieldValueToSQL(field));
     if (!first) condition += aStacked ? kCRLF + QStringLiteral("   and ") : QStringLiteral(" and ");
     first = false;
     condition += term;
@@ -479,6 +504,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeyFromDataset(dbc::Dataset &aDa
 QString TRDBMSSQLGenerator::SingleKeyInList(dbc::Dataset &aDataset, const QString &aKey, int aIndent) const {
   const int index = KeyFieldIndex(aDataset, aKey);
   const QString name = QuoteIdentifier(FieldNameOf(aDataset.Fields(index)));
+  const dbc::FieldDef &def = aDataset.Fields(index).def();
   QStringList values;
   bool hasNull = false;
   for (; !aDataset.Eof(); aDataset.Next()) {
@@ -486,10 +512,11 @@ QString TRDBMSSQLGenerator::SingleKeyInList(dbc::Dataset &aDataset, const QStrin
     if (field.IsNull())
       hasNull = true;
     else
-      values.append(InOwnType(Kind(), field, FieldValueToSQL(field)));
+      values.append(ComparedValue(Kind(), def, FieldValueToSQL(field)));
   }
   if (values.isEmpty()) return hasNull ? name + QStringLiteral(" is null") : QString();
-  QString condition = (hasNull ? QStringLiteral("(") : QString()) + name + QStringLiteral(" in ( ");
+  QString condition =
+      (hasNull ? QStringLiteral("(") : QString()) + ComparedColumn(Kind(), def, name) + QStringLiteral(" in ( ");
   const int indent = aIndent + static_cast<int>(condition.length());
   for (qsizetype i = 0; i < values.size(); ++i) {
     if (i > 0) {

@@ -56,8 +56,10 @@ TRDBMSSQLParser::TRDBMSSQLParser() {
       new TZYQ_LexerSymbols(ttSingleSymbol, QStringLiteral(","), kSymComma),
       new TZYQ_LexerSymbols(ttSingleSymbol, QStringLiteral("("), kSymOpen),
       new TZYQ_LexerSymbols(ttSingleSymbol, QStringLiteral(")"), kSymClose),
-      new TZYQ_LexerSymbols(ttSingleSymbol, QStringLiteral("\""), QStringLiteral("\""), 3),
+      new TZYQ_LexerSymbols(ttSingleSymbol, QStringLiteral("\""), QStringLiteral("\""), TRDBMSSQLParser::kSymDoubleQuoted),
       new TZYQ_LexerSymbols(ttSingleSymbol, QStringLiteral("'"), QStringLiteral("'"), 4),
+      // MySQL's quoted names.
+      new TZYQ_LexerSymbols(ttSingleSymbol, QStringLiteral("`"), QStringLiteral("`"), TRDBMSSQLParser::kSymBackQuoted),
       new TZYQ_LexerSymbols(ttDoubleSymbol, QStringLiteral("/*"), QStringLiteral("*/"), 1),
       new TZYQ_LexerSymbols(ttDoubleSymbol, QStringLiteral("--"), 2),
   };
@@ -189,7 +191,7 @@ bool TRDBMSSQLParser::ParseQualifiedName(TableName &aName) {
     ++count;
   };
   for (;;) {
-    if (!IsIdentifier()) return false;
+    if (!IsName()) return false;
     addPart(fLexer->TokenBytes());
     NextSQLToken();
     if (!IsSymbol(kSymDot)) break;
@@ -219,7 +221,7 @@ bool TRDBMSSQLParser::ParseQualifiedName(TableName &aName) {
 void TRDBMSSQLParser::ParseCorrelationName(TableName &aName) {
   aName.Alias.clear();
   if (IsWord(sRW_as)) NextSQLToken();
-  if (IsIdentifier()) {
+  if (IsName()) {
     const std::string_view token = fLexer->TokenBytes();
     aName.Alias = QByteArray(token.data(), static_cast<qsizetype>(token.size()));
     NextSQLToken();
@@ -316,8 +318,9 @@ bool TRDBMSSQLParser::ReadTokenBackwards(const QString &aText, qsizetype &aPos, 
   if (aPos >= 1 && IsBackBlank(at(aPos))) {
     while (aPos >= 1 && IsBackBlank(at(aPos))) --aPos;
   }
-  // 3. and 4. quoted texts: the token is what lies between the quotes
-  for (char16_t quote : {u'"', u'\''}) {
+  // 3. and 4. quoted texts (and MySQL's quoted names): the token is what lies between
+  // the quotes
+  for (char16_t quote : {u'"', u'\'', u'`'}) {
     if (!here(quote)) continue;
     aKind = ttString;
     const qsizetype end = --aPos;
@@ -395,7 +398,9 @@ void TRDBMSSQLParser::AnalyseExpression(const QString &aSQLExpression, QString &
     if (kind == ttIdentifier) {
       TRDBMSSQLParserReservedWord word;
       if (IsReservedKeyWordEx(token, word)) {
-        if (word == sRW_select || word == sRW_where) {
+        // A name and a dot where an expression stands ask for that table's columns.
+        if (word == sRW_select || word == sRW_where || word == sRW_on || word == sRW_group ||
+            word == sRW_having || word == sRW_order) {
           if (!aObjectName.isEmpty()) aObjectType = TRDBMSSQLParserObjectType::otColumnList;
         } else if (word == sRW_from || word == sRW_join) {
           aObjectType = TRDBMSSQLParserObjectType::otTableList;
@@ -406,6 +411,12 @@ void TRDBMSSQLParser::AnalyseExpression(const QString &aSQLExpression, QString &
         aObjectName = token;
         dot = false;
       }
+    } else if (kind == ttString && dot) {
+      // A quoted name before the dot, kept in its quotes: it is taken as written, where
+      // a bare one is folded as the engine folds names. A single-quoted text is no name.
+      const QChar quote = pos >= 0 && pos < aSQLExpression.size() ? aSQLExpression.at(pos) : QChar();
+      if (quote == u'"' || quote == u'`') aObjectName = quote + QString(token).replace(quote, QString(2, quote)) + quote;
+      dot = false;
     } else if (kind == ttSingleSymbol) {
       if (token == QLatin1String(".")) {
         dot = true;
@@ -415,6 +426,24 @@ void TRDBMSSQLParser::AnalyseExpression(const QString &aSQLExpression, QString &
       }
     }
   }
+}
+
+QString TRDBMSSQLParser::NameAsStored(TrdbmsRDBMSKind aKind, const QString &aName) {
+  if (aName.size() >= 2) {
+    const QChar quote = aName.front();
+    if ((quote == u'"' || (quote == u'`' && aKind == rdbmsKind::MySQL)) && aName.back() == quote)
+      return aName.mid(1, aName.size() - 2).replace(QString(2, quote), QString(quote));
+  }
+  QString name = aName;
+  // The engines fold ASCII letters only (PostgreSQL with UTF-8 names); a bare name in
+  // another engine keeps its case.
+  const bool upper = aKind == rdbmsKind::Firebird || aKind == rdbmsKind::InterBase || aKind == rdbmsKind::Oracle;
+  const bool lower = aKind == rdbmsKind::PostgreSQL;
+  for (QChar &c : name) {
+    if (upper && c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+    if (lower && c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+  }
+  return name;
 }
 
 void TRDBMSSQLParser::ParseBackwards(const QString &aExpression, TRDBMSSQLParserReservedWord aUntilKeyword) {

@@ -8,6 +8,7 @@
 //
 // This recognises those few constructs only; everything else in the script is
 // skipped token by token.
+#include "connection/rdbms.engine.types.h"
 #include "text/lexer.h"
 
 #include <QByteArray>
@@ -68,7 +69,7 @@ public:
   void ParseSQL(const QByteArray &aExpression);
 
   // aObjectType becomes otTableList or otColumnList; aObjectName the table,
-  // alias or schema typed before the last dot, or empty.
+  // alias or schema typed before the last dot (a quoted one in its quotes), or empty.
   void AnalyseExpression(const QString &aSQLExpression, QString &aObjectName,
                          TRDBMSSQLParserObjectType &aObjectType) const;
 
@@ -77,6 +78,12 @@ public:
 
   // Parses the text from the last occurrence of aUntilKeyword to the end.
   void ParseBackwards(const QString &aExpression, TRDBMSSQLParserReservedWord aUntilKeyword);
+
+  // A name as the script writes it (a table, alias or schema of OnTableFound or
+  // AnalyseExpression) as the engine stores it: a quoted name is the text inside its
+  // quotes ("..."; MySQL `...` too), a bare one is folded as the engine folds names
+  // (Firebird, InterBase and Oracle to upper case, PostgreSQL to lower case).
+  static QString NameAsStored(TrdbmsRDBMSKind aKind, const QString &aName);
 
   // Reads one token leftwards from the 1-based position aPos (the last character
   // not yet read), which moves left; aKind gets a TZYQ_TokenType. False when no
@@ -89,6 +96,10 @@ public:
   void SetData(void *aData) { fData = aData; }
 
 private:
+  // The lexer's subtypes of quoted names.
+  static constexpr int kSymDoubleQuoted = 3;
+  static constexpr int kSymBackQuoted = 5;
+
   struct TableName {
     QByteArray Catalog, Schema, Table, Alias;
   };
@@ -116,7 +127,13 @@ private:
     const TZYQ_TokenType t = fLexer->TokenType();
     return (t == ttSingleSymbol || t == ttDoubleSymbol || t == ttTripleSymbol) && fLexer->TokenSubtype() == aSubtype;
   }
-  bool IsIdentifier() const { return fLexer->TokenType() == ttIdentifier; }
+  // A bare or a quoted name ("..." or `...`, kept with its quotes: only bare names are
+  // folded by whoever looks them up).
+  bool IsName() const {
+    return fLexer->TokenType() == ttIdentifier ||
+           (fLexer->TokenType() == ttSingleSymbol &&
+            (fLexer->TokenSubtype() == kSymDoubleQuoted || fLexer->TokenSubtype() == kSymBackQuoted));
+  }
   // The reserved word spelled by aBytes in any case, or -1.
   static int ReservedWordOf(std::string_view aBytes);
 

@@ -406,7 +406,8 @@ void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableList(TrdbmsSQLIPCAutoCompl
                                                            const QString &aObjectName) {
   QString schema = aRequest.CurrentSchema.isEmpty() ? DefaultSchema() : aRequest.CurrentSchema;
   // A schema name and a dot before the caret: that schema's tables are wanted.
-  if (!aObjectName.isEmpty() && fSchema->IsSchema(aObjectName)) schema = aObjectName;
+  const QString typedSchema = TRDBMSSQLParser::NameAsStored(fMetaData->GetRDBMSKind(), aObjectName);
+  if (!typedSchema.isEmpty() && fSchema->IsSchema(typedSchema)) schema = typedSchema;
   aRequest.CompletionType = TrdbmsSQLIPCCompletionType::ctSchemaTableList;
   aRequest.Success = false;
   if (schema.isEmpty()) {
@@ -432,7 +433,10 @@ void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableList(TrdbmsSQLIPCAutoCompl
 void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableColumns(TrdbmsSQLIPCAutoCompletion &aRequest,
                                                               const QString &aObjectName) {
   const QString schema = aRequest.CurrentSchema.isEmpty() ? DefaultSchema() : aRequest.CurrentSchema;
-  QString tableName = aObjectName;
+  // Names as the engine keeps them: "o." stands for an alias O or o on an engine that
+  // folds names, a quoted "Orders" only for that spelling.
+  const TrdbmsRDBMSKind kind = fMetaData->GetRDBMSKind();
+  QString tableName = TRDBMSSQLParser::NameAsStored(kind, aObjectName);
   aRequest.CompletionType = TrdbmsSQLIPCCompletionType::ctTableColumnList;
   aRequest.Success = false;
   if (schema.isEmpty()) {
@@ -444,8 +448,8 @@ void TrdbmsSQLWorker::DoProcessIPC_AutoCompletionTableColumns(TrdbmsSQLIPCAutoCo
 
   // An alias stands for its table.
   for (const auto &parsed : fParsedTables) {
-    if (parsed->CorrelationName == tableName) {
-      tableName = parsed->TableName;
+    if (TRDBMSSQLParser::NameAsStored(kind, parsed->CorrelationName) == tableName) {
+      tableName = TRDBMSSQLParser::NameAsStored(kind, parsed->TableName);
       break;
     }
   }

@@ -112,8 +112,11 @@ void Dataset::append_string(std::int64_t row, int column, std::string &out) cons
         char buf[64];
         // A single-precision value widened to double would show digits the server never
         // had (1.100000023841858): the shortest text that reads back as the same float.
-        auto res = field(column).data_type == FieldType::ftSingle
-                       ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
+        // One that is no float (a server that sends its floats as rounded text, MariaDB's
+        // 1.4013e-45) is shown as sent: the float nearest to it would read 1e-45.
+        const auto single = static_cast<float>(v);
+        auto res = field(column).data_type == FieldType::ftSingle && static_cast<double>(single) == v
+                       ? std::to_chars(buf, buf + sizeof buf, single)
                        : std::to_chars(buf, buf + sizeof buf, v);
         out.append(buf, res.ptr);
       }

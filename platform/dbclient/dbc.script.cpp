@@ -140,15 +140,12 @@ class Splitter {
     }
   }
 
-  // Ends the current command at `end` (exclusive), emitting it `repeat` times.
+  // Ends the current command at `end` (exclusive), to be run `repeat` times.
   void finish(size_t end, int repeat) {
     end_statement();
     if (started_ && end > start_) {
       std::string_view body = trim_blanks(t_.substr(start_, end - start_));
-      if (!body.empty()) {
-        int line = line_of(start_);
-        for (int i = 0; i < repeat; ++i) out_.push_back({std::string(body), line, {}});
-      }
+      if (!body.empty()) out_.push_back({std::string(body), line_of(start_), {}, repeat});
     }
     started_ = false;
   }
@@ -206,16 +203,20 @@ class Splitter {
   bool delimiter_command(bool aLineStart) {
     if (!(uses(ScriptDialect::MySQL) || generic())) return false;
     size_t b = skip_blanks(t_, pos_);
-    size_t e = line_end(t_, b);
     size_t w = b;
+    bool word = false;
     if (uses(ScriptDialect::MySQL) && t_.compare(b, 2, "\\d") == 0) {
       w += 2;
     } else if (aLineStart && keyword_at(t_, b, "DELIMITER")) {
       w += 9;
-      if (!word_stands_alone(w, e)) return false;
+      word = true;
     } else {
       return false;
     }
+    // Only once the command stands here: this is asked at every statement start, and a
+    // line of many statements must not be scanned to its end each time.
+    size_t e = line_end(t_, b);
+    if (word && !word_stands_alone(w, e)) return false;
     size_t a = skip_blanks(t_, w);
     pos_ = e < t_.size() ? e + 1 : e;
     // "delimiter" alone, or with the delimiter itself right after the word.
@@ -574,6 +575,44 @@ struct NoticeScope {
 
 }  // namespace
 
+bool Script::run_command(const std::string &text) {
+  // Kept as the exception itself: a copy into Error would lose the engine's subclass
+  // (Firebird and SQL Server records are printed by their own formats).
+  std::exception_ptr failure;
+  try {
+    connection_.begin_statement();
+    Session &session = connection_.session();
+    // Commands go to the engine as written: a script's ":name" is the engine's own
+    // syntax (PSQL variables, host variables), never a parameter of ours.
+    session.execute(text, {});
+    ResultHeader header;
+    while (session.next_result(header)) {
+      if (header.has_rows) {
+        Dataset rows(header.fields);
+        session.fetch_all(rows, *connection_.cancel_token());
+        out(ScriptOutputKind::Info, count_text(rows.row_count(), "fetched"));
+      } else if (header.rows_affected >= 0) {
+        out(ScriptOutputKind::Info, count_text(header.rows_affected, "affected"));
+      }
+      header = ResultHeader();
+    }
+  } catch (const Error &) {
+    failure = std::current_exception();
+  } catch (const Exception &e) {
+    failure = std::make_exception_ptr(Error::make(0, e.message()));
+  }
+  if (!failure) return true;
+  recover(connection_);
+  ++errors_;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Error &e) {
+    out(ScriptOutputKind::Error, e.message());
+    if (callbacks_.error) callbacks_.error(e);
+  }
+  return false;
+}
+
 bool Script::execute(std::string_view script) {
   commands_run_ = 0;
   errors_ = 0;
@@ -582,21 +621,24 @@ bool Script::execute(std::string_view script) {
   // A stop already set stops the script before its first command: the caller takes
   // back an old one when it hands the run over, so one that came since is meant for it.
   auto token = connection_.cancel_token();
+  // Stopped between two commands, or between two runs of a repeated one: the rest
+  // does not run.
+  auto stopped = [&] {
+    if (!token->aborted()) return false;
+    ++errors_;
+    const Error stop = Error::make(kErrorAborted, "Script aborted", ErrorKind::CommandAborted);
+    out(ScriptOutputKind::Error, stop.message());
+    if (callbacks_.error) callbacks_.error(stop);
+    return true;
+  };
   connection_.set_notice_handler([this](const std::string &text) { out(ScriptOutputKind::ServerOutput, text); });
   NoticeScope scope{connection_};
   for (const ScriptCommand &command : commands) {
-    if (token->aborted()) {
-      // Stopped between two commands: the rest does not run.
-      ++errors_;
-      const Error stopped = Error::make(kErrorAborted, "Script aborted", ErrorKind::CommandAborted);
-      out(ScriptOutputKind::Error, stopped.message());
-      if (callbacks_.error) callbacks_.error(stopped);
-      return false;
-    }
+    if (stopped()) return false;
     out(ScriptOutputKind::Command, command.text);
-    ++commands_run_;
     if (!command.error.empty()) {
       // Refused by the client, as the engine's own client refuses it: never sent.
+      ++commands_run_;
       ++errors_;
       const Error refused = Error::make(0, command.error);
       out(ScriptOutputKind::Error, refused.message());
@@ -605,44 +647,15 @@ bool Script::execute(std::string_view script) {
       continue;
     }
     if (is_client_only_command(command.text, dialect)) {
+      ++commands_run_;
       out(ScriptOutputKind::Info, "Client setting, not sent to the server");
       continue;
     }
-    // Kept as the exception itself: a copy into Error would lose the engine's subclass
-    // (Firebird and SQL Server records are printed by their own formats).
-    std::exception_ptr failure;
-    try {
-      connection_.begin_statement();
-      Session &session = connection_.session();
-      // Commands go to the engine as written: a script's ":name" is the engine's own
-      // syntax (PSQL variables, host variables), never a parameter of ours.
-      session.execute(command.text, {});
-      ResultHeader header;
-      while (session.next_result(header)) {
-        if (header.has_rows) {
-          Dataset rows(header.fields);
-          session.fetch_all(rows, *connection_.cancel_token());
-          out(ScriptOutputKind::Info, count_text(rows.row_count(), "fetched"));
-        } else if (header.rows_affected >= 0) {
-          out(ScriptOutputKind::Info, count_text(header.rows_affected, "affected"));
-        }
-        header = ResultHeader();
-      }
-    } catch (const Error &) {
-      failure = std::current_exception();
-    } catch (const Exception &e) {
-      failure = std::make_exception_ptr(Error::make(0, e.message()));
+    for (int run = 0; run < command.repeat; ++run) {
+      if (run > 0 && stopped()) return false;
+      ++commands_run_;
+      if (!run_command(command.text) && (options_.break_on_error || token->aborted())) return false;
     }
-    if (!failure) continue;
-    recover(connection_);
-    ++errors_;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const Error &e) {
-      out(ScriptOutputKind::Error, e.message());
-      if (callbacks_.error) callbacks_.error(e);
-    }
-    if (options_.break_on_error || token->aborted()) return false;
   }
   return errors_ == 0;
 }

@@ -50,10 +50,14 @@ struct ScriptCommand {
   // Set for a client command the engine's client refuses (MySQL's DELIMITER or USE
   // without an argument): the line is reported as this error and never sent.
   std::string error;
+  // How many times in a row the command runs: "GO n" after a batch repeats it n times
+  // (up to 999,999), kept as a count so that a script's size stays its own.
+  int repeat = 1;
 };
 
 // Splits `script` into commands. Client-side commands (SET TERM, DELIMITER, GO)
-// are consumed; commands that hold nothing but blanks and comments are dropped.
+// are consumed (GO n sets the batch's repeat count); commands that hold nothing but
+// blanks and comments are dropped.
 // MySQL text is cut as the mariadb client cuts it: DELIMITER (or \d) changes the
 // terminator, USE at a line's start ends at that line's end.
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect);
@@ -85,8 +89,9 @@ struct ScriptOptions {
 };
 
 // Runs a script on an open (or auto-reopening) connection. Each command is echoed
-// as a Command line, its server notices arrive as ServerOutput lines, a row count
-// as an Info line, and a failure goes to the error callback (and an Error line).
+// as a Command line (once, also when GO n repeats it), its server notices arrive as
+// ServerOutput lines, a row count as an Info line, and a failure goes to the error
+// callback (and an Error line).
 // While it runs, the connection's notice handler is the script's; it is cleared after.
 // The cancel token is cleared when a run starts; an abort during the run stops it.
 // Returns true when every command that ran succeeded. Errors of commands are
@@ -101,7 +106,8 @@ class Script {
   bool execute(std::string_view script);
   bool execute(const std::vector<std::string> &lines);
 
-  int commands_run() const { return commands_run_; }
+  // Commands run, each repetition of a GO n batch counted.
+  std::int64_t commands_run() const { return commands_run_; }
   int errors() const { return errors_; }
 
  private:
@@ -110,7 +116,10 @@ class Script {
   Connection &connection_;
   ScriptOptions options_;
   ScriptCallbacks callbacks_;
-  int commands_run_ = 0;
+  // Runs one command once; false when it failed.
+  bool run_command(const std::string &text);
+
+  std::int64_t commands_run_ = 0;
   int errors_ = 0;
 };
 

@@ -114,8 +114,7 @@ const SplitCase kCases[] = {
     {"SQL Server GO", ScriptDialect::MSSQL,
      "create procedure p as begin select 1; select 2; end\nGO\nselect [a;b] from t\n  go  \n",
      {"create procedure p as begin select 1; select 2; end", "select [a;b] from t"}},
-    {"SQL Server GO with count", ScriptDialect::MSSQL, "insert t values(1)\nGO 3\n",
-     {"insert t values(1)", "insert t values(1)", "insert t values(1)"}},
+    {"SQL Server GO with count", ScriptDialect::MSSQL, "insert t values(1)\nGO 3\n", {"insert t values(1)"}},
     {"SQL Server GO inside a string does not split", ScriptDialect::MSSQL,
      "select 'x\nGO\ny'\nGO", {"select 'x\nGO\ny'"}},
     {"GOTO is not GO", ScriptDialect::MSSQL, "begin\nGOTO l\nend\nGO", {"begin\nGOTO l\nend"}},
@@ -144,6 +143,31 @@ TEST(ScriptSplit, LineNumbersPointAtCommandStart) {
   EXPECT_EQ(cmds[0].line, 1);
   EXPECT_EQ(cmds[1].line, 4);
   EXPECT_EQ(cmds[2].line, 7);
+}
+
+// "GO n" keeps one copy of its batch and the count: what the split holds grows with
+// the script, not with the counts (a 4 KiB script of GO 999999 lines once held 2 GB).
+TEST(ScriptSplit, GoCountsAreKeptNotCopied) {
+  std::string script;
+  std::size_t batches = 0;
+  for (; script.size() < 4096; ++batches) script += "select 1\nGO 999999\n";
+  for (ScriptDialect dialect : {ScriptDialect::MSSQL, ScriptDialect::Generic}) {
+    const auto cmds = dbc::split_script(script, dialect);
+    ASSERT_EQ(cmds.size(), batches);
+    std::size_t held = 0;
+    for (const dbc::ScriptCommand &c : cmds) {
+      EXPECT_EQ(c.repeat, 999999);
+      held += c.text.size();
+    }
+    EXPECT_LT(held, script.size());
+  }
+  // Without a count, or with 0, a batch runs once; a count of 7 digits is no GO line.
+  const auto cmds = dbc::split_script("a\nGO\nb\nGO 0\nc\nGO 1000000\n", ScriptDialect::MSSQL);
+  ASSERT_EQ(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0].repeat, 1);
+  EXPECT_EQ(cmds[1].repeat, 1);
+  EXPECT_EQ(cmds[2].text, "c\nGO 1000000");
+  EXPECT_EQ(cmds[2].repeat, 1);
 }
 
 TEST(ScriptSplit, FirebirdToolSettingsAreClientOnly) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "batchmove/batchmove.h"
@@ -290,8 +291,12 @@ QString TResultsPane::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_
     case dbc::StorageKind::Bool:
     case dbc::StorageKind::Int32:
     case dbc::StorageKind::Int64:
-    case dbc::StorageKind::Double:
       return QString::fromStdString(aDataset.as_string(aRow, aColumn));
+    case dbc::StorageKind::Double: {
+      // NaN and the infinities are words: bare, a server reads them as column names.
+      const QString text = QString::fromStdString(aDataset.as_string(aRow, aColumn));
+      return std::isfinite(aDataset.as_double(aRow, aColumn)) ? text : quoted(text);
+    }
     case dbc::StorageKind::Date:
       return quoted(QString::fromStdString(aDataset.as_string(aRow, aColumn)));
     case dbc::StorageKind::Time: {
@@ -326,8 +331,11 @@ QString TResultsPane::VariantToSQLText(const dbc::Dataset &aDataset, std::int64_
       return quoted(text);
     }
     case dbc::StorageKind::Text:
-      if (TResultDatasetModel::IsNumericField(aDataset.field(aColumn).data_type))
-        return QString::fromStdString(aDataset.as_string(aRow, aColumn));
+      if (TResultDatasetModel::IsNumericField(aDataset.field(aColumn).data_type)) {
+        const std::string text = aDataset.as_string(aRow, aColumn);
+        return TRDBMSSQLGenerator::IsDecimalText(text) ? QString::fromStdString(text)
+                                                       : quoted(QString::fromStdString(text));
+      }
       return quoted(QString::fromUtf8(aDataset.as_text(aRow, aColumn)));
     case dbc::StorageKind::Bytes:
       // As the text export writes binary values: raw bytes are no text (a zero byte
@@ -369,22 +377,23 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
       if (!first) out += QStringLiteral(" and ");
       // The condition must find the row it was copied from: the column's name in the
       // dialect's quotes where it needs them, NULL as "is null" ("= null" matches
-      // nothing), a single-precision value in its own type, bytes as the dialect's
-      // binary literal, text escaped as the dialect reads it.
+      // nothing), the two sides compared as the row statements compare them (a
+      // single-precision value in its own type, a type without "=" as text), bytes as
+      // the dialect's binary literal, text escaped as the dialect reads it.
       const dbc::FieldDef &field = aDataset.field(aColumns[c]);
-      out += QChar('(') + TRDBMSSQLGenerator::QuoteIdentifier(aKind, QString::fromStdString(field.name));
+      const QString column = TRDBMSSQLGenerator::QuoteIdentifier(aKind, QString::fromStdString(field.name));
+      out += QChar('(');
       if (aDataset.is_null(aRows[r], aColumns[c])) {
-        out += QStringLiteral(" is null)");
+        out += column + QStringLiteral(" is null)");
       } else if (aDataset.storage(aColumns[c]) == dbc::StorageKind::Bytes) {
         const std::string_view bytes = aDataset.as_text(aRows[r], aColumns[c]);
-        out += QStringLiteral(" = ") + TRDBMSSQLGenerator::BinaryLiteral(aKind, bytes) + QChar(')');
+        out += column + QStringLiteral(" = ") + TRDBMSSQLGenerator::BinaryLiteral(aKind, bytes) + QChar(')');
       } else {
         QString value = VariantToSQLText(aDataset, aRows[r], aColumns[c], true);
         // A backslash escapes in MySQL's strings.
         if (aKind == rdbmsKind::MySQL) value.replace(QChar('\\'), QStringLiteral("\\\\"));
-        if (field.data_type == dbc::FieldType::ftSingle)
-          value = TRDBMSSQLGenerator::SingleLiteralInOwnType(aKind, value);
-        out += QStringLiteral(" = ") + value + QChar(')');
+        out += TRDBMSSQLGenerator::ComparedColumn(aKind, field, column) + QStringLiteral(" = ") +
+               TRDBMSSQLGenerator::ComparedValue(aKind, field, value) + QChar(')');
       }
       if (last && many) {
         out += QChar(')');

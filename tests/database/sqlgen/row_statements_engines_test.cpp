@@ -1,7 +1,9 @@
 // Row statements run back on each engine: INSERT, UPDATE by key and DELETE by every
 // field, made from a table holding the values that are easy to lose (a single-precision
-// 1.1, a DECIMAL(18,2) at its maximum, a numeric's own scale, negative zero, NULLs),
-// copy the rows exactly and change or remove exactly the rows they name.
+// 1.1, a DECIMAL(18,2) at its maximum, a numeric's own scale, negative zero, NULLs, a
+// MariaDB FLOAT whose text has fewer digits than the value, PostgreSQL NaN and
+// infinities, and types without "=": json, xml, point, a composite), copy the rows
+// exactly and change or remove exactly the rows they name.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -24,22 +26,32 @@ namespace {
 struct Engine {
   const char *driver;
   TrdbmsRDBMSKind kind;
-  const char *columns;             // the table's columns after "create table x"
+  const char *columns;             // the table's columns after "create table x" ("@": the test's schema)
   std::vector<const char *> rows;  // "insert into {t} values ..." tails
+  const char *types = nullptr;     // a type the columns use, made first ("@" as above)
+  const char *extraFields = "";    // the columns after bin, one per line
 };
 
 // id, f4, f8, d18, num, txt, ts, tm, dt, flag, bin: the single-precision column, the
-// DECIMAL(18,2) and the other exact number ("num") hold the values under test.
+// DECIMAL(18,2) and the other exact number ("num") hold the values under test; on
+// PostgreSQL the types without "=" follow. Rows 5 and up hold the values a condition
+// made of the value's literal would miss: a MariaDB FLOAT of more digits than its
+// text shows, PostgreSQL NaN and the infinities.
 const Engine kEngines[] = {
     {"PG", rdbmsKind::PostgreSQL,
      "(id integer primary key, f4 real, f8 double precision, d18 decimal(18,2), num numeric, txt varchar(40), "
-     "ts timestamp, tm time, dt date, flag boolean, bin bytea)",
+     "ts timestamp, tm time, dt date, flag boolean, bin bytea, js json, doc xml, pt point, pr @.pair)",
      {"(1, 1.1, 0.1, 9999999999999999.99, 100, 'a', '2024-07-28 13:05:09.123456', '13:05:09.25', '2024-07-28', "
-      "true, '\\x00ff')",
+      "true, '\\x00ff', '{\"a\": [1, 2.50]}', '<a b=\"1\">t &amp; u</a>', '(1.5,-2)', '(1,\"a b\")')",
       "(2, '-0', '-0', -9999999999999999.99, 100.000, 'b', '2000-01-01 00:00:00.5', '00:00:00', '1999-12-31', false, "
-      "'\\x')",
-      "(3, 0.1, 1e-300, 0.01, -0.0000000001, null, null, null, null, null, null)",
-      "(4, null, null, null, null, null, null, null, null, null, null)"}},
+      "'\\x', '[]', '', '(0,0)', '(,\"x\"\"y\")')",
+      "(3, 0.1, 1e-300, 0.01, -0.0000000001, null, null, null, null, null, null, null, null, null, null)",
+      "(4, null, null, null, null, null, null, null, null, null, null, null, null, null, null)",
+      "(5, 'NaN', 'NaN', 0, 'NaN', 'n', null, null, null, null, null, '{\"b\":1}', null, null, '(,)')",
+      "(6, 'Infinity', 'Infinity', 1, 'Infinity', 'i', null, null, null, null, null, null, null, null, null)",
+      "(7, '-Infinity', '-Infinity', -1, '-Infinity', 'm', null, null, null, null, null, null, null, null, null)"},
+     "create type @.pair as (n integer, t text)",
+     "js\ndoc\npt\npr\n"},
     {"MySQL", rdbmsKind::MySQL,
      "(id int primary key, f4 float, f8 double, d18 decimal(18,2), num decimal(30,10), txt varchar(40), "
      "ts datetime(6), tm time(6), dt date, flag boolean, bin blob) engine=InnoDB default charset=utf8mb4",
@@ -48,7 +60,13 @@ const Engine kEngines[] = {
       "(2, -0e0, -0e0, -9999999999999999.99, 100.000, 'b', '2000-01-01 00:00:00.5', '-838:59:59', '1999-12-31', "
       "false, X'')",
       "(3, 0.1, 1e-300, 0.01, -0.0000000001, null, null, null, null, null, null)",
-      "(4, null, null, null, null, null, null, null, null, null, null)"}},
+      "(4, null, null, null, null, null, null, null, null, null, null)",
+      // 3.14159 and 16777200 in the text; 3.1415926 shows as 3.14159 too.
+      "(5, 3.1415927, null, null, null, 'pi', null, null, null, null, null)",
+      "(6, 16777216, null, null, null, '2^24', null, null, null, null, null)",
+      "(7, 3.1415926, null, null, null, 'pi-', null, null, null, null, null)",
+      "(8, 1e-45, null, null, null, 'min', null, null, null, null, null)",
+      "(9, -3.40282e38, null, null, null, 'max', null, null, null, null, null)"}},
     {"FB", rdbmsKind::Firebird,
      "(id integer not null primary key, f4 float, f8 double precision, d18 decimal(18,2), num numeric(18,4), "
      "txt varchar(40), ts timestamp, tm time, dt date, flag boolean, bin blob)",
@@ -70,7 +88,8 @@ class RowStatementsOnEngine : public ::testing::TestWithParam<Engine> {
     dbc::Params params;
     if (e.kind == rdbmsKind::PostgreSQL) {
       params = zelqo_test::PostgresParams();
-      const std::string schema = "zq_rows_" + tag;
+      schema_ = "zq_rows_" + tag;
+      const std::string &schema = schema_;
       table_ = schema + ".t";
       copy_ = schema + ".c";
       setup_ = {"drop schema if exists " + schema + " cascade", "create schema " + schema};
@@ -93,8 +112,9 @@ class RowStatementsOnEngine : public ::testing::TestWithParam<Engine> {
       ZELQO_SERVER_UNREACHABLE(e.driver, ex.what());
     }
     for (const std::string &s : setup_) Affected(s);
-    Affected("create table " + table_ + " " + e.columns);
-    Affected("create table " + copy_ + " " + e.columns);
+    if (e.types) Affected(InSchema(e.types));
+    Affected("create table " + table_ + " " + InSchema(e.columns));
+    Affected("create table " + copy_ + " " + InSchema(e.columns));
     for (const char *row : e.rows) Affected("insert into " + table_ + " values " + row);
   }
   void TearDown() override {
@@ -106,6 +126,30 @@ class RowStatementsOnEngine : public ::testing::TestWithParam<Engine> {
         // Dropping what is not there is fine.
       }
     }
+  }
+
+  std::string InSchema(std::string aText) const {
+    for (std::size_t at = aText.find('@'); at != std::string::npos; at = aText.find('@', at + schema_.size()))
+      aText.replace(at, 1, schema_);
+    return aText;
+  }
+  // Every column's name, one a line, as the key list of "where all fields".
+  QByteArray AllFields() const { return QByteArray("id\nf4\nf8\nd18\nnum\ntxt\nts\ntm\ndt\nflag\nbin\n") + GetParam().extraFields; }
+  std::int64_t Count(const std::string &aTable) {
+    return Select("select count(*) from " + aTable).as_int64(0, 0);
+  }
+  QByteArray Generated(bool (TRDBMSSQLGenerator::*aOperation)(dbc::Dataset &, const QString &, int, QIODevice &,
+                                                                QIODevice &, QString &),
+                       dbc::Dataset &aRows, const QString &aTable, QByteArray aKeys) {
+    TRDBMSSQLGenerator gen = Generator();
+    QByteArray text;
+    QBuffer keys(&aKeys);
+    keys.open(QIODevice::ReadOnly);
+    QBuffer out(&text);
+    out.open(QIODevice::WriteOnly);
+    QString error;
+    EXPECT_TRUE((gen.*aOperation)(aRows, aTable, 1000, keys, out, error)) << error.toStdString();
+    return text;
   }
 
   std::int64_t Affected(const std::string &aSql) {
@@ -141,14 +185,14 @@ class RowStatementsOnEngine : public ::testing::TestWithParam<Engine> {
 
   std::unique_ptr<zelqo_test::TempDir> dir_;
   std::unique_ptr<dbc::Connection> connection_;
-  std::string table_, copy_;
+  std::string schema_, table_, copy_;
   std::vector<std::string> setup_, cleanup_;
   TRDBMSSchema model_;
 };
 
 TEST_P(RowStatementsOnEngine, InsertUpdateAndDeleteHitExactlyTheRowsTheyName) {
   const auto original = Rows(table_);
-  ASSERT_EQ(original.size(), 4u);
+  ASSERT_EQ(original.size(), GetParam().rows.size());
   TRDBMSSQLGenerator gen = Generator();
   const QString copy = QString::fromStdString(copy_);
   QString error;
@@ -183,7 +227,7 @@ TEST_P(RowStatementsOnEngine, InsertUpdateAndDeleteHitExactlyTheRowsTheyName) {
 
   // DELETE by every field, NULLs and the single-precision column among them: each
   // statement removes its one row, and the row left out stays.
-  QByteArray fields = "id\nf4\nf8\nd18\nnum\ntxt\nts\ntm\ndt\nflag\nbin\n";
+  QByteArray fields = AllFields();
   dbc::Dataset doomed = Select("select * from " + copy_ + " where id <> 3 order by id");
   text.clear();
   {
@@ -194,7 +238,7 @@ TEST_P(RowStatementsOnEngine, InsertUpdateAndDeleteHitExactlyTheRowsTheyName) {
     ASSERT_TRUE(gen.GenerateSQL_DeleteWhereKeyFromDataset(doomed, copy, 1000, keys, out, error)) << error.toStdString();
   }
   EXPECT_TRUE(text.contains("is null")) << text.toStdString();
-  EXPECT_EQ(RunPieces(text), (std::vector<std::int64_t>{1, 1, 1})) << text.toStdString();
+  EXPECT_EQ(RunPieces(text), std::vector<std::int64_t>(original.size() - 1, 1)) << text.toStdString();
   ASSERT_EQ(Rows(copy_), (decltype(expected){expected[2]})) << text.toStdString();
 
   // The one-statement form over every field, on the row left.
@@ -208,6 +252,30 @@ TEST_P(RowStatementsOnEngine, InsertUpdateAndDeleteHitExactlyTheRowsTheyName) {
     ASSERT_TRUE(gen.GenerateSQL_DeleteWhereKeySCFromDataset(last, copy, 1000, keys, out, error)) << error.toStdString();
   }
   EXPECT_EQ(RunPieces(text), (std::vector<std::int64_t>{1})) << text.toStdString();
+}
+
+// The copy above holds the values as the INSERT wrote them; here the statements are
+// made from the table's own rows, so a value stored with more digits than it is read
+// with (a MariaDB FLOAT) must still be found.
+TEST_P(RowStatementsOnEngine, DeleteByEveryFieldFindsEachRowAsStored) {
+  const QString table = QString::fromStdString(table_);
+  dbc::Dataset rows = Select("select * from " + table_ + " where id > 1 order by id");
+  const QByteArray text = Generated(&TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeyFromDataset, rows, table, AllFields());
+  EXPECT_EQ(RunPieces(text), std::vector<std::int64_t>(GetParam().rows.size() - 1, 1)) << text.toStdString();
+  EXPECT_EQ(Count(table_), 1);
+
+  // The one-statement form, over every field and over the single-precision column
+  // alone (its values as one "in" list).
+  for (const QByteArray &keys : {AllFields(), QByteArray("f4\n")}) {
+    SCOPED_TRACE(keys.toStdString());
+    Affected("delete from " + table_);
+    for (const char *row : GetParam().rows) Affected("insert into " + table_ + " values " + row);
+    dbc::Dataset all = Select("select * from " + table_ + " order by id");
+    const QByteArray one =
+        Generated(&TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeySCFromDataset, all, table, keys);
+    EXPECT_EQ(RunPieces(one), (std::vector<std::int64_t>{static_cast<std::int64_t>(GetParam().rows.size())}))
+        << one.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowStatementsOnEngine, ::testing::ValuesIn(kEngines), zelqo_test::EngineParamName());

@@ -42,7 +42,9 @@ TEST(SQLParser, ReportsTableReferences) {
        {"||a|", "||b|", "||c|"}},
       {"update t set x = 1", {"||t|t"}},
       {"UPDATE s.t x SET y = 1", {"|s|t|t"}},
-      {"from \"t\"", {}},
+      // Quoted names are names, reported in their quotes.
+      {"from \"t\"", {"||\"t\"|"}},
+      {"from \"S\".\"My T\" as \"X\" join `u` y on 1 = 1", {"|\"S\"|\"My T\"|\"X\"", "||`u`|y"}},
       {"from [t]", {}},
       {"-- from x", {"||x|"}},
       {"/* from x */", {}},
@@ -133,7 +135,18 @@ TEST(SQLParser, AnalysesTheTextBeforeTheCaret) {
       {"select x from t where t.a = y.", T::otColumnList, "y"},
       {"select (a + b), t.", T::otColumnList, "t"},
       {"SELECT t.col", T::otTableList, ""},
-      {"select \"q\".", T::otTableList, ""},
+      // After ON, GROUP BY, HAVING and ORDER BY a name with a dot is a table's or alias's.
+      {"select * from a c join b o on o.", T::otColumnList, "o"},
+      {"select * from a c join b o on c.id = o.", T::otColumnList, "o"},
+      {"select x from t group by t.", T::otColumnList, "t"},
+      {"select x from t group by x having t.", T::otColumnList, "t"},
+      {"select x from t order by t.", T::otColumnList, "t"},
+      // A quoted name stays in its quotes; a quoted text is no name.
+      {"select \"q\".", T::otColumnList, "\"q\""},
+      {"select `My q`.", T::otColumnList, "`My q`"},
+      {"select * from \"Sales\".", T::otTableList, "\"Sales\""},
+      {"select 'q'.", T::otTableList, ""},
+      {"\"q\".", T::otTableList, "\"q\""},
       {"", T::otTableList, ""},
       {"   ", T::otTableList, ""},
       {"select /* a*b/c */ t.", T::otColumnList, "t"},
@@ -146,6 +159,25 @@ TEST(SQLParser, AnalysesTheTextBeforeTheCaret) {
     EXPECT_EQ(type, c.type) << c.text;
     EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.text;
   }
+}
+
+TEST(SQLParser, NamesAreTakenAsTheEngineStoresThem) {
+  struct Case {
+    TrdbmsRDBMSKind kind;
+    const char *typed, *stored;
+  };
+  const Case cases[] = {
+      {rdbmsKind::Firebird, "orders", "ORDERS"},        {rdbmsKind::Firebird, "\"Orders\"", "Orders"},
+      {rdbmsKind::Oracle, "Orders_1$", "ORDERS_1$"},    {rdbmsKind::InterBase, "o", "O"},
+      {rdbmsKind::PostgreSQL, "ORDERS", "orders"},      {rdbmsKind::PostgreSQL, "\"Or\"\"ders\"", "Or\"ders"},
+      {rdbmsKind::PostgreSQL, "\xC3\x84pfel", "\xC3\x84pfel"},  // only ASCII letters fold
+      {rdbmsKind::MySQL, "Orders", "Orders"},           {rdbmsKind::MySQL, "`My ``T```", "My `T`"},
+      {rdbmsKind::PostgreSQL, "`t`", "`t`"},            {rdbmsKind::MSSQL, "Orders", "Orders"},
+      {rdbmsKind::Firebird, "\"", "\""},                {rdbmsKind::Firebird, "", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(TRDBMSSQLParser::NameAsStored(c.kind, QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored))
+        << c.kind << " " << c.typed;
 }
 
 TEST(SQLParser, ReadsTokensBackwards) {

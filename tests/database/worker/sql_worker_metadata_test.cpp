@@ -187,7 +187,8 @@ TEST_P(WorkerMetadata, CompletionOfTablesAndOfAnAliasColumns) {
   auto unknown = Complete(QStringLiteral("select x. from zq_nowhere x"), 9);
   ASSERT_TRUE(unknown);
   EXPECT_FALSE(unknown->Success);
-  EXPECT_EQ(unknown->ErrorMessage, QStringLiteral("Table not found: zq_nowhere"));
+  // Named as the engine would store the bare name.
+  EXPECT_EQ(unknown->ErrorMessage, QStringLiteral("Table not found: ") + Column("zq_nowhere"));
   auto outOfRange = Complete(tables, 100000);
   ASSERT_TRUE(outOfRange);
   EXPECT_TRUE(outOfRange->Success) << "a caret past the end means the end";

@@ -1,0 +1,112 @@
+// "Copy field and values as Where condition" of one row finds that row, for the values
+// a condition made of the value's plain text misses: a MariaDB FLOAT stored with more
+// digits than the server sends, PostgreSQL NaN and infinities, and PostgreSQL types
+// without "=" (json, xml, point, a composite).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "results/results.pane.h"
+#include "support/test_engines.h"
+
+namespace {
+
+struct ValueTable {
+  const char *name;
+  dbc::Params (*params)();
+  TrdbmsRDBMSKind kind;
+  std::vector<std::string> setup;  // "@" is the test's own suffix
+  std::vector<std::string> rows;   // "insert into zq_wv_@ values ..." tails
+  std::vector<std::string> cleanup;
+};
+
+const ValueTable kTables[] = {
+    {"MySQL",
+     &zelqo_test::MariaParams,
+     rdbmsKind::MySQL,
+     {"drop table if exists zq_wv_@", "create table zq_wv_@ (id int primary key, f float, d double)"},
+     // 3.1415927 and 3.1415926 both arrive as 3.14159, 16777216 as 16777200.
+     {"(1, 3.1415927, 1)", "(2, 16777216, 2)", "(3, 1e-38, 3)", "(4, -3.4028234e38, 4)", "(5, 0.1, 5)",
+      "(6, 3.1415926, 6)", "(7, 1e-45, 7)", "(8, -0e0, 8)"},
+     {"drop table if exists zq_wv_@"}},
+    {"PG",
+     &zelqo_test::PostgresParams,
+     rdbmsKind::PostgreSQL,
+     {"drop table if exists zq_wv_@", "drop type if exists zq_wv_pair_@",
+      "create type zq_wv_pair_@ as (n integer, t text)",
+      "create table zq_wv_@ (id int primary key, f4 real, f8 float8, num numeric, js json, doc xml, pt point, "
+      "pr zq_wv_pair_@, bx box)"},
+     {"(1, 'NaN', 'NaN', 'NaN', '{\"a\": [1, 2.50]}', '<a b=\"1\">t &amp; u</a>', '(1.5,-2)', '(1,\"a b\")', "
+      "'((0,0),(2,2))')",
+      "(2, 'Infinity', 'Infinity', 'Infinity', '[]', '', '(0,0)', '(,\"x\"\"y\")', '((0,0),(1,4))')",
+      "(3, '-Infinity', '-Infinity', '-Infinity', 'null', '<b/>', '(-1e-300,1e300)', '(,)', '((1,1),(3,3))')",
+      "(4, 1.1, 0.1, 1.5, '{\"a\":  1}', 'text', '(2,3)', '(2,)', '((0,0),(4,1))')"},
+     {"drop table if exists zq_wv_@", "drop type if exists zq_wv_pair_@"}},
+};
+
+void PrintTo(const ValueTable &aTable, std::ostream *aOut) { *aOut << aTable.name; }
+
+class WhereCopyValues : public ::testing::TestWithParam<ValueTable> {
+ protected:
+  void SetUp() override {
+    connection_ = std::make_unique<dbc::Connection>(GetParam().params());
+    try {
+      connection_->open();
+    } catch (const dbc::Exception &e) {
+      ZELQO_SERVER_UNREACHABLE(GetParam().name, e.what());
+    }
+  }
+  void TearDown() override {
+    if (connection_ && connection_->connected())
+      for (const std::string &sql : GetParam().cleanup) Run(sql);
+  }
+  std::string Named(std::string aText) const {
+    const std::string suffix = std::to_string(getpid());
+    for (std::size_t at = aText.find('@'); at != std::string::npos; at = aText.find('@', at + suffix.size()))
+      aText.replace(at, 1, suffix);
+    return aText;
+  }
+  void Run(const std::string &aSql) {
+    dbc::Query q(*connection_);
+    q.set_sql(Named(aSql));
+    q.execute();
+  }
+  dbc::Dataset Select(const std::string &aSql) {
+    dbc::Query q(*connection_);
+    q.set_sql(Named(aSql));
+    q.open();
+    return q.take_dataset();
+  }
+
+  std::unique_ptr<dbc::Connection> connection_;
+};
+
+TEST_P(WhereCopyValues, TheConditionOfEachRowFindsThatRowAlone) {
+  const ValueTable &t = GetParam();
+  for (const std::string &sql : t.setup) Run(sql);
+  for (const std::string &row : t.rows) Run("insert into zq_wv_@ values " + row);
+  const dbc::Dataset rows = Select("select * from zq_wv_@ order by id");
+  ASSERT_EQ(rows.row_count(), static_cast<std::int64_t>(t.rows.size()));
+  std::vector<int> columns;
+  for (int c = 0; c < rows.field_count(); ++c) columns.push_back(c);
+
+  for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+    const QString where = TResultsPane::WhereConditionText(rows, {r}, columns, t.kind);
+    SCOPED_TRACE(where.toStdString());
+    EXPECT_EQ(Select("select count(*) from zq_wv_@ where " + where.toStdString()).as_int64(0, 0), 1);
+  }
+  // All rows at once, and the value columns without the key: every row again.
+  std::vector<std::int64_t> all(static_cast<std::size_t>(rows.row_count()));
+  for (std::size_t r = 0; r < all.size(); ++r) all[r] = static_cast<std::int64_t>(r);
+  const QString every = TResultsPane::WhereConditionText(rows, all, {1, 2}, t.kind);
+  EXPECT_EQ(Select("select count(*) from zq_wv_@ where " + every.toStdString()).as_int64(0, 0), rows.row_count())
+      << every.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WhereCopyValues, ::testing::ValuesIn(kTables),
+                         [](const auto &aInfo) { return std::string(aInfo.param.name); });
+
+}  // namespace
