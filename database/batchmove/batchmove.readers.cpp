@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 
+#include <algorithm>
 #include <cstring>
 
 #include "batchmove/batchmove.h"
@@ -62,6 +63,19 @@ qsizetype WholeUtf8(QByteArrayView aBytes, qsizetype &aBad) {
     i += length;
   }
   return n;
+}
+
+// How many bytes at the end of aBytes begin a UTF-8 character they do not finish.
+qsizetype CutUtf8Tail(QByteArrayView aBytes) {
+  const auto *p = reinterpret_cast<const unsigned char *>(aBytes.data());
+  const qsizetype n = aBytes.size();
+  for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+    const unsigned char c = p[n - k];
+    if ((c & 0xC0) == 0x80) continue;  // a continuation: its lead lies further back
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > k ? k : 0;
+  }
+  return 0;
 }
 
 // The same for UTF-16: a high surrogate must have its low one after it, a low one its
@@ -127,10 +141,18 @@ class FileText {
       }
       const QByteArray bytes = fCarry.isEmpty() ? piece : fCarry + piece;
       qsizetype bad = -1;
-      const qsizetype whole = Whole(bytes, bad);
+      qsizetype whole = Whole(bytes, bad);
       const qsizetype from = aText.size();
-      aText += Decode(QByteArrayView(bytes).first(whole));
-      fLines += QStringView(aText).sliced(from).count(u'\n');
+      if (!Append(aText, QByteArrayView(bytes).first(whole))) {
+        // The decoder says the bytes hold something that is no character; the strict
+        // reading finds where, so that the text before it counts its lines.
+        aText.truncate(from);
+        whole = WholeUtf8(bytes, bad);
+        if (bad < 0) bad = whole;
+        Append(aText, QByteArrayView(bytes).first(whole));
+      }
+      const auto *text = reinterpret_cast<const char16_t *>(aText.utf16());
+      fLines += std::count(text + from, text + aText.size(), u'\n');
       if (bad >= 0)
         Fail(QStringLiteral("Line %1 of \"%2\" holds bytes that are not valid %3 (at offset %4 in the file)")
                  .arg(fLines + 1)
@@ -173,11 +195,12 @@ class FileText {
   }
 
   // How many leading bytes hold whole characters; aBad the offset of the first byte
-  // that begins none (else -1). The bytes past the count begin a character that the
-  // next piece may complete.
+  // that begins none, where that is known (else -1). The bytes past the count begin a
+  // character that the next piece may complete. UTF-8 is checked by its decoder, which
+  // is quick; UTF-16 here, as its decoder takes lone surrogates.
   qsizetype Whole(QByteArrayView aBytes, qsizetype &aBad) const {
     switch (fKind) {
-      case Kind::Utf8: return WholeUtf8(aBytes, aBad);
+      case Kind::Utf8: return aBytes.size() - CutUtf8Tail(aBytes);
       case Kind::Utf16LE: return WholeUtf16(aBytes, false, aBad);
       case Kind::Utf16BE: return WholeUtf16(aBytes, true, aBad);
       case Kind::Latin1: break;
@@ -185,16 +208,19 @@ class FileText {
     return aBytes.size();
   }
 
-  QString Decode(QByteArrayView aBytes) const {
-    switch (fKind) {
-      case Kind::Utf8: return QString::fromUtf8(aBytes);
-      case Kind::Latin1: return QString::fromLatin1(aBytes);
-      case Kind::Utf16LE:
-      case Kind::Utf16BE: break;
-    }
-    QStringDecoder decoder(fKind == Kind::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                           QStringConverter::Flag::Stateless);
-    return decoder.decode(aBytes);
+  // Decodes aBytes onto the end of aText; false when they hold bytes that are no character.
+  bool Append(QString &aText, QByteArrayView aBytes) const {
+    QStringDecoder decoder(fKind == Kind::Utf8      ? QStringConverter::Utf8
+                           : fKind == Kind::Latin1  ? QStringConverter::Latin1
+                           : fKind == Kind::Utf16LE ? QStringConverter::Utf16LE
+                                                    : QStringConverter::Utf16BE,
+                           // U+FEFF starting a piece is text: the file's mark is gone by then.
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const qsizetype from = aText.size();
+    aText.resize(from + decoder.requiredSpace(aBytes.size()));
+    const QChar *end = decoder.appendToBuffer(aText.data() + from, aBytes);
+    aText.resize(end - aText.constData());
+    return !decoder.hasError();
   }
 
   void CheckEnd() const {

@@ -255,3 +255,34 @@ INSTANTIATE_TEST_SUITE_P(Engines, FileImport, ::testing::ValuesIn(zelqo_test::kE
                          zelqo_test::EngineParamName());
 
 }  // namespace
+
+namespace {
+
+// The file is read a megabyte at a time: a U+FEFF that begins a piece is a character
+// of the text like any other, and a character cut by the piece's end is whole.
+TEST(TextReaderPieces, TheCharactersOnAPiecesBorderAreKept) {
+  constexpr int kPiece = 1 << 20;
+  zelqo_test::TempDir dir;
+  const QString file = QString::fromStdString(dir.file("border.csv"));
+  for (const int before : {0, 1, 2}) {
+    SCOPED_TRACE(before);
+    // "v", then one value that runs up to the border (less `before` bytes), then
+    // U+FEFF and "☃" that the border falls at or inside.
+    QByteArray text = "v\n" + QByteArray(kPiece - 2 - before, 'x') + "\xEF\xBB\xBF\xE2\x98\x83\n";
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(text);
+    }
+    bm::TextLayout layout;
+    layout.quote = QChar();
+    bm::TextReader reader(file, layout);
+    reader.Open();
+    const dbc::Dataset *rows = reader.NextRows(10);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->row_count(), 1);
+    EXPECT_EQ(rows->as_string(0, 0), text.sliced(2, text.size() - 3).toStdString());
+  }
+}
+
+}  // namespace
