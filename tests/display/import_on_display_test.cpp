@@ -23,6 +23,7 @@
 #include "transferwindows/frm.DataTransporter.Viewer.h"
 #include "transferwindows/workspace.transfers.h"
 #include "transporter/SQL.Tasks.DataTransporter.Mngr.h"
+#include "workspace/browser/object_browser_fake.h"
 #include "workspace/workspace_test_support.h"
 
 namespace {
@@ -39,12 +40,6 @@ bool XdotoolLater(const QStringList &aArguments) {
 QStringList ClickAt(const QPoint &aGlobal, int aButton) {
   return {QStringLiteral("mousemove"), QString::number(aGlobal.x()), QString::number(aGlobal.y()),
           QStringLiteral("click"), QString::number(aButton)};
-}
-
-QTreeWidgetItem *ChildNamed(QTreeWidgetItem *aNode, const QString &aText) {
-  for (int i = 0; aNode && i < aNode->childCount(); ++i)
-    if (aNode->child(i)->text(0) == aText) return aNode->child(i);
-  return nullptr;
 }
 
 TEST(ImportOnDisplay, ImportDataOnATableLoadsTheFileAndTheMonitorShowsItDone) {
@@ -72,14 +67,9 @@ TEST(ImportOnDisplay, ImportDataOnATableLoadsTheFileAndTheMonitorShowsItDone) {
   layout->addWidget(frame);
   window.resize(500, 600);
   window.show();
-  TObjectBrowserTreeNode *server = frame->RowSet().AddServer(std::make_unique<TrdbmsConnection>(f->server, nullptr));
-  QTreeWidgetItem *db = frame->RowSet().AddDatabase(server, CreateConnection(f->server, &f->database));
-  server->setExpanded(true);
-  db->setExpanded(true);
-  QTreeWidgetItem *tables = ChildNamed(db, QStringLiteral("Tables"));
+  QTreeWidgetItem *tables = obtest::OpenTablesOf(*frame, f->server, f->database);
   ASSERT_NE(tables, nullptr);
-  tables->setExpanded(true);
-  QTreeWidgetItem *table = ChildNamed(tables, QStringLiteral("ZQ_SHOWN"));
+  QTreeWidgetItem *table = obtest::Child(tables, QStringLiteral("ZQ_SHOWN"));
   ASSERT_NE(table, nullptr);
   frame->tlObjectBrowser->scrollToItem(table);
   ASSERT_TRUE(PumpUntil([&] { return window.isActiveWindow() || (window.activateWindow(), false); }, 20000))
