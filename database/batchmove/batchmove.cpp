@@ -50,7 +50,9 @@ void TextLayout::Check() const {
 int FixedWidthOf(const dbc::FieldDef &aField) {
   using K = dbc::StorageKind;
   const K kind = dbc::storage_kind_for(aField.data_type);
-  if (IsExactDecimal(aField.data_type)) return aField.precision > 0 ? aField.precision + 2 : 40;
+  // A sign, a point and a digit more than the precision: Firebird keeps a NUMERIC(18,4)
+  // in 64 bits, which hold 19 digits.
+  if (IsExactDecimal(aField.data_type)) return aField.precision > 0 ? aField.precision + 3 : 40;
   switch (kind) {
     case K::Bool: return 5;
     case K::Int32: return 11;

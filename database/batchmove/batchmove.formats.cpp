@@ -335,6 +335,32 @@ bool CurrencyToIso(const QString &aText, const ValueFormats &f, std::string &aIs
   return true;
 }
 
+// A decimal number's text, of any length: a sign, digits with a fraction, an exponent;
+// or a word for the points no digits name.
+bool IsDecimalText(const QString &aText) {
+  if (aText == QLatin1String("NaN") || aText == QLatin1String("Infinity") || aText == QLatin1String("-Infinity"))
+    return true;
+  qsizetype k = 0;
+  const auto digits = [&] {
+    const qsizetype from = k;
+    while (k < aText.size() && aText[k] >= QLatin1Char('0') && aText[k] <= QLatin1Char('9')) ++k;
+    return k - from;
+  };
+  if (k < aText.size() && (aText[k] == QLatin1Char('-') || aText[k] == QLatin1Char('+'))) ++k;
+  qsizetype count = digits();
+  if (k < aText.size() && aText[k] == QLatin1Char('.')) {
+    ++k;
+    count += digits();
+  }
+  if (count == 0) return false;
+  if (k < aText.size() && (aText[k] == QLatin1Char('e') || aText[k] == QLatin1Char('E'))) {
+    ++k;
+    if (k < aText.size() && (aText[k] == QLatin1Char('-') || aText[k] == QLatin1Char('+'))) ++k;
+    if (digits() == 0) return false;
+  }
+  return k == aText.size();
+}
+
 }  // namespace
 
 struct ParsedPatterns {
@@ -436,9 +462,9 @@ bool ValueFormats::ToIso(std::string_view aText, dbc::FieldType aType, std::stri
       if (decimalSeparator != QLatin1Char('.') && text.contains(QLatin1Char('.'))) return false;
       QString v = text;
       v.replace(decimalSeparator, QLatin1Char('.'));
-      bool ok = false;
-      v.toDouble(&ok);
-      if (!ok) return false;
+      // Only the text is checked: an exact decimal may hold more digits than a double,
+      // and a double may be a point no digits name.
+      if (!IsDecimalText(v)) return false;
       aIso = v.toStdString();
       return true;
     }

@@ -207,8 +207,11 @@ class TextReader : public Reader {
  public:
   TextReader(QString aFileName, TextLayout aLayout);
   ~TextReader() override;
-  // Guesses separator, quote and header line from the file's first lines.
-  void GuessFormat();
+  // The parts of the layout GuessFormat may fill in; the others stay as given.
+  enum GuessPart : unsigned { taDelimSep = 1, taHeader = 2 };
+  // Guesses separator and quote (taDelimSep) and whether the first line holds the names
+  // (taHeader) from the file's first lines.
+  void GuessFormat(unsigned aParts = taDelimSep | taHeader);
   const TextLayout &Layout() const { return fLayout; }
   void Open() override;
   const std::vector<dbc::FieldDef> &Fields() const override { return fFields; }

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 
+#include <algorithm>
+#include <cstring>
+
 #include "batchmove/batchmove.h"
 #include "batchmove/batchmove.internal.h"
 
@@ -12,52 +15,235 @@ namespace bm {
 
 namespace {
 
-// A text file decoded a piece at a time, in the encoding its byte-order mark names,
-// else in the one given (UTF-8 by default).
-struct FileText {
-  static constexpr qint64 kPiece = 1 << 20;
-  FileText(const QString &aName, Encoding aEncoding) : file(aName), name(aName), encoding(aEncoding) {
-    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, file.errorString()));
-  }
-  // Appends the next piece to aText; false at the end of the file.
-  bool Read(QString &aText) {
-    if (end) return false;
-    QByteArray bytes = file.read(kPiece);
-    if (file.error() != QFileDevice::NoError)
-      Fail(QStringLiteral("Cannot read file \"%1\": %2").arg(name, file.errorString()));
-    if (bytes.isEmpty()) {
-      end = true;
-      return false;
+// The length of the longest start of aBytes made of whole, valid UTF-8 characters;
+// aBad becomes the offset of the first byte that begins no valid character (else -1).
+// Past the length, when aBad is -1, lies the start of a character the bytes end inside.
+qsizetype WholeUtf8(QByteArrayView aBytes, qsizetype &aBad) {
+  const auto *p = reinterpret_cast<const unsigned char *>(aBytes.data());
+  const qsizetype n = aBytes.size();
+  aBad = -1;
+  qsizetype i = 0;
+  while (i < n) {
+    // Most text is ASCII: eight bytes are looked at at once.
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ULL) break;
     }
-    qsizetype skip = 0;
-    if (first) {
-      first = false;
-      if (bytes.startsWith("\xEF\xBB\xBF")) {
-        skip = 3;
-        decoder = QStringDecoder(QStringConverter::Utf8);
-      } else if (bytes.startsWith("\xFE\xFF")) {
-        skip = 2;
-        decoder = QStringDecoder(QStringConverter::Utf16BE);
-      } else if (bytes.startsWith("\xFF\xFE") || encoding == Encoding::UTF16) {
-        decoder = QStringDecoder(QStringConverter::Utf16, QStringConverter::Flag::ConvertInitialBom);
-        utf16 = true;
-      } else {
-        decoder = QStringDecoder(encoding == Encoding::ANSI ? QStringConverter::Latin1 : QStringConverter::Utf8);
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // The sequences RFC 3629 allows: no overlong forms, no surrogates, nothing past U+10FFFF.
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      aBad = i;
+      return i;
+    }
+    for (int k = 1; k < length; ++k) {
+      if (i + k >= n) return i;
+      const unsigned char b = p[i + k];
+      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
+        aBad = i;
+        return i;
       }
     }
-    const qsizetype from = aText.size();
-    aText += decoder.decode(QByteArrayView(bytes).sliced(skip));
-    if (utf16 && !bomDropped && aText.size() > from) {
-      bomDropped = true;
-      if (aText[from] == QChar(0xFEFF)) aText.remove(from, 1);
-    }
-    return true;
+    i += length;
   }
-  QFile file;
-  QString name;
-  Encoding encoding;
-  QStringDecoder decoder;
-  bool first = true, end = false, utf16 = false, bomDropped = false;
+  return n;
+}
+
+// How many bytes at the end of aBytes begin a UTF-8 character they do not finish.
+qsizetype CutUtf8Tail(QByteArrayView aBytes) {
+  const auto *p = reinterpret_cast<const unsigned char *>(aBytes.data());
+  const qsizetype n = aBytes.size();
+  for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+    const unsigned char c = p[n - k];
+    if ((c & 0xC0) == 0x80) continue;  // a continuation: its lead lies further back
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > k ? k : 0;
+  }
+  return 0;
+}
+
+// The same for UTF-16: a high surrogate must have its low one after it, a low one its
+// high one before it.
+qsizetype WholeUtf16(QByteArrayView aBytes, bool aBigEndian, qsizetype &aBad) {
+  const auto *p = reinterpret_cast<const unsigned char *>(aBytes.data());
+  const qsizetype n = aBytes.size() & ~qsizetype(1);
+  const auto unit = [&](qsizetype i) -> char16_t {
+    return aBigEndian ? char16_t(p[i] << 8 | p[i + 1]) : char16_t(p[i + 1] << 8 | p[i]);
+  };
+  aBad = -1;
+  for (qsizetype i = 0; i < n; i += 2) {
+    const char16_t u = unit(i);
+    if (QChar::isLowSurrogate(u)) {
+      aBad = i;
+      return i;
+    }
+    if (!QChar::isHighSurrogate(u)) continue;
+    if (i + 2 >= n) return i;
+    if (!QChar::isLowSurrogate(unit(i + 2))) {
+      aBad = i;
+      return i;
+    }
+    i += 2;
+  }
+  return n;
+}
+
+// A text file decoded a piece at a time, in the encoding its byte-order mark names,
+// else in the one given (UTF-8 by default). Bytes that are no character of that
+// encoding, a file that ends inside a character and a file that grows shorter while
+// it is read all end the read with an error naming the line: a value must never be
+// read as something else than the file holds, nor a file as less than it is.
+class FileText {
+ public:
+  static constexpr qint64 kPiece = 1 << 20;
+  FileText(const QString &aName, Encoding aEncoding) : fFile(aName), fName(aName), fEncoding(aEncoding) {
+    if (!fFile.open(QIODevice::ReadOnly))
+      Fail(QStringLiteral("Cannot open file \"%1\": %2").arg(aName, fFile.errorString()));
+    // A pipe has no size to compare with.
+    fSize = fFile.isSequential() ? 0 : fFile.size();
+  }
+  // Appends the next characters to aText, at least one; false at the end of the file.
+  bool Read(QString &aText) {
+    for (;;) {
+      if (fEnd) return false;
+      QByteArray piece = fFile.read(kPiece);
+      if (fFile.error() != QFileDevice::NoError)
+        Fail(QStringLiteral("Cannot read file \"%1\": %2").arg(fName, fFile.errorString()));
+      if (piece.isEmpty()) {
+        fEnd = true;
+        CheckEnd();
+        return false;
+      }
+      // Where bytes[0] lies in the file.
+      qint64 offset = fRead - fCarry.size();
+      fRead += piece.size();
+      if (fFirst) {
+        fFirst = false;
+        const qsizetype mark = ChooseEncoding(piece);
+        piece.remove(0, mark);
+        offset += mark;
+      }
+      const QByteArray bytes = fCarry.isEmpty() ? piece : fCarry + piece;
+      qsizetype bad = -1;
+      qsizetype whole = Whole(bytes, bad);
+      const qsizetype from = aText.size();
+      if (!Append(aText, QByteArrayView(bytes).first(whole))) {
+        // The decoder says the bytes hold something that is no character; the strict
+        // reading finds where, so that the text before it counts its lines.
+        aText.truncate(from);
+        whole = WholeUtf8(bytes, bad);
+        if (bad < 0) bad = whole;
+        Append(aText, QByteArrayView(bytes).first(whole));
+      }
+      const auto *text = reinterpret_cast<const char16_t *>(aText.utf16());
+      fLines += std::count(text + from, text + aText.size(), u'\n');
+      if (bad >= 0)
+        Fail(QStringLiteral("Line %1 of \"%2\" holds bytes that are not valid %3 (at offset %4 in the file)")
+                 .arg(fLines + 1)
+                 .arg(fName, EncodingName())
+                 .arg(offset + bad));
+      fCarry = bytes.sliced(whole);
+      if (aText.size() > from) return true;
+    }
+  }
+
+ private:
+  enum class Kind { Utf8, Utf16LE, Utf16BE, Latin1 };
+
+  // The encoding from the byte-order mark, else the one given; the mark's length.
+  qsizetype ChooseEncoding(const QByteArray &aStart) {
+    if (aStart.startsWith("\xEF\xBB\xBF")) {
+      fKind = Kind::Utf8;
+      return 3;
+    }
+    if (aStart.startsWith("\xFE\xFF")) {
+      fKind = Kind::Utf16BE;
+      return 2;
+    }
+    if (aStart.startsWith("\xFF\xFE")) {
+      fKind = Kind::Utf16LE;
+      return 2;
+    }
+    fKind = fEncoding == Encoding::UTF16 ? Kind::Utf16LE : fEncoding == Encoding::ANSI ? Kind::Latin1 : Kind::Utf8;
+    return 0;
+  }
+
+  QString EncodingName() const {
+    switch (fKind) {
+      case Kind::Utf16LE:
+      case Kind::Utf16BE: return QStringLiteral("UTF-16");
+      case Kind::Latin1: return QStringLiteral("Latin-1");
+      case Kind::Utf8: break;
+    }
+    return QStringLiteral("UTF-8");
+  }
+
+  // How many leading bytes hold whole characters; aBad the offset of the first byte
+  // that begins none, where that is known (else -1). The bytes past the count begin a
+  // character that the next piece may complete. UTF-8 is checked by its decoder, which
+  // is quick; UTF-16 here, as its decoder takes lone surrogates.
+  qsizetype Whole(QByteArrayView aBytes, qsizetype &aBad) const {
+    switch (fKind) {
+      case Kind::Utf8: return aBytes.size() - CutUtf8Tail(aBytes);
+      case Kind::Utf16LE: return WholeUtf16(aBytes, false, aBad);
+      case Kind::Utf16BE: return WholeUtf16(aBytes, true, aBad);
+      case Kind::Latin1: break;
+    }
+    return aBytes.size();
+  }
+
+  // Decodes aBytes onto the end of aText; false when they hold bytes that are no character.
+  bool Append(QString &aText, QByteArrayView aBytes) const {
+    QStringDecoder decoder(fKind == Kind::Utf8      ? QStringConverter::Utf8
+                           : fKind == Kind::Latin1  ? QStringConverter::Latin1
+                           : fKind == Kind::Utf16LE ? QStringConverter::Utf16LE
+                                                    : QStringConverter::Utf16BE,
+                           // U+FEFF starting a piece is text: the file's mark is gone by then.
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const qsizetype from = aText.size();
+    aText.resize(from + decoder.requiredSpace(aBytes.size()));
+    const QChar *end = decoder.appendToBuffer(aText.data() + from, aBytes);
+    aText.resize(end - aText.constData());
+    return !decoder.hasError();
+  }
+
+  void CheckEnd() const {
+    if (!fCarry.isEmpty())
+      Fail(QStringLiteral("Line %1 of \"%2\" ends inside a %3 character: the file is cut short")
+               .arg(fLines + 1)
+               .arg(fName, EncodingName()));
+    if (fRead < fSize)
+      Fail(QStringLiteral("\"%1\" grew shorter while it was read: it ended in line %2, after %3 of its %4 bytes")
+               .arg(fName)
+               .arg(fLines + 1)
+               .arg(fRead)
+               .arg(fSize));
+  }
+
+  QFile fFile;
+  QString fName;
+  Encoding fEncoding;
+  Kind fKind = Kind::Utf8;
+  qint64 fSize = 0, fRead = 0;
+  std::int64_t fLines = 0;  // line breaks decoded so far
+  QByteArray fCarry;       // the start of a character cut by the end of a piece
+  bool fFirst = true, fEnd = false;
 };
 
 QString ReadWholeFile(const QString &aName, Encoding aEncoding) {
@@ -121,6 +307,49 @@ void PointPositions(const QString &aLine, std::vector<qsizetype> &aOut) {
   aOut.push_back(aLine.size());
 }
 
+// The records at the start of a delimited file's text, at most aMax, split by the
+// separator and quote as the reader splits them: a quote opens a value only at its
+// start, a doubled quote inside stands for one, line breaks inside quotes belong to
+// the value. Values are trimmed; blank lines are no records. Unless aWhole (the text is
+// the whole file), the last record the text holds may be cut short and is left out.
+std::vector<QStringList> SampleRecords(QStringView aText, QChar aSeparator, QChar aQuote, bool aWhole, int aMax) {
+  std::vector<QStringList> records;
+  QStringList values;
+  QString cur;
+  bool inQuotes = false, quoted = false;
+  const auto endValue = [&] {
+    values << cur.trimmed();
+    cur.clear();
+    quoted = false;
+  };
+  const auto endRecord = [&] {
+    endValue();
+    if (values.size() > 1 || !values.front().isEmpty()) records.push_back(values);
+    values.clear();
+  };
+  for (qsizetype i = 0; i < aText.size() && static_cast<int>(records.size()) < aMax; ++i) {
+    const QChar ch = aText[i];
+    if (inQuotes) {
+      if (ch != aQuote) cur += ch;
+      else if (i + 1 < aText.size() && aText[i + 1] == aQuote) cur += aText[++i];
+      else inQuotes = false;
+    } else if (!aQuote.isNull() && ch == aQuote && !quoted && cur.trimmed().isEmpty()) {
+      inQuotes = quoted = true;
+      cur.clear();
+    } else if (ch == aSeparator) {
+      endValue();
+    } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+      if (ch == QLatin1Char('\r') && i + 1 < aText.size() && aText[i + 1] == QLatin1Char('\n')) ++i;
+      endRecord();
+    } else {
+      cur += ch;
+    }
+  }
+  if (aWhole && !inQuotes && static_cast<int>(records.size()) < aMax && (!cur.isEmpty() || quoted || !values.isEmpty()))
+    endRecord();
+  return records;
+}
+
 }  // namespace
 
 
@@ -180,83 +409,79 @@ bool TextReader::Refill() {
   return fSource->Read(fText);
 }
 
-void TextReader::GuessFormat() {
+void TextReader::GuessFormat(unsigned aParts) {
   fLayout.Check();
-  // The first lines are enough: the file is read up to its thirteenth line break.
+  if (fLayout.format == RecordFormat::FixedLength || !(aParts & (taDelimSep | taHeader))) return;
+  // The first lines are enough: the file is read up to its thirteenth line break (or
+  // a few pieces, when its lines are that long).
   QString text;
   Source start(fFileName, fLayout.encoding);
-  const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-  QStringList lines;
-  for (;;) {
-    const bool more = start.Read(text);
-    lines = text.split(lineEnd);
-    if (!more) break;
-    if (lines.size() > 13) {
-      lines.removeLast();  // may be cut short
+  bool whole = false;
+  for (int pieces = 0; text.count(u'\n') + text.count(u'\r') <= 26 && pieces < 4; ++pieces)
+    if (!start.Read(text)) {
+      whole = true;
       break;
     }
-  }
-  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  if (lines.isEmpty() || fLayout.format == RecordFormat::FixedLength) return;
-  // Separator and quote: the candidate found most often outside quotes of the first line.
-  const QString first = lines.first();
-  const QChar quotes[] = {QChar('"'), QChar('\'')};
-  QChar quote = fLayout.quote;
-  for (QChar q : quotes)
-    if (first.startsWith(q) || first.contains(QString(q) + fLayout.separator)) {
-      quote = q;
-      break;
+  constexpr int kSample = 13;
+  if (aParts & taDelimSep) {
+    // Separator and quote: the pair that splits the sample into records of one number
+    // of values, more than one; the layout's own pair where it does, else the pair
+    // that gives the most values. Where no pair does, the separator that gives the
+    // first record the most values.
+    const QChar separators[] = {fLayout.separator, QChar(','), QChar(';'), QChar('\t'), QChar('|')};
+    const QChar quotes[] = {fLayout.quote, QChar('"'), QChar('\'')};
+    // The number of values of every sampled record, else 0.
+    const auto values = [&](QChar aSeparator, QChar aQuote) -> qsizetype {
+      if (aSeparator == aQuote) return 0;
+      const std::vector<QStringList> records = SampleRecords(text, aSeparator, aQuote, whole, kSample);
+      for (const QStringList &r : records)
+        if (r.size() != records.front().size()) return 0;
+      return records.empty() ? 0 : records.front().size();
+    };
+    QChar bestSeparator = fLayout.separator, bestQuote = fLayout.quote;
+    qsizetype best = values(bestSeparator, bestQuote);
+    if (best <= 1) {
+      best = 1;
+      for (QChar q : quotes)
+        for (QChar c : separators)
+          if (const qsizetype n = values(c, q); n > best) {
+            best = n;
+            bestSeparator = c;
+            bestQuote = q;
+          }
     }
-  const QChar candidates[] = {QChar(','), QChar(';'), QChar('\t'), QChar('|')};
-  int best = 0;
-  QChar separator = fLayout.separator;
-  for (QChar c : candidates) {
-    int count = 0;
-    bool inside = false;
-    for (QChar ch : first) {
-      if (!quote.isNull() && ch == quote) inside = !inside;
-      else if (!inside && ch == c) ++count;
-    }
-    if (count > best) {
-      best = count;
-      separator = c;
-    }
-  }
-  fLayout.quote = quote;
-  fLayout.separator = separator;
-  fLayout.format = RecordFormat::Custom;
-  // Header: every item of the first line looks like a name (no number, no date). Where
-  // the later lines hold only such texts too, nothing tells names from values; the
-  // first line is then taken as names, as every file this system writes has them, so
-  // that a file of one text column reads back as it was written.
-  auto items = [&](const QString &line) {
-    QStringList out;
-    QString cur;
-    bool inside = false;
-    for (QChar ch : line) {
-      if (!quote.isNull() && ch == quote) inside = !inside;
-      else if (!inside && ch == separator) {
-        out << cur.trimmed();
-        cur.clear();
-      } else {
-        cur += ch;
+    if (best <= 1) {
+      for (QChar c : separators) {
+        if (c == fLayout.quote) continue;
+        const std::vector<QStringList> first = SampleRecords(text, c, fLayout.quote, whole, 1);
+        if (!first.empty() && first.front().size() > best) {
+          best = first.front().size();
+          bestSeparator = c;
+        }
       }
     }
-    out << cur.trimmed();
-    return out;
-  };
-  auto looksLikeString = [](const QString &v) {
-    if (v.isEmpty()) return true;
-    bool ok = false;
-    v.toDouble(&ok);
-    if (ok) return false;
-    static const QRegularExpression temporal(QStringLiteral("^\\d{1,4}[-/.:]\\d{1,2}([-/.:]\\d{1,4})?"));
-    return !temporal.match(v).hasMatch();
-  };
-  const QStringList head = items(first);
-  bool allStrings = true;
-  for (const QString &v : head) allStrings = allStrings && looksLikeString(v);
-  fLayout.header = allStrings;
+    fLayout.separator = bestSeparator;
+    fLayout.quote = bestQuote;
+    fLayout.format = RecordFormat::Custom;
+  }
+  if (aParts & taHeader) {
+    // Header: every value of the first record looks like a name (no number, no date).
+    // Where the later records hold only such texts too, nothing tells names from
+    // values; the first record is then taken as names, as every file this system
+    // writes has them, so that a file of one text column reads back as it was written.
+    const auto looksLikeString = [](const QString &v) {
+      if (v.isEmpty()) return true;
+      bool ok = false;
+      v.toDouble(&ok);
+      if (ok) return false;
+      static const QRegularExpression temporal(QStringLiteral("^\\d{1,4}[-/.:]\\d{1,2}([-/.:]\\d{1,4})?"));
+      return !temporal.match(v).hasMatch();
+    };
+    const std::vector<QStringList> first = SampleRecords(text, fLayout.separator, fLayout.quote, whole, 1);
+    bool allStrings = true;
+    for (const QString &v : first.empty() ? QStringList() : first.front()) allStrings = allStrings && looksLikeString(v);
+    fLayout.header = allStrings;
+  }
 }
 
 void TextReader::Open() {
@@ -321,6 +546,7 @@ bool TextReader::NextRecord(QStringList &aValues) {
   const QChar quote = fLayout.quote, sep = fLayout.separator;
   QString cur;
   bool quoted = false, inQuotes = false;
+  std::int64_t quoteLine = fLine;
   auto push = [&] {
     if (quoted) {
       aValues << (cur.isNull() ? QString(QLatin1String("")) : std::move(cur));
@@ -369,6 +595,7 @@ bool TextReader::NextRecord(QStringList &aValues) {
     }
     if (!quote.isNull() && ch == quote && cur.trimmed().isEmpty() && !quoted) {
       inQuotes = quoted = true;
+      quoteLine = fLine;
       cur = QString(QLatin1String(""));
     } else if (ch == sep) {
       push();
@@ -381,7 +608,11 @@ bool TextReader::NextRecord(QStringList &aValues) {
       cur += ch;
     }
   }
-  if (inQuotes) Fail(QStringLiteral("Unterminated quoted value in the last record of \"%1\"").arg(fFileName));
+  // The file ends inside quotes: it was cut short, or a quote is missing.
+  if (inQuotes)
+    Fail(QStringLiteral("The quoted value that begins in line %1 of \"%2\" has no closing quote")
+             .arg(quoteLine)
+             .arg(fFileName));
   push();
   return true;
 }

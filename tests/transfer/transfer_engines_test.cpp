@@ -189,7 +189,8 @@ TEST_P(TransferEngines, AQueryTargetFillsTheTableItsQueryReads) {
 
 TEST_P(TransferEngines, ADefinitionsSeparatorAndFormatsWriteAndReadBackTheSameRows) {
   TSQLTaskDataTransporterDataDefinition definition;
-  definition.Separator = QChar(';');  // the record format stays the default comma one
+  definition.RecordFormat = TSQLTaskDataTransporterDataDefinitionRecordFormat::ddrfCustom;
+  definition.Separator = QChar(';');
   definition.FormatSettings.ShortDateFormat = QStringLiteral("d MMM yyyy");
   definition.FormatSettings.ShortTimeFormat = QStringLiteral("HH:mm:ss");
   definition.FormatSettings.DecimalSeparator = QChar(',');

@@ -86,17 +86,19 @@ void ApplyDataDefinition(const TSQLTaskDataTransporterDataDefinition &aDefinitio
   formats.thousandSeparator = f.ThousandSeparator;
   formats.decimalSeparator = f.DecimalSeparator.isNull() ? QChar('.') : f.DecimalSeparator;
   formats.negCurrFormat = f.NegCurrFormat;
+  // The three preset formats fix separator and quote; only the custom one takes the
+  // definition's own, which the editor leaves as they were for it.
   switch (aDefinition.RecordFormat) {
     case RF::ddrfCommaDoubleQuote: aLayout.SetFormat(bm::RecordFormat::CommaDoubleQuote); break;
     case RF::ddrfSemicolonDoubleQuote: aLayout.SetFormat(bm::RecordFormat::SemicolonDoubleQuote); break;
     case RF::ddrfTabDoubleQuote: aLayout.SetFormat(bm::RecordFormat::TabDoubleQuote); break;
-    case RF::ddrfCustom: aLayout.format = bm::RecordFormat::Custom; break;
-    case RF::ddrfFixedLength: return;  // the caller's record format stays
+    case RF::ddrfCustom:
+      aLayout.format = bm::RecordFormat::Custom;
+      aLayout.quote = aDefinition.Delimiter;
+      if (!aDefinition.Separator.isNull()) aLayout.separator = aDefinition.Separator;
+      break;
+    case RF::ddrfFixedLength: break;  // the caller's record format stays
   }
-  // The separator and quote character the definition shows are the ones used: the
-  // editor fills them in from a record format, and the user may change them after.
-  aLayout.quote = aDefinition.Delimiter;
-  if (!aDefinition.Separator.isNull()) aLayout.separator = aDefinition.Separator;
 }
 
 namespace {
@@ -159,7 +161,12 @@ void TSQLTaskDataTransporter::AssignReader(TRun &aRun, TSQLTaskDataTransporterRe
       layout.trim = true;
       layout.encoding = bm::Encoding::Default;
       auto reader = std::make_unique<bm::TextReader>(s.Filename, layout);
-      reader->GuessFormat();
+      // What the definition gives is used as given: the guess fills in only a separator
+      // and quote it leaves open. The names are in the first line, where every file
+      // written here has them, also when they look like values ("2024").
+      const bool delimitersGiven = s.DataDefinition && s.DataDefinition->RecordFormat !=
+                                                           TSQLTaskDataTransporterDataDefinitionRecordFormat::ddrfFixedLength;
+      if (!delimitersGiven) reader->GuessFormat(bm::TextReader::taDelimSep);
       aRun.Move.reader = std::move(reader);
       break;
     }

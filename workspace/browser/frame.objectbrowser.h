@@ -203,8 +203,8 @@ class TframeObjectBrowser : public QWidget {
 
   // Transfers between a table and a file. Requests are addressed to the frame's own
   // window and handed to the workspace's transfer submitter, which owns them from then
-  // on; the answer comes back to TransporterResponse. The handlers below are offered by
-  // no menu yet: a command that raises them passes its menu tag.
+  // on; the answer comes back to TransporterResponse. A command that raises the handlers
+  // below passes the format of its menu tag; only the CSV import has a menu item.
   void NewTransferRequest(std::unique_ptr<TSQLTaskDataTransporterParameters> aSource,
                           std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget);
   // The table is the tree's: its schema and name go apart and are quoted each as a name.
@@ -221,8 +221,11 @@ class TframeObjectBrowser : public QWidget {
   // Each item is known by the format it writes: a CSV file, INSERT statements or a
   // JSON file of the focused node's table. Other formats have no item.
   void mniExportDataAsCSVClick(TSQLTaskDataTransporterFormat aFormat);
-  // A CSV file (the one format offered) into the focused node's table.
+  // A CSV file (the one format offered) into the focused node's table; on the tables
+  // folder the user names the table too.
   void mniImportDataFromCSVClick(TSQLTaskDataTransporterFormat aFormat);
+  // "Import data": a CSV file, as above.
+  void mniImportDataClick();
   void mniExportDataAsCSV2Click() {}
   // A new database entered for the focused node's server; see RegisterDatabase.
   void mniRegisterdatabaseClick();

@@ -150,8 +150,7 @@ void TframeObjectBrowser::CreateContextMenu() {
                                             &F::mniRemoveDatabaseConnectionClick);
   N4 = AddSeparator(m, "N4");
   mniExportData = AddMenuItem(m, "mniExportData", QStringLiteral("Export data"), -1, &F::mniExportDataClick);
-  // Offered on the tables folder; importing has no command yet.
-  mniImportData = AddMenuItem(m, "mniImportData", QStringLiteral("Import data"), -1, nullptr);
+  mniImportData = AddMenuItem(m, "mniImportData", QStringLiteral("Import data"), -1, &F::mniImportDataClick);
   N1 = AddSeparator(m, "N1");
   mniRefreshData = AddMenuItem(m, "mniRefreshData", QStringLiteral("Refresh"), -1, &F::mniRefreshDataClick);
 
@@ -271,7 +270,8 @@ void TframeObjectBrowser::RegisterMenuNodeTypes() {
 
   AddMenuNodeTypes(mniGenerateScript, {NT::ntDBTables, NT::ntUsrTable});
   AddMenuNodeTypes(mniExportData, {NT::ntDBTables, NT::ntDBViews});
-  AddMenuNodeTypes(mniImportData, {NT::ntDBTables});
+  // A file goes into the table of the node, or into one the user names on the folder.
+  AddMenuNodeTypes(mniImportData, {NT::ntDBTables, NT::ntUsrTable});
   AddMenuNodeTypes(mniRefreshData, {NT::ntDatabase, NT::ntSchema, NT::ntDBTables, NT::ntUsrTable, NT::ntDBViews,
                                     NT::ntUsrView, NT::ntDBProgramming});
 }

@@ -122,16 +122,32 @@ void TframeObjectBrowser::mniExportDataAsCSVClick(TSQLTaskDataTransporterFormat 
 
 void TframeObjectBrowser::mniImportDataFromCSVClick(TSQLTaskDataTransporterFormat aFormat) {
   QTreeWidgetItem *node = FocusedNode();
-  if (!node || aFormat != TF::tfFileCSV) return;
+  if (!node || !NodeData(node) || aFormat != TF::tfFileCSV) return;
   const TObjectBrowserNodeData &data = *NodeData(node);
   const TrdbmsConnection &connection = CheckedConnection(data);
-  QString fileName;
+  QString fileName, tableName = data.ObjectName();
   const TSQLTaskDataTransporterDataDefinition *definition = nullptr;
-  if (!SQLTasksDialogs.Ask(QStringLiteral("Import to \"%1\"").arg(data.ObjectName()), QStringLiteral("CSV filename"),
-                           false, fileName, definition))
-    return;
-  NewImportRequest(connection, TF::tfFileCSV, fileName, data.SchemaName(), data.ObjectName(), definition);
+  if (data.NodeType() != TObjectBrowserNodetype::ntDBTables) {
+    if (!SQLTasksDialogs.Ask(QStringLiteral("Import to \"%1\"").arg(data.ObjectName()), QStringLiteral("CSV filename"),
+                             false, fileName, definition))
+      return;
+  } else {
+    // The folder names no table: the user does, and is asked again (with what was
+    // entered) until a name is given or the dialog is cancelled.
+    for (;;) {
+      if (!SQLTasksDialogs.Ask(QStringLiteral("Import data"), QStringLiteral("Tablename"),
+                               QStringLiteral("CSV filename"), QStringLiteral("Data Definition"), false, tableName,
+                               fileName, definition))
+        return;
+      tableName = tableName.trimmed();
+      if (!tableName.isEmpty()) break;
+      ShowInformation(QStringLiteral("Please enter the name of the table to import into"));
+    }
+  }
+  NewImportRequest(connection, TF::tfFileCSV, fileName, data.SchemaName(), tableName, definition);
 }
+
+void TframeObjectBrowser::mniImportDataClick() { mniImportDataFromCSVClick(TF::tfFileCSV); }
 
 void TframeObjectBrowser::mniRegisterdatabaseClick() {
   QTreeWidgetItem *node = FocusedNode();

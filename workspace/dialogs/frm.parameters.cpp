@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/application.dialogs.h"
 #include "looks/dm.Images.h"
 
 namespace {
@@ -266,6 +267,17 @@ void TfrmParameters::edtFilenamePropertiesButtonClick() {
   const QString chosen = RunFileDialog(this, save, edtFilename->text(), filter);
   if (chosen.isEmpty()) return;
   edtFilename->setText(ParametersFileNameForFilter(chosen, filter));
+}
+
+// A transfer without a file would read every row only to fail at the end: the dialog
+// stays open until the file is named.
+void TfrmParameters::accept() {
+  if ((fDisplayParameters & DisplayOption(dpFileName)) && edtFilename->text().trimmed().isEmpty()) {
+    ShowInformation(QStringLiteral("Please enter a file name for \"%1\"").arg(liFilename->text()));
+    edtFilename->setFocus();
+    return;
+  }
+  QDialog::accept();
 }
 
 void TfrmParameters::showEvent(QShowEvent *aEvent) {

@@ -59,6 +59,8 @@ class TfrmParameters : public QDialog {
   void btnSelectNoneClick();
   // Button 0 of the file field: save or open dialog by the options.
   void edtFilenamePropertiesButtonClick();
+  // Apply, also by Return: refused, with a message, while the file field is shown and empty.
+  void accept() override;
 
   QWidget *lcSelection;
   QFormLayout *lcLayout;

@@ -246,6 +246,16 @@ inline QTreeWidgetItem *Open(QTreeWidgetItem *aNode) {
   return aNode;
 }
 
+// The "Tables" folder, opened, of a database node for live settings, added with a node
+// for its server to the frame's tree (nullptr when the folder did not come).
+inline QTreeWidgetItem *OpenTablesOf(TframeObjectBrowser &aFrame, const TrdbmsConnectionParams_Server &aServer,
+                                     const TrdbmsConnectionParams_Database &aDatabase) {
+  TObjectBrowserTreeNode *server = aFrame.RowSet().AddServer(std::make_unique<TrdbmsConnection>(aServer, nullptr));
+  QTreeWidgetItem *db = aFrame.RowSet().AddDatabase(server, CreateConnection(aServer, &aDatabase));
+  server->setExpanded(true);
+  return Open(Child(Open(db), QStringLiteral("Tables")));
+}
+
 inline int ImageOf(const QTreeWidgetItem *aNode) {
   int index = -100;
   TframeObjectBrowser::tlObjectBrowserGetNodeImageIndex(aNode, TcxTreeListImageIndexType::tlitImageIndex, index);

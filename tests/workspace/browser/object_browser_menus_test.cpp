@@ -281,8 +281,8 @@ TEST_F(ObjectBrowserMenus, EachNodeKindShowsItsItems) {
       {"schema", schema, {"mniNewSQLEditor", "mniRefreshData"}},
       {"tables folder", tables, {"mniGenerateScript", "mniExportData", "mniImportData", "mniRefreshData"}},
       {"user table", orders,
-       QStringList{"mniBrowserData", "mniSQLCode", "mniGenerateScript", "mniNewSQLEditor", "mniRefreshData",
-                   "mniSQLCode_Table",
+       QStringList{"mniBrowserData", "mniSQLCode", "mniGenerateScript", "mniNewSQLEditor", "mniImportData",
+                   "mniRefreshData", "mniSQLCode_Table",
                    "mniSQLCode_TableAddColumn", "mniSQLCode_TableAddIndex", "mniSQLCode_TableAddUniqueIndex",
                    "mniSQLCode_TableAddPrimaryKey", "mniSQLCode_TableDropPrimaryKey"} +
            selectAll + byKey + dml},
@@ -614,11 +614,9 @@ TEST_F(ObjectBrowserMenus, EditorAndViewerCommandsFireTheirEvents) {
   Run(db, frame_->mniNewSQLEditor);
   Run(Child(Child(programming, QStringLiteral("Procedures")), QStringLiteral("p_archive")), frame_->mniModify);
   Run(Child(Child(programming, QStringLiteral("Functions")), QStringLiteral("f_total")), frame_->mniModify);
-  Run(tables, frame_->mniImportData);
   EXPECT_EQ(events, (QStringList{"browse orders", "editor shop|public|orders", "editor shop||shop",
                                  QStringLiteral("code p_archive|%1").arg(int(TSQLObjectType::otProcedure)),
                                  QStringLiteral("code f_total|%1").arg(int(TSQLObjectType::otFunction))}));
-  EXPECT_TRUE(boxes_.texts.isEmpty()) << "Import data does nothing";
   bool wizard = false;
   auto previousWizard = SetDataMigrationWizardRunner([&](TfrmDataMigrationWizard &) { wizard = true; });
   Run(tables, frame_->mniExportData);

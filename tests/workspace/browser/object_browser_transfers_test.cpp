@@ -64,12 +64,8 @@ TEST(ObjectBrowserTransfers, ATableGoesToAFileAndBackAndAFailureIsShown) {
   zelqo_test::TempDir dir;
   ConnectionParams.ServerList().clear();
   TframeObjectBrowser frame(nullptr, QString::fromStdString(dir.file("absent.cnn.cfg")));
-  TObjectBrowserTreeNode *server = frame.RowSet().AddServer(std::make_unique<TrdbmsConnection>(f->server, nullptr));
-  QTreeWidgetItem *db = frame.RowSet().AddDatabase(server, CreateConnection(f->server, &f->database));
-  db->setExpanded(true);
-  QTreeWidgetItem *tables = Child(db, QStringLiteral("Tables"));
+  QTreeWidgetItem *tables = OpenTablesOf(frame, f->server, f->database);
   ASSERT_NE(tables, nullptr) << boxes.Texts.join(u'\n').toStdString();
-  tables->setExpanded(true);
   QTreeWidgetItem *node = ChildByObject(tables, table);
   ASSERT_NE(node, nullptr);
   frame.tlObjectBrowser->setCurrentItem(node);
