@@ -100,15 +100,36 @@ const OutOfScope kOutOfScope[] = {
     {"partitioning", QRegularExpression(QStringLiteral("\\n ?(/\\*!50100 )?(PARTITION|SUBPARTITION) BY[\\s\\S]*$"))},
     {"table options", QRegularExpression(QStringLiteral("\\n\\)[^\\n]*$"))},
     {"checks", QRegularExpression(QStringLiteral(",?\\n  CONSTRAINT [^\\n]* CHECK [^\\n]*"))},
+    {"checks", QRegularExpression(QStringLiteral(" CHECK \\(.*\\)(?=,?$)"), QRegularExpression::MultilineOption)},
     {"foreign keys", QRegularExpression(QStringLiteral(",?\\n  CONSTRAINT [^\\n]* FOREIGN KEY [^\\n]*"))},
     {"comments", QRegularExpression(QStringLiteral(" COMMENT '(''|[^'])*'"))},
 };
 
-// The text without any of it.
+// The text without any of it, and with its keys in name order: the order SHOW CREATE
+// TABLE lists keys in is the order they were made in, which tells nothing of the table.
 QString WithoutOutOfScope(QString aText) {
   const bool versioned = aText.contains(QLatin1String(" WITH SYSTEM VERSIONING"));
   for (const OutOfScope &rule : kOutOfScope) aText.remove(rule.pattern);
-  return versioned ? aText + QStringLiteral("\n) WITH SYSTEM VERSIONING") : aText;
+  QStringList lines = aText.split(u'\n'), keys;
+  for (QString &line : lines) {
+    if (line.endsWith(u',')) line.chop(1);
+    if (line.contains(QLatin1String("KEY `"))) keys.append(line);
+  }
+  lines.removeIf([](const QString &aLine) { return aLine.contains(QLatin1String("KEY `")); });
+  keys.sort();
+  lines += keys;
+  if (versioned) lines.append(QStringLiteral(") WITH SYSTEM VERSIONING"));
+  return lines.join(u'\n');
+}
+
+// A column the table's own character set gave its character set and collation shows
+// them in the rebuilt table, which takes the database's: the column keeps them, the
+// table's default (a table option) is what differs. aAfter without those words.
+QString WithTableCharacterSet(const QString &aBefore, QString aAfter) {
+  static const QRegularExpression tableDefault(QStringLiteral("\\n\\)[^\\n]* CHARSET=(\\w+) COLLATE=(\\w+)"));
+  const QRegularExpressionMatch found = tableDefault.match(aBefore);
+  if (!found.hasMatch()) return aAfter;
+  return aAfter.remove(QStringLiteral(" CHARACTER SET %1 COLLATE %2").arg(found.captured(1), found.captured(2)));
 }
 
 // The kinds whose text differs between two SHOW CREATE TABLE texts.
@@ -171,19 +192,31 @@ int main(int argc, char **argv) {
   using P = TrdbmsCreateTablePart;
   int notMade = 0, tried = 0, equal = 0, explained = 0, failed = 0, other = 0;
   std::map<QString, int> kinds;
+  // Of the tables tried, those that hold each of these, and of them those that came back
+  // equal or different only in what the script leaves out.
+  const char *const features[] = {"WITH SYSTEM VERSIONING", "WITHOUT OVERLAPS", "INVISIBLE", "zerofill", " bit(",
+                                  "nextval("};
+  std::map<std::string, std::pair<int, int>> featureCounts;
   const QString name = QStringLiteral("zq_roundtrip_%1").arg(QCoreApplication::applicationPid());
   for (const QString &statement : sample) {
     const QString create = Renamed(statement, name);
-    s.Exec(QStringLiteral("drop table if exists ") + name);
+    QString before;
     try {
+      s.Exec(QStringLiteral("drop table if exists ") + name);
       if (create.isEmpty()) throw dbc::Exception("qualified name");
       s.Exec(create);
+      before = s.ShowCreate(name);
     } catch (const std::exception &) {
       ++notMade;  // needs another table, a plugin, a setting, or fails on purpose
       continue;
     }
     ++tried;
-    const QString before = s.ShowCreate(name);
+    for (const char *feature : features)
+      if (before.contains(QLatin1String(feature))) ++featureCounts[feature].first;
+    const auto kept = [&] {
+      for (const char *feature : features)
+        if (before.contains(QLatin1String(feature))) ++featureCounts[feature].second;
+    };
     QString after, script;
     try {
       TScriptTableGenerateOptions options;
@@ -206,11 +239,21 @@ int main(int argc, char **argv) {
     }
     if (after == before) {
       ++equal;
+      kept();
       continue;
     }
-    if (WithoutOutOfScope(before) == WithoutOutOfScope(after)) {
-      const QStringList what = OutOfScopeDifferences(before, after);
+    if (WithoutOutOfScope(before) == WithoutOutOfScope(WithTableCharacterSet(before, after))) {
+      QStringList what = OutOfScopeDifferences(before, after);
+      if (WithoutOutOfScope(before) != WithoutOutOfScope(after)) what.append(QStringLiteral("the table's character set"));
+      const auto keys = [](const QString &aText) {
+        QStringList lines = aText.split(u'\n').filter(QStringLiteral("KEY `"));
+        for (QString &line : lines)
+          if (line.endsWith(u',')) line.chop(1);
+        return lines;
+      };
+      if (keys(before) != keys(after)) what.append(QStringLiteral("key order"));
       ++explained;
+      kept();
       for (const QString &kind : what) ++kinds[kind];
       if (verbose) std::cout << "OUT (" << what.join(", ").toStdString() << "):\n" << before.toStdString() << "\n--\n"
                              << after.toStdString() << "\n==\n";
@@ -220,10 +263,17 @@ int main(int argc, char **argv) {
     std::cout << "DIFFERENT:\n" << statement.toStdString() << "\n--\n" << before.toStdString() << "\n--\n"
               << after.toStdString() << "\n==\n";
   }
-  s.Exec(QStringLiteral("drop table if exists ") + name);
+  try {
+    s.Exec(QStringLiteral("drop table if exists ") + name);
+  } catch (const std::exception &) {
+    // a table the engine cannot open is left for the next run's drop
+  }
   std::cout << "statements " << sample.size() << ", not made " << notMade << ", tried " << tried << ": equal "
             << equal << ", different only in what a table script leaves out " << explained
             << ", script failed " << failed << ", other differences " << other << "\n";
   for (const auto &[kind, count] : kinds) std::cout << "  " << kind.toStdString() << ": " << count << "\n";
+  std::cout << "tables holding (tried, kept):\n";
+  for (const auto &[feature, counts] : featureCounts)
+    std::cout << "  " << feature << ": " << counts.first << ", " << counts.second << "\n";
   return other + failed == 0 ? 0 : 1;
 }

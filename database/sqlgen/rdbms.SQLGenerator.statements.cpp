@@ -594,6 +594,10 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       // A row start or end is never null, and MariaDB takes no "not null" for it.
       if (properties.Attr_NotNull && (kind != rdbmsKind::MySQL || properties.DDL.RowPeriod.isEmpty()))
         statement += QStringLiteral(" not null");
+      // MySQL makes a self-numbering column not null unless it is told otherwise.
+      else if (kind == rdbmsKind::MySQL && !properties.Attr_NotNull &&
+               properties.RunningNumber == QLatin1String("auto_increment"))
+        statement += QStringLiteral(" null");
       if (IsFirebirdKind(kind) && !properties.DDL.Collation.isEmpty())
         statement += QStringLiteral(" collate ") + properties.DDL.Collation;
       if (kind == rdbmsKind::MySQL && properties.DDL.Invisible) statement += QStringLiteral(" invisible");

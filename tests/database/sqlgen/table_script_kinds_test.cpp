@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -73,7 +74,7 @@ TEST(TableScriptKinds, PostgresKeepsTypesAndUnloggedTables) {
   const QString script = zelqo_test::TableScript(*f, QString::fromStdString(s), {"kept", "scratch"});
   f->ExecAll({"drop schema " + s + " cascade", "create schema " + s});
   zelqo_test::RunScript(*f, script);
-  EXPECT_EQ(PgTypes(*f, s), before) << script.toStdString();
+  EXPECT_EQ(PgTypes(*f, s).join('\n').toStdString(), before.join('\n').toStdString()) << script.toStdString();
   // The rows the first table took fit the rebuilt one.
   EXPECT_NO_THROW(f->Exec("insert into " + s + ".scratch (id, n, b, vb, ch) values (1, 'x', B'10101', B'1010101', 'q')"));
 }
@@ -138,7 +139,9 @@ QStringList MariaTypes(zelqo_test::MetadataFixture &f, const QString &aDatabase,
     dbc::Query q(f.Client());
     q.set_sql("show create table `" + table.toStdString() + "`");
     q.open();
-    lines.append(alike(QString::fromStdString(q.dataset().as_string(0, 1))));
+    // The running number's next value is the rows', not the table's.
+    static const QRegularExpression next(QStringLiteral(" AUTO_INCREMENT=[0-9]+"));
+    lines.append(alike(QString::fromStdString(q.dataset().as_string(0, 1)).remove(next)));
   }
   return lines;
 }
@@ -147,7 +150,8 @@ QStringList MariaTypes(zelqo_test::MetadataFixture &f, const QString &aDatabase,
 // system versioning with explicit row start and end columns, a column left out of it,
 // and with the engine's own hidden ones; a period of the table's own with a unique and
 // a primary key WITHOUT OVERLAPS; a default drawing from a sequence of the table's
-// database. The script is run into a second, empty database: there the default draws
+// database; a self-numbering column that takes nulls (the engine makes one not null
+// unless told). The script is run into a second, empty database: there the default draws
 // from a sequence of that database, made by the script, not from the first one.
 TEST(TableScriptKinds, MariaDBKeepsTypesVersioningPeriodsAndSequences) {
   std::string why;
@@ -166,7 +170,7 @@ TEST(TableScriptKinds, MariaDBKeepsTypesVersioningPeriodsAndSequences) {
       "create sequence `" + seq + "` start with 2500 increment by 5 cache 10",
       "create table `" + types + "` (id int not null default nextval(`" + seq + "`), b bit(9), z int(4) zerofill, "
           "port int(4) not null default 3306, c char(0), v varchar(0), u tinyint(3) unsigned, f float(7,3), "
-          "h int invisible default 7, primary key (id))",
+          "h int invisible default 7, n smallint unsigned auto_increment null, primary key (id), unique key (n))",
       "create table `" + versioned + "` (x int, s timestamp(6) generated always as row start, "
           "e timestamp(6) generated always as row end, w int without system versioning, "
           "period for system_time (s, e)) with system versioning",
@@ -186,7 +190,9 @@ TEST(TableScriptKinds, MariaDBKeepsTypesVersioningPeriodsAndSequences) {
   const QString script = zelqo_test::TableScript(*f, QString(), tables, TrdbmsNamingConvention::ncTableName);
   f->Exec("use `" + copy + "`");
   zelqo_test::RunScript(*f, script);
-  EXPECT_EQ(MariaTypes(*f, QString::fromStdString(copy), tables), before) << script.toStdString();
+  EXPECT_EQ(MariaTypes(*f, QString::fromStdString(copy), tables).join('\n').toStdString(),
+            before.join('\n').toStdString())
+      << script.toStdString();
   // The copy numbers from its own sequence, from the start; the first one's is untouched.
   f->Exec("insert into `" + types + "` (b) values (3)");
   EXPECT_EQ(Lines(*f, "select id from `" + types + "`"), QStringList{"2500"});
@@ -254,7 +260,8 @@ TEST(TableScriptKinds, FirebirdKeepsTemporaryTablesAndBlobSegments) {
   auto empty = zelqo_test::MakeConnection("FB", why);
   ASSERT_TRUE(empty) << why;
   zelqo_test::RunScript(*empty, script);
-  EXPECT_EQ(FirebirdTypes(*empty), before) << script.toStdString();
+  EXPECT_EQ(FirebirdTypes(*empty).join('\n').toStdString(), before.join('\n').toStdString())
+      << script.toStdString();
 }
 
 }  // namespace
