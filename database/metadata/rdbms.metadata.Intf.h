@@ -31,6 +31,7 @@ using TProcedureOfSchemaObjectColumnDDL =
     std::function<void(const QString &aColumnName, const TRDBMSColumnDDL &aDDL)>;
 using TProcedureOfSchemaObjectIndexDDL =
     std::function<void(const QString &aIndexName, const TRDBMSIndexDDL &aDDL)>;
+using TProcedureOfSchemaObjectTableDDL = std::function<void(const TRDBMSTableDDL &aDDL)>;
 using TProcedureOfSchemaObjectIndexColumn = std::function<void(
     const QString &aSchemaName, const QString &aObjectName, const QString &aIndexName, const QString &aColumnName,
     std::int32_t aPosition, const QString &aSortOrder, const QString &aFilter)>;
@@ -68,13 +69,16 @@ public:
                                           const QString &aObjectName, const QString &aIndexName,
                                           const TProcedureOfSchemaObjectIndexColumn &aProc) = 0;
   // What a table script needs beyond the column list, key and indexes: each column's
-  // DDL facts (only columns that have any are reported) and the indexes that belong
-  // to a key other than the primary one or that their columns and condition do not
-  // describe. A reader that knows none reports nothing.
+  // DDL facts (its whole type where the engine keeps one; otherwise only columns that
+  // have any are reported), the indexes that belong to a key other than the primary
+  // one or that their columns and condition do not describe, and the table's own kind
+  // (reported once, where the table is not an ordinary one). A reader that knows none
+  // reports nothing.
   virtual void miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
                                         const TProcedureOfSchemaObjectColumnDDL &aColumn,
-                                        const TProcedureOfSchemaObjectIndexDDL &aIndex) {
-    (void)aSchemaName, (void)aObjectName, (void)aColumn, (void)aIndex;
+                                        const TProcedureOfSchemaObjectIndexDDL &aIndex,
+                                        const TProcedureOfSchemaObjectTableDDL &aTable) {
+    (void)aSchemaName, (void)aObjectName, (void)aColumn, (void)aIndex, (void)aTable;
   }
 
   // Each replaces the text of aScript with the object's source and gives true, or

@@ -1,5 +1,7 @@
 #include "metadata/rdbms.metadata.h"
 
+#include <QHash>
+
 #include "connection/rdbms.connection.h"
 #include "dbclient/dbc.errors.h"
 #include "metadata/rdbms.metadata.firedac.h"
@@ -111,14 +113,17 @@ void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObj
   table->PrimaryKey().Clear();
   table->Indexes().Clear();
   table->ClearColumns();
+  table->DDL() = {};
   // The key first, so that the columns can be marked as key columns.
   UpdateTableAllIndexes(aSchemaName, aObjectName, table);
   UpdateTableColumns(aSchemaName, aObjectName, TRDBMSScopeKind::skMy, TRDBMSParameterObjectKind::okSQLTable, table);
+  // Most readers report every column: found by name, not by a walk of the list each.
+  QHash<QString, TRDBMSColumn *> columns;
+  for (TRDBMSColumn *column : table->Columns()) columns.insert(column->ObjectName(), column);
   reader.miSchemaObjectDDLDetails(
       aSchemaName, aObjectName,
-      [table](const QString &aColumnName, const TRDBMSColumnDDL &aDDL) {
-        for (TRDBMSColumn *column : table->Columns())
-          if (column->ObjectName() == aColumnName) column->Properties().DDL = aDDL;
+      [&columns](const QString &aColumnName, const TRDBMSColumnDDL &aDDL) {
+        if (TRDBMSColumn *column = columns.value(aColumnName)) column->Properties().DDL = aDDL;
       },
       [table](const QString &aIndexName, const TRDBMSIndexDDL &aDDL) {
         auto apply = [&](TRDBMSIndexObject *aIndex) {
@@ -126,6 +131,7 @@ void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObj
           aIndex->SetBackedKey(aDDL.KeyKind, aDDL.KeyDefinition);
           aIndex->SetIndexType(aDDL.IndexType);
           aIndex->SetDefinition(aDDL.Definition);
+          aIndex->SetWithoutOverlaps(aDDL.WithoutOverlaps);
           qsizetype position = 0;
           for (TRDBMSIndexColumn *column : aIndex->Columns())
             column->Properties().PrefixLength = aDDL.PrefixLengths.value(position++);
@@ -133,7 +139,8 @@ void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObj
         // A MySQL primary key may hold a column's prefix too.
         for (TRDBMSIndexObject *index : table->PrimaryKey()) apply(index);
         for (TRDBMSIndexObject *index : table->Indexes()) apply(index);
-      });
+      },
+      [table](const TRDBMSTableDDL &aDDL) { table->DDL() = aDDL; });
 }
 
 void TrdbmsMetaData::UpdateView(const QString &aSchemaName, const QString &aObjectName, TRDBMSScopeKind aScopeKind) {

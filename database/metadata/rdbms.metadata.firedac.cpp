@@ -1,5 +1,6 @@
 #include "metadata/rdbms.metadata.firedac.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "connection/rdbms.connection.fireDac.h"
@@ -81,6 +82,103 @@ QString StripEnclosing(const QString &aText, QChar aOpening, QChar aClosing) {
   for (qsizetype k = 0; k < text.size(); ++k)
     if (!removed[static_cast<std::size_t>(k)]) out += text[k];
   return out;
+}
+
+QString MySQLQuotedName(const QString &aName) {
+  return u'`' + QString(aName).replace(u'`', QStringLiteral("``")) + u'`';
+}
+
+namespace {
+
+void SkipBlanks(const QString &aText, qsizetype &aAt) {
+  while (aAt < aText.size() && aText[aAt].isSpace()) ++aAt;
+}
+
+// One name at aAt (blanks before it skipped): in backticks, a doubled one standing for
+// one, or a bare word. aAt ends after it.
+bool ReadMySQLName(const QString &aText, qsizetype &aAt, QString &aName) {
+  SkipBlanks(aText, aAt);
+  aName.clear();
+  if (aAt < aText.size() && aText[aAt] == u'`') {
+    for (++aAt; aAt < aText.size(); ++aAt) {
+      if (aText[aAt] != u'`') {
+        aName += aText[aAt];
+      } else if (aAt + 1 < aText.size() && aText[aAt + 1] == u'`') {
+        aName += u'`';
+        ++aAt;
+      } else {
+        ++aAt;
+        return true;
+      }
+    }
+    return false;
+  }
+  while (aAt < aText.size() && (aText[aAt].isLetterOrNumber() || aText[aAt] == u'_' || aText[aAt] == u'$'))
+    aName += aText[aAt++];
+  return !aName.isEmpty();
+}
+
+bool Expect(const QString &aText, qsizetype &aAt, QLatin1String aWhat) {
+  SkipBlanks(aText, aAt);
+  if (QStringView(aText).mid(aAt, aWhat.size()).compare(aWhat, Qt::CaseInsensitive) != 0) return false;
+  aAt += aWhat.size();
+  return true;
+}
+
+}  // namespace
+
+bool ParseQualifiedMySQLName(const QString &aText, QStringList &aNames) {
+  aNames.clear();
+  qsizetype at = 0;
+  QString name;
+  if (!ReadMySQLName(aText, at, name)) return false;
+  aNames.append(name);
+  if (Expect(aText, at, QLatin1String("."))) {
+    if (!ReadMySQLName(aText, at, name)) return false;
+    aNames.append(name);
+  }
+  SkipBlanks(aText, at);
+  return at == aText.size();
+}
+
+TMySQLPeriods ParseMySQLPeriods(const QString &aCreateTable) {
+  TMySQLPeriods periods;
+  for (QString line : aCreateTable.split(u'\n')) {
+    line = line.trimmed();
+    qsizetype at = 0;
+    if (Expect(line, at, QLatin1String("PERIOD FOR "))) {
+      TRDBMSPeriod period;
+      if (ReadMySQLName(line, at, period.Name) && Expect(line, at, QLatin1String("(")) &&
+          ReadMySQLName(line, at, period.StartColumn) && Expect(line, at, QLatin1String(",")) &&
+          ReadMySQLName(line, at, period.EndColumn) && Expect(line, at, QLatin1String(")")) &&
+          period.Name.compare(QLatin1String("SYSTEM_TIME"), Qt::CaseInsensitive) != 0)
+        periods.Periods.append(period);
+      continue;
+    }
+    if (!line.contains(QLatin1String(" WITHOUT OVERLAPS)"), Qt::CaseInsensitive)) continue;
+    QString key;
+    if (Expect(line, at, QLatin1String("PRIMARY KEY"))) key = QStringLiteral("PRIMARY");
+    else if (!Expect(line, at, QLatin1String("UNIQUE KEY")) || !ReadMySQLName(line, at, key)) continue;
+    if (!Expect(line, at, QLatin1String("("))) continue;
+    // The key's parts: a name, then what may follow it (a prefix length, an order), up
+    // to the comma or parenthesis that ends the part.
+    QString part;
+    while (ReadMySQLName(line, at, part)) {
+      if (Expect(line, at, QLatin1String("WITHOUT OVERLAPS"))) {
+        periods.KeysWithoutOverlaps.append({key, part});
+        break;
+      }
+      int depth = 0;
+      while (at < line.size() && (depth > 0 || (line[at] != u',' && line[at] != u')'))) {
+        if (line[at] == u'(') ++depth;
+        else if (line[at] == u')') --depth;
+        ++at;
+      }
+      if (at >= line.size() || line[at] == u')') break;
+      ++at;
+    }
+  }
+  return periods;
 }
 
 // ---------------------------------------------------------------- reader
@@ -408,7 +506,8 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectIndexColumns(const QString &aS
 
 void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
                                                             const TProcedureOfSchemaObjectColumnDDL &aColumn,
-                                                            const TProcedureOfSchemaObjectIndexDDL &aIndex) {
+                                                            const TProcedureOfSchemaObjectIndexDDL &aIndex,
+                                                            const TProcedureOfSchemaObjectTableDDL &aTable) {
   dbc::CatalogStatement statement;
   try {
     statement = dbc::catalog_statement(GetRDBMSKind(), "table_details",
@@ -418,8 +517,14 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
     return;  // an engine without the statement has nothing to add
   }
   const dbc::Dataset rows = dbc::run_catalog_query(Checked(), statement);
+  std::vector<std::pair<QString, TRDBMSColumnDDL>> columns;
+  std::vector<std::pair<QString, TRDBMSIndexDDL>> indexes;
+  std::optional<TRDBMSTableDDL> table;
+  bool periodChecks = false;
+  std::unordered_map<QString, QString> sequenceDefaults;  // column name, nextval default
   for (std::int64_t row = 0; row < rows.row_count(); ++row) {
     const QString index = Text(rows, row, "INDEX_NAME");
+    const QString column = Text(rows, row, "COLUMN_NAME");
     if (!index.isEmpty()) {
       TRDBMSIndexDDL ddl;
       ddl.KeyKind = Text(rows, row, "KEY_KIND");
@@ -430,7 +535,15 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
       const QString lengths = Text(rows, row, "PREFIX_LENGTHS");
       if (!lengths.isEmpty())
         for (const QString &length : lengths.split(u',')) ddl.PrefixLengths.append(length.trimmed().toInt());
-      aIndex(index, ddl);
+      indexes.emplace_back(index, ddl);
+      continue;
+    }
+    if (column.isEmpty()) {
+      TRDBMSTableDDL ddl;
+      ddl.Kind = Text(rows, row, "TABLE_KIND");
+      ddl.OnCommit = Text(rows, row, "ON_COMMIT");
+      periodChecks = Int(rows, row, "PERIOD_CHECKS") > 0;
+      table = ddl;
       continue;
     }
     TRDBMSColumnDDL ddl;
@@ -444,7 +557,69 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
     ddl.OnUpdate = Text(rows, row, "ON_UPDATE");
     ddl.CharacterSet = Text(rows, row, "CHARACTER_SET_NAME");
     ddl.Collation = Text(rows, row, "COLLATION_NAME");
-    aColumn(Text(rows, row, "COLUMN_NAME"), ddl);
+    ddl.RowPeriod = Text(rows, row, "ROW_PERIOD");
+    ddl.Invisible = Text(rows, row, "INVISIBLE") == QLatin1String("Y");
+    ddl.WithoutSystemVersioning = Text(rows, row, "WITHOUT_SYSTEM_VERSIONING") == QLatin1String("Y");
+    if (const QString sequence = Text(rows, row, "SEQUENCE_DEFAULT"); !sequence.isEmpty())
+      sequenceDefaults[column] = sequence;
+    columns.emplace_back(column, ddl);
+  }
+  if (GetRDBMSKind() == kMySQL && (!sequenceDefaults.empty() || (periodChecks && table))) {
+    const QString database =
+        aSchemaName.isEmpty() || aSchemaName == QLatin1String("*") ? CurrentSchema() : aSchemaName;
+    for (auto &[column, ddl] : columns)
+      if (const auto found = sequenceDefaults.find(column); found != sequenceDefaults.end())
+        ReadMySQLDefaultSequence(database, found->second, ddl);
+    if (periodChecks && table) ReadMySQLPeriods(database, aObjectName, *table, indexes);
+  }
+  for (const auto &[column, ddl] : columns) aColumn(column, ddl);
+  for (const auto &[index, ddl] : indexes) aIndex(index, ddl);
+  if (table && *table != TRDBMSTableDDL()) aTable(*table);
+}
+
+void TSQLConnectionMetadataFiredac::ReadMySQLDefaultSequence(const QString &aDatabase, const QString &aDefault,
+                                                             TRDBMSColumnDDL &aDDL) {
+  // nextval(`db`.`name`), as the server writes it; anything else is left as it is.
+  QStringList name;
+  if (!aDefault.startsWith(QLatin1String("nextval(")) || !aDefault.endsWith(u')') ||
+      !ParseQualifiedMySQLName(aDefault.mid(8, aDefault.size() - 9), name))
+    return;
+  const QString sequence = MySQLQuotedName(name.last());
+  const QString database = name.size() > 1 ? name.first() : aDatabase;
+  // A sequence of the table's own database is named as the default names it now
+  // (column_defaults.sql): in the database the script runs in.
+  aDDL.DefaultSequence = database == aDatabase ? sequence : MySQLQuotedName(database) + u'.' + sequence;
+  // A sequence keeps its options in its one row, which no catalog view shows.
+  dbc::Query query(Checked());
+  query.set_sql(("select start_value, minimum_value, maximum_value, increment, cache_size, cycle_option from " +
+                 MySQLQuotedName(database) + u'.' + sequence)
+                    .toStdString());
+  query.open();
+  const dbc::Dataset row = query.take_dataset();
+  if (row.row_count() != 1) return;
+  const auto value = [&](const char *aField) { return Text(row, 0, aField); };
+  aDDL.DefaultSequenceOptions =
+      QStringLiteral("start with %1 minvalue %2 maxvalue %3 increment by %4 %5 %6")
+          .arg(value("start_value"), value("minimum_value"), value("maximum_value"), value("increment"),
+               Int(row, 0, "cache_size") > 0 ? QStringLiteral("cache ") + value("cache_size") : QStringLiteral("nocache"),
+               Int(row, 0, "cycle_option") != 0 ? QStringLiteral("cycle") : QStringLiteral("nocycle"));
+}
+
+void TSQLConnectionMetadataFiredac::ReadMySQLPeriods(const QString &aDatabase, const QString &aTableName,
+                                                     TRDBMSTableDDL &aTable,
+                                                     std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes) {
+  dbc::Query query(Checked());
+  query.set_sql(("show create table " + MySQLQuotedName(aDatabase) + u'.' + MySQLQuotedName(aTableName))
+                    .toStdString());
+  query.open();
+  const dbc::Dataset rows = query.take_dataset();
+  if (rows.row_count() != 1 || rows.field_count() < 2) return;
+  const TMySQLPeriods periods = ParseMySQLPeriods(TextAt(rows, 0, 1));
+  aTable.Periods = periods.Periods;
+  for (const auto &[key, period] : periods.KeysWithoutOverlaps) {
+    auto found = std::find_if(aIndexes.begin(), aIndexes.end(), [&](const auto &aIndex) { return aIndex.first == key; });
+    if (found == aIndexes.end()) found = aIndexes.insert(aIndexes.end(), {key, TRDBMSIndexDDL()});
+    found->second.WithoutOverlaps = period;
   }
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dbclient/dbc.connection.h"
@@ -59,7 +60,8 @@ public:
                                   const TProcedureOfSchemaObjectIndexColumn &aProc) override;
   void miSchemaObjectDDLDetails(const QString &aSchemaName, const QString &aObjectName,
                                 const TProcedureOfSchemaObjectColumnDDL &aColumn,
-                                const TProcedureOfSchemaObjectIndexDDL &aIndex) override;
+                                const TProcedureOfSchemaObjectIndexDDL &aIndex,
+                                const TProcedureOfSchemaObjectTableDDL &aTable) override;
 
   bool SchemaGetCode_Procedure(const QString &aSchemaName, const QString &aObjectName, QStringList &aScript) override;
   bool SchemaGetCode_Function(const QString &aSchemaName, const QString &aObjectName, QStringList &aScript) override;
@@ -93,6 +95,13 @@ private:
     QString RunningNumber;
   };
   std::unordered_map<QString, ColumnDefault> ReadColumnDefaults(const QString &aSchemaName, const QString &aTableName);
+  // MariaDB: the sequence a nextval default (as the catalog writes it) draws from, named
+  // for the script, with the options it was made with.
+  void ReadMySQLDefaultSequence(const QString &aDatabase, const QString &aDefault, TRDBMSColumnDDL &aDDL);
+  // MariaDB: the application-time periods of a table and the keys that hold no two rows
+  // whose periods overlap, which only SHOW CREATE TABLE tells.
+  void ReadMySQLPeriods(const QString &aDatabase, const QString &aTableName, TRDBMSTableDDL &aTable,
+                        std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes);
   dbc::Connection &Checked() const;
 
   // Columns of every view of one schema and scope, read while the view list is walked.
@@ -119,3 +128,17 @@ QString FormatColumnSize(std::int32_t aDataType, std::int32_t aPrecision, std::i
 // Trims blanks, then removes enclosing pairs matched by position: ((0)) gives 0,
 // (getdate()) gives getdate(), (1)+(2) gives 1)+(2.
 QString StripEnclosing(const QString &aText, QChar aOpening, QChar aClosing);
+
+// A MySQL name in backticks, every backtick inside doubled.
+QString MySQLQuotedName(const QString &aName);
+// The names of a MySQL name written as the server writes one, in backticks or bare,
+// qualified or not (`db`.`a``b` gives db and a`b); false when the text is anything else.
+bool ParseQualifiedMySQLName(const QString &aText, QStringList &aNames);
+// What a MariaDB SHOW CREATE TABLE text says of application-time periods: each
+// "PERIOD FOR p (s, e)" (not SYSTEM_TIME, which the row start and end columns tell), and
+// each key that ends in "p WITHOUT OVERLAPS", by key name (PRIMARY for the primary key).
+struct TMySQLPeriods {
+  QList<TRDBMSPeriod> Periods;
+  QList<std::pair<QString, QString>> KeysWithoutOverlaps;  // key, period
+};
+TMySQLPeriods ParseMySQLPeriods(const QString &aCreateTable);

@@ -195,6 +195,7 @@ void TRDBMSTable::Clear() {
   fIndexes.Clear();
   fConstraints.Clear();
   fTriggers.Clear();
+  fDDL = {};
 }
 
 // ---- tables of a scope ----

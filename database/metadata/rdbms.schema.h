@@ -229,6 +229,13 @@ struct TRDBMSColumnDDL {
   QString DefaultSequenceOptions;
   // MySQL's ON UPDATE value.
   QString OnUpdate;
+  // MariaDB's row start or row end of a system-versioned table ("START", "END"): the
+  // column the engine writes the row's time into, which it keeps as no expression.
+  QString RowPeriod;
+  // Left out of "select *" (MySQL, MariaDB).
+  bool Invisible = false;
+  // A column of a system-versioned table whose changes keep no history (MariaDB).
+  bool WithoutSystemVersioning = false;
   // A character set and collation of the column's own, where a table made again by the
   // script would not give the column the same by itself.
   QString CharacterSet;
@@ -253,7 +260,33 @@ struct TRDBMSIndexDDL {
   QString Definition;
   // MySQL's prefix lengths, one per index column in key order, 0 for a whole column.
   QList<int> PrefixLengths;
+  // The application-time period of a MariaDB key that holds no two rows whose periods
+  // overlap (UNIQUE (f, p WITHOUT OVERLAPS)); the catalog lists the period's end and
+  // start as the key's last two columns.
+  QString WithoutOverlaps;
   bool operator==(const TRDBMSIndexDDL &) const = default;
+};
+
+// A period of a MariaDB table: a name over a start and an end column.
+struct TRDBMSPeriod {
+  QString Name;
+  QString StartColumn;
+  QString EndColumn;
+  bool operator==(const TRDBMSPeriod &) const = default;
+};
+
+// What a table script needs of the table itself, in the words of the catalog
+// statements (catalog/<engine>/table_details.sql): what makes it another kind of table
+// than an ordinary one. Every field is empty for an ordinary table.
+struct TRDBMSTableDDL {
+  // "UNLOGGED" (PostgreSQL), "GLOBAL TEMPORARY" (Firebird), "SYSTEM VERSIONED" (MariaDB).
+  QString Kind;
+  // What a Firebird global temporary table keeps at a commit: "PRESERVE ROWS" or
+  // "DELETE ROWS".
+  QString OnCommit;
+  // MariaDB's application-time periods, in the table's order.
+  QList<TRDBMSPeriod> Periods;
+  bool operator==(const TRDBMSTableDDL &) const = default;
 };
 
 // Plain property records.
@@ -442,6 +475,9 @@ public:
   void SetIndexType(const QString &aIndexType) { fIndexType = aIndexType; }
   const QString &Definition() const { return fDefinition; }
   void SetDefinition(const QString &aDefinition) { fDefinition = aDefinition; }
+  // See TRDBMSIndexDDL; empty for a key that lets periods overlap.
+  const QString &WithoutOverlaps() const { return fWithoutOverlaps; }
+  void SetWithoutOverlaps(const QString &aPeriodName) { fWithoutOverlaps = aPeriodName; }
 
   TRDBMSIndexColumn *AddColumn(const QString &aColumnName);
   void ClearColumns();
@@ -457,6 +493,7 @@ private:
   QString fKeyDefinition;
   QString fIndexType;
   QString fDefinition;
+  QString fWithoutOverlaps;
 };
 
 // A table or a view.
@@ -475,10 +512,13 @@ public:
   TRDBMSOwningList<TRDBMSNamedObject> &Triggers() { return fTriggers; }
   const TRDBMSOwningList<TRDBMSNamedObject> &Triggers() const { return fTriggers; }
   const QString &SchemaName() const { return fSchemaName; }
+  TRDBMSTableDDL &DDL() { return fDDL; }
+  const TRDBMSTableDDL &DDL() const { return fDDL; }
 
   // "schema.name", or the bare name when the schema name is empty.
   QString FQName() const;
-  // Clears the columns, the primary key, the indexes, the constraints and the triggers.
+  // Clears the columns, the primary key, the indexes, the constraints, the triggers and
+  // the table's DDL facts.
   void Clear();
 
 private:
@@ -487,6 +527,7 @@ private:
   TRDBMSOwningList<TRDBMSNamedObject> fConstraints;
   TRDBMSOwningList<TRDBMSNamedObject> fTriggers;
   QString fSchemaName;
+  TRDBMSTableDDL fDDL;
 };
 
 // The key type of the model's dictionaries.

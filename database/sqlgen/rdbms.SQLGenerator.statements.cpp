@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 #include "dbclient/dbc.metainfo.h"
 #include "metadata/ObjectBrowser.Schema.h"
 #include "metadata/rdbms.metadata.h"
@@ -355,6 +358,9 @@ QString TRDBMSSQLGenerator::ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TR
     // The collation comes last in Firebird's column definition: see GenerateSQL_CreateTable.
     type += QStringLiteral(" character set ") + ddl.CharacterSet;
   }
+  // MariaDB writes the time a row version starts and ends into these columns itself.
+  if (aKind == rdbmsKind::MySQL && !ddl.RowPeriod.isEmpty())
+    return type + QStringLiteral(" generated always as row ") + ddl.RowPeriod.toLower();
   if (!ddl.GeneratedExpression.isEmpty()) {
     // A generated column rebuilt as a plain one keeps no value of its own.
     const QString &expression = ddl.GeneratedExpression;
@@ -409,13 +415,26 @@ static const TRDBMSIndexObject *KeyOfAutoIncrement(const TRDBMSTable &aTable) {
   return nullptr;
 }
 
+// The words that make a table another kind than an ordinary one: before "table" and
+// after the closing parenthesis of its columns.
+static std::pair<QString, QString> TableKindWords(const TRDBMSTableDDL &aDDL) {
+  if (aDDL.Kind == QLatin1String("UNLOGGED")) return {QStringLiteral("unlogged "), QString()};
+  if (aDDL.Kind == QLatin1String("GLOBAL TEMPORARY"))
+    return {QStringLiteral("global temporary "),
+            QStringLiteral(" on commit ") +
+                (aDDL.OnCommit.isEmpty() ? QStringLiteral("DELETE ROWS") : aDDL.OnCommit).toLower()};
+  if (aDDL.Kind == QLatin1String("SYSTEM VERSIONED")) return {QString(), QStringLiteral(" with system versioning")};
+  return {};
+}
+
 // "Create the table unless it is there" in a form each engine runs: Firebird,
 // SQL Server and Oracle know no "if not exists" clause on create table, so the
-// statement runs from a block that looks the table up first.
+// statement runs from a block that looks the table up first. aHead is "create ... table ".
 static QString CreateTableIfNotExists(TrdbmsRDBMSKind aKind, const TRDBMSTable &aTable, const QString &aName,
-                                      const QString &aBody, const QString &aCreate) {
+                                      const QString &aHead, const QString &aBody) {
   auto literal = [](QString aText) { return u'\'' + aText.replace(u'\'', QStringLiteral("''")) + u'\''; };
-  QString create = aCreate;
+  const QString statement = aHead + aBody;
+  QString create = statement;
   if (create.endsWith(u';')) create.chop(1);
   switch (aKind) {
     case rdbmsKind::Firebird:
@@ -425,14 +444,14 @@ static QString CreateTableIfNotExists(TrdbmsRDBMSKind aKind, const TRDBMSTable &
              literal(aTable.ObjectName()) + QStringLiteral(")) then") + kCRLF +
              QStringLiteral("    execute statement ") + literal(create) + u';' + kCRLF + QStringLiteral("end;");
     case rdbmsKind::MSSQL:
-      return QStringLiteral("if object_id(N") + literal(aName) + QStringLiteral(", N'U') is null") + kCRLF + aCreate;
+      return QStringLiteral("if object_id(N") + literal(aName) + QStringLiteral(", N'U') is null") + kCRLF + statement;
     case rdbmsKind::Oracle:
       // ORA-00955: name is already used by an existing object.
       return QStringLiteral("begin") + kCRLF + QStringLiteral("  execute immediate ") + literal(create) + u';' +
              kCRLF + QStringLiteral("exception when others then") + kCRLF +
              QStringLiteral("  if sqlcode <> -955 then raise; end if;") + kCRLF + QStringLiteral("end;");
     default:
-      return QStringLiteral("create table if not exists ") + aBody;
+      return aHead + QStringLiteral("if not exists ") + aBody;
   }
 }
 
@@ -446,6 +465,14 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   const TRDBMSIndexObject *key = aTable.PrimaryKey().First();
   using P = TrdbmsCreateTablePart;
 
+  // A MariaDB key that lets no two periods overlap lists the period's end and start as
+  // its last columns; the key names the period in their place.
+  auto periodOf = [&](const TRDBMSIndexObject &aIndex) -> const TRDBMSPeriod * {
+    if (aIndex.WithoutOverlaps().isEmpty()) return nullptr;
+    for (const TRDBMSPeriod &period : aTable.DDL().Periods)
+      if (period.Name.compare(aIndex.WithoutOverlaps(), Qt::CaseInsensitive) == 0) return &period;
+    return nullptr;
+  };
   // Index columns may be expressions (PostgreSQL); only real column names are quoted.
   // An index column keeps its descending order where the engine sorts column by column
   // (Firebird sorts a whole index one way: see descendingIndex); a key takes none.
@@ -453,8 +480,12 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   // rebuilt as the whole column would make another index: the prefix stays.
   auto columnText = [&](const TRDBMSIndexObject &aIndex, bool aSortOrder = false) {
     QStringList names;
+    const TRDBMSPeriod *overlapsPeriod = periodOf(aIndex);
     for (const TRDBMSIndexColumn *column : aIndex.Columns()) {
       const QString &columnName = column->ObjectName();
+      if (overlapsPeriod && (columnName.compare(overlapsPeriod->StartColumn, Qt::CaseInsensitive) == 0 ||
+                             columnName.compare(overlapsPeriod->EndColumn, Qt::CaseInsensitive) == 0))
+        continue;
       QString text = aTable.HasColumn(columnName) ? QuotePart(columnName) : columnName;
       if (kind == rdbmsKind::MySQL && column->Properties().PrefixLength > 0)
         text += QStringLiteral("(%1)").arg(column->Properties().PrefixLength);
@@ -462,6 +493,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
         text += QStringLiteral(" desc");
       names.append(text);
     }
+    if (overlapsPeriod) names.append(QuotePart(overlapsPeriod->Name) + QStringLiteral(" without overlaps"));
     return names.join(u',');
   };
   auto descendingIndex = [&](const TRDBMSIndexObject &aIndex) {
@@ -483,7 +515,20 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   };
   auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
   const bool creates = aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists);
-  const TRDBMSIndexObject *inlineKey = kind == rdbmsKind::MySQL && creates ? KeyOfAutoIncrement(aTable) : nullptr;
+  // Keys written into CREATE TABLE rather than added afterwards: MySQL's key of a
+  // self-numbering column, and every key and index of a MariaDB system-versioned table,
+  // which refuses ALTER TABLE (and so CREATE INDEX) once it keeps history.
+  std::vector<const TRDBMSIndexObject *> inlineKeys;
+  if (kind == rdbmsKind::MySQL && creates && aTable.DDL().Kind == QLatin1String("SYSTEM VERSIONED")) {
+    if (key) inlineKeys.push_back(key);
+    for (const TRDBMSIndexObject *index : aTable.Indexes())
+      if (!backsForeignKey(*index)) inlineKeys.push_back(index);
+  } else if (kind == rdbmsKind::MySQL && creates) {
+    if (const TRDBMSIndexObject *autoKey = KeyOfAutoIncrement(aTable)) inlineKeys.push_back(autoKey);
+  }
+  auto isInline = [&](const TRDBMSIndexObject *aIndex) {
+    return std::find(inlineKeys.cbegin(), inlineKeys.cend(), aIndex) != inlineKeys.cend();
+  };
 
   if (aCreateParts.Contains(P::tpDropTable)) deliver(P::tpDropTable, QStringLiteral("drop table ") + name + u';');
   if (aCreateParts.Contains(P::tpDropTableIfExists))
@@ -546,26 +591,55 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       if (!first) statement += u',' + kCRLF;
       first = false;
       statement += Blanks(7) + QuotePart(column->ObjectName()) + u' ' + ColumnDefinitionText(kind, properties);
-      if (properties.Attr_NotNull) statement += QStringLiteral(" not null");
+      // A row start or end is never null, and MariaDB takes no "not null" for it.
+      if (properties.Attr_NotNull && (kind != rdbmsKind::MySQL || properties.DDL.RowPeriod.isEmpty()))
+        statement += QStringLiteral(" not null");
+      // MySQL makes a self-numbering column not null unless it is told otherwise.
+      else if (kind == rdbmsKind::MySQL && !properties.Attr_NotNull &&
+               properties.RunningNumber == QLatin1String("auto_increment"))
+        statement += QStringLiteral(" null");
       if (IsFirebirdKind(kind) && !properties.DDL.Collation.isEmpty())
         statement += QStringLiteral(" collate ") + properties.DDL.Collation;
+      if (kind == rdbmsKind::MySQL && properties.DDL.Invisible) statement += QStringLiteral(" invisible");
+      if (kind == rdbmsKind::MySQL && properties.DDL.WithoutSystemVersioning)
+        statement += QStringLiteral(" without system versioning");
     }
-    if (inlineKey) {
+    if (kind == rdbmsKind::MySQL) {
+      // The row start and end columns make the system-time period; the others are the
+      // table's own.
+      QString rowStart, rowEnd;
+      for (const TRDBMSColumn *column : aTable.Columns()) {
+        if (column->Properties().DDL.RowPeriod == QLatin1String("START")) rowStart = column->ObjectName();
+        if (column->Properties().DDL.RowPeriod == QLatin1String("END")) rowEnd = column->ObjectName();
+      }
+      if (!rowStart.isEmpty() && !rowEnd.isEmpty())
+        statement += u',' + kCRLF + Blanks(7) + QStringLiteral("period for system_time (") + QuotePart(rowStart) +
+                     QStringLiteral(", ") + QuotePart(rowEnd) + u')';
+      for (const TRDBMSPeriod &period : aTable.DDL().Periods)
+        statement += u',' + kCRLF + Blanks(7) + QStringLiteral("period for ") + QuotePart(period.Name) +
+                     QStringLiteral(" (") + QuotePart(period.StartColumn) + QStringLiteral(", ") +
+                     QuotePart(period.EndColumn) + u')';
+    }
+    for (const TRDBMSIndexObject *inlineKey : inlineKeys) {
       statement += u',' + kCRLF + Blanks(7);
-      if (inlineKey == key) statement += QStringLiteral("primary key");
-      else
+      if (inlineKey == key) {
+        statement += QStringLiteral("primary key");
+      } else {
+        if (!inlineKey->IndexType().isEmpty()) statement += inlineKey->IndexType().toLower() + u' ';
         statement += (inlineKey->IndexKind() == TRDBMSIndexKind::xkUnique ? QStringLiteral("unique key ")
                                                                            : QStringLiteral("key ")) +
                      QuotePart(inlineKey->ObjectName());
+      }
       statement += QStringLiteral(" ( ") + columnText(*inlineKey, inlineKey != key) + QStringLiteral(" )");
     }
-    statement += QStringLiteral(");");
-    const QString create = QStringLiteral("create table ") + statement;
-    if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, create);
+    const auto [kindPrefix, kindSuffix] = TableKindWords(aTable.DDL());
+    statement += u')' + kindSuffix + u';';
+    const QString head = QStringLiteral("create ") + kindPrefix + QStringLiteral("table ");
+    if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, head + statement);
     if (aCreateParts.Contains(P::tpCreateTableIfnotExists))
-      deliver(P::tpCreateTableIfnotExists, CreateTableIfNotExists(kind, aTable, name, statement, create));
+      deliver(P::tpCreateTableIfnotExists, CreateTableIfNotExists(kind, aTable, name, head, statement));
   }
-  if (key && key == inlineKey) {
+  if (key && isInline(key)) {
     // Written into CREATE TABLE above.
   } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key &&
              ((kind == rdbmsKind::MySQL && AsciiSameText(key->ObjectName(), QStringLiteral("PRIMARY"))) ||
@@ -583,7 +657,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   }
   if (aCreateParts.Contains(P::tpCreateIndexes)) {
     for (const TRDBMSIndexObject *index : aTable.Indexes()) {
-      if (index == inlineKey || backsForeignKey(*index)) continue;
+      if (isInline(index) || backsForeignKey(*index)) continue;
       if (backsOtherKey(*index)) {
         const QString constraint = KeyConstraintName(*index);
         if (!index->KeyDefinition().isEmpty()) {

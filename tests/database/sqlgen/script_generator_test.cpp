@@ -12,6 +12,7 @@
 #include "database/metadata/metadata_fixture.h"
 #include "dbclient/dbc.connection.h"
 #include "metadata/rdbms.metadata.h"
+#include "database/sqlgen/table_script_support.h"
 #include "sqlgen/rdbms.ScriptGenerator.h"
 #include "support/test_clients.h"
 #include "support/test_engines.h"
@@ -115,18 +116,6 @@ QStringList Catalog(zelqo_test::MetadataFixture &f, const QString &aSchema, cons
   return lines;
 }
 
-void RunScript(zelqo_test::MetadataFixture &f, const QString &aScript) {
-  for (QString statement : aScript.split(QStringLiteral(";\r\n"), Qt::SkipEmptyParts)) {
-    // Banners are comments; the engines are given the statements alone.
-    QStringList lines = statement.split(QStringLiteral("\r\n"));
-    lines.removeIf([](const QString &aLine) { return aLine.startsWith(QStringLiteral("/*")); });
-    statement = lines.join(QStringLiteral("\r\n")).trimmed();
-    if (statement.isEmpty()) continue;
-    SCOPED_TRACE(statement.toStdString());
-    f.Exec(statement.toStdString());
-  }
-}
-
 TEST_P(ScriptOnEngine, ScriptDropsAndRebuildsTheSchema) {
   ZELQO_METADATA_FIXTURE(f, GetParam());
   const bool pg = f->engine == "PG";
@@ -151,7 +140,7 @@ TEST_P(ScriptOnEngine, ScriptDropsAndRebuildsTheSchema) {
   ASSERT_GT(creates, 0) << script.toStdString();
   ASSERT_TRUE(script.startsWith(ScriptBanner("Drop tables")));
 
-  RunScript(*f, script.left(creates));
+  zelqo_test::RunScript(*f, script.left(creates));
   EXPECT_TRUE(Catalog(*f, schema, tables).isEmpty());
   if (pg) {
     TRDBMSSchema model;
@@ -162,7 +151,7 @@ TEST_P(ScriptOnEngine, ScriptDropsAndRebuildsTheSchema) {
     probe.SchemaGetTables(schema, TRDBMSScopeKind::skMy, &left);
     EXPECT_TRUE(left.isEmpty());
   }
-  RunScript(*f, script.mid(creates));
+  zelqo_test::RunScript(*f, script.mid(creates));
   EXPECT_EQ(Catalog(*f, schema, tables), before);
 
   // "If not exists" leaves a table that is there alone and makes one that is not.
@@ -178,7 +167,7 @@ TEST_P(ScriptOnEngine, ScriptDropsAndRebuildsTheSchema) {
   EXPECT_NO_THROW(f->Exec(run)) << run;
   options.Connection = f->connection->Clone();
   options.CreateParts = {P::tpDropTable};
-  RunScript(*f, GenerateTableScript(options, {f->customers}));
+  zelqo_test::RunScript(*f, GenerateTableScript(options, {f->customers}));
   EXPECT_EQ(Catalog(*f, schema, tables).filter("table|").size(), 1);
   EXPECT_NO_THROW(f->Exec(run)) << run;
   EXPECT_EQ(Catalog(*f, schema, tables).filter("table|").size(), 2);
@@ -207,51 +196,6 @@ INSTANTIATE_TEST_SUITE_P(Engines, ScriptOnEngine, ::testing::Values("PG", "MySQL
                          zelqo_test::EngineParamName());
 
 // ---------------------------------------------------------------- round trips
-
-// The creating parts of the script of tables (table, key, indexes), made through the
-// catalog as the script generator makes it.
-QString TableScript(zelqo_test::MetadataFixture &f, const QString &aSchema,
-                    const QStringList &aTables,
-                    TrdbmsNamingConvention aNaming = TrdbmsNamingConvention::ncSchemaName) {
-  TScriptTableGenerateOptions options;
-  options.Connection = f.connection->Clone();
-  options.SchemaName = aSchema;
-  options.NamingConvention = aNaming;
-  options.CreateParts = {P::tpCreateTable, P::tpCreatePrimaryKey, P::tpCreateIndexes};
-  return GenerateTableScript(options, aTables);
-}
-
-// The lines of a dump that describe objects, blank lines and comments left out, with
-// the names the engine makes itself (Firebird's RDB$12, INTEG_7) made alike.
-QString DumpLines(const std::string &aDump, const QStringList &aLeaveOut = {}) {
-  static const QRegularExpression systemNames(QStringLiteral("\\b(RDB\\$|INTEG_)[0-9]+\\b"));
-  QStringList lines;
-  for (QString line : QString::fromStdString(aDump).split(u'\n')) {
-    line = line.trimmed();
-    if (line.isEmpty() || line.startsWith(QStringLiteral("--")) ||
-        line.startsWith(QStringLiteral("/*")) || line.startsWith(QStringLiteral("SET ")) ||
-        line.startsWith(QStringLiteral("SELECT pg_catalog.set_config")) ||
-        // pg_dump's guard against a dump run as psql script, with a key of its own each time
-        line.startsWith(QStringLiteral("\\restrict ")) ||
-        line.startsWith(QStringLiteral("\\unrestrict ")) ||
-        line.contains(QStringLiteral(" OWNER TO ")))
-      continue;
-    if (std::any_of(aLeaveOut.cbegin(), aLeaveOut.cend(),
-                    [&](const QString &aText) { return line.contains(aText); }))
-      continue;
-    lines.append(line.replace(systemNames, QStringLiteral("\\1n")));
-  }
-  return lines.join(u'\n');
-}
-
-// pg_dump's text for one schema.
-QString PgDump(const std::string &aSchema) {
-  const zelqo_test::ServerConfig server = zelqo_test::PostgresServer();
-  setenv("PGPASSWORD", server.password.c_str(), 1);
-  return DumpLines(zelqo_test::CommandOutput(
-      "pg_dump --schema-only --no-owner -h " + server.host + " -p " + std::to_string(server.port) +
-      " -U " + server.user + " -n " + aSchema + " " + server.database));
-}
 
 // Every case the dump shows and the script must bring back: types from another
 // schema (an enum, a domain, information_schema's character_data), arrays, a
@@ -300,15 +244,15 @@ TEST(ScriptRoundTrip, PostgresRebuildsWhatPgDumpShows) {
       "create index ix_inv_ops on " + s + ".invoices (sku text_pattern_ops, \"Mixed Case\" collate \"C\")",
       "create index ix_inv_tags on " + s + ".invoices using gin (tags)",
   });
-  const QString before = PgDump(s);
+  const QString before = zelqo_test::PgDump("-n " + s);
   ASSERT_EQ(before.count("CREATE INDEX"), 8) << before.toStdString();
   ASSERT_EQ(before.count("CREATE UNIQUE INDEX"), 2) << before.toStdString();
   ASSERT_EQ(before.count("ADD CONSTRAINT"), 3) << before.toStdString();
 
-  const QString script = TableScript(*f, QString::fromStdString(s), {"invoices"});
+  const QString script = zelqo_test::TableScript(*f, QString::fromStdString(s), {"invoices"});
   f->ExecAll({"drop schema " + s + " cascade", "create schema " + s});
-  RunScript(*f, script);
-  EXPECT_EQ(PgDump(s).toStdString(), before.toStdString()) << script.toStdString();
+  zelqo_test::RunScript(*f, script);
+  EXPECT_EQ(zelqo_test::PgDump("-n " + s).toStdString(), before.toStdString()) << script.toStdString();
 }
 
 // pgbench's own schema, made by pgbench in a scratch schema of the shared server: its
@@ -329,16 +273,16 @@ TEST(ScriptRoundTrip, PostgresRebuildsPgbenchTables) {
                             server.user + " " + server.database + " 2>&1");
   const auto dump = [&] {
     static const QRegularExpression fillfactor(QStringLiteral("\\nWITH \\(fillfactor='[0-9]+'\\)"));
-    return PgDump(s).remove(fillfactor).toStdString();
+    return zelqo_test::PgDump("-n " + s).remove(fillfactor).toStdString();
   };
   const std::string before = dump();
   ASSERT_EQ(QString::fromStdString(before).count("CREATE TABLE"), 4) << before;
 
   const QString script =
-      TableScript(*f, QString::fromStdString(s),
+      zelqo_test::TableScript(*f, QString::fromStdString(s),
                   {"pgbench_accounts", "pgbench_branches", "pgbench_history", "pgbench_tellers"});
   f->ExecAll({"drop schema " + s + " cascade", "create schema " + s});
-  RunScript(*f, script);
+  zelqo_test::RunScript(*f, script);
   EXPECT_EQ(dump(), before) << script.toStdString();
 }
 
@@ -421,11 +365,11 @@ TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
   const QString tzBefore = MariaColumnsAndKeys(*f, tz);
   const QString tpBefore = ShowCreateTable(*f, tp);
   ASSERT_TRUE(before.contains("FULLTEXT KEY") && before.contains("`txt`(20)")) << before.toStdString();
-  const QString script = TableScript(
+  const QString script = zelqo_test::TableScript(
       *f, QString(), {QString::fromStdString(t), QString::fromStdString(tz), QString::fromStdString(tp)},
       TrdbmsNamingConvention::ncTableName);
   f->ExecAll({"drop table `" + t + "`", "drop table `" + tz + "`", "drop table `" + tp + "`"});
-  RunScript(*f, script);
+  zelqo_test::RunScript(*f, script);
   EXPECT_EQ(ShowCreateTable(*f, t).toStdString(), before.toStdString()) << script.toStdString();
   EXPECT_EQ(ShowCreateTable(*f, tp).toStdString(), tpBefore.toStdString()) << script.toStdString();
   EXPECT_EQ(MariaColumnsAndKeys(*f, tz).toStdString(), tzBefore.toStdString())
@@ -440,7 +384,7 @@ TEST(ScriptRoundTrip, MariaDBRebuildsWhatShowCreateTableShows) {
 QString IsqlExtract(zelqo_test::MetadataFixture &f, const QStringList &aLeaveOut = {}) {
   QString ignored;
   f.connection->Disconnect(ignored);
-  return DumpLines(
+  return zelqo_test::DumpLines(
       zelqo_test::CommandOutput("isql-fb -x -user SYSDBA " + f.database.Name.toStdString()),
       aLeaveOut);
 }
@@ -468,7 +412,7 @@ TEST(ScriptRoundTrip, FirebirdRebuildsWhatIsqlExtractShows) {
       "create descending index ix_parts_key on parts computed by (code || '-' || \"OFFSET\")",
       "create unique index ix_parts_twice on parts computed by (id * 2)",
   });
-  const QString script = TableScript(*f, QString(), {"PARTS"});
+  const QString script = zelqo_test::TableScript(*f, QString(), {"PARTS"});
   EXPECT_FALSE(script.contains(QStringLiteral("RDB$"))) << script.toStdString();
   const QStringList leaveOut{QStringLiteral("FOREIGN KEY"), QStringLiteral("CREATE DATABASE")};
   const QString before = IsqlExtract(*f, leaveOut);
@@ -477,7 +421,7 @@ TEST(ScriptRoundTrip, FirebirdRebuildsWhatIsqlExtractShows) {
 
   auto empty = zelqo_test::MakeConnection("FB", why);
   ASSERT_TRUE(empty) << why;
-  RunScript(*empty, script);
+  zelqo_test::RunScript(*empty, script);
   EXPECT_EQ(IsqlExtract(*empty, leaveOut).toStdString(), before.toStdString())
       << script.toStdString();
 }

@@ -1,10 +1,13 @@
 -- What a table script needs of one table beyond its column list, key and indexes. Rows
--- with a column_name: the columns that have any of it, beyond name, type name, size,
--- default and running number. Rows with an index_name: the indexes of unique and
--- exclusion constraints, with the constraint's definition. The names of types,
--- sequences and collations are quoted by the server where they need it.
--- type_text: a type that does not live in pg_catalog, qualified by its schema (an enum, a
---   domain such as information_schema.character_data), and every array type.
+-- with a column_name: every column, with its whole type and what else it has beyond
+-- name, default and running number. Rows with an index_name: the indexes of unique and
+-- exclusion constraints, with the constraint's definition. A row with a table_kind: an
+-- unlogged table. The names of types, sequences and collations are quoted by the server
+-- where they need it.
+-- type_text: the type as the server writes it (format_type: "name", "char", bit(5),
+--   timestamp(3) with time zone, interval day to second(2)); a type that does not live in
+--   pg_catalog qualified by its schema (an enum, a domain such as
+--   information_schema.character_data), as an array's element type is.
 -- identity_options, sequence_options: the options of the sequence that differ from what
 --   a sequence made without options gets.
 -- default_sequence: a sequence the default draws from that the column does not own, spelled
@@ -79,10 +82,10 @@ select cast(z.attname as text) as column_name, null as index_name, null as key_k
        null as index_definition,
        case when z.typcategory = 'A' and z.elemschema <> 'pg_catalog'
               then quote_ident(z.elemschema) || '.' || quote_ident(z.elemname) || '[]'
-            when z.typcategory = 'A' then pg_catalog.format_type(z.atttypid, z.atttypmod)
-            when z.typschema <> 'pg_catalog'
+            when z.typcategory <> 'A' and z.typschema <> 'pg_catalog'
               then quote_ident(z.typschema) || '.' || quote_ident(z.typname)
                    || coalesce(substring(pg_catalog.format_type(z.atttypid, z.atttypmod) from '(\(.*\))$'), '')
+            else pg_catalog.format_type(z.atttypid, z.atttypmod)
        end as type_text,
        case when z.attgenerated = 's' then z.expr end as generated_expression,
        case when z.attgenerated = 's' then 'S' end as generated_kind,
@@ -93,13 +96,12 @@ select cast(z.attname as text) as column_name, null as index_name, null as key_k
        case when z.attcollation <> 0 and z.attcollation <> z.typcollation
             then (select quote_ident(cn.nspname) || '.' || quote_ident(co.collname)
                     from pg_catalog.pg_collation co join pg_catalog.pg_namespace cn on cn.oid = co.collnamespace
-                   where co.oid = z.attcollation) end as collation_name
+                   where co.oid = z.attcollation) end as collation_name,
+       null as table_kind
   from z
- where z.typcategory = 'A' or z.typschema <> 'pg_catalog' or z.attgenerated <> '' or z.attidentity <> ''
-    or z.defseq is not null or (z.attcollation <> 0 and z.attcollation <> z.typcollation)
 union all
 select null, cast(ic.relname as text), case k.contype when 'u' then 'UNIQUE' else 'EXCLUDE' end,
-       pg_catalog.pg_get_constraintdef(k.oid), null, null, null, null, null, null, null, null
+       pg_catalog.pg_get_constraintdef(k.oid), null, null, null, null, null, null, null, null, null
   from pg_catalog.pg_constraint k
   join rel on rel.oid = k.conrelid
   join pg_catalog.pg_class ic on ic.oid = k.conindid
@@ -107,7 +109,7 @@ select null, cast(ic.relname as text), case k.contype when 'u' then 'UNIQUE' els
 union all
 -- The server's form is kept where it differs from the one the column list gives: that
 -- form, in the server's words, is " USING btree (a, b DESC) WHERE (<condition>)".
-select null, i.index_name, null, null, i.tail, null, null, null, null, null, null, null
+select null, i.index_name, null, null, i.tail, null, null, null, null, null, null, null, null
   from (select cast(ic.relname as text) as index_name,
                case when starts_with(d.def, d.head || d.tab) then substr(d.def, length(d.head || d.tab) + 1)
                     when starts_with(d.def, d.head || 'ONLY ' || d.tab)
@@ -136,3 +138,10 @@ select null, i.index_name, null, null, i.tail, null, null, null, null, null, nul
                             where k.conindid = x.indexrelid and k.conrelid = x.indrelid
                               and k.contype in ('p', 'u', 'x'))) as i
  where i.tail is not null and i.tail is distinct from i.columnform
+union all
+-- An unlogged table writes no WAL and is emptied after a crash: rebuilt as an ordinary one
+-- it would be another kind of table.
+select null, null, null, null, null, null, null, null, null, null, null, null, 'UNLOGGED'
+  from pg_catalog.pg_class c
+  join rel on rel.oid = c.oid
+ where c.relpersistence = 'u'

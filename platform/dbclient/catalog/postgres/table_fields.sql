@@ -28,26 +28,30 @@ select null, null, c.relname, a.attname,
             else 0 end as column_scale,
        case when a.attnotnull then 0 else 1 end
          + case when a.atthasdef then 2 else 0 end
-         + case when a.attidentity <> '' or d.adrelid is not null then 4 else 0 end
+         -- A default counts as auto-increment when it starts with a call of nextval.
+         -- Deparsing a default is costly (milliseconds per thousand columns): only one
+         -- that calls nextval at all is deparsed. The look-up is a subquery of the
+         -- columns that have a default, not a join: the planner's guess of the column
+         -- count (a few hundred for a schema of 50,000 columns whose catalog statistics
+         -- predate its tables) made it join pg_attrdef by sorting or by a probe a
+         -- column; a subquery leaves it one pass over pg_attrdef into a hash table, or
+         -- an index probe a defaulted column where that table would not fit.
+         + case when a.attidentity <> '' then 4
+                when not a.atthasdef then 0
+                when exists (select from pg_catalog.pg_attrdef d
+                              where d.adrelid = a.attrelid and d.adnum = a.attnum
+                                and case when strpos(cast(d.adbin as text),
+                                                     ' :funcid ' || cast(cast(cast('pg_catalog.nextval(regclass)'
+                                                                                   as regprocedure) as oid) as text)
+                                                     || ' ') = 0 then false
+                                         else pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%' end)
+                  then 4
+                else 0 end
          + case when t.typname = 'bpchar' then 8 else 0 end as column_flags
   from pg_catalog.pg_attribute a
   join pg_catalog.pg_class c on c.oid = a.attrelid
   join s on s.oid = c.relnamespace
   join pg_catalog.pg_type t on t.oid = a.atttypid
-  -- A default counts as auto-increment when it starts with a call of nextval.
-  -- Deparsing a default is costly (milliseconds per thousand columns): only one that
-  -- calls nextval at all is deparsed. They are joined, not looked up one subquery per
-  -- column (a third of the whole statement for a schema with a default in every table),
-  -- and only those of the schema's tables are looked at.
-  left join (select d.adrelid, d.adnum from pg_catalog.pg_attrdef d
-               join pg_catalog.pg_class k on k.oid = d.adrelid
-               join s on s.oid = k.relnamespace
-              where case when strpos(cast(d.adbin as text),
-                                     ' :funcid ' || cast(cast(cast('pg_catalog.nextval(regclass)' as regprocedure)
-                                                              as oid) as text) || ' ') = 0 then false
-                         else pg_catalog.pg_get_expr(d.adbin, d.adrelid) like 'nextval(%' end
-                and k.relname = :OBJECT  --? object
-            ) d on d.adrelid = a.attrelid and d.adnum = a.attnum
  where a.attnum > 0 and not a.attisdropped
    and c.relkind in ('r', 'p', 'f', 'v', 'm')  --? tables views
    and c.relkind in ('r', 'p', 'f')            --? tables !views
