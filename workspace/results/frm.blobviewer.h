@@ -14,9 +14,12 @@
 class QCheckBox;
 class TdmEditRepository;
 class QLabel;
-class QPlainTextEdit;
 class QScrollArea;
 class QTabWidget;
+class TLineView;
+template <typename T>
+class QFutureWatcher;
+class QImage;
 
 class TfrmBlobViewer : public QWidget {
   Q_OBJECT
@@ -30,16 +33,22 @@ class TfrmBlobViewer : public QWidget {
   // nothing for any other value (also null).
   static QByteArray ValueBytes(const QVariant &aValue);
   // The dump lines of aValue: per 16 bytes the decimal offset, two hexadecimal groups
-  // of eight bytes joined by "-", and the two character groups.
+  // of eight bytes joined by "-", and the two character groups. The hex page makes
+  // each line only when it shows it (DumpLine), so a value of any size opens at once.
   static QStringList BuildHexDump(const QVariant &aValue);
+  static QString DumpLine(const QByteArray &aBytes, qsizetype aOffset);
+
+  // True while the picture is still being read from the value (on a thread of its own:
+  // a large picture takes a while, and a value that is none is found out as it goes).
+  bool PictureLoading() const;
 
   // Components.
   QTabWidget *pgBlobViewer;
   QWidget *tbsAsText;
-  QPlainTextEdit *edtAsText;
+  TLineView *edtAsText;
   QCheckBox *edtWordWrap;
   QWidget *tbaAsHex;
-  QPlainTextEdit *edtAsHex;
+  TLineView *edtAsHex;
   QWidget *tbsAsImage;
   QScrollArea *fImageScroller;
   QLabel *edtAsImage;
@@ -48,6 +57,11 @@ class TfrmBlobViewer : public QWidget {
 
  protected:
   void showEvent(QShowEvent *aEvent) override;
+
+ private:
+  void LoadPicture(const QByteArray &aBytes);
+
+  QFutureWatcher<QImage> *fPicture = nullptr;  // the picture being read
 };
 
 // Opens a new viewer at a screen point with aValue, not modal. The caption is
