@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "looks/dm.Images.h"
+#include "looks/dm.LookAndFeel.h"
 
 namespace {
 
@@ -147,6 +148,12 @@ TfrmParameters::TfrmParameters(QWidget *aParent) : QDialog(aParent) {
   edtComboBox->setObjectName(QStringLiteral("edtComboBox"));
   lcLayout->addRow(liComboBox, edtComboBox);
   outer->addWidget(lcSelection);
+  if (dmLookAndFeel) {
+    dmLookAndFeel->lnfLayoutCtrl_DefaultOffset.ApplyTo(lcLayout);
+    for (QLabel *caption : {liObjectname, liFilename, liCheckListBox, liComboBox})
+      dmLookAndFeel->lnfLayoutCtrl_DefaultOffset.ApplyCaption(caption);
+    dmLookAndFeel->lnfLayoutCtrl_NoOffset.ApplyTo(buttons);
+  }
 
   pnlSelection = new QWidget(this);
   pnlSelection->setObjectName(QStringLiteral("pnlSelection"));

@@ -89,6 +89,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
       QStringLiteral("QTableView { gridline-color: palette(button); }"));
   InstallGridCopy(grdDataViewerDBTableView);
   InstallNumberWidening(grdDataViewerDBTableView);
+  ApplyGridHeaderStyle(grdDataViewerDBTableView);
   layout->addWidget(grdDataViewerDBTableView, 1);
 
   // The navigator shows only in edit mode; with no rows read it has nothing to post.
@@ -261,7 +262,7 @@ void TframeDataViewer::RunQuery(const QString &aFilter) {
       BuildSelectText(QuotedObjectName(), aFilter).toStdString(),
       dbc::script_dialect_for_driver(fDatabase->DriverID.toStdString()));
   if (!select) {
-    ShowFailure(QStringLiteral("The filter must be one condition: it holds a second statement, so nothing was run"));
+    ShowFailure(QStringLiteral("Not run: the filter holds a second statement, and is one condition"));
     return;
   }
   fPanels[2]->setText(QStringLiteral("Running"));
