@@ -2,19 +2,20 @@
 
 #include <QCheckBox>
 #include <QFont>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "app/window.placement.h"
+#include "messaging/msg.qt.h"
 #include "results/dm.EditRepository.h"
 #include "results/text.lineview.h"
 
@@ -43,6 +44,11 @@ void DumpGroup(const QByteArray &aBytes, qsizetype aFrom, QString &aHex, QString
   }
   aHex = aHex.leftJustified(16, QLatin1Char(' '));
 }
+
+// A picture read from a value, on its way to the viewer.
+struct TPicturePayload : msg::Payload {
+  QImage Image;
+};
 
 // The dump of a value, one line of 16 bytes made when it is asked for.
 class THexDumpLines : public TLineSource {
@@ -165,26 +171,30 @@ void TfrmBlobViewer::LoadData(const QVariant &aValue) {
 
 void TfrmBlobViewer::LoadPicture(const QByteArray &aBytes) {
   edtAsImage->clear();
-  // A picture read for an earlier value no longer counts; its thread ends on its own.
-  delete fPicture;
-  fPicture = nullptr;
-  if (aBytes.isEmpty()) return;
-  fPicture = new QFutureWatcher<QImage>(this);
-  QFutureWatcher<QImage> *picture = fPicture;
-  connect(picture, &QFutureWatcher<QImage>::finished, this, [this, picture] {
-    const QImage image = picture->result();
-    if (!image.isNull()) edtAsImage->setPixmap(QPixmap::fromImage(image));
-    fPicture = nullptr;
-    picture->deleteLater();
-  });
-  picture->setFuture(QtConcurrent::run([aBytes] {
-    QImage image;
-    image.loadFromData(aBytes);
-    return image;
-  }));
+  // A picture still being read for an earlier value no longer counts when it arrives.
+  ++fPictureLoad;
+  fPictureLoading = !aBytes.isEmpty();
+  if (!fPictureLoading) return;
+  if (!fPictureAnswer) {
+    fPictureAnswer = std::make_unique<msg::QtWindow>([this](msg::Message &aMessage) {
+      if (aMessage.wParam != fPictureLoad) return;
+      fPictureLoading = false;
+      const auto picture = aMessage.take<TPicturePayload>();
+      if (picture && !picture->Image.isNull()) edtAsImage->setPixmap(QPixmap::fromImage(picture->Image));
+    });
+  }
+  // Counted from now, so that the program's wait for its threads at exit sees this one;
+  // a viewer closed meanwhile refuses the post, and the picture is freed on the thread.
+  auto live = std::make_unique<msg::LiveThreadToken>();
+  std::thread([bytes = aBytes, window = fPictureAnswer->handle(), load = fPictureLoad, live = std::move(live)]() mutable {
+    auto picture = std::make_unique<TPicturePayload>();
+    picture->Image.loadFromData(bytes);
+    msg::post_window(window, msg::WM_USER, load, 0, std::move(picture));
+    live.reset();
+  }).detach();
 }
 
-bool TfrmBlobViewer::PictureLoading() const { return fPicture != nullptr; }
+bool TfrmBlobViewer::PictureLoading() const { return fPictureLoading; }
 
 void TfrmBlobViewer::edtWordWrapPropertiesChange() {
   const bool wrap = edtWordWrap->isChecked();

@@ -11,15 +11,18 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
+
 class QCheckBox;
 class TdmEditRepository;
 class QLabel;
 class QScrollArea;
 class QTabWidget;
 class TLineView;
-template <typename T>
-class QFutureWatcher;
-class QImage;
+namespace msg {
+class QtWindow;
+}
 
 class TfrmBlobViewer : public QWidget {
   Q_OBJECT
@@ -61,7 +64,9 @@ class TfrmBlobViewer : public QWidget {
  private:
   void LoadPicture(const QByteArray &aBytes);
 
-  QFutureWatcher<QImage> *fPicture = nullptr;  // the picture being read
+  std::unique_ptr<msg::QtWindow> fPictureAnswer;  // where a read picture arrives
+  std::uint64_t fPictureLoad = 0;                 // counts the values read for a picture
+  bool fPictureLoading = false;
 };
 
 // Opens a new viewer at a screen point with aValue, not modal. The caption is

@@ -20,7 +20,8 @@ TLineSource::~TLineSource() = default;
 
 TTextLineSource::TTextLineSource(QString aText) : fText(std::move(aText)) {
   fStarts.push_back(0);
-  for (qsizetype at = fText.indexOf(QLatin1Char('\n')); at >= 0; at = fText.indexOf(QLatin1Char('\n'), at + 1))
+  for (qsizetype at = fText.indexOf(QLatin1Char('\n')); at >= 0;
+       at = fText.indexOf(QLatin1Char('\n'), at + 1))
     fStarts.push_back(at + 1);
   for (qsizetype line = 0; line < Count(); ++line) fMaxLength = std::max(fMaxLength, Length(line));
 }
@@ -55,7 +56,9 @@ void MakeDrawable(QString &aText) {
   }
 }
 
-int ClampToInt(qsizetype aValue) { return int(std::clamp<qsizetype>(aValue, 0, INT_MAX)); }
+int ClampToInt(qsizetype aValue) {
+  return int(std::clamp<qsizetype>(aValue, 0, INT_MAX));
+}
 
 }  // namespace
 
@@ -88,7 +91,9 @@ void TLineView::SetWordWrap(bool aWrap) {
   viewport()->update();
 }
 
-qsizetype TLineView::Columns() const { return fWrap ? fColumns : std::max(fLines->MaxLength(), qsizetype(1)); }
+qsizetype TLineView::Columns() const {
+  return fWrap ? fColumns : std::max(fLines->MaxLength(), qsizetype(1));
+}
 
 qsizetype TLineView::RowsOf(qsizetype aLine) const {
   if (!fWrap) return 1;
@@ -96,14 +101,17 @@ qsizetype TLineView::RowsOf(qsizetype aLine) const {
   return length <= fColumns ? 1 : (length + fColumns - 1) / fColumns;
 }
 
-void TLineView::Relayout() { Relayout(fRows > 0 ? RowStart(TopRow()) : TPosition{0, 0}); }
+void TLineView::Relayout() {
+  Relayout(fRows > 0 ? RowStart(TopRow()) : TPosition{0, 0});
+}
 
 void TLineView::Relayout(TPosition aTop) {
   const QFontMetricsF metrics(font());
   fCellWidth = std::max<qreal>(1.0, metrics.horizontalAdvance(QLatin1Char('M')));
   fLineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
   fAscent = int(std::ceil(metrics.ascent()));
-  const qsizetype shownColumns = std::max<qsizetype>(1, qsizetype(viewport()->width() / fCellWidth));
+  const qsizetype shownColumns =
+      std::max<qsizetype>(1, qsizetype(viewport()->width() / fCellWidth));
   const qsizetype shownRows = std::max(1, viewport()->height() / fLineHeight);
   fColumns = shownColumns;
 
@@ -131,22 +139,28 @@ void TLineView::Relayout(TPosition aTop) {
   horizontal->setSingleStep(1);
 
   // The row that now holds the place shown before.
-  const auto next = std::lower_bound(fLongLines.begin(), fLongLines.end(), aTop.first,
-                                     [](const auto &aLong, qsizetype aLine) { return aLong.first < aLine; });
+  const auto next =
+      std::lower_bound(fLongLines.begin(), fLongLines.end(), aTop.first,
+                       [](const auto &aLong, qsizetype aLine) { return aLong.first < aLine; });
   const qsizetype before = next == fLongLines.end() ? extra : next->second;
   qsizetype row = aTop.first + before;
   if (next != fLongLines.end() && next->first == aTop.first) row += aTop.second / fColumns;
   ScrollToRow(row);
 }
 
-qsizetype TLineView::TopRow() const { return verticalScrollBar()->value(); }
+qsizetype TLineView::TopRow() const {
+  return verticalScrollBar()->value();
+}
 
-void TLineView::ScrollToRow(qsizetype aRow) { verticalScrollBar()->setValue(ClampToInt(aRow)); }
+void TLineView::ScrollToRow(qsizetype aRow) {
+  verticalScrollBar()->setValue(ClampToInt(aRow));
+}
 
 TLineView::TPosition TLineView::RowStart(qsizetype aRow) const {
   // The last long line that starts at or before the row.
-  const auto after = std::upper_bound(fLongLines.begin(), fLongLines.end(), aRow,
-                                      [](qsizetype aRowAt, const auto &aLong) { return aRowAt < aLong.first + aLong.second; });
+  const auto after = std::upper_bound(
+      fLongLines.begin(), fLongLines.end(), aRow,
+      [](qsizetype aRowAt, const auto &aLong) { return aRowAt < aLong.first + aLong.second; });
   if (after == fLongLines.begin()) return {aRow, 0};
   const auto &[line, extraBefore] = *(after - 1);
   const qsizetype first = line + extraBefore;
@@ -167,7 +181,8 @@ TLineView::TPosition TLineView::PositionAt(const QPoint &aPoint) const {
   return {line, std::clamp(left + cell, std::min(first, length), last)};
 }
 
-void TLineView::DrawRow(QPainter &aPainter, qsizetype aRow, qreal aY, qsizetype aFirstColumn, qsizetype aColumns) {
+void TLineView::DrawRow(QPainter &aPainter, qsizetype aRow, qreal aY, qsizetype aFirstColumn,
+                        qsizetype aColumns) {
   const auto [line, start] = RowStart(aRow);
   if (line >= fLines->Count()) return;
   const qsizetype from = fWrap ? start : aFirstColumn;
@@ -180,7 +195,8 @@ void TLineView::DrawRow(QPainter &aPainter, qsizetype aRow, qreal aY, qsizetype 
   qsizetype selFrom = 0, selTo = 0;
   if (low != high && line >= low.first && line <= high.first) {
     selFrom = std::clamp<qsizetype>((line == low.first ? low.second : 0) - from, 0, text.size());
-    selTo = std::clamp<qsizetype>((line == high.first ? high.second : from + text.size()) - from, 0, text.size());
+    selTo = std::clamp<qsizetype>((line == high.first ? high.second : from + text.size()) - from, 0,
+                                  text.size());
   }
   const qreal baseline = aY + fAscent;
   const QPalette &colours = palette();

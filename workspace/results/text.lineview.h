@@ -88,7 +88,8 @@ class TLineView : public QAbstractScrollArea {
   void Relayout(TPosition aTop);
   qsizetype RowsOf(qsizetype aLine) const;
   TPosition PositionAt(const QPoint &aPoint) const;
-  void DrawRow(QPainter &aPainter, qsizetype aRow, qreal aY, qsizetype aFirstColumn, qsizetype aColumns);
+  void DrawRow(QPainter &aPainter, qsizetype aRow, qreal aY, qsizetype aFirstColumn,
+               qsizetype aColumns);
 
   std::unique_ptr<TLineSource> fLines;
   bool fWrap = false;

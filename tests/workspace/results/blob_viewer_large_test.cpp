@@ -56,7 +56,8 @@ long ResidentMegabytes() {
 // than its cells.
 void ExpectOneScreenPainted(TLineView *aView) {
   aView->grab();
-  const qsizetype cells = qsizetype(aView->viewport()->width() + 1) * (aView->viewport()->height() + 1);
+  const qsizetype cells =
+      qsizetype(aView->viewport()->width() + 1) * (aView->viewport()->height() + 1);
   EXPECT_GT(aView->PaintedCharacters(), 0);
   EXPECT_LE(aView->PaintedCharacters(), cells) << "a paint laid out more than it shows";
 }
@@ -91,7 +92,8 @@ TEST(BlobViewerLarge, OneLineValuesOfTenAndAHundredMegabytesOpenOnEveryPage) {
     EXPECT_EQ(text->Lines().Piece(0, 0, 3), QStringLiteral("xxx"));
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(text->TopRow(), text->verticalScrollBar()->maximum());
-    EXPECT_EQ(text->RowStart(text->RowCount() - 1), std::make_pair(qsizetype(0), (text->RowCount() - 1) * columns));
+    EXPECT_EQ(text->RowStart(text->RowCount() - 1),
+              std::make_pair(qsizetype(0), (text->RowCount() - 1) * columns));
     ExpectOneScreenPainted(text);
 
     // Unwrapped: one row, scrolled along to its end.
@@ -109,7 +111,9 @@ TEST(BlobViewerLarge, OneLineValuesOfTenAndAHundredMegabytesOpenOnEveryPage) {
     QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
     ExpectOneScreenPainted(hex);
     const qsizetype last = lines - 1;
-    EXPECT_TRUE(hex->Lines().Piece(last, 0, 100).startsWith(QString::number(last * 16) + QStringLiteral(" 7878")));
+    EXPECT_TRUE(hex->Lines()
+                    .Piece(last, 0, 100)
+                    .startsWith(QString::number(last * 16) + QStringLiteral(" 7878")));
 
     // No picture in it, found out away from the event loop.
     viewer->pgBlobViewer->setCurrentIndex(2);
@@ -120,11 +124,14 @@ TEST(BlobViewerLarge, OneLineValuesOfTenAndAHundredMegabytesOpenOnEveryPage) {
     const long memoryAfter = ResidentMegabytes();
     ::testing::Test::RecordProperty(std::string(c.name) + "_open_ms", int(openMs));
     ::testing::Test::RecordProperty(std::string(c.name) + "_all_pages_ms", int(totalMs));
-    ::testing::Test::RecordProperty(std::string(c.name) + "_longest_event_loop_pause_ms", int(pauses.Longest()));
-    ::testing::Test::RecordProperty(std::string(c.name) + "_memory_added_mb", int(memoryAfter - memoryBefore));
-    std::printf("%s: open %lld ms, all pages %lld ms, longest event-loop pause %lld ms, memory +%ld MB\n", c.name,
-                static_cast<long long>(openMs), static_cast<long long>(totalMs),
-                static_cast<long long>(pauses.Longest()), memoryAfter - memoryBefore);
+    ::testing::Test::RecordProperty(std::string(c.name) + "_longest_event_loop_pause_ms",
+                                    int(pauses.Longest()));
+    ::testing::Test::RecordProperty(std::string(c.name) + "_memory_added_mb",
+                                    int(memoryAfter - memoryBefore));
+    std::printf(
+        "%s: open %lld ms, all pages %lld ms, longest event-loop pause %lld ms, memory +%ld MB\n",
+        c.name, static_cast<long long>(openMs), static_cast<long long>(totalMs),
+        static_cast<long long>(pauses.Longest()), memoryAfter - memoryBefore);
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(viewer.isNull());

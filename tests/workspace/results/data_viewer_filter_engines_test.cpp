@@ -31,7 +31,8 @@ class DataViewerFilterEngines : public workspace_test::EngineWorkerTest {
   }
   // The name as the catalog gives it: Firebird keeps unquoted names in capitals.
   QString Table() const {
-    return GetParam().engine == Engine::FB ? QStringLiteral("ZQ_FILTER_VICTIM") : QStringLiteral("zq_filter_victim");
+    return GetParam().engine == Engine::FB ? QStringLiteral("ZQ_FILTER_VICTIM")
+                                           : QStringLiteral("zq_filter_victim");
   }
 
   // Reads the rows the filter lets through; -1 when the read failed.
@@ -55,7 +56,8 @@ class DataViewerFilterEngines : public workspace_test::EngineWorkerTest {
 
 TEST_P(DataViewerFilterEngines, ASecondStatementIsRefusedAndNothingRuns) {
   std::string error;
-  if (!Exec({QStringLiteral("drop table zq_filter_victim"), QStringLiteral("create table zq_filter_victim (id integer)"),
+  if (!Exec({QStringLiteral("drop table zq_filter_victim"),
+             QStringLiteral("create table zq_filter_victim (id integer)"),
              QStringLiteral("insert into zq_filter_victim (id) values (1)"),
              QStringLiteral("insert into zq_filter_victim (id) values (2)")},
             error))
@@ -80,7 +82,8 @@ TEST_P(DataViewerFilterEngines, ASecondStatementIsRefusedAndNothingRuns) {
   viewer.GetDesktopInfo(kept);
   factory_->AssignContainer(tabs_.get());
   factory_->RestoreDataViewer(kept);
-  auto *restored = qobject_cast<TframeDataViewer *>(TFrameFactory::FrameOfPage(tabs_->widget(tabs_->count() - 1)));
+  auto *restored = qobject_cast<TframeDataViewer *>(
+      TFrameFactory::FrameOfPage(tabs_->widget(tabs_->count() - 1)));
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(restored->FilterText(), attack);
   ExpectRefused(*restored);
@@ -88,7 +91,8 @@ TEST_P(DataViewerFilterEngines, ASecondStatementIsRefusedAndNothingRuns) {
   EXPECT_EQ(Rows(*restored, QString()), 2) << restored->StatusPanelText(4).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DataViewerFilterEngines, ::testing::ValuesIn(zelqo_test::kEngineCases),
+INSTANTIATE_TEST_SUITE_P(Engines, DataViewerFilterEngines,
+                         ::testing::ValuesIn(zelqo_test::kEngineCases),
                          zelqo_test::EngineParamName());
 
 }  // namespace

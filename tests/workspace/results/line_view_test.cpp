@@ -38,13 +38,16 @@ class LineViewTest : public ::testing::Test {
     ASSERT_EQ(view_.Columns(), aWrap ? 10 : view_.Lines().MaxLength());
   }
 
-  QPoint Cell(int aColumn, int aRow) const { return QPoint(int(aColumn * cell_), aRow * line_ + line_ / 2); }
+  QPoint Cell(int aColumn, int aRow) const {
+    return QPoint(int(aColumn * cell_), aRow * line_ + line_ / 2);
+  }
 
   void Drag(const QPoint &aFrom, const QPoint &aTo) {
     QWidget *target = view_.viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, aFrom, target->mapToGlobal(aFrom), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent move(QEvent::MouseMove, aTo, target->mapToGlobal(aTo), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, aFrom, target->mapToGlobal(aFrom), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, aTo, target->mapToGlobal(aTo), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &move);
   }
@@ -56,11 +59,14 @@ class LineViewTest : public ::testing::Test {
 
 TEST_F(LineViewTest, LongLinesWrapIntoRowsOfTheViewsWidth) {
   // Lines of 3, 25, 0 and 10 characters; a CR before a LF ends its line with it.
-  const QString text = QStringLiteral("abc\r\n") + QString(25, QLatin1Char('x')) + QStringLiteral("\n\n0123456789");
+  const QString text =
+      QStringLiteral("abc\r\n") + QString(25, QLatin1Char('x')) + QStringLiteral("\n\n0123456789");
   Show(text, true);
   EXPECT_EQ(view_.RowCount(), 1 + 3 + 1 + 1);
-  const std::pair<qsizetype, qsizetype> starts[] = {{0, 0}, {1, 0}, {1, 10}, {1, 20}, {2, 0}, {3, 0}};
-  for (qsizetype row = 0; row < 6; ++row) EXPECT_EQ(view_.RowStart(row), starts[row]) << "row " << row;
+  const std::pair<qsizetype, qsizetype> starts[] = {{0, 0},  {1, 0}, {1, 10},
+                                                    {1, 20}, {2, 0}, {3, 0}};
+  for (qsizetype row = 0; row < 6; ++row)
+    EXPECT_EQ(view_.RowStart(row), starts[row]) << "row " << row;
 
   // Unwrapped, a row is a line. The line shown at the top stays there as wrapping
   // changes (two rows high, the view scrolls far enough to show it).
