@@ -107,7 +107,8 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::GetRecordSet(TrdbmsQueryExecution &
 
     step = QStringLiteral("preparing batch execution");
     if (!TzyqUtilsStrings::TrimControls(aQueryExecution.SQL).isEmpty()) {
-      RunStatement(TrdbmsQueryExecutionMode::qemBatch, aQueryExecution.SQL, raw, elapsed);
+      RunStatement(TrdbmsQueryExecutionMode::qemBatch, aQueryExecution.SQL, raw, elapsed,
+                   aQueryExecution.OneStatement);
       AppendResults(aQueryExecution, raw, elapsed);
     } else {
       aQueryExecution.AddInfo(nullptr, false, 0, elapsed, kEmptyQuery);
@@ -160,7 +161,8 @@ void TrdbmsConnectionDatabaseObjectsFiredac::FetchResultSets(dbc::Query &aQuery,
 }
 
 bool TrdbmsConnectionDatabaseObjectsFiredac::RunStatement(TrdbmsQueryExecutionMode aMode, const QString &aSQL,
-                                                          TNestedDatasetInfoList &aList, std::uint64_t &aElapsed) {
+                                                          TNestedDatasetInfoList &aList, std::uint64_t &aElapsed,
+                                                          bool aOneStatement) {
   aList.clear();
   const auto started = std::chrono::steady_clock::now();
   struct StopWatch {
@@ -180,6 +182,7 @@ bool TrdbmsConnectionDatabaseObjectsFiredac::RunStatement(TrdbmsQueryExecutionMo
     // The editor gives no parameter values: a ":name" in what the user runs is the
     // engine's own (a variable in a Firebird routine's body), as in a script.
     query->set_param_markers(false);
+    query->set_single_statement(aOneStatement);
     query->set_sql(aSQL.toStdString());
     step = QStringLiteral("Opening query");
     if (aMode == TrdbmsQueryExecutionMode::qemQuery) {

@@ -40,9 +40,10 @@ class TrdbmsConnectionDatabaseObjectsFiredac : public TrdbmsConnectionDatabaseOb
   };
   using TNestedDatasetInfoList = std::vector<TNestedDatasetInfo>;
 
-  // Runs one statement; its results go to aList. Returns false when it failed.
+  // Runs one statement; its results go to aList. Returns false when it failed. With
+  // aOneStatement the engine refuses a text that holds a second one.
   bool RunStatement(TrdbmsQueryExecutionMode aMode, const QString &aSQL, TNestedDatasetInfoList &aList,
-                    std::uint64_t &aElapsed);
+                    std::uint64_t &aElapsed, bool aOneStatement = false);
   void FetchResultSets(dbc::Query &aQuery, TNestedDatasetInfoList &aList, QString &aStep);
   void AbortCleanup();
   static void AppendResults(TrdbmsQueryExecution &aQueryExecution, TNestedDatasetInfoList &aList,

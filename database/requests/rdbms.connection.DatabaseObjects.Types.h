@@ -67,6 +67,9 @@ class TrdbmsQueryExecution {
  public:
   TrdbmsQueryExecutionMode Mode = TrdbmsQueryExecutionMode::qemQuery;
   QString SQL;
+  // A batch that must be one statement (a read built around the user's condition): the
+  // engine is asked to refuse a second one rather than run it.
+  bool OneStatement = false;
   std::vector<std::unique_ptr<TExecutionResultDataset>> Info;  // in the order the results arrived
 
   void AddInfo(std::unique_ptr<dbc::Dataset> aDataset, bool aSuccess, std::uint64_t aRecordCount,

@@ -701,7 +701,10 @@ void Query::run() {
   // A stop that came before the text went out (also while the session reopened)
   // stops it all the same.
   throw_if_aborted();
-  session.execute(engine_sql_, bound);
+  if (single_statement_)
+    session.execute_one(engine_sql_, bound);
+  else
+    session.execute(engine_sql_, bound);
   cleanup.dismiss();
   running_ = true;
 }

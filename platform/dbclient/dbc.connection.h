@@ -140,6 +140,13 @@ class Session {
   // own results); with parameters it is one statement whose markers are the
   // engine's own (already rewritten by the core, see ParamStyle).
   virtual void execute(const std::string &sql, const std::vector<const Param *> &params) = 0;
+  // Sends a text that must be one statement: an engine that can tell refuses a second
+  // one itself, before any of the text runs, so a text that should only read cannot
+  // carry a statement that writes. Engines that run one statement per call anyway, and
+  // those that cannot tell, send it as execute() does.
+  virtual void execute_one(const std::string &sql, const std::vector<const Param *> &params) {
+    execute(sql, params);
+  }
   // Moves to the next result of the running text (the first after execute). Unread
   // rows of the current row set are discarded. False when there is none left. Raises
   // the error of a failing statement; the results before it stay valid.
@@ -348,6 +355,9 @@ class Query {
     param_markers_ = on;
     prepared_ = false;
   }
+  // On, the text is sent as one statement (Session::execute_one): the engine refuses a
+  // second one where it can. Off by default, as a script or a batch holds several.
+  void set_single_statement(bool on) { single_statement_ = on; }
 
   // The connection's abort flag is the caller's to clear when its run starts: a set
   // flag stops every statement until then, also one whose text has not gone out yet.
@@ -398,6 +408,7 @@ class Query {
   std::vector<std::size_t> marker_params_;  // per marker: index into params_
   bool prepared_ = false;
   bool param_markers_ = true;
+  bool single_statement_ = false;
   bool running_ = false;  // the session still has results of this text
   std::uint64_t statement_id_ = 0;
   bool active_ = false;

@@ -161,10 +161,22 @@ class MySession final : public Session {
   }
 
   void execute(const std::string &sql, const std::vector<const Param *> &params) override {
+    send(sql, params, false);
+  }
+
+  // A text without parameters goes to the server with multi-statements switched off for
+  // it, so the server's parser refuses a second statement before it runs any of the
+  // text. A text with parameters is a prepared statement, which is one statement anyway.
+  void execute_one(const std::string &sql, const std::vector<const Param *> &params) override {
+    send(sql, params, true);
+  }
+
+  void send(const std::string &sql, const std::vector<const Param *> &params, bool one) {
     cancels_.settle(CancelToken::kClientCloseAfter);
     discard();
     warnings_ = 0;
     if (params.empty()) {
+      allow_many_statements(!one);
       if (mysql_real_query(conn_, sql.data(), sql.size())) throw conn_error(conn_);
       first_ = true;
       busy_ = true;
@@ -563,6 +575,14 @@ class MySession final : public Session {
     }
   }
 
+  // The session opens with multi-statements on; the option is sent only when it changes.
+  void allow_many_statements(bool aMany) {
+    if (aMany == many_statements_) return;
+    if (mysql_set_server_option(conn_, aMany ? MYSQL_OPTION_MULTI_STATEMENTS_ON : MYSQL_OPTION_MULTI_STATEMENTS_OFF))
+      throw conn_error(conn_);
+    many_statements_ = aMany;
+  }
+
   // Warnings of the last statement of a text become notices; they can only be asked
   // for once no result of the text is pending.
   void report_warnings_if_last(bool last) {
@@ -644,6 +664,7 @@ class MySession final : public Session {
   bool first_ = false;
   bool busy_ = false;
   bool dead_ = false;
+  bool many_statements_ = true;  // the server takes several statements in one text
   unsigned int warnings_ = 0;
 };
 

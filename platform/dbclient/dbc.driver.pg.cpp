@@ -193,10 +193,22 @@ class PgSession final : public Session {
   }
 
   void execute(const std::string &sql, const std::vector<const Param *> &params) override {
+    send(sql, params, !params.empty());
+  }
+
+  // The extended protocol takes exactly one statement: the server refuses a text with
+  // a second one ("cannot insert multiple commands into a prepared statement") before
+  // running any of it.
+  void execute_one(const std::string &sql, const std::vector<const Param *> &params) override {
+    send(sql, params, true);
+  }
+
+  // The simple protocol runs every statement of the text; the extended one exactly one.
+  void send(const std::string &sql, const std::vector<const Param *> &params, bool extended) {
     cancels_.settle(CancelToken::kClientCloseAfter);
     discard();
     int ok;
-    if (params.empty()) {
+    if (!extended) {
       ok = PQsendQuery(conn_, sql.c_str());
     } else {
       std::vector<const char *> values(params.size());

@@ -513,6 +513,14 @@ std::vector<std::string> split_statements(std::string_view text, ScriptDialect d
 
 bool is_blank_or_comment(std::string_view text, ScriptDialect dialect) { return !Splitter(text, dialect).significant(); }
 
+std::optional<std::string> single_statement(std::string_view text, ScriptDialect dialect) {
+  std::vector<std::string> pieces = split_statements(text, dialect);
+  if (pieces.empty()) return std::string();
+  for (std::size_t i = 1; i < pieces.size(); ++i)
+    if (!is_blank_or_comment(pieces[i], dialect)) return std::nullopt;
+  return std::move(pieces.front());
+}
+
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect) {
   return Splitter(script, dialect).run();
 }

@@ -6,6 +6,7 @@
 // cuts a command in two.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ std::vector<std::string> split_statements(std::string_view text, ScriptDialect d
 
 // True for a text that holds nothing but blanks and comments (a piece after a final ";").
 bool is_blank_or_comment(std::string_view text, ScriptDialect dialect);
+
+// The one statement `text` holds, exactly as it stands up to a closing separator (which,
+// with the blanks and comments after it, is left out); nullopt when a second statement
+// follows the first. For text that must run as one statement, refused before any of it
+// is sent.
+std::optional<std::string> single_statement(std::string_view text, ScriptDialect dialect);
 
 // True for a command that only Firebird's interactive tool understands and that this
 // runner's connection already behaves as (SET SQL DIALECT, SET NAMES, SET AUTODDL and

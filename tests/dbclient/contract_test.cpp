@@ -246,6 +246,39 @@ TEST_P(Contract, MultipleResultSetsKeepResultsBeforeAnError) {
   EXPECT_EQ(q.dataset().as_string(0, 0), "7");
 }
 
+// A text that must be one statement (a read around a condition the user typed) never
+// runs a second one: the engine refuses the whole text, its first statement too. The
+// connection then runs several statements in one text again when asked to.
+TEST_P(Contract, AOneStatementTextWithASecondIsRefusedWhole) {
+  CreateTable();
+  created_ = true;
+  Run("insert into zq_contract(id, name) values (1, 'a')");
+  Run("insert into zq_contract(id, name) values (2, 'b')");
+  const auto count = [this] {
+    dbc::Query rows(*conn_);
+    rows.set_sql("select count(*) from zq_contract");
+    rows.open();
+    return rows.dataset().as_string(0, 0);
+  };
+  dbc::Query q(*conn_);
+  q.set_single_statement(true);
+  q.set_sql("select id from zq_contract where id = 1; delete from zq_contract where id = 2");
+  EXPECT_THROW(q.open(), dbc::Error);
+  EXPECT_FALSE(q.active());
+  EXPECT_EQ(count(), "2") << "the second statement ran";
+
+  q.set_sql("select name from zq_contract where id = 2");
+  q.open();
+  ASSERT_EQ(q.dataset().row_count(), 1);
+  EXPECT_EQ(q.dataset().as_string(0, 0), "b");
+
+  if (spec().two_sets_sql.empty()) return;  // the engine runs one statement per text anyway
+  dbc::Query batch(*conn_);
+  batch.set_sql(spec().two_sets_sql);
+  ASSERT_TRUE(batch.open_or_execute());
+  EXPECT_TRUE(batch.next_result_set()) << "a batch after a single statement lost its second statement";
+}
+
 TEST_P(Contract, ErrorsCarryCodeStateObjectAndKind) {
   CreateTable();
   created_ = true;

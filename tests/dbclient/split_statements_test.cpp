@@ -56,3 +56,24 @@ TEST(SplitStatements, BlankOrCommentPiecesAreToldApart) {
   };
   for (const Case &c : cases) EXPECT_EQ(dbc::is_blank_or_comment(c.text, c.dialect), c.blank) << c.text;
 }
+
+TEST(SplitStatements, ASingleStatementEndsAtItsClosingSeparator) {
+  using dbc::ScriptDialect;
+  struct Case {
+    ScriptDialect dialect;
+    const char *text;
+    std::optional<std::string> statement;
+  } cases[] = {
+      {ScriptDialect::PG, "select * from t where id = 1", "select * from t where id = 1"},
+      {ScriptDialect::PG, "select 1 ; -- done\n /* really */ ", "select 1 "},
+      {ScriptDialect::PG, "select 'a;b' where x = $q$;$q$", "select 'a;b' where x = $q$;$q$"},
+      {ScriptDialect::PG, "select * from t where id = 1; delete from t", std::nullopt},
+      {ScriptDialect::PG, "select 1;;", "select 1"},
+      {ScriptDialect::MySQL, "select * from t where c = 'it\\'s; fine' # x; y",
+       "select * from t where c = 'it\\'s; fine' # x; y"},
+      {ScriptDialect::MySQL, "select * from t where id = 1;\ndrop table t", std::nullopt},
+      {ScriptDialect::FB, "select * from t where id = 1; execute block as begin end", std::nullopt},
+      {ScriptDialect::Generic, "", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dbc::single_statement(c.text, c.dialect), c.statement) << c.text;
+}

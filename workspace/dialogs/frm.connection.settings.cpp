@@ -342,6 +342,7 @@ QWidget *TfrmConnectionSettings::AddItem(const QString &aName, const QString &aC
   box->addWidget(aControl);
   auto *caption = new QLabel(aCaption, LayoutConnectionSettings);
   caption->setObjectName(aName + QStringLiteral("Caption"));
+  if (dmLookAndFeel) dmLookAndFeel->lnfLayoutCtrl_DefaultOffset.ApplyCaption(caption);
   caption->setBuddy(aControl);
   fForm->addRow(caption, item);
   return item;

@@ -14,6 +14,7 @@
 
 #include "app/application.dialogs.h"
 #include "looks/dm.Images.h"
+#include "looks/dm.LookAndFeel.h"
 
 namespace {
 
@@ -148,6 +149,12 @@ TfrmParameters::TfrmParameters(QWidget *aParent) : QDialog(aParent) {
   edtComboBox->setObjectName(QStringLiteral("edtComboBox"));
   lcLayout->addRow(liComboBox, edtComboBox);
   outer->addWidget(lcSelection);
+  if (dmLookAndFeel) {
+    dmLookAndFeel->lnfLayoutCtrl_DefaultOffset.ApplyTo(lcLayout);
+    for (QLabel *caption : {liObjectname, liFilename, liCheckListBox, liComboBox})
+      dmLookAndFeel->lnfLayoutCtrl_DefaultOffset.ApplyCaption(caption);
+    dmLookAndFeel->lnfLayoutCtrl_NoOffset.ApplyTo(buttons);
+  }
 
   pnlSelection = new QWidget(this);
   pnlSelection->setObjectName(QStringLiteral("pnlSelection"));

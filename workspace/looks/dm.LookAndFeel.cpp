@@ -56,6 +56,8 @@ TdmLookAndFeel::TdmLookAndFeel(QObject *aOwner) : QObject(aOwner) {
   infLayoutCtrl_SmallOffset.RootItemsAreaOffset = 2;
 
   DefaultEditStyleFont = UIFont(12);
+  for (const char *editor : {"QLineEdit", "QComboBox", "QAbstractSpinBox", "QCheckBox"})
+    QApplication::setFont(DefaultEditStyleFont, editor);
   MainStyleRepository.stGridHeader = UIFont(12, QFont::DemiBold);
   dmLookAndFeel = this;
 }

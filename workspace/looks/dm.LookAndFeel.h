@@ -47,6 +47,8 @@ class TdmLookAndFeel : public QObject {
   TLayoutLookAndFeel lnfLayoutCtrl_DefaultOffset;
   TLayoutLookAndFeel lnfLayoutCtrl_NoOffset;
   TLayoutLookAndFeel infLayoutCtrl_SmallOffset;
+  // The font of every edit control (text, combo and spin boxes, check boxes) made while
+  // the module lives, unless the control sets its own.
   QFont DefaultEditStyleFont;
   TSkinSettings LookAndFeelController;
   TStyleRepository MainStyleRepository;

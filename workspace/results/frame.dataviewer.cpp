@@ -1,6 +1,8 @@
 #include "results/frame.dataviewer.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <QDataStream>
@@ -18,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dbclient/dbc.script.h"
 #include "looks/dm.Images.h"
 #include "looks/status.panel.h"
 #include "records/app.UserDesktop.h"
@@ -86,6 +89,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
       QStringLiteral("QTableView { gridline-color: palette(button); }"));
   InstallGridCopy(grdDataViewerDBTableView);
   InstallNumberWidening(grdDataViewerDBTableView);
+  ApplyGridHeaderStyle(grdDataViewerDBTableView);
   layout->addWidget(grdDataViewerDBTableView, 1);
 
   // The navigator shows only in edit mode; with no rows read it has nothing to post.
@@ -251,11 +255,20 @@ QString TframeDataViewer::QuotedObjectName() const {
 
 void TframeDataViewer::RunQuery(const QString &aFilter) {
   if (fRunning) return;
-  const QString sql = BuildSelectText(QuotedObjectName(), aFilter);
+  // The filter is one condition of the read. A second statement after it (typed, or kept
+  // by a desktop and run again at start-up) is refused here, before anything is sent; one
+  // that only the server would read as such, the server refuses itself (OneStatement).
+  const std::optional<std::string> select = dbc::single_statement(
+      BuildSelectText(QuotedObjectName(), aFilter).toStdString(),
+      dbc::script_dialect_for_driver(fDatabase->DriverID.toStdString()));
+  if (!select) {
+    ShowFailure(QStringLiteral("Not run: the filter holds a second statement, and is one condition"));
+    return;
+  }
   fPanels[2]->setText(QStringLiteral("Running"));
   fPanels[3]->setText(QStringLiteral(" --- "));
   fPanels[4]->clear();
-  ExecuteSelect(sql);
+  ExecuteSelect(QString::fromStdString(*select));
 }
 
 void TframeDataViewer::ExecuteSelect(const QString &aSQL) {
@@ -271,6 +284,7 @@ void TframeDataViewer::ExecuteSelect(const QString &aSQL) {
 void TframeDataViewer::SendPendingQuery() {
   auto request = std::make_unique<TrdbmsSQLIPCQueryExecution>();
   request->Execution->Mode = TrdbmsQueryExecutionMode::qemBatch;
+  request->Execution->OneStatement = true;
   request->Execution->SQL = std::exchange(fPendingSQL, QString());
   if (fWorker->ExecuteQuery(std::move(request)) != TSQLWorkerPost::Posted)
     ShowFailure(QStringLiteral("The viewer's SQL worker has ended; the request was not sent"));

@@ -55,7 +55,8 @@ class TframeDataViewer : public QWidget {
   QByteArray SaveLayout() const;
 
   // Reads the object's rows, restricted by aFilter (a condition in the engine's own
-  // SQL, as the user typed it) when it is not blank.
+  // SQL, as the user typed it) when it is not blank. A filter that holds a second
+  // statement is refused, with the reason in the status bar, and nothing is sent.
   void RunQuery(const QString &aFilter);
   static QString BuildSelectText(const QString &aTable, const QString &aFilter);
   // The object's name as the bound engine wants it in a statement.

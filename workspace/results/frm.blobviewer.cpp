@@ -5,15 +5,19 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <thread>
 
 #include "app/window.placement.h"
+#include "messaging/msg.qt.h"
 #include "results/dm.EditRepository.h"
+#include "results/text.lineview.h"
 
 namespace {
 
@@ -41,6 +45,29 @@ void DumpGroup(const QByteArray &aBytes, qsizetype aFrom, QString &aHex, QString
   aHex = aHex.leftJustified(16, QLatin1Char(' '));
 }
 
+// A picture read from a value, on its way to the viewer.
+struct TPicturePayload : msg::Payload {
+  QImage Image;
+};
+
+// The dump of a value, one line of 16 bytes made when it is asked for.
+class THexDumpLines : public TLineSource {
+ public:
+  explicit THexDumpLines(QByteArray aBytes) : fBytes(std::move(aBytes)) {}
+  qsizetype Count() const override { return (fBytes.size() + 15) / 16; }
+  qsizetype Length(qsizetype aLine) const override {
+    // The offset's digits (at least six), then the groups: " " 16 "-" 16 " " 8 " " 8.
+    return std::max<qsizetype>(6, QString::number(aLine * 16).size()) + 52;
+  }
+  qsizetype MaxLength() const override { return Count() == 0 ? 0 : Length(Count() - 1); }
+  QString Piece(qsizetype aLine, qsizetype aFrom, qsizetype aCount) const override {
+    return TfrmBlobViewer::DumpLine(fBytes, aLine * 16).mid(aFrom, aCount);
+  }
+
+ private:
+  QByteArray fBytes;
+};
+
 }  // namespace
 
 TfrmBlobViewer::TfrmBlobViewer(QWidget *aParent) : QWidget(aParent, Qt::Tool) {
@@ -59,9 +86,8 @@ TfrmBlobViewer::TfrmBlobViewer(QWidget *aParent) : QWidget(aParent, Qt::Tool) {
   tbsAsText->setObjectName(QStringLiteral("tbsAsText"));
   auto *textLayout = new QVBoxLayout(tbsAsText);
   textLayout->setContentsMargins(2, 2, 2, 2);
-  edtAsText = new QPlainTextEdit(tbsAsText);
+  edtAsText = new TLineView(tbsAsText);
   edtAsText->setObjectName(QStringLiteral("edtAsText"));
-  edtAsText->setReadOnly(true);
   edtAsText->setFont(MemoFont());
   textLayout->addWidget(edtAsText);
   edtWordWrap = new QCheckBox(QStringLiteral("Word wrap"), tbsAsText);
@@ -75,10 +101,9 @@ TfrmBlobViewer::TfrmBlobViewer(QWidget *aParent) : QWidget(aParent, Qt::Tool) {
   tbaAsHex->setObjectName(QStringLiteral("tbaAsHex"));
   auto *hexLayout = new QVBoxLayout(tbaAsHex);
   hexLayout->setContentsMargins(2, 2, 2, 2);
-  edtAsHex = new QPlainTextEdit(tbaAsHex);
+  edtAsHex = new TLineView(tbaAsHex);
   edtAsHex->setObjectName(QStringLiteral("edtAsHex"));
   edtAsHex->setFont(MemoFont());
-  edtAsHex->setLineWrapMode(QPlainTextEdit::NoWrap);
   edtAsHex->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   edtAsHex->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   hexLayout->addWidget(edtAsHex);
@@ -114,17 +139,19 @@ QByteArray TfrmBlobViewer::ValueBytes(const QVariant &aValue) {
   }
 }
 
+QString TfrmBlobViewer::DumpLine(const QByteArray &aBytes, qsizetype aOffset) {
+  QString hex1, chars1, hex2, chars2;
+  DumpGroup(aBytes, aOffset, hex1, chars1);
+  DumpGroup(aBytes, aOffset + 8, hex2, chars2);
+  return QStringLiteral("%1 %2-%3 %4 %5")
+      .arg(QString::number(aOffset).rightJustified(6, QLatin1Char('0')), hex1, hex2, chars1, chars2);
+}
+
 QStringList TfrmBlobViewer::BuildHexDump(const QVariant &aValue) {
   const QByteArray bytes = ValueBytes(aValue);
   QStringList lines;
   lines.reserve(int((bytes.size() + 15) / 16));
-  QString hex1, chars1, hex2, chars2;
-  for (qsizetype offset = 0; offset < bytes.size(); offset += 16) {
-    DumpGroup(bytes, offset, hex1, chars1);
-    DumpGroup(bytes, offset + 8, hex2, chars2);
-    lines << QStringLiteral("%1 %2-%3 %4 %5")
-                 .arg(QString::number(offset).rightJustified(6, QLatin1Char('0')), hex1, hex2, chars1, chars2);
-  }
+  for (qsizetype offset = 0; offset < bytes.size(); offset += 16) lines << DumpLine(bytes, offset);
   return lines;
 }
 
@@ -135,25 +162,43 @@ void TfrmBlobViewer::LoadData(const QVariant &aValue) {
     text = QString::fromUtf8(aValue.toByteArray());
   else if (!aValue.isNull())
     text = aValue.toString();
-  edtAsText->setPlainText(text);
+  edtAsText->SetLines(std::make_unique<TTextLineSource>(std::move(text)));
 
-  QImage image;
   const QByteArray bytes = ValueBytes(aValue);
-  if (!bytes.isEmpty() && image.loadFromData(bytes))
-    edtAsImage->setPixmap(QPixmap::fromImage(image));
-  else
-    edtAsImage->clear();
-
-  const QStringList lines = BuildHexDump(aValue);
-  edtAsHex->setUpdatesEnabled(false);
-  // One block per dump line; copying the text gives the lines back.
-  edtAsHex->setPlainText(lines.join(QLatin1Char('\n')));
-  edtAsHex->setUpdatesEnabled(true);
+  edtAsHex->SetLines(std::make_unique<THexDumpLines>(bytes));
+  LoadPicture(bytes);
 }
+
+void TfrmBlobViewer::LoadPicture(const QByteArray &aBytes) {
+  edtAsImage->clear();
+  // A picture still being read for an earlier value no longer counts when it arrives.
+  ++fPictureLoad;
+  fPictureLoading = !aBytes.isEmpty();
+  if (!fPictureLoading) return;
+  if (!fPictureAnswer) {
+    fPictureAnswer = std::make_unique<msg::QtWindow>([this](msg::Message &aMessage) {
+      if (aMessage.wParam != fPictureLoad) return;
+      fPictureLoading = false;
+      const auto picture = aMessage.take<TPicturePayload>();
+      if (picture && !picture->Image.isNull()) edtAsImage->setPixmap(QPixmap::fromImage(picture->Image));
+    });
+  }
+  // Counted from now, so that the program's wait for its threads at exit sees this one;
+  // a viewer closed meanwhile refuses the post, and the picture is freed on the thread.
+  auto live = std::make_unique<msg::LiveThreadToken>();
+  std::thread([bytes = aBytes, window = fPictureAnswer->handle(), load = fPictureLoad, live = std::move(live)]() mutable {
+    auto picture = std::make_unique<TPicturePayload>();
+    picture->Image.loadFromData(bytes);
+    msg::post_window(window, msg::WM_USER, load, 0, std::move(picture));
+    live.reset();
+  }).detach();
+}
+
+bool TfrmBlobViewer::PictureLoading() const { return fPictureLoading; }
 
 void TfrmBlobViewer::edtWordWrapPropertiesChange() {
   const bool wrap = edtWordWrap->isChecked();
-  edtAsText->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  edtAsText->SetWordWrap(wrap);
   const Qt::ScrollBarPolicy bars = wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
   edtAsText->setHorizontalScrollBarPolicy(bars);
   edtAsText->setVerticalScrollBarPolicy(bars);

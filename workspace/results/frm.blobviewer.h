@@ -11,12 +11,18 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
+
 class QCheckBox;
 class TdmEditRepository;
 class QLabel;
-class QPlainTextEdit;
 class QScrollArea;
 class QTabWidget;
+class TLineView;
+namespace msg {
+class QtWindow;
+}
 
 class TfrmBlobViewer : public QWidget {
   Q_OBJECT
@@ -30,16 +36,22 @@ class TfrmBlobViewer : public QWidget {
   // nothing for any other value (also null).
   static QByteArray ValueBytes(const QVariant &aValue);
   // The dump lines of aValue: per 16 bytes the decimal offset, two hexadecimal groups
-  // of eight bytes joined by "-", and the two character groups.
+  // of eight bytes joined by "-", and the two character groups. The hex page makes
+  // each line only when it shows it (DumpLine), so a value of any size opens at once.
   static QStringList BuildHexDump(const QVariant &aValue);
+  static QString DumpLine(const QByteArray &aBytes, qsizetype aOffset);
+
+  // True while the picture is still being read from the value (on a thread of its own:
+  // a large picture takes a while, and a value that is none is found out as it goes).
+  bool PictureLoading() const;
 
   // Components.
   QTabWidget *pgBlobViewer;
   QWidget *tbsAsText;
-  QPlainTextEdit *edtAsText;
+  TLineView *edtAsText;
   QCheckBox *edtWordWrap;
   QWidget *tbaAsHex;
-  QPlainTextEdit *edtAsHex;
+  TLineView *edtAsHex;
   QWidget *tbsAsImage;
   QScrollArea *fImageScroller;
   QLabel *edtAsImage;
@@ -48,6 +60,13 @@ class TfrmBlobViewer : public QWidget {
 
  protected:
   void showEvent(QShowEvent *aEvent) override;
+
+ private:
+  void LoadPicture(const QByteArray &aBytes);
+
+  std::unique_ptr<msg::QtWindow> fPictureAnswer;  // where a read picture arrives
+  std::uint64_t fPictureLoad = 0;                 // counts the values read for a picture
+  bool fPictureLoading = false;
 };
 
 // Opens a new viewer at a screen point with aValue, not modal. The caption is

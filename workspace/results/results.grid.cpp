@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "looks/dm.LookAndFeel.h"
 #include "results/dm.EditRepository.h"
 #include "results/results.model.h"
 
@@ -171,3 +172,7 @@ QString GridSelectionText(const QTableView *aView) {
 }
 
 void InstallGridCopy(QTableView *aView) { aView->installEventFilter(new TGridCopy(aView)); }
+
+void ApplyGridHeaderStyle(QTableView *aView) {
+  if (dmLookAndFeel) aView->horizontalHeader()->setFont(dmLookAndFeel->MainStyleRepository.stGridHeader);
+}

@@ -28,6 +28,9 @@ void GridSelection(const QTableView *aView, std::vector<int> &aRows, std::vector
 // Ctrl+C (the platform's copy key) in aView puts GridSelectionText on the clipboard.
 void InstallGridCopy(QTableView *aView);
 
+// aView's column headers take the grid header style of the looks module.
+void ApplyGridHeaderStyle(QTableView *aView);
+
 // True for a cell text that is a number: best fit and the grid never cut one.
 bool IsNumberText(const QString &aText);
 // The width a column of aView needs to show aText whole.

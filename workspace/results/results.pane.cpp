@@ -194,6 +194,7 @@ void TResultsPane::AddView(TExecutionResultDataset &aResult, QString &aStep) {
   InstallResultFiltering(view, model, viewData->Dataset.get());
   InstallGridCopy(view);
   InstallNumberWidening(view);
+  ApplyGridHeaderStyle(view);
   aStep = QStringLiteral("Formatting blobs columns");
   InstallBlobColumns(view, ds);
   aStep = QStringLiteral("Formating regular columns");

@@ -21,6 +21,7 @@
 #include "messaging/msg.h"
 #include "results/dm.EditRepository.h"
 #include "results/frm.blobviewer.h"
+#include "results/text.lineview.h"
 #include "support/test_servers.h"
 #include "support/test_targets.h"
 #include "worker/rdbms.SQL.manager.h"

@@ -1,11 +1,21 @@
 #include "looks/dm.Images.h"
 #include "looks/dm.LookAndFeel.h"
 #include "looks/dm.SkinController.h"
+#include "dialogs/frm.connection.settings.h"
+#include "dialogs/frm.parameters.h"
 #include "results/dm.EditRepository.h"
+#include "results/frame.dataviewer.h"
+#include "results/results.messages.h"
+#include "results/results.pane.h"
+#include "worker/rdbms.SQL.IPC.Classes.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProxyStyle>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -110,15 +120,51 @@ TEST(LookAndFeel, LayoutLooksAndStyles) {
   EXPECT_EQ(layout->spacing(), 3);
   EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));  // left as it was
 
-  QLabel caption(QStringLiteral("Server"));
-  looks.lnfLayoutCtrl_DefaultOffset.ApplyCaption(&caption);
-  EXPECT_EQ(caption.palette().color(QPalette::WindowText), QColor(85, 85, 85));
-  EXPECT_EQ(caption.font().pixelSize(), 12);
-
-  EXPECT_EQ(looks.DefaultEditStyleFont.pixelSize(), 12);
-  EXPECT_EQ(looks.MainStyleRepository.stGridHeader.pixelSize(), 12);
-  EXPECT_EQ(looks.MainStyleRepository.stGridHeader.weight(), QFont::DemiBold);
   EXPECT_EQ(looks.LookAndFeelController.SkinName, QStringLiteral("TheBezier"));
+}
+
+// The styles reach the windows made while the module lives: the column headers of result
+// grids and of the data viewer, the item captions of the dialogs that use the default
+// look, and every edit control.
+TEST(LookAndFeel, StylesReachTheWindowsThatUseThem) {
+  TdmLookAndFeel looks;
+  TMessagesView messages;
+  TResultsPane results(nullptr, &messages);
+  TrdbmsSQLIPCQueryExecution answer;
+  answer.Success = true;
+  auto rows = std::make_unique<dbc::Dataset>(
+      std::vector<dbc::FieldDef>{{"name", dbc::FieldType::ftWideString, 20, 0, 0, false, "varchar"}});
+  rows->append_text(0, "x");
+  rows->commit_row();
+  answer.Execution->AddInfo(std::move(rows), true, 1, 0, QString());
+  results.ShowQueryResults(answer);
+  TframeDataViewer viewer;
+  ASSERT_NE(results.View(0), nullptr);
+  for (QTableView *grid : {results.View(0), viewer.grdDataViewerDBTableView}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    const QFont header = grid->horizontalHeader()->font();
+    EXPECT_EQ(header.weight(), QFont::DemiBold);
+    EXPECT_EQ(header.pixelSize(), 12);
+    EXPECT_EQ(grid->font().weight(), QFont::Normal) << "the cells keep the grid's own font";
+  }
+
+  TfrmConnectionSettings connection;
+  TfrmParameters parameters;
+  for (const QLabel *caption : {connection.findChild<QLabel *>(QStringLiteral("liDriverIDCaption")),
+                                parameters.liObjectname}) {
+    ASSERT_NE(caption, nullptr);
+    SCOPED_TRACE(caption->objectName().toStdString());
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText), QColor(85, 85, 85));
+    EXPECT_EQ(caption->font().pixelSize(), 12);
+  }
+
+  QLineEdit edit;
+  QComboBox combo;
+  QCheckBox check;
+  for (QWidget *editor : std::initializer_list<QWidget *>{&edit, &combo, &check, viewer.fFilterBox}) {
+    editor->ensurePolished();  // as before it is first shown
+    EXPECT_EQ(editor->font().pixelSize(), 12) << editor->metaObject()->className();
+  }
 }
 
 // A result grid whose BLOB column uses the repository's editor.

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+
+#include "results/text.lineview.h"
+#include "workspace/workspace_test_support.h"
 
 namespace {
 
@@ -112,6 +114,7 @@ TEST(BlobViewer, ShowsTextPictureAndCaptionSuffix) {
   EXPECT_EQ(text->edtAsText->toPlainText(), QStringLiteral("hello"));
 
   QPointer<TfrmBlobViewer> picture = ShowBlobViewer(0, 0, QString(), QVariant(PngBytes()));
+  ASSERT_TRUE(workspace_test::PumpUntil([&] { return !picture->PictureLoading(); }));
   EXPECT_EQ(picture->edtAsImage->pixmap().size(), QSize(3, 2));
   // Several viewers live side by side.
   EXPECT_TRUE(text->isVisible());
@@ -133,12 +136,12 @@ TEST(BlobViewer, ShowsTextPictureAndCaptionSuffix) {
 TEST(BlobViewer, WordWrapSwitchesWrappingAndScrollBars) {
   TfrmBlobViewer viewer;
   ASSERT_TRUE(viewer.edtWordWrap->isChecked());
-  EXPECT_EQ(viewer.edtAsText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(viewer.edtAsText->WordWrap());
   EXPECT_EQ(viewer.edtAsText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(viewer.edtAsText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
   viewer.edtWordWrap->setChecked(false);
-  EXPECT_EQ(viewer.edtAsText->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_FALSE(viewer.edtAsText->WordWrap());
   EXPECT_EQ(viewer.edtAsText->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_EQ(viewer.edtAsText->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
