@@ -359,6 +359,36 @@ class FbSession final : public Session {
 
   bool alive() const override { return attachment_ != nullptr && !gone_; }
 
+  bool can_describe() const override { return true; }
+
+  // A prepared statement is one statement; it is freed unrun.
+  std::vector<ColumnDescription> describe(const std::string &sql) override {
+    discard();
+    try {
+      Status st;
+      stmt_ = attachment_->prepare(&st, transaction(), static_cast<unsigned>(sql.size()), sql.c_str(), kDialect,
+                                   IStatement::PREPARE_PREFETCH_METADATA);
+      out_meta_ = stmt_->getOutputMetadata(&st);
+      std::vector<ColumnDescription> columns(out_meta_->getCount(&st));
+      if (!columns.empty()) describe_output();
+      for (unsigned i = 0; i < columns.size(); ++i) {
+        ColumnDescription &c = columns[i];
+        c.field = fields_[i];
+        // A computed column belongs to no relation.
+        c.origin_table = rtrim_blanks(out_meta_->getRelation(&st, i));
+        if (!c.origin_table.empty()) c.origin_column = rtrim_blanks(out_meta_->getField(&st, i));
+      }
+      finish_statement(true);
+      return columns;
+    } catch (const FbException &e) {
+      discard_after_error();
+      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
+    } catch (...) {
+      discard_after_error();
+      throw;
+    }
+  }
+
   // Firebird has neither catalogs nor schemas: one database, objects unqualified.
   std::vector<std::string> catalog_names() override { return {}; }
   std::vector<std::string> schema_names(const std::string &) override { return {}; }
@@ -435,7 +465,7 @@ class FbSession final : public Session {
     return false;
   }
 
-  void note_error(FirebirdError error) {
+  [[noreturn]] void note_error(FirebirdError error) {
     if (is_server_gone(error)) gone_ = true;
     throw error;
   }
