@@ -506,8 +506,26 @@ ScriptDialect script_dialect_for_driver(std::string_view driver_id) {
   return ScriptDialect::Generic;
 }
 
+ScriptDialect script_dialect_for_kind(int rdbms_kind) {
+  switch (rdbms_kind) {
+    case 11: return ScriptDialect::PG;
+    case 4: return ScriptDialect::MySQL;
+    case 8:
+    case 9: return ScriptDialect::FB;
+    case 2: return ScriptDialect::MSSQL;
+    case 1: return ScriptDialect::Ora;
+    default: return ScriptDialect::Generic;
+  }
+}
+
 std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect) {
   return Splitter(text, dialect).pieces();
+}
+
+std::vector<std::string> significant_statements(std::string_view text, ScriptDialect dialect) {
+  std::vector<std::string> pieces = split_statements(text, dialect);
+  std::erase_if(pieces, [dialect](const std::string &piece) { return is_blank_or_comment(piece, dialect); });
+  return pieces;
 }
 
 bool is_blank_or_comment(std::string_view text, ScriptDialect dialect) { return !Splitter(text, dialect).significant(); }
