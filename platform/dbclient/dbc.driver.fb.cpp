@@ -287,16 +287,7 @@ class FbSession final : public Session {
   }
 
   void execute(const std::string &sql, const std::vector<const Param *> &params) override {
-    discard();
-    try {
-      run(sql, params);
-    } catch (const FbException &e) {
-      discard_after_error();
-      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
-    } catch (...) {
-      discard_after_error();
-      throw;
-    }
+    on_new_statement([&] { run(sql, params); });
   }
 
   bool next_result(ResultHeader &header) override {
@@ -363,8 +354,7 @@ class FbSession final : public Session {
 
   // A prepared statement is one statement; it is freed unrun.
   std::vector<ColumnDescription> describe(const std::string &sql) override {
-    discard();
-    try {
+    return on_new_statement([&] {
       Status st;
       stmt_ = attachment_->prepare(&st, transaction(), static_cast<unsigned>(sql.size()), sql.c_str(), kDialect,
                                    IStatement::PREPARE_PREFETCH_METADATA);
@@ -380,13 +370,7 @@ class FbSession final : public Session {
       }
       finish_statement(true);
       return columns;
-    } catch (const FbException &e) {
-      discard_after_error();
-      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
-    } catch (...) {
-      discard_after_error();
-      throw;
-    }
+    });
   }
 
   // Firebird has neither catalogs nor schemas: one database, objects unqualified.
@@ -463,6 +447,22 @@ class FbSession final : public Session {
       p += (*p == isc_arg_cstring) ? 3 : 2;
     }
     return false;
+  }
+
+  // Runs the work of a new statement once the last one is dropped; a failure drops what
+  // the work left behind and raises the engine's error.
+  template <typename Work>
+  auto on_new_statement(Work work) -> decltype(work()) {
+    discard();
+    try {
+      return work();
+    } catch (const FbException &e) {
+      discard_after_error();
+      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
+    } catch (...) {
+      discard_after_error();
+      throw;
+    }
   }
 
   [[noreturn]] void note_error(FirebirdError error) {
