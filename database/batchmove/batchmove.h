@@ -275,14 +275,20 @@ class DatasetWriter : public Writer {
 
 // Rows go into a table in transactions that are committed every CommitCount rows.
 // Columns are matched by name, ignoring case; reader columns the table lacks are
-// skipped. The rows travel in batches where the engine allows: PostgreSQL loads them
-// with COPY FROM STDIN, MySQL takes INSERT statements of many rows with bound values;
-// other engines get one prepared INSERT per row. A failing row is named by its number
-// in the run wherever the server says which one it was.
+// skipped. Through a query on the table, the reader's columns are matched with the
+// query's result columns, and each value goes into the table column its result column
+// reads, so the rows read back through the query as they came; a matched result
+// column that reads no column of the table (computed), or one that another matched
+// column reads too, refuses the run before anything is written. The rows travel in
+// batches where the engine allows: PostgreSQL loads them with COPY FROM STDIN, MySQL
+// takes INSERT statements of many rows with bound values; other engines get one
+// prepared INSERT per row. A failing row is named by its number in the run wherever
+// the server says which one it was.
 class TableWriter : public Writer {
  public:
   // aTable is the table's name as the SQL text needs it (quoted where needed). With
-  // aShapeSQL, a query on that table, only the query's columns are written.
+  // aShapeSQL, one statement that queries that table, only the columns it reads are
+  // written; the statement is prepared, never run.
   TableWriter(dbc::Connection &aConnection, QString aTable, QString aShapeSQL = QString());
   ~TableWriter() override;
   void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) override;
@@ -294,6 +300,10 @@ class TableWriter : public Writer {
 
  private:
   enum class Way { Copy, ManyRows, OneRow };
+  // fSource and fTarget for the reader's fields aFields: by the table's column names,
+  // or by the columns the shape query reads.
+  void MatchTableColumns(const std::vector<dbc::FieldDef> &aFields);
+  void MatchQueryColumns(const std::vector<dbc::FieldDef> &aFields);
   void Run(const std::string &aSQL);
   void BeginTransaction();
   // The text (or bytes) parameter i of a row goes to the engine as; false for NULL.

@@ -252,26 +252,62 @@ void TableWriter::Run(const std::string &aSQL) {
   q.execute();
 }
 
+void TableWriter::MatchTableColumns(const std::vector<dbc::FieldDef> &aFields) {
+  dbc::Query probe(fConnection);
+  probe.set_sql(QStringLiteral("select * from %1 where 1=0").arg(fTable).toStdString());
+  probe.open();
+  const ColumnIndex source(aFields);
+  for (const dbc::FieldDef &t : probe.dataset().fields()) {
+    const int s = source.Find(t.name);
+    if (s < 0) continue;
+    fSource.push_back(s);
+    fTarget.push_back(t);
+  }
+}
+
+void TableWriter::MatchQueryColumns(const std::vector<dbc::FieldDef> &aFields) {
+  if (!fConnection.session().can_describe())
+    Fail(QStringLiteral("This engine does not say which table columns a query reads, so rows cannot be written "
+                        "through one; choose the table %1 as the target instead")
+             .arg(fTable));
+  const auto describe = [this](const QString &aSQL) {
+    dbc::Query q(fConnection);
+    q.set_sql(aSQL.toStdString());
+    return q.describe();
+  };
+  // Prepared, never run: nothing of the query's text runs here, and it must be one statement.
+  const std::vector<dbc::ColumnDescription> shape = describe(fShapeSQL);
+  const std::vector<dbc::ColumnDescription> table = describe(QStringLiteral("select * from %1").arg(fTable));
+  const ColumnIndex source(aFields);
+  std::vector<const std::string *> readBy(table.size(), nullptr);  // the query's column reading each
+  for (const dbc::ColumnDescription &r : shape) {
+    const int s = source.Find(r.field.name);
+    if (s < 0) continue;
+    const QString name = QString::fromStdString(r.field.name);
+    std::size_t t = 0;
+    while (t < table.size() && (r.origin_table.empty() || table[t].origin_table != r.origin_table ||
+                                table[t].origin_column != r.origin_column))
+      ++t;
+    if (t == table.size())
+      Fail(QStringLiteral("The target query's column \"%1\" is not a column of %2 (it is computed or read from "
+                          "elsewhere), so its values cannot be written")
+               .arg(name, fTable));
+    if (readBy[t])
+      Fail(QStringLiteral("The target query's columns \"%1\" and \"%2\" both read the column %3 of %4, which "
+                          "can take only one value")
+               .arg(QString::fromStdString(*readBy[t]), name, QString::fromStdString(table[t].field.name), fTable));
+    readBy[t] = &r.field.name;
+    fSource.push_back(s);
+    fTarget.push_back(table[t].field);
+  }
+}
+
 void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   const int kind = fKind = fConnection.rdbms_kind();
-  {
-    dbc::Query probe(fConnection);
-    // The columns and types of the table, or of the query that gives the rows' shape.
-    const QString from = fShapeSQL.isEmpty() ? fTable : QStringLiteral("(%1) zq_shape").arg(fShapeSQL);
-    probe.set_sql(QStringLiteral("select * from %1 where 1=0").arg(from).toStdString());
-    probe.open();
-    const std::vector<dbc::FieldDef> &target = probe.dataset().fields();
-    fSource.clear();
-    fTarget.clear();
-    const ColumnIndex source(aFields);
-    for (const dbc::FieldDef &t : target) {
-      const int s = source.Find(t.name);
-      if (s < 0) continue;
-      fSource.push_back(s);
-      fTarget.push_back(t);
-    }
-    probe.close();
-  }
+  fSource.clear();
+  fTarget.clear();
+  if (fShapeSQL.isEmpty()) MatchTableColumns(aFields);
+  else MatchQueryColumns(aFields);
   if (fTarget.empty()) Fail(QStringLiteral("No column of %1 matches a column of the source").arg(fTable));
   if (aClear) Run(QStringLiteral("delete from %1").arg(fTable).toStdString());
   QStringList columns;

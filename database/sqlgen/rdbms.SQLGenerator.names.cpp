@@ -3,6 +3,7 @@
 #include "sqlgen/rdbms.SQLGenerator.h"
 
 #include "dbclient/dbc.errors.h"
+#include "dbclient/dbc.script.h"
 #include "sqlgen/rdbms.SQLGenerator.shared.h"
 
 #include <initializer_list>
@@ -133,7 +134,15 @@ public:
     if (fAt >= fText.size()) return t;
     const QChar c = fText[fAt];
     const QChar close = ClosingQuote(fKind, c);
-    if (!close.isNull()) {
+    const bool pg = fKind == rdbmsKind::PostgreSQL;
+    if (pg && (c == u'e' || c == u'E') && fAt + 1 < fText.size() && fText[fAt + 1] == u'\'') {
+      // E'...' reads backslash escapes.
+      t.Kind = TQueryToken::Other;
+      ++fAt;
+      SkipQuoted(u'\'', true);
+    } else if (pg && c == u'$' && SkipDollarQuoted()) {
+      t.Kind = TQueryToken::Other;
+    } else if (!close.isNull()) {
       t.Kind = TQueryToken::Name;
       SkipQuoted(close, false);
     } else if (c == u'\'' || c == u'"' || c == u'`') {
@@ -168,6 +177,18 @@ private:
         return;
       }
     }
+  }
+
+  // A PostgreSQL dollar quote ($$...$$, $tag$...$tag$) from its opening tag on; false
+  // (nothing read) when the "$" opens none.
+  bool SkipDollarQuoted() {
+    qsizetype end = fAt + 1;
+    while (end < fText.size() && (fText[end] == u'_' || fText[end].isLetterOrNumber())) ++end;
+    if (end >= fText.size() || fText[end] != u'$' || (end > fAt + 1 && fText[fAt + 1].isDigit())) return false;
+    const QString tag = fText.mid(fAt, end + 1 - fAt);
+    const qsizetype close = fText.indexOf(tag, end + 1);
+    fAt = close < 0 ? fText.size() : close + tag.size();
+    return true;
   }
 
   // From an opening quote to its closing one; a doubled closing quote stands for itself.
@@ -216,9 +237,18 @@ bool IsSetOperator(const TQueryToken &aToken) {
 bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL, QString &aTable, QString &aQuery,
                                       QString &aError) {
   aTable.clear();
-  aQuery = aSQL;
+  aQuery.clear();
   aError.clear();
-  TQueryScanner scanner(aKind, aSQL);
+  // Only a ";" outside the dialect's quotes, dollar quotes and comments ends a statement.
+  const std::vector<std::string> statements =
+      dbc::significant_statements(aSQL.toStdString(), dbc::script_dialect_for_kind(aKind));
+  if (statements.size() != 1) {
+    aError = statements.empty() ? QStringLiteral("it holds no statement") : QStringLiteral("it holds more than one statement");
+    return false;
+  }
+  aQuery = QString::fromStdString(statements.front());
+  const QString &sql = aQuery;
+  TQueryScanner scanner(aKind, sql);
   const QString manyQueries = QStringLiteral("it joins the rows of more than one query");
   TQueryToken t = scanner.Next();
   while (t.Kind != TQueryToken::End && !(t.Depth == 0 && (IsWord(t, {"from"}) || IsSetOperator(t))))
@@ -246,29 +276,20 @@ bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL
   if (IsWord(t, {"as"})) t = scanner.Next();
   if ((t.Kind == TQueryToken::Word && !IsClauseAfterTable(t) && !IsSetOperator(t)) || t.Kind == TQueryToken::Name)
     t = scanner.Next();
-  if (!(t.Kind == TQueryToken::End || IsSymbol(t, ';') || IsClauseAfterTable(t))) {
+  if (!(t.Kind == TQueryToken::End || IsClauseAfterTable(t))) {
     aError = IsSetOperator(t) ? manyQueries : QStringLiteral("it reads more than one table");
     return false;
   }
   // Other tables in the clauses that follow sit in subqueries: they filter, the rows
   // still come from this one.
-  while (t.Kind != TQueryToken::End && !IsSymbol(t, ';')) {
+  while (t.Kind != TQueryToken::End) {
     if (t.Depth == 0 && IsSetOperator(t)) {
       aError = manyQueries;
       return false;
     }
     t = scanner.Next();
   }
-  if (IsSymbol(t, ';')) {
-    // A closing semicolon is no part of the query; a second statement is.
-    const qsizetype end = t.Start;
-    if (scanner.Next().Kind != TQueryToken::End) {
-      aError = QStringLiteral("it holds more than one statement");
-      return false;
-    }
-    aQuery = aSQL.left(end);
-  }
-  return QuoteTypedQualifiedName(aKind, aSQL.mid(nameStart, nameEnd - nameStart), aTable, aError);
+  return QuoteTypedQualifiedName(aKind, sql.mid(nameStart, nameEnd - nameStart), aTable, aError);
 }
 
 QString TRDBMSSQLGenerator::QuoteQualifiedName(TrdbmsRDBMSKind aKind, const QString &aSchema, const QString &aName) {

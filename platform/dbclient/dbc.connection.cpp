@@ -225,6 +225,10 @@ namespace {
 }
 }  // namespace
 
+std::vector<ColumnDescription> Session::describe(const std::string &) {
+  throw Error::make(kErrorUsage, "This engine cannot describe a statement without running it", ErrorKind::Other);
+}
+
 void Session::copy_in_begin(const std::string &) { no_copy_in(); }
 void Session::copy_in_data(std::string_view) { no_copy_in(); }
 std::int64_t Session::copy_in_end(const char *) { no_copy_in(); }
@@ -800,6 +804,20 @@ void Query::execute() {
   throw_if_aborted();
   running_ = false;
   cleanup.dismiss();
+}
+
+std::vector<ColumnDescription> Query::describe() {
+  prepare();
+  close();
+  dataset_ = Dataset();
+  rows_affected_ = -1;
+  statement_id_ = connection_.begin_statement();
+  ScopeGuard cleanup([this] { fail_cleanup(); });
+  Session &session = connection_.session();
+  throw_if_aborted();
+  std::vector<ColumnDescription> columns = session.describe(engine_sql_);
+  cleanup.dismiss();
+  return columns;
 }
 
 bool Query::open_or_execute() {

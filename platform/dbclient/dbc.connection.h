@@ -131,6 +131,16 @@ struct ResultHeader {
   std::vector<FieldDef> fields;
 };
 
+// A column of a statement's row set, as the engine describes it before it runs.
+struct ColumnDescription {
+  FieldDef field;
+  // The table column it reads, as keys the engine gives (PostgreSQL: the table's oid and
+  // the column's number; MySQL: database.table and the column's own name; Firebird:
+  // relation and field). Both empty for a computed column. Two columns described on one
+  // connection read the same table column exactly when both keys are equal.
+  std::string origin_table, origin_column;
+};
+
 // The engine side of one open connection. Used from one thread at a time.
 class Session {
  public:
@@ -184,6 +194,12 @@ class Session {
   virtual void copy_in_begin(const std::string &sql);
   virtual void copy_in_data(std::string_view data);
   virtual std::int64_t copy_in_end(const char *failure = nullptr);
+  // Prepares a text as one statement without running it and gives the columns of its
+  // row set (none for a statement without rows), with the table column each one reads.
+  // The engine refuses a text of more than one statement, so nothing in it can run.
+  // Engines without such a way raise.
+  virtual bool can_describe() const { return false; }
+  virtual std::vector<ColumnDescription> describe(const std::string &sql);
   // Runs one text and returns the first column of its first row set as texts.
   std::vector<std::string> first_column(const std::string &sql, const std::vector<const Param *> &params = {});
 };
@@ -370,6 +386,9 @@ class Query {
   void open();
   // Runs the text to its end, reading and dropping every row set.
   void execute();
+  // The columns the text's row set would have, without running it (Session::describe):
+  // the text must be one statement.
+  std::vector<ColumnDescription> describe();
   // Runs the text; true with the first row set open, false when it had none.
   bool open_or_execute();
   // Moves to the next row set, skipping command results; false (and inactive) at the

@@ -287,16 +287,7 @@ class FbSession final : public Session {
   }
 
   void execute(const std::string &sql, const std::vector<const Param *> &params) override {
-    discard();
-    try {
-      run(sql, params);
-    } catch (const FbException &e) {
-      discard_after_error();
-      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
-    } catch (...) {
-      discard_after_error();
-      throw;
-    }
+    on_new_statement([&] { run(sql, params); });
   }
 
   bool next_result(ResultHeader &header) override {
@@ -358,6 +349,29 @@ class FbSession final : public Session {
   }
 
   bool alive() const override { return attachment_ != nullptr && !gone_; }
+
+  bool can_describe() const override { return true; }
+
+  // A prepared statement is one statement; it is freed unrun.
+  std::vector<ColumnDescription> describe(const std::string &sql) override {
+    return on_new_statement([&] {
+      Status st;
+      stmt_ = attachment_->prepare(&st, transaction(), static_cast<unsigned>(sql.size()), sql.c_str(), kDialect,
+                                   IStatement::PREPARE_PREFETCH_METADATA);
+      out_meta_ = stmt_->getOutputMetadata(&st);
+      std::vector<ColumnDescription> columns(out_meta_->getCount(&st));
+      if (!columns.empty()) describe_output();
+      for (unsigned i = 0; i < columns.size(); ++i) {
+        ColumnDescription &c = columns[i];
+        c.field = fields_[i];
+        // A computed column belongs to no relation.
+        c.origin_table = rtrim_blanks(out_meta_->getRelation(&st, i));
+        if (!c.origin_table.empty()) c.origin_column = rtrim_blanks(out_meta_->getField(&st, i));
+      }
+      finish_statement(true);
+      return columns;
+    });
+  }
 
   // Firebird has neither catalogs nor schemas: one database, objects unqualified.
   std::vector<std::string> catalog_names() override { return {}; }
@@ -435,7 +449,23 @@ class FbSession final : public Session {
     return false;
   }
 
-  void note_error(FirebirdError error) {
+  // Runs the work of a new statement once the last one is dropped; a failure drops what
+  // the work left behind and raises the engine's error.
+  template <typename Work>
+  auto on_new_statement(Work work) -> decltype(work()) {
+    discard();
+    try {
+      return work();
+    } catch (const FbException &e) {
+      discard_after_error();
+      note_error(firebird_error_from_status(e.getStatus()->getErrors()));
+    } catch (...) {
+      discard_after_error();
+      throw;
+    }
+  }
+
+  [[noreturn]] void note_error(FirebirdError error) {
     if (is_server_gone(error)) gone_ = true;
     throw error;
   }
@@ -465,7 +495,7 @@ class FbSession final : public Session {
     const unsigned type = stmt_->getType(&st);
 
     std::vector<unsigned char> in_buffer;
-    IMessageMetadata *in_meta = bind_params(params, in_buffer);
+    IMessageMetadata *in_meta = bind_params(params, in_buffer, tra);
     struct MetaRelease {
       IMessageMetadata *m;
       ~MetaRelease() {
@@ -547,8 +577,12 @@ class FbSession final : public Session {
   }
 
   // Every parameter goes as UTF-8 text (OCTETS for binary values) and the server
-  // converts it to the column's type, so values never become part of the SQL text.
-  IMessageMetadata *bind_params(const std::vector<const Param *> &params, std::vector<unsigned char> &buffer) {
+  // converts it to the column's type, so values never become part of the SQL text. A
+  // text parameter holds at most 32,765 bytes: a longer value for a BLOB parameter goes
+  // as a BLOB of its own, written in the statement's transaction (a shorter one goes as
+  // text, which the engine turns into a BLOB at less cost).
+  IMessageMetadata *bind_params(const std::vector<const Param *> &params, std::vector<unsigned char> &buffer,
+                                ITransaction *tra) {
     Status st;
     IMessageMetadata *declared = stmt_->getInputMetadata(&st);
     const unsigned count = declared->getCount(&st);
@@ -560,6 +594,14 @@ class FbSession final : public Session {
       declared->release();
       raise_usage("The statement has " + std::to_string(count) + " parameter(s), " +
                   std::to_string(params.size()) + " given");
+    }
+    constexpr std::size_t kLongestText = 32765;
+    std::vector<bool> blob(count);
+    std::vector<int> blob_sub_type(count);
+    for (unsigned i = 0; i < count; ++i) {
+      const std::optional<std::string> &v = params[i]->value;
+      blob[i] = v && v->size() > kLongestText && (declared->getType(&st, i) & ~1u) == SQL_BLOB;
+      if (blob[i]) blob_sub_type[i] = declared->getSubType(&st, i);
     }
     IMetadataBuilder *builder = declared->getBuilder(&st);
     declared->release();
@@ -575,8 +617,15 @@ class FbSession final : public Session {
       const Param *p = params[i];
       const bool binary = p->data_type == FieldType::ftBlob || p->data_type == FieldType::ftBytes ||
                           p->data_type == FieldType::ftVarBytes || p->data_type == FieldType::ftGuid;
+      if (blob[i]) {
+        builder->setType(&st, i, SQL_BLOB + 1);
+        builder->setSubType(&st, i, blob_sub_type[i]);
+        builder->setScale(&st, i, 0);
+        builder->setCharSet(&st, i, binary ? kCharsetOctets : kCharsetUtf8);
+        continue;
+      }
       const size_t len = values[i] ? values[i]->size() : 0;
-      if (len > 32765) {
+      if (len > kLongestText) {
         builder->release();
         raise_usage("Parameter value too long for Firebird (more than 32765 bytes)");
       }
@@ -588,6 +637,7 @@ class FbSession final : public Session {
     }
     IMessageMetadata *meta = builder->getMetadata(&st);
     builder->release();
+    ScopeGuard release([meta] { meta->release(); });
     buffer.assign(meta->getMessageLength(&st), 0);
     for (unsigned i = 0; i < count; ++i) {
       unsigned char *field = buffer.data() + meta->getOffset(&st, i);
@@ -597,10 +647,16 @@ class FbSession final : public Session {
         continue;
       }
       *null_flag = 0;
+      if (blob[i]) {
+        const ISC_QUAD id = write_blob(st, tra, *values[i]);
+        std::memcpy(field, &id, sizeof id);
+        continue;
+      }
       const auto n = static_cast<unsigned short>(values[i]->size());
       std::memcpy(field, &n, sizeof n);
       std::memcpy(field + sizeof n, values[i]->data(), n);
     }
+    release.dismiss();
     return meta;
   }
 
@@ -812,6 +868,22 @@ class FbSession final : public Session {
       out += hex[p[i] & 0x0F];
     }
     return out;
+  }
+
+  // A new blob holding the bytes, in the transaction; its id.
+  ISC_QUAD write_blob(Status &st, ITransaction *tra, std::string_view bytes) {
+    ISC_QUAD id{};
+    IBlob *blob = attachment_->createBlob(&st, tra, &id, 0, nullptr);
+    ScopeGuard release([blob] { blob->release(); });
+    for (std::size_t at = 0; at < bytes.size();) {
+      // A segment is at most 65,535 bytes long.
+      const auto n = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, 65535));
+      blob->putSegment(&st, n, bytes.data() + at);
+      at += n;
+    }
+    blob->close(&st);
+    release.dismiss();
+    return id;
   }
 
   // Reads an open blob to its end and closes it (released on failure).

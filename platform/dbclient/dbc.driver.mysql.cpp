@@ -307,6 +307,39 @@ class MySession final : public Session {
     first_ = false;
   }
 
+  bool can_describe() const override { return true; }
+
+  // A prepared statement is one statement: a text of more is refused as it is prepared.
+  std::vector<ColumnDescription> describe(const std::string &sql) override {
+    cancels_.settle(CancelToken::kClientCloseAfter);
+    discard();
+    MYSQL_STMT *stmt = mysql_stmt_init(conn_);
+    if (!stmt) throw conn_error(conn_);
+    ScopeGuard close([stmt] { mysql_stmt_close(stmt); });
+    if (mysql_stmt_prepare(stmt, sql.data(), sql.size())) {
+      Error e = stmt_error(stmt);
+      note_dead(e);
+      throw e;
+    }
+    std::vector<ColumnDescription> columns;
+    MYSQL_RES *meta = mysql_stmt_result_metadata(stmt);
+    if (!meta) return columns;
+    const unsigned int n = mysql_num_fields(meta);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+    for (unsigned int i = 0; i < n; ++i) {
+      const MYSQL_FIELD &f = fields[i];
+      ColumnDescription &c = columns.emplace_back();
+      c.field = field_def_of(f);
+      // A computed column has no original table or name.
+      if (f.org_table_length > 0 && f.org_name_length > 0) {
+        c.origin_table.assign(f.db, f.db_length).append(1, '.').append(f.org_table, f.org_table_length);
+        c.origin_column.assign(f.org_name, f.org_name_length);
+      }
+    }
+    mysql_free_result(meta);
+    return columns;
+  }
+
   bool alive() const override {
     const unsigned int e = mysql_errno(conn_);
     return !dead_ && e != CR_SERVER_GONE_ERROR && e != CR_SERVER_LOST;
@@ -350,7 +383,7 @@ class MySession final : public Session {
       warnings_ = mysql_warning_count(conn_);
       return true;
     }
-    describe(result_, header);
+    header_of(result_, header);
     return true;
   }
 
@@ -381,7 +414,7 @@ class MySession final : public Session {
       header.rows_affected = n == static_cast<my_ulonglong>(-1) ? -1 : static_cast<std::int64_t>(n);
       return true;
     }
-    describe(meta, header);
+    header_of(meta, header);
     wire_columns(meta);
     mysql_free_result(meta);
     stmt_rows_ = true;
@@ -562,17 +595,17 @@ class MySession final : public Session {
     into.append_from_text(c, std::string_view(v, len));
   }
 
-  static void describe(MYSQL_RES *res, ResultHeader &header) {
+  static void header_of(MYSQL_RES *res, ResultHeader &header) {
     header.has_rows = true;
     header.rows_affected = -1;
     const unsigned int n = mysql_num_fields(res);
     MYSQL_FIELD *fields = mysql_fetch_fields(res);
     header.fields.reserve(n);
-    for (unsigned int i = 0; i < n; ++i) {
-      const MYSQL_FIELD &f = fields[i];
-      header.fields.push_back(mysql_field_def(std::string(f.name, f.name_length), f.type, f.flags, f.length,
-                                              f.decimals, f.charsetnr));
-    }
+    for (unsigned int i = 0; i < n; ++i) header.fields.push_back(field_def_of(fields[i]));
+  }
+
+  static FieldDef field_def_of(const MYSQL_FIELD &f) {
+    return mysql_field_def(std::string(f.name, f.name_length), f.type, f.flags, f.length, f.decimals, f.charsetnr);
   }
 
   // The session opens with multi-statements on; the option is sent only when it changes.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -246,7 +247,7 @@ class PgSession final : public Session {
       switch (PQresultStatus(res)) {
         case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
-          describe(res, header);
+          header_of(res, header);
           pending_ = res;  // the first row (or the end of an empty row set) is read by fetch_all
           in_rows_ = true;
           return true;
@@ -353,6 +354,33 @@ class PgSession final : public Session {
     in_rows_ = false;
     clear_pending();
     drain();
+  }
+
+  bool can_describe() const override { return true; }
+
+  // The text becomes the unnamed prepared statement, which the server keeps only until
+  // the next statement with parameters replaces it; a text of two statements cannot be
+  // prepared.
+  std::vector<ColumnDescription> describe(const std::string &sql) override {
+    cancels_.settle(CancelToken::kClientCloseAfter);
+    discard();
+    if (!PQsendPrepare(conn_, "", sql.c_str(), 0, nullptr)) throw error_from_result(nullptr, conn_);
+    busy_ = true;
+    only_result();
+    if (!PQsendDescribePrepared(conn_, "")) throw error_from_result(nullptr, conn_);
+    busy_ = true;
+    const auto res = only_result();
+    std::vector<ColumnDescription> columns(static_cast<std::size_t>(PQnfields(res.get())));
+    for (int i = 0; i < PQnfields(res.get()); ++i) {
+      ColumnDescription &c = columns[static_cast<std::size_t>(i)];
+      c.field = pg_field_def(PQfname(res.get(), i), PQftype(res.get(), i), PQfmod(res.get(), i));
+      // A computed column comes from no table.
+      if (const Oid table = PQftable(res.get(), i); table != InvalidOid) {
+        c.origin_table = std::to_string(table);
+        c.origin_column = std::to_string(PQftablecol(res.get(), i));
+      }
+    }
+    return columns;
   }
 
   bool can_copy_in() const override { return true; }
@@ -487,12 +515,35 @@ class PgSession final : public Session {
     self->context_.notices(severity.empty() ? primary : severity + ": " + primary);
   }
 
-  static void describe(const PGresult *res, ResultHeader &header) {
+  static void header_of(const PGresult *res, ResultHeader &header) {
     header.has_rows = true;
     header.rows_affected = -1;
     const int n = PQnfields(res);
     header.fields.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) header.fields.push_back(pg_field_def(PQfname(res, i), PQftype(res, i), PQfmod(res, i)));
+  }
+
+  // The result of a command that gives one (a prepare, a describe), read to its end;
+  // raises the server's error.
+  std::unique_ptr<PGresult, void (*)(PGresult *)> only_result() {
+    std::unique_ptr<PGresult, void (*)(PGresult *)> kept(nullptr, &PQclear);
+    std::optional<Error> error;
+    while (PGresult *res = get_result()) {
+      const ExecStatusType st = PQresultStatus(res);
+      if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE) {
+        if (!error) error = error_from_result(res, conn_);
+        PQclear(res);
+      } else if (!kept && st != PGRES_NONFATAL_ERROR) {
+        kept.reset(res);
+      } else {
+        PQclear(res);
+      }
+      if (PQstatus(conn_) != CONNECTION_OK) break;
+    }
+    busy_ = false;
+    if (!error && !kept) error = error_from_result(nullptr, conn_);
+    if (error) throw *error;
+    return kept;
   }
 
   // A row without bytea values goes to the dataset whole, read as the server's texts.

@@ -507,18 +507,34 @@ ScriptDialect script_dialect_for_driver(std::string_view driver_id) {
   return ScriptDialect::Generic;
 }
 
+ScriptDialect script_dialect_for_kind(int rdbms_kind) {
+  switch (rdbms_kind) {
+    case 11: return ScriptDialect::PG;
+    case 4: return ScriptDialect::MySQL;
+    case 8:
+    case 9: return ScriptDialect::FB;
+    case 2: return ScriptDialect::MSSQL;
+    case 1: return ScriptDialect::Ora;
+    default: return ScriptDialect::Generic;
+  }
+}
+
 std::vector<std::string> split_statements(std::string_view text, ScriptDialect dialect) {
   return Splitter(text, dialect).pieces();
+}
+
+std::vector<std::string> significant_statements(std::string_view text, ScriptDialect dialect) {
+  std::vector<std::string> pieces = split_statements(text, dialect);
+  std::erase_if(pieces, [dialect](const std::string &piece) { return is_blank_or_comment(piece, dialect); });
+  return pieces;
 }
 
 bool is_blank_or_comment(std::string_view text, ScriptDialect dialect) { return !Splitter(text, dialect).significant(); }
 
 std::optional<std::string> single_statement(std::string_view text, ScriptDialect dialect) {
-  std::vector<std::string> pieces = split_statements(text, dialect);
-  if (pieces.empty()) return std::string();
-  for (std::size_t i = 1; i < pieces.size(); ++i)
-    if (!is_blank_or_comment(pieces[i], dialect)) return std::nullopt;
-  return std::move(pieces.front());
+  std::vector<std::string> pieces = significant_statements(text, dialect);
+  if (pieces.size() > 1) return std::nullopt;
+  return pieces.empty() ? std::string() : std::move(pieces.front());
 }
 
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect) {

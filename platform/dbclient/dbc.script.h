@@ -44,6 +44,8 @@ enum class ScriptDialect { Generic, PG, MySQL, FB, MSSQL, Ora };
 
 // The script dialect of a driver id ("PG", "MySQL", "FB", "MSSQL", "Ora"; case ignored).
 ScriptDialect script_dialect_for_driver(std::string_view driver_id);
+// The script dialect of an RDBMS kind (1 Ora, 2 MSSQL, 4 MySQL, 8 IB, 9 FB, 11 PG).
+ScriptDialect script_dialect_for_kind(int rdbms_kind);
 
 struct ScriptCommand {
   std::string text;  // trimmed, without its terminator; comments inside are kept
@@ -78,6 +80,10 @@ bool is_blank_or_comment(std::string_view text, ScriptDialect dialect);
 // follows the first. For text that must run as one statement, refused before any of it
 // is sent.
 std::optional<std::string> single_statement(std::string_view text, ScriptDialect dialect);
+
+// The pieces of split_statements that are more than blanks and comments: a text meant
+// as one statement is one exactly when this gives one piece.
+std::vector<std::string> significant_statements(std::string_view text, ScriptDialect dialect);
 
 // True for a command that only Firebird's interactive tool understands and that this
 // runner's connection already behaves as (SET SQL DIALECT, SET NAMES, SET AUTODDL and

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "dbclient/contract_engines.h"
+#include "dbclient/dbc.ascii.h"
 #include "support/test_names.h"
 #include "support/test_servers.h"
 
@@ -138,6 +139,48 @@ TEST_P(Contract, OpenExecuteAndRowsAffected) {
   EXPECT_EQ(q.dataset().as_string(1, 1), "x");
   EXPECT_FALSE(q.next_result_set());
   EXPECT_FALSE(q.active());
+}
+
+// A statement described without running it gives its columns and the table columns they
+// read; a text of two statements is refused whole, so neither of them runs.
+TEST_P(Contract, DescribeNamesTheColumnsAQueryReadsAndRunsNothing) {
+  CreateTable();
+  created_ = true;
+  Run("insert into zq_contract(id, name) values (1, 'a')");
+  dbc::Query q(*conn_);
+  ASSERT_TRUE(conn_->session().can_describe());
+  q.set_sql("select * from zq_contract");
+  const std::vector<dbc::ColumnDescription> table = q.describe();
+  ASSERT_EQ(table.size(), 2u);
+  q.set_sql("select name as id, id as name, id + 1 as next_id from zq_contract -- closing words");
+  const std::vector<dbc::ColumnDescription> shape = q.describe();
+  ASSERT_EQ(shape.size(), 3u);
+  EXPECT_EQ(shape[0].field.data_type, table[1].field.data_type);
+  EXPECT_TRUE(dbc::ascii_iequals(shape[0].field.name, "id")) << shape[0].field.name;
+  for (const auto &[r, t] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    EXPECT_FALSE(shape[r].origin_table.empty());
+    EXPECT_EQ(shape[r].origin_table, table[t].origin_table);
+    EXPECT_EQ(shape[r].origin_column, table[t].origin_column);
+  }
+  EXPECT_NE(table[0].origin_column, table[1].origin_column);
+  EXPECT_TRUE(shape[2].origin_table.empty() && shape[2].origin_column.empty());
+
+  for (const char *text : {"delete from zq_contract", "select id from zq_contract; delete from zq_contract",
+                           "select id from zq_contract where name = 'a;'; delete from zq_contract"}) {
+    SCOPED_TRACE(text);
+    q.set_sql(text);
+    try {
+      EXPECT_TRUE(q.describe().empty()) << "a statement without rows has no columns";
+    } catch (const dbc::Error &) {
+      // Two statements cannot be prepared as one.
+    }
+    dbc::Query count(*conn_);
+    count.set_sql("select count(*) from zq_contract");
+    count.open();
+    EXPECT_EQ(count.dataset().as_string(0, 0), "1");
+  }
+  q.set_sql("select id from zq_contract; delete from zq_contract");
+  EXPECT_THROW(q.describe(), dbc::Error);
 }
 
 TEST_P(Contract, NullIsNotEmptyAndParametersAreNeverSpliced) {

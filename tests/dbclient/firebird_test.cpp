@@ -164,6 +164,51 @@ TEST_F(Firebird, BlobsOfManySegmentsArriveWhole) {
   EXPECT_TRUE(ds.as_text(0, 0) == want);
 }
 
+// A BLOB parameter goes as a BLOB of its own: longer than any text parameter can be,
+// converted to the column's character set like text, and bytes as they are.
+TEST_F(Firebird, BlobParametersOfAnyLengthGoInWhole) {
+  Exec("create table b (id integer, memo blob sub_type text character set utf8,"
+       " latin blob sub_type text character set win1252, bin blob sub_type binary, vc varchar(10))");
+  std::string memo, latin, bin;
+  for (int i = 0; memo.size() < 100000; ++i) memo += "Grüße ☃ " + std::to_string(i) + "\n";
+  while (latin.size() < 40000) latin += "Grüße ";
+  for (int i = 0; i < 70000; ++i) bin += static_cast<char>(i * 7 % 256);
+  Query q(*conn_);
+  q.set_sql("insert into b (id, memo, latin, bin) values (:id, :memo, :latin, :bin)");
+  const auto insert = [&q](int id, const std::string *memo, const std::string *latin, const std::string *bin) {
+    q.param_by_name("id").set_int(id);
+    const std::pair<const char *, const std::string *> values[] = {{"memo", memo}, {"latin", latin}, {"bin", bin}};
+    for (const auto &[name, value] : values) {
+      dbc::Param &p = q.param_by_name(name);
+      p.data_type = std::string_view(name) == "bin" ? FieldType::ftBlob : FieldType::ftWideMemo;
+      if (value) p.set(*value);
+      else p.clear();
+    }
+    q.execute();
+  };
+  const std::string empty;
+  insert(1, &memo, &latin, &bin);
+  insert(2, &empty, nullptr, &empty);
+  const dbc::Dataset ds = Open("select memo, latin, bin from b order by id");
+  ASSERT_EQ(ds.row_count(), 2);
+  EXPECT_TRUE(ds.as_text(0, 0) == memo);
+  EXPECT_TRUE(ds.as_text(0, 1) == latin);
+  EXPECT_TRUE(ds.as_text(0, 2) == bin);
+  EXPECT_EQ(ds.as_text(1, 0), "");
+  EXPECT_FALSE(ds.is_null(1, 0));
+  EXPECT_TRUE(ds.is_null(1, 1));
+  EXPECT_EQ(ds.as_text(1, 2), "");
+  // A text column still takes no more than a text parameter holds, and says so.
+  q.set_sql("insert into b (vc) values (:vc)");
+  q.param_by_name("vc").set(std::string(40000, 'x'));
+  try {
+    q.execute();
+    ADD_FAILURE() << "a 40,000-byte text went into a VARCHAR parameter";
+  } catch (const dbc::Error &e) {
+    EXPECT_NE(e.message().find("too long"), std::string::npos) << e.message();
+  }
+}
+
 TEST_F(Firebird, PaddedNamesAreTrimmed) {
   Exec("create table \"Mixed Name\" (\"a b\" integer)");
   dbc::Dataset ds = Open("select rdb$relation_name as \"Rel Name\" from rdb$relations "

@@ -250,6 +250,10 @@ TEST(SQLGeneratorCore, TheTableOfAQueryIsItsOneTableAfterFrom) {
       {kMy, "select v from `my table`", "`my table`"},
       {kMy, "select v from db.`order` limit 3", "db.`order`"},
       {kMy, "select \"from x\", 'it''s \\' from y' from t # from u", "t"},
+      {kMy, "select 'a\\'; drop table s; -- ' from t", "t"},
+      {kPG, "select E'\\' from x' as v from t", "t"},
+      {kPG, "select $q$ from x; $q$ as v, $1 from t", "t"},
+      {kPG, "select v from t -- ends in a comment", "t"},
       // refused
       {kPG, "select 1", "", "names no table"},
       {kPG, "select * from a, b", "", "more than one table"},
@@ -259,6 +263,9 @@ TEST(SQLGeneratorCore, TheTableOfAQueryIsItsOneTableAfterFrom) {
       {kPG, "select * from a union select * from b", "", "more than one query"},
       {kPG, "select 1 union select v from b", "", "more than one query"},
       {kPG, "select * from a; delete from a", "", "more than one statement"},
+      {kPG, "select id, v from t where v = $$'$$) x; drop table s; --'", "", "more than one statement"},
+      {kPG, "select v from t where v = E'\\''; drop table s; --'", "", "more than one statement"},
+      {kPG, "-- nothing but a comment\n;", "", "no statement"},
       {kPG, "select * from 'a'", "", "no table name"},
       {kMy, "select * from \"t\"", "", "no table name"},
   };
