@@ -193,12 +193,14 @@ int main(int argc, char **argv) {
     window->SetOnEndKept([] { gEndRequested = 0; });
     // The program ends with its main window, whatever other windows are open or
     // minimised (the transfer monitor, a BLOB viewer, the script generator): none of
-    // them can do anything without it.
+    // them can do anything without it. The loop is left outright: a quit would first
+    // ask every window to close, and one that only hides on close (the monitor) would
+    // keep the program running.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(window.get(), &TfrmMain::WindowClosed, &app, &QCoreApplication::quit);
+    QObject::connect(window.get(), &TfrmMain::WindowClosed, &app, [] { QCoreApplication::exit(0); });
     if (!gEndRequested) {
       window->show();
-      // A quit asked for before the loop runs would be lost.
+      // An end asked for before the loop runs would be lost on the loop.
       if (!window->IsClosed()) result = app.exec();
     }
     // The window is gone: a start from now on is a new program, not a wake-up.

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -225,9 +226,14 @@ TfrmMain::~TfrmMain() {
   // The tabs, frames and floating windows go before the desktop and the factory they
   // refer to; the object browser closes its connections as its tree goes.
   disconnect(pcSQLExplorer, nullptr, this, nullptr);
+  // From the last tab, with the first one current: the tab bar then lays out none of
+  // the others again for each tab that goes. Nobody hears of the changes.
+  const QSignalBlocker quiet(pcSQLExplorer);
+  pcSQLExplorer->setCurrentIndex(0);
   while (pcSQLExplorer->count() > 0) {
-    QWidget *page = pcSQLExplorer->widget(0);
-    pcSQLExplorer->removeTab(0);
+    const int last = pcSQLExplorer->count() - 1;
+    QWidget *page = pcSQLExplorer->widget(last);
+    pcSQLExplorer->removeTab(last);
     delete page;
   }
   for (TfrmFloating *form : fFrameFactory->FloatingForms()) delete form;
