@@ -200,7 +200,7 @@ int main(int argc, char **argv) {
     QObject::connect(window.get(), &TfrmMain::WindowClosed, &app, [] { QCoreApplication::exit(0); });
     if (!gEndRequested) {
       window->show();
-      // An end asked for before the loop runs would be lost on the loop.
+      // A window that closed while it was being shown has nothing left for a loop to do.
       if (!window->IsClosed()) result = app.exec();
     }
     // The window is gone: a start from now on is a new program, not a wake-up.

@@ -36,7 +36,7 @@ run() {
   grep -q "runs without its check for a second start" "$d/errors" || fail "$1: the user was not told"
   # The warning waits for an answer; an end request answers it.
   kill -TERM "$pid"
-  ( sleep 60; kill -KILL "$pid" ) 2>/dev/null &
+  ( sleep 60; kill -KILL "$pid" ) >/dev/null 2>&1 &
   watcher=$!
   wait "$pid"
   status=$?

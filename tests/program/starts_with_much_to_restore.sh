@@ -49,7 +49,7 @@ published() {
 # killed (status 137).
 end() {
   kill -TERM "$pid"
-  ( sleep "$1"; kill -KILL "$pid" ) 2>/dev/null &
+  ( sleep "$1"; kill -KILL "$pid" ) >/dev/null 2>&1 &
   watcher=$!
   wait "$pid"
   status=$?
