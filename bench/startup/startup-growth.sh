@@ -6,11 +6,13 @@
 # process's peak memory; then it ends the program
 # with SIGTERM and prints how long the end took. A second start of the largest desktop
 # is ended by SIGTERM one second into its restore.
-#   startup-growth.sh <program> [database counts] [tab counts]
-# e.g. startup-growth.sh build-release/zelqo-explorer "1000 10000 20000" "100 500 1000"
+#   startup-growth.sh <program> [database counts] [tab counts] [server counts]
+# e.g. startup-growth.sh build-release/zelqo-explorer "1000 10000 20000" "100 500 1000" "10000"
+# (server counts: lists of that many servers with 15 databases each).
 program=$(readlink -f "$1")
 databases=${2-1000 10000 20000}
 tabs=${3-100 500 1000}
+servers=${4-1000 10000}
 here=$(cd "$(dirname "$0")" && pwd)
 files="$here/../../tests/program/startup_files.py"
 work=$(mktemp -d) || exit 1
@@ -75,6 +77,15 @@ for n in $databases; do
   t=$(now)
   start "$d"
   printf "%6d databases: started in %s s, peak %s; " "$n" "$(settle "$pid" "$t")" "$(peak "$pid")"
+  finish
+done
+
+for n in $servers; do
+  d=$(home "servers$n")
+  python3 "$files" servers "$d" "$n"
+  t=$(now)
+  start "$d"
+  printf "%6d servers of 15 databases: started in %s s, peak %s; " "$n" "$(settle "$pid" "$t")" "$(peak "$pid")"
   finish
 done
 

@@ -3,6 +3,8 @@
 
     startup_files.py databases <program folder> <count>
         a connection list beside the program: one server with <count> databases
+    startup_files.py servers <program folder> <count>
+        a connection list beside the program: <count> servers with 15 databases each
     startup_files.py tabs <desktop folder> <count>
         a saved desktop of <count> query-editor tabs, each with its own text
 
@@ -35,10 +37,18 @@ def database(name, driver):
             "metaschemalist": [], "protocol": 0}
 
 
-def write_connection_list(folder, count):
-    databases = [database("customer_%06d" % i, "PG") for i in range(count)]
+def write_connection_list(folder, servers):
     with open(os.path.join(folder, "zelqo-explorer.cnn.cfg"), "w") as out:
-        json.dump({"servers": [server(databases)]}, out)
+        json.dump({"servers": servers}, out)
+
+
+def one_server(count):
+    return [server([database("customer_%06d" % i, "PG") for i in range(count)])]
+
+
+def many_servers(count):
+    return [server([database("customer_%02d" % i, "PG") for i in range(15)],
+                   name="Host %05d" % s, address="db%05d.example.invalid" % s) for s in range(count)]
 
 
 def write_desktop(folder, count):
@@ -65,11 +75,13 @@ def write_desktop(folder, count):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("databases", "tabs"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("databases", "servers", "tabs"):
         sys.exit(__doc__)
     kind, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
     if kind == "databases":
-        write_connection_list(folder, count)
+        write_connection_list(folder, one_server(count))
+    elif kind == "servers":
+        write_connection_list(folder, many_servers(count))
     else:
         write_desktop(folder, count)
 
