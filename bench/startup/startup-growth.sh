@@ -71,22 +71,25 @@ finish() {
   printf "ended %s s after SIGTERM (status %s)\n" "$(since "$t")" "$?"
 }
 
+# Starts the program of the home made ready for $1 (a name) and prints, after $2 (what
+# it restores), how the start went and how the end did.
+measure() {
+  t=$(now)
+  start "$d"
+  printf "%6d %s: started in %s s, peak %s; " "$1" "$2" "$(settle "$pid" "$t")" "$(peak "$pid")"
+  finish
+}
+
 for n in $databases; do
   d=$(home "db$n")
   python3 "$files" databases "$d" "$n"
-  t=$(now)
-  start "$d"
-  printf "%6d databases: started in %s s, peak %s; " "$n" "$(settle "$pid" "$t")" "$(peak "$pid")"
-  finish
+  measure "$n" databases
 done
 
 for n in $servers; do
   d=$(home "servers$n")
   python3 "$files" servers "$d" "$n"
-  t=$(now)
-  start "$d"
-  printf "%6d servers of 15 databases: started in %s s, peak %s; " "$n" "$(settle "$pid" "$t")" "$(peak "$pid")"
-  finish
+  measure "$n" "servers of 15 databases"
 done
 
 for n in $tabs; do
@@ -94,10 +97,7 @@ for n in $tabs; do
   python3 "$files" tabs "$d/data/zyq/Zelqo" "$n"
   # A connection list of its own: no sample database is made.
   python3 "$files" databases "$d" 1
-  t=$(now)
-  start "$d"
-  printf "%6d tabs: started in %s s, peak %s; " "$n" "$(settle "$pid" "$t")" "$(peak "$pid")"
-  finish
+  measure "$n" tabs
   last=$n
 done
 

@@ -26,22 +26,14 @@
 #ifdef ZELQO_EXPLORER_PROGRAM
 namespace {
 
+using workspace_test::FolderFiles;
+
 using namespace display_test;
 using workspace_test::PumpUntil;
 
 // Lets the program work a while: nothing here is waited for but time.
 void Wait(int aMs) {
   PumpUntil([] { return false; }, aMs);
-}
-
-// The files of the desktop folder, with their content.
-QMap<QString, QByteArray> DesktopFiles(const QString &aFolder) {
-  QMap<QString, QByteArray> files;
-  for (const QString &name : QDir(aFolder).entryList(QDir::Files)) {
-    QFile file(QDir(aFolder).filePath(name));
-    if (file.open(QIODevice::ReadOnly)) files.insert(name, file.readAll());
-  }
-  return files;
 }
 
 // The texts of the saved windows, in their order.
@@ -108,7 +100,7 @@ TEST_F(StartEndOnDisplay, AnEndRequestDuringAStartUpQuestionEndsOnceItIsAnswered
   }
   const QStringList texts{QStringLiteral("select 1 from orders"), QStringLiteral("select 2 from stock")};
   SaveDesktop(home.DesktopFolder(), {{texts[0], false}, {texts[1], false}});
-  const QMap<QString, QByteArray> saved = DesktopFiles(home.DesktopFolder());
+  const QMap<QString, QByteArray> saved = FolderFiles(home.DesktopFolder());
 
   std::unique_ptr<QProcess> program = home.Start();
   xwin::TopLevel box = WaitForWindow(*program, QStringLiteral("Error"));
@@ -119,7 +111,7 @@ TEST_F(StartEndOnDisplay, AnEndRequestDuringAStartUpQuestionEndsOnceItIsAnswered
   EXPECT_NE(xwin::WindowOf(program->processId(), QStringLiteral("Error")).id, 0u) << "the question went unanswered";
   ASSERT_TRUE(xwin::TypeInto(box.id, {QStringLiteral("Return")}));
   ExpectCleanEnd(*program, "the end after the answer");
-  EXPECT_EQ(DesktopFiles(home.DesktopFolder()), saved) << "the saved desktop was touched";
+  EXPECT_EQ(FolderFiles(home.DesktopFolder()), saved) << "the saved desktop was touched";
 
   // The next start asks again, then shows the tabs; its close saves them anew.
   program = home.Start();
@@ -132,7 +124,7 @@ TEST_F(StartEndOnDisplay, AnEndRequestDuringAStartUpQuestionEndsOnceItIsAnswered
   ASSERT_TRUE(xwin::AskToClose(main.id));
   ExpectCleanEnd(*program, "the second start's close");
   EXPECT_EQ(SavedTexts(home.DesktopFolder()), texts);
-  EXPECT_NE(DesktopFiles(home.DesktopFolder()), saved) << "the restored tabs were not saved again";
+  EXPECT_NE(FolderFiles(home.DesktopFolder()), saved) << "the restored tabs were not saved again";
 }
 
 // The other windows a user may leave open do not keep the program alive: a minimised

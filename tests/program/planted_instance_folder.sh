@@ -6,20 +6,14 @@
 # tell the user it runs without the control; it then starts and ends as usual.
 #   planted_instance_folder.sh <program>
 program=$1
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "$*"
-  failed=1
-}
+here=$(dirname "$0")
+. "$here/program_runs.sh"
 
 # One start with "$work/shared/zyq-instances" planted; $1 names the case.
 run() {
   d="$work/home"
   rm -rf "$d" && mkdir -p "$d" && mkdir -m 700 "$d/fb" && cp "$program" "$d/zelqo-explorer" || exit 1
-  python3 "$(dirname "$0")/startup_files.py" databases "$d" 1 || exit 1
+  python3 "$here/startup_files.py" databases "$d" 1 || exit 1
   before=$(stat -c '%a %u' "$planted/")
   # No runtime folder can be had: both XDG_RUNTIME_DIR and the temporary folder Qt
   # falls back to are a file.
@@ -35,14 +29,7 @@ run() {
   done
   grep -q "runs without its check for a second start" "$d/errors" || fail "$1: the user was not told"
   # The warning waits for an answer; an end request answers it.
-  kill -TERM "$pid"
-  ( sleep 60; kill -KILL "$pid" ) >/dev/null 2>&1 &
-  watcher=$!
-  wait "$pid"
-  status=$?
-  kill "$watcher" 2>/dev/null
-  [ "$status" -eq 0 ] || fail "$1: ended with status $status"
-  grep -qE 'Sanitizer|runtime error' "$d/errors" && fail "$1: a sanitizer report" && cat "$d/errors"
+  end_program 60 "$1"
   [ "$(stat -c '%a %u' "$planted/")" = "$before" ] || fail "$1: the planted folder's owner or mode changed"
   [ -z "$(ls -A "$planted/")" ] || fail "$1: files were made in the planted folder"
 }

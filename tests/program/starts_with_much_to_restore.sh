@@ -9,15 +9,9 @@
 program=$1
 databases=${2:-20000}
 tabs=${3:-1000}
-files="$(dirname "$0")/startup_files.py"
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "$*"
-  failed=1
-}
+here=$(dirname "$0")
+files="$here/startup_files.py"
+. "$here/program_runs.sh"
 
 # A fresh home with a copy of the program; its folder is $d.
 home() {
@@ -45,27 +39,11 @@ published() {
   return 1
 }
 
-# Sends one SIGTERM and waits for the end; a program still there after $1 seconds is
-# killed (status 137).
-end() {
-  kill -TERM "$pid"
-  ( sleep "$1"; kill -KILL "$pid" ) >/dev/null 2>&1 &
-  watcher=$!
-  wait "$pid"
-  status=$?
-  kill "$watcher" 2>/dev/null
-  [ "$status" -eq 0 ] || fail "$2: ended with status $status"
-  if grep -qE 'Sanitizer|runtime error' "$d/errors"; then
-    fail "$2: a sanitizer report"
-    cat "$d/errors"
-  fi
-}
-
 home list
 python3 "$files" databases "$d" "$databases" || exit 1
 start
 published 300 || fail "$databases databases: the window did not come up"
-end 60 "$databases databases"
+end_program 60 "$databases databases"
 
 home desktop
 python3 "$files" tabs "$d/data/zyq/Zelqo" "$tabs" || exit 1
@@ -75,7 +53,7 @@ start
 published 300 || fail "$tabs tabs: the window did not come up"
 # The tabs come back after the window is up, a share at a time.
 sleep 1
-end 60 "$tabs tabs, SIGTERM while they come back"
+end_program 60 "$tabs tabs, SIGTERM while they come back"
 cmp -s "$d/data/zyq/Zelqo/desktop.json" "$work/desktop.json" || fail "$tabs tabs: the saved desktop changed"
 left=$(ls "$d/data/zyq/Zelqo" | grep -c '^dskdata_.*\.tmp$')
 [ "$left" -eq "$tabs" ] || fail "$tabs tabs: $left of the saved windows' files are left"

@@ -27,15 +27,7 @@ using namespace mw_test;
 
 namespace {
 
-// The files of the desktop folder, with their content.
-QMap<QString, QByteArray> DesktopFiles(const QString &aDesktopPath) {
-  QMap<QString, QByteArray> files;
-  for (const QString &name : QDir(aDesktopPath).entryList(QDir::Files)) {
-    QFile file(QDir(aDesktopPath).filePath(name));
-    if (file.open(QIODevice::ReadOnly)) files.insert(name, file.readAll());
-  }
-  return files;
-}
+using workspace_test::FolderFiles;
 
 // Saves a desktop of aTabs docked editors, "select <n>" in each; returns the files
 // the save left.
@@ -49,7 +41,7 @@ QMap<QString, QByteArray> SaveDesktop(const QString &aDesktopPath, int aTabs) {
     desktop.AddDesktopData(std::move(editor));
   }
   desktop.DesktopSave();
-  return DesktopFiles(aDesktopPath);
+  return FolderFiles(aDesktopPath);
 }
 
 // A connection list whose only password cannot be deciphered: reading it asks the
@@ -95,7 +87,7 @@ TEST_F(StartAndEnd, AnEndAskedForDuringAStartUpQuestionWaitsForTheAnswerAndKeeps
   EXPECT_TRUE(window->IsClosed());
   EXPECT_EQ(window->pcSQLExplorer->count(), 0) << "the desktop was restored after the end was asked for";
   EXPECT_EQ(SQLManager, 0u);
-  EXPECT_EQ(DesktopFiles(folders.desktopPath), saved) << "the saved desktop was touched";
+  EXPECT_EQ(FolderFiles(folders.desktopPath), saved) << "the saved desktop was touched";
 }
 
 // The windows come back a share at a time behind a notice, and the tab bar is laid out
@@ -118,7 +110,7 @@ TEST_F(StartAndEnd, ALongDesktopComesBackInSharesAndAnEndMeanwhileKeepsItWhole) 
     EXPECT_LT(window->pcSQLExplorer->count(), Tabs);
     EXPECT_FALSE(window->DesktopRestored());
   }
-  EXPECT_EQ(DesktopFiles(folders.desktopPath), saved) << "the saved desktop was touched";
+  EXPECT_EQ(FolderFiles(folders.desktopPath), saved) << "the saved desktop was touched";
 
   std::unique_ptr<TfrmMain> window = folders.Make();
   window->show();
