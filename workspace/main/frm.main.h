@@ -82,8 +82,8 @@ class TfrmMain : public QMainWindow {
   // Collects the tabs in page order, then the floating windows, and saves them. An
   // error is reported; it never stops the window from closing.
   void SaveUserDesktop();
-  // Brings the saved windows back: the first of them at once, the others a few at a
-  // time from the event loop; the start-up ends once they are all back.
+  // Brings the saved windows back: a first share at once, the others a share at a time
+  // from the event loop; the start-up ends once they are all back.
   void RestoreUserDesktop();
 
   // The closing sequence. Every floating editor whose text is modified is asked about
