@@ -1,11 +1,11 @@
 #!/bin/sh
 # How the program's start-up grows with what it restores: a connection list of one
-# server with many databases, and a desktop of many query-editor tabs. For each size it
-# starts the program offscreen in a fresh home, waits until the start-up is done (the
-# window is up and the process has gone idle), and prints the time that took and the
-# process's peak memory; then it ends the program
-# with SIGTERM and prints how long the end took. A second start of the largest desktop
-# is ended by SIGTERM one second into its restore.
+# server with many databases, a list of many servers, and a desktop of many query-editor
+# tabs. For each size it starts the program offscreen in a fresh home, waits until the
+# start-up is done (the window is up and the process has gone idle), and prints the
+# time that took and the process's peak memory; then it ends the program with SIGTERM
+# and prints how long the end took. A second start of the largest desktop is ended by
+# SIGTERM one second into its restore.
 #   startup-growth.sh <program> [database counts] [tab counts] [server counts]
 # e.g. startup-growth.sh build-release/zelqo-explorer "1000 10000 20000" "100 500 1000" "10000"
 # (server counts: lists of that many servers with 15 databases each).
