@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,9 +80,18 @@ void EndThreads(int aResult) {
   }
 }
 
+// Under an address-space limit every thread's own memory arena (64 MB of address space
+// each, up to eight per processor) would soon leave nothing for the windows: the
+// threads then share a few arenas. Without a limit the C library's choice stands.
+void ShareMemoryArenasUnderALimit() {
+  rlimit space{};
+  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 4);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  ShareMemoryArenasUnderALimit();  // before any thread is made
   // An end request that comes while the application object is made waits in the
   // socket until the application reads it.
   InstallEndRequestHandlers();
@@ -88,7 +99,7 @@ int main(int argc, char **argv) {
   // before everything else of the start-up.
   QApplication app(argc, argv);
   zyqHttpGlobalInit();  // before the update thread can download
-  QPointer<QWidget> mainWindow;
+  QPointer<TfrmMain> mainWindow;
   std::unique_ptr<QSocketNotifier> endRequests;
   if (gSignalSocket[1] >= 0) {
     endRequests = std::make_unique<QSocketNotifier>(gSignalSocket[1], QSocketNotifier::Read);
@@ -97,9 +108,9 @@ int main(int argc, char **argv) {
       while (::read(gSignalSocket[1], &byte, 1) > 0) {
       }
       if (mainWindow) {
-        // The user may keep the program open (a modified floating editor): it is then
-        // as before, and a later request asks again rather than ending at once.
-        if (!mainWindow->close()) gEndRequested = 0;
+        // While the window starts, the end waits for the start-up's question to be
+        // answered (a second request meanwhile ends the process at once).
+        mainWindow->RequestEnd();
       } else {
         // Before the window there may be a message box of the start-up waiting for
         // an answer nobody will give: it is answered as closed.
@@ -113,6 +124,8 @@ int main(int argc, char **argv) {
   // single-instance object is the workspace's own.
   TSingleTrayApplicationInstance instance;
   ApplicationInstance = &instance;
+  // A start that waits for another one still starting ends at once when asked to.
+  instance.SetEndRequested([] { return gEndRequested != 0; });
   if (!instance.CanRun(ApplicationInstanceID, ApplicationWakeUpCommand, 1)) {
     // Another instance runs and has been told to come to the front (or, when it could
     // not be reached, the reason is told here).
@@ -144,6 +157,16 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "%s\n", settingsError.toLocal8Bit().constData());
       ShowError(settingsError);
     }
+    // Running without the single-instance control is allowed, but not unsaid: a second
+    // start would then run beside this one over the same files.
+    if (!instance.LastError().isEmpty() && !gEndRequested) {
+      const QString warning = QStringLiteral("%1.\n\nThis program runs without its check for a second start: a second "
+                                             "start would run beside this one and may overwrite its connection list "
+                                             "and desktop.")
+                                  .arg(instance.LastError());
+      std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
+      ShowWarning(warning);
+    }
 
     // A first start gets a connection list with a sample database on the embedded
     // engine; an existing list is left as it is.
@@ -165,9 +188,20 @@ int main(int argc, char **argv) {
 
     auto window = std::make_unique<TfrmMain>();
     mainWindow = window.get();
+    // The user may keep the program open (a modified floating editor): it is then as
+    // before, and a later request asks again rather than ending at once.
+    window->SetOnEndKept([] { gEndRequested = 0; });
+    // The program ends with its main window, whatever other windows are open or
+    // minimised (the transfer monitor, a BLOB viewer, the script generator): none of
+    // them can do anything without it. The loop is left outright: a quit would first
+    // ask every window to close, and one that only hides on close (the monitor) would
+    // keep the program running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(window.get(), &TfrmMain::WindowClosed, &app, [] { QCoreApplication::exit(0); });
     if (!gEndRequested) {
       window->show();
-      result = app.exec();
+      // A window that closed while it was being shown has nothing left for a loop to do.
+      if (!window->IsClosed()) result = app.exec();
     }
     // The window is gone: a start from now on is a new program, not a wake-up.
     instance.Withdraw();

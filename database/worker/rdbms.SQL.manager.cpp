@@ -6,9 +6,15 @@
 #include <QBuffer>
 #include <QDebug>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "connection/rdbms.connection.h"
 #include "dbclient/dbc.errors.h"
@@ -33,13 +39,48 @@ T &RequestAs(TrdbmsSQLIPCBase &aRequest) {
 
 QString ErrorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// How managers start their workers (see SetSQLWorkerStarter); each takes a copy as it
+// is made.
+std::mutex gWorkerStarterLock;
+TSQLWorkerStarter gWorkerStarter;
+
+// Under an address-space limit every thread takes its stack, and maybe a memory arena
+// of its own, out of what the windows live on; were the threads to take it all, the
+// next window to be made would fail inside the toolkit and end the program. So a
+// worker is started only while enough is left beside it; otherwise the reason.
+QString NoRoomForWorker() {
+  rlimit space{};
+  if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return {};
+  unsigned long long pages = 0;
+  if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+  rlimit stack{};
+  constexpr unsigned long long MiB = 1024 * 1024;
+  const unsigned long long stackSize =
+      ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY ? stack.rlim_cur : 8 * MiB;
+  // A quarter of the space, and never less than half a gigabyte, stays for the windows:
+  // each editor takes about half a megabyte.
+  constexpr unsigned long long ArenaSize = 64 * MiB;
+  const unsigned long long windowsReserve = std::max<unsigned long long>(512 * MiB, space.rlim_cur / 4);
+  if (used + stackSize + ArenaSize + windowsReserve <= space.rlim_cur) return {};
+  return QStringLiteral("too little memory is left for another thread (%1 MB of the process's %2 MB in use)")
+      .arg(used / MiB)
+      .arg(static_cast<unsigned long long>(space.rlim_cur) / MiB);
+}
+
 }  // namespace
 
 // ============================================================ manager
 
 msg::ThreadId SQLManager = 0;
 
-TrdbmsSQLManager::TrdbmsSQLManager(msg::WindowHandle aMainWindowHandle) : fMainWindowHandle(aMainWindowHandle) {}
+TrdbmsSQLManager::TrdbmsSQLManager(msg::WindowHandle aMainWindowHandle) : fMainWindowHandle(aMainWindowHandle) {
+  const std::lock_guard<std::mutex> lock(gWorkerStarterLock);
+  fStartWorker = gWorkerStarter;
+}
 
 TrdbmsSQLManager::~TrdbmsSQLManager() = default;
 
@@ -62,14 +103,36 @@ void TrdbmsSQLManager::DoAfterExecute() {
   TzyqThreadExt::DoAfterExecute();
 }
 
-bool TrdbmsSQLManager::CreateWorker() {
+TSQLWorkerStarter SetSQLWorkerStarter(TSQLWorkerStarter aStarter) {
+  const std::lock_guard<std::mutex> lock(gWorkerStarterLock);
+  return std::exchange(gWorkerStarter, std::move(aStarter));
+}
+
+bool TrdbmsSQLManager::CreateWorker(msg::WindowHandle aWindow) {
+  QString reason;
   try {
-    TzyqThread::Create<TrdbmsSQLWorker>(ThreadID());
-    return true;
+    if (fStartWorker) {
+      fStartWorker(ThreadID());
+      return true;
+    }
+    reason = NoRoomForWorker();
+    if (reason.isEmpty()) {
+      TzyqThread::Create<TrdbmsSQLWorker>(ThreadID());
+      return true;
+    }
   } catch (const std::exception &e) {
-    qWarning("SQL manager: a worker could not be started: %s", e.what());
-    return false;
+    reason = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    reason = QStringLiteral("unknown error");
   }
+  // Out of threads or address space (a desktop of very many editors, say): the window
+  // that asked is told, rather than waiting for a worker that never comes.
+  qWarning("SQL manager: a worker could not be started: %s", qUtf8Printable(reason));
+  if (aWindow != 0)
+    msg::post_window(aWindow, WM_SQLMANAGER_WORKER_FAILED, 0, 0,
+                     std::make_unique<TSQLWorkerStartFailure>(
+                         QStringLiteral("The SQL worker could not be started: %1").arg(reason)));
+  return false;
 }
 
 void TrdbmsSQLManager::DieWhenDone() {
@@ -89,7 +152,8 @@ bool TrdbmsSQLManager::ProcessMessage(msg::Message &m) {
     case WM_SQLMANAGER_NEW_WORKER:
       // No new worker once the manager is ending: it could not be ended.
       if (fEndSQLManager) return true;
-      if (CreateWorker()) fUIHandles.push_back(static_cast<msg::WindowHandle>(m.lParam));
+      if (CreateWorker(static_cast<msg::WindowHandle>(m.lParam)))
+        fUIHandles.push_back(static_cast<msg::WindowHandle>(m.lParam));
       return true;
 
     case WM_SQLMANAGER_WORKER_STARTED: {

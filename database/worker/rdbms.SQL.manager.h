@@ -16,9 +16,12 @@
 //
 // Both are threads of the foundation's thread classes: they free themselves when
 // they end, and others address them by thread id only.
+#include <QString>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +37,16 @@ class TRDBMSSQLParser;
 class TRDBMSSQLGenerator;
 class TRDBMSBinderMetaData;
 
+// Starts a worker thread for the manager aManager and returns its id; raises when
+// no thread can be made. Empty: the real worker.
+using TSQLWorkerStarter = std::function<msg::ThreadId(msg::ThreadId aManager)>;
+
+// Why no worker could be started for a window (WM_SQLMANAGER_WORKER_FAILED).
+struct TSQLWorkerStartFailure : msg::Payload {
+  explicit TSQLWorkerStartFailure(QString aReason) : Reason(std::move(aReason)) {}
+  QString Reason;
+};
+
 class TrdbmsSQLManager : public TzyqThreadExt {
  public:
   explicit TrdbmsSQLManager(msg::WindowHandle aMainWindowHandle);
@@ -47,8 +60,9 @@ class TrdbmsSQLManager : public TzyqThreadExt {
   bool ProcessMessage(msg::Message &m) override;
 
  private:
-  // Starts a worker; false when the thread could not be made.
-  bool CreateWorker();
+  // Starts a worker; false when the thread could not be made, which is told to
+  // aWindow when there is one.
+  bool CreateWorker(msg::WindowHandle aWindow = 0);
   void DieWhenDone();
 
   std::vector<msg::ThreadId> fSQLWorkerList;  // announced and not ended
@@ -59,6 +73,7 @@ class TrdbmsSQLManager : public TzyqThreadExt {
   std::uint32_t fBatchMoveID = 0;
   msg::WindowHandle fMainWindowHandle;
   bool fEndSQLManager = false;
+  TSQLWorkerStarter fStartWorker;  // empty: the real worker
 };
 
 class TrdbmsSQLWorker : public TzyqThreadMessageLoop {
@@ -120,5 +135,10 @@ msg::ThreadId StartSQLManager(msg::WindowHandle aMainWindowHandle);
 // Asks the manager to end its workers and then itself.
 void StopSQLManager();
 // Asks the manager for a worker for aWindowHandle, which will get 1281 with the
-// worker's thread id. False when there is no manager to ask.
+// worker's thread id, or 1284 with the reason when no worker can be started. False
+// when there is no manager to ask.
 bool RequestSQLWorker(msg::WindowHandle aWindowHandle);
+
+// How the manager starts a worker thread, for the managers started from now on (see
+// TSQLWorkerStarter). Tests put a failing one in place. Returns the one it replaces.
+TSQLWorkerStarter SetSQLWorkerStarter(TSQLWorkerStarter aStarter);

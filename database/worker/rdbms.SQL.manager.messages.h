@@ -24,6 +24,9 @@ inline constexpr std::uint32_t WM_SQLMANAGER_WORKER_STARTED = msg::WM_USER + 0x1
 inline constexpr std::uint32_t WM_SQLMANAGER_WORKER_FINISHED = msg::WM_USER + 0x102;  // 1282
 // Thread message -> manager; the payload is a TrdbmsSQLIPCBatchMove.
 inline constexpr std::uint32_t WM_SQLMANAGER_NEW_BATCHMOVE = msg::WM_USER + 0x103;  // 1283
+// Window message, manager -> the window that asked for a worker: none could be
+// started for it; the payload is a TSQLWorkerStartFailure.
+inline constexpr std::uint32_t WM_SQLMANAGER_WORKER_FAILED = msg::WM_USER + 0x104;  // 1284
 
 // Window message, worker -> the request's window: wParam the request's message
 // number, lParam 1 busy, 0 ready.

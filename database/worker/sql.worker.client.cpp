@@ -49,7 +49,10 @@ TSQLWorkerClient::~TSQLWorkerClient() {
 
 msg::WindowHandle TSQLWorkerClient::Handle() const { return fWindow->handle(); }
 
-bool TSQLWorkerClient::RequestWorker() { return fChannel->RequestWorker(Handle()); }
+bool TSQLWorkerClient::RequestWorker() {
+  fStartFailure.clear();
+  return fChannel->RequestWorker(Handle());
+}
 
 bool TSQLWorkerClient::Abort() { return fAbortToken && fAbortToken->abort(); }
 
@@ -115,6 +118,12 @@ void TSQLWorkerClient::ConnectionAnswered(const msg::Message &aMessage) {
 void TSQLWorkerClient::Dispatch(msg::Message &aMessage) {
   if (aMessage.msg == sqlmsg::WM_SQLMANAGER_WORKER_STARTED) {
     WorkerStarted(msg::ThreadId(aMessage.lParam));
+    return;
+  }
+  if (aMessage.msg == sqlmsg::WM_SQLMANAGER_WORKER_FAILED) {
+    const auto failure = aMessage.take<TSQLWorkerStartFailure>();
+    fStartFailure = failure ? failure->Reason : QStringLiteral("The SQL worker could not be started");
+    if (OnWorkerFailed) OnWorkerFailed(fStartFailure);
     return;
   }
   if (aMessage.msg == sqlmsg::WM_SQLIPC_STATE) {

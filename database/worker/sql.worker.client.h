@@ -3,6 +3,8 @@
 // worker, posts the window's requests to it and turns the worker's answers into
 // typed calls. Which message number carries which request, and which call takes its
 // answer, is listed once in rdbms.SQL.requests.h.
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +75,8 @@ class TSQLWorkerClient {
 
   // Asks for the worker; false when there is nobody to ask.
   bool RequestWorker();
+  // Why the worker asked for could not be started; empty unless it failed.
+  const QString &StartFailure() const { return fStartFailure; }
 
   // True once the worker has answered a connect with a connection, until the next
   // connect answer says otherwise.
@@ -98,6 +102,9 @@ class TSQLWorkerClient {
   // The answers, each with the request it answers (null when the message carried
   // none). Unset calls drop their answers.
   std::function<void(msg::ThreadId)> OnWorkerStarted;
+  // No worker could be started (the system had no thread to give): the reason, for
+  // the owner to show. Nothing will answer requests.
+  std::function<void(const QString &aReason)> OnWorkerFailed;
   // The worker started a request (its task) or is ready again (None).
   std::function<void(TSQLWorkerTask aTask)> OnState;
   TAnswer<TrdbmsSQLIPCConnection> OnConnected;
@@ -129,4 +136,5 @@ class TSQLWorkerClient {
   // with the connection, which lives in the worker's thread. The client's windows
   // stop a run only through Abort.
   std::shared_ptr<dbc::CancelToken> fAbortToken;
+  QString fStartFailure;
 };

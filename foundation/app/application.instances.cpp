@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -143,7 +144,7 @@ bool TCustomApplicationInstance::LockMutex(int aFile) {
   const auto deadline = std::chrono::steady_clock::now() + fSendTimeout;
   for (;;) {
     if (Flock(aFile, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline || EndRequested()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -192,16 +193,15 @@ void TCustomApplicationInstance::RemoveStaleSockets() {
   }
 }
 
-bool TCustomApplicationInstance::UsePrivateFolder() {
+bool TCustomApplicationInstance::UsePrivateFolder(QString &aWhy) {
   // The runtime folder cannot hold the block (absent, not ours, read-only): without a
   // block two instances would overwrite each other's connection list and desktop, so
   // the block goes into a folder of the user's own instead.
-  if (fFallbackFolder.isEmpty() || fRuntimeFolder == fFallbackFolder) return false;
-  if (!zyq::MakePrivateFolder(fFallbackFolder)) return false;
-  struct stat st {};
-  if (::lstat(QFile::encodeName(fFallbackFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != ::geteuid())
+  if (fFallbackFolder.isEmpty() || fRuntimeFolder == fFallbackFolder) {
+    aWhy = QStringLiteral("no folder of the user's own is known");
     return false;
+  }
+  if (!zyq::MakePrivateFolder(fFallbackFolder, &aWhy)) return false;
   fRuntimeFolder = fFallbackFolder;
   return true;
 }
@@ -223,8 +223,11 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
     usable = probe >= 0;
     if (usable) ::close(probe);
   }
-  if (!usable) UsePrivateFolder();
-  if (fRuntimeFolder.isEmpty()) return runUncontrolled(QStringLiteral("No runtime folder is known"));
+  if (!usable) {
+    QString why;
+    if (!UsePrivateFolder(why))
+      return runUncontrolled(QStringLiteral("No private folder can hold the instance lock: %1").arg(why));
+  }
 
   const QDir folder(fRuntimeFolder);
   const auto deadline = std::chrono::steady_clock::now() + fStartUpWait;
@@ -234,7 +237,10 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
       return runUncontrolled(
           QStringLiteral("Cannot open the instance lock in %1: %2").arg(fRuntimeFolder, ErrnoText()));
     MutexGuard guard(mutex);
-    if (!LockMutex(mutex)) return runUncontrolled(QStringLiteral("The instance lock stays taken"));
+    if (!LockMutex(mutex)) {
+      if (EndRequested()) return false;
+      return runUncontrolled(QStringLiteral("The instance lock stays taken"));
+    }
 
     FBlockHandle = OpenPrivateFile(folder.filePath(aAppID + QStringLiteral(".instance")));
     if (FBlockHandle < 0)
@@ -271,7 +277,9 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
       return false;
     }
     // The running instance is still starting: it listens only once its window is up.
-    // Handing over now would reach nobody, so this start waits for it to listen.
+    // Handing over now would reach nobody, so this start waits for it to listen, or
+    // until it is asked to end itself.
+    if (EndRequested()) return false;
     if (std::chrono::steady_clock::now() >= deadline) {
       fLastError = QStringLiteral("The running instance did not finish starting in time; \"%1\" was not handed over")
                        .arg(aCMDLine);
@@ -396,19 +404,26 @@ bool TCustomApplicationInstance::SendData(std::uint64_t aAppHandle, const QStrin
   data.append(2, '\0');
   if (data.size() - HeaderSize > qint64(MaxDataSize)) return false;
 
+  // Waits a short while at a time, so that an end request is heard meanwhile.
+  const auto step = [&] { return std::min(remaining(), 100); };
+  const auto goOn = [&] { return remaining() > 0 && !EndRequested(); };
   QLocalSocket socket;
   socket.connectToServer(SocketName(aAppHandle));
-  if (!socket.waitForConnected(remaining())) return false;
+  while (!socket.waitForConnected(step()))
+    if (socket.state() == QLocalSocket::UnconnectedState || !goOn()) return false;
   socket.write(data);
   while (socket.bytesToWrite() > 0)
-    if (!socket.waitForBytesWritten(remaining())) return false;
+    if (!socket.waitForBytesWritten(step()) && (socket.state() != QLocalSocket::ConnectedState || !goOn()))
+      return false;
   while (socket.bytesAvailable() < 4)
-    if (!socket.waitForReadyRead(remaining())) return false;
+    if (!socket.waitForReadyRead(step()) && (socket.state() != QLocalSocket::ConnectedState || !goOn()))
+      return false;
   return true;
 }
 
 void TSingleTrayApplicationInstance::NotifyRunningInstance(std::uint64_t aAppHandle, const QString &aCMDLine) {
   if (aCMDLine.isEmpty() || aAppHandle == 0) return;
-  if (!SendData(aAppHandle, aCMDLine))
+  // Given up because this start is to end: there is nothing to complain about.
+  if (!SendData(aAppHandle, aCMDLine) && !EndRequested())
     SetLastError(QStringLiteral("The running instance did not answer; \"%1\" was not handed over").arg(aCMDLine));
 }

@@ -55,10 +55,11 @@ class TCustomApplicationInstance : public QObject {
   // should it end instead, this process runs as the first. When it does not listen
   // in time the answer is False and LastError() says that nothing was handed over.
   //
-  // A block that cannot be made in the runtime folder is made in the fallback folder.
-  // When no block can be made at all (no folder, no permission) the answer
-  // is True and LastError() says why: a program that silently refuses to start
-  // because of its lock file is worse than one that may run twice.
+  // A block that cannot be made in the runtime folder is made in the fallback folder,
+  // never through a link or in a folder of another user. When no block can be made at
+  // all (no folder, no permission) the answer is True and LastError() says why, for
+  // the caller to tell the user: a program that refuses to start because of its lock
+  // file is worse than one that may run twice.
   bool CanRun(const QString &aAppID, const QString &aCMDLine, int aMaxInstances);
 
   // Starts listening for hand-overs and publishes this instance in the block, so a
@@ -85,6 +86,10 @@ class TCustomApplicationInstance : public QObject {
   // How long a later start waits for a starting instance to listen. A start-up can
   // hold a message box (a damaged settings file, say) until the user answers it.
   void SetStartUpWait(std::chrono::milliseconds aWait) { fStartUpWait = aWait; }
+  // Asked again and again while CanRun waits (for the other instance to start, or to
+  // answer): once it says true, CanRun gives up at once and answers False, handing
+  // nothing over. Called on the thread of CanRun; it must not block.
+  void SetEndRequested(std::function<bool()> aEndRequested) { fEndRequested = std::move(aEndRequested); }
 
   // The block's two values as they are now; false without a block. For tests and
   // diagnostics.
@@ -99,11 +104,12 @@ class TCustomApplicationInstance : public QObject {
   // Hands aCMDLine to the running instance whose receiver was read from the block.
   virtual void NotifyRunningInstance(std::uint64_t aAppHandle, const QString &aCMDLine) = 0;
   void SetLastError(const QString &aText) { fLastError = aText; }
+  bool EndRequested() const { return fEndRequested && fEndRequested(); }
 
  private:
   void CloseHandles();
   void RemoveStaleSockets();
-  bool UsePrivateFolder();
+  bool UsePrivateFolder(QString &aWhy);
   bool LockMutex(int aFile);
   bool WriteBlock(std::uint64_t aAppHandle, std::int32_t aCount);
   bool WriteAppHandle(std::uint64_t aAppHandle);
@@ -119,6 +125,7 @@ class TCustomApplicationInstance : public QObject {
   std::chrono::milliseconds fStartUpWait{60000};
   QLocalServer *fServer = nullptr;
   TApplicationInstanceReceiver fReceiver;
+  std::function<bool()> fEndRequested;
 };
 
 class TSingleTrayApplicationInstance : public TCustomApplicationInstance {

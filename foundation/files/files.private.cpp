@@ -21,6 +21,11 @@ const char *const kSaveSuffix = ".saving-";
 
 QString ErrnoText(int aError) { return QString::fromLocal8Bit(std::strerror(aError)); }
 
+bool Fail(QString *aWhy, const QString &aText) {
+  if (aWhy) *aWhy = aText;
+  return false;
+}
+
 bool WriteAll(int aFd, const QByteArray &aData) {
   const char *at = aData.constData();
   qsizetype left = aData.size();
@@ -82,9 +87,75 @@ void RemoveStaleSaveFiles(const QString &aFileName) {
   }
 }
 
-bool MakePrivateFolder(const QString &aPath) {
-  if (!QDir().mkpath(aPath)) return false;
-  return ::chmod(QFile::encodeName(aPath).constData(), S_IRWXU) == 0;
+bool WriteNewPrivateFile(const QString &aFileName, const QByteArray &aData, QString &aWhy) {
+  const QByteArray name = QFile::encodeName(aFileName);
+  int fd;
+  do {
+    fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    aWhy = ErrnoText(errno);
+    return false;
+  }
+  const bool written = WriteAll(fd, aData);
+  const int writeError = errno;
+  if (::close(fd) != 0 || !written) {
+    aWhy = ErrnoText(written ? errno : writeError);
+    ::unlink(name.constData());
+    return false;
+  }
+  return true;
+}
+
+bool SyncFileSystem(const QString &aPath, QString &aWhy) {
+  const int fd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    aWhy = ErrnoText(errno);
+    return false;
+  }
+  const bool synced = ::syncfs(fd) == 0;
+  if (!synced) aWhy = ErrnoText(errno);
+  ::close(fd);
+  return synced;
+}
+
+bool MakePrivateFolder(const QString &aPath, QString *aWhy) {
+  const QString path = QDir::cleanPath(QFileInfo(aPath).absoluteFilePath());
+  const QByteArray name = QFile::encodeName(path);
+  const QString parent = QFileInfo(path).path();
+  if (!QDir().mkpath(parent)) return Fail(aWhy, QStringLiteral("The folder %1 cannot be made").arg(parent));
+
+  // The folder it is made in: its owner, or anyone when everyone may write there and
+  // the folder is not sticky, could put a link or a folder in its place at any moment.
+  struct stat above {};
+  if (::stat(QFile::encodeName(parent).constData(), &above) != 0)
+    return Fail(aWhy, QStringLiteral("The folder %1 cannot be read: %2").arg(parent, ErrnoText(errno)));
+  if ((above.st_uid != ::geteuid() && above.st_uid != 0) ||
+      ((above.st_mode & S_IWOTH) != 0 && (above.st_mode & S_ISVTX) == 0))
+    return Fail(aWhy, QStringLiteral("Other users could replace a folder made in %1, so no private folder is made there")
+                          .arg(parent));
+
+  if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    return Fail(aWhy, QStringLiteral("The folder %1 cannot be made: %2").arg(path, ErrnoText(errno)));
+  // Opened without following a link, and checked and changed through that very
+  // descriptor, so nothing swapped in between the look and the change is touched.
+  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+      return Fail(aWhy, QStringLiteral("%1 is a symbolic link, not a folder of this user's").arg(path));
+    return Fail(aWhy, QStringLiteral("The folder %1 cannot be opened: %2").arg(path, ErrnoText(errno)));
+  }
+  struct stat st {};
+  bool ok = true;
+  if (::fstat(fd, &st) != 0)
+    ok = Fail(aWhy, QStringLiteral("The folder %1 cannot be read: %2").arg(path, ErrnoText(errno)));
+  else if (st.st_uid != ::geteuid())
+    ok = Fail(aWhy, QStringLiteral("The folder %1 belongs to another user").arg(path));
+  else if ((st.st_mode & 07777) != S_IRWXU && ::fchmod(fd, S_IRWXU) != 0)
+    ok = Fail(aWhy, QStringLiteral("The folder %1 cannot be made private: %2").arg(path, ErrnoText(errno)));
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace zyq

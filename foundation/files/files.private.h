@@ -17,8 +17,21 @@ bool WritePrivateFile(const QString &aFileName, const QByteArray &aData, QString
 // those of a family of files at once.
 void RemoveStaleSaveFiles(const QString &aFileName);
 
-// Makes aPath with its missing parents and leaves aPath itself open to the user
-// only (0700). False when it cannot.
-bool MakePrivateFolder(const QString &aPath);
+// Writes aData into a new file aFileName (mode 0600), which must not exist yet,
+// without waiting for the disk: a batch of new files is made durable at once by
+// SyncFileSystem before anything that names them replaces an older file. A file
+// left part-way by an error is removed. False with the reason in aWhy.
+bool WriteNewPrivateFile(const QString &aFileName, const QByteArray &aData, QString &aWhy);
+
+// Waits until everything written to the file system that holds aPath is on the disk.
+bool SyncFileSystem(const QString &aPath, QString &aWhy);
+
+// Makes aPath with its missing parents and leaves aPath itself open to the user only
+// (0700). The folder itself is never taken through a symbolic link, nor taken when
+// another user owns it or it lies in a folder that someone else could swap it out of
+// (one that others may write to and that is not sticky): a link planted there would
+// otherwise let this program change a folder of the link's choice. False, with the
+// reason in aWhy when given, when it cannot; nothing outside the folder is changed.
+bool MakePrivateFolder(const QString &aPath, QString *aWhy = nullptr);
 
 }  // namespace zyq

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <memory>
 
+#include "display/program_home.h"
 #include "display/x_windows.h"
 #include "records/app.UserDesktop.h"
 #include "security/cryptography.h"
@@ -24,76 +25,9 @@ namespace {
 
 using workspace_test::PumpUntil;
 
-const QString MainTitle = QStringLiteral("zyq Zelqo Explorer");
+using namespace display_test;
+
 const QString QuestionTitle = QStringLiteral("Confirmation");
-// Long enough for a sanitizer build's first start to make the sample database.
-constexpr int StartLimitMs = 90000;
-
-// One home of the program: a copy of it in a folder of its own with fresh home, data,
-// runtime and Firebird lock folders, so a start is a first start and touches nothing
-// of the developer's.
-class ProgramHome {
- public:
-  ProgramHome() {
-    QDir root(Path());
-    for (const char *folder : {"run", "fb"}) {
-      root.mkdir(QString::fromLatin1(folder));
-      QFile::setPermissions(root.filePath(QString::fromLatin1(folder)),
-                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    QFile::copy(QStringLiteral(ZELQO_EXPLORER_PROGRAM), Program());
-  }
-  QString Path() const { return QString::fromStdString(dir_.path()); }
-  QString Program() const { return Path() + QStringLiteral("/zelqo-explorer"); }
-  QString DesktopFolder() const { return Path() + QStringLiteral("/data/zyq/Zelqo"); }
-
-  // A run of the program; its error output is kept for the sanitizers' reports.
-  std::unique_ptr<QProcess> Start() const {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), Path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), Path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path() + QStringLiteral("/run"));
-    env.insert(QStringLiteral("FIREBIRD_LOCK"), Path() + QStringLiteral("/fb"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-#if defined(__SANITIZE_THREAD__)
-    // The thread checker ignores what the embedded Firebird engine does inside itself
-    // and stops the process when the engine is unloaded, which Firebird does when its
-    // last attachment ends: loaded from the start, the engine stays for the whole run.
-    env.insert(QStringLiteral("LD_PRELOAD"),
-               QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/plugins/libEngine12.so"));
-#endif
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(Program(), {});
-    process->waitForStarted(10000);
-    return process;
-  }
-
- private:
-  zelqo_test::TempDir dir_;
-};
-
-xwin::TopLevel WaitForWindow(const QProcess &aProcess, const QString &aTitle, int aLimitMs = StartLimitMs) {
-  xwin::TopLevel window;
-  PumpUntil([&] { return (window = xwin::WindowOf(aProcess.processId(), aTitle)).id != 0; }, aLimitMs);
-  return window;
-}
-
-bool Ends(QProcess &aProcess, int aLimitMs = 30000) {
-  if (aProcess.state() == QProcess::NotRunning) return true;
-  return aProcess.waitForFinished(aLimitMs);
-}
-
-// What the process wrote to its error output that a sanitizer reports.
-QString SanitizerReport(QProcess &aProcess) {
-  const QString errors = QString::fromLocal8Bit(aProcess.readAllStandardError());
-  return errors.contains(QStringLiteral("Sanitizer")) || errors.contains(QStringLiteral("runtime error:"))
-             ? errors
-             : QString();
-}
 
 class ProgramOnDisplay : public ::testing::Test {
  protected:

@@ -1,8 +1,12 @@
 #pragma once
-// Helpers of the offscreen widget tests: delivering posted events, and message boxes
-// answered without a user.
+// Helpers of the offscreen widget tests: delivering posted events, message boxes
+// answered without a user, and what a folder the program writes holds.
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
 #include <QThread>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +42,16 @@ inline bool PumpUntil(const std::function<bool()> &aDone, int aTimeoutMs = 30000
     QThread::msleep(2);
   }
   return true;
+}
+
+// The files directly in aFolder, with their content (the desktop's, say).
+inline QMap<QString, QByteArray> FolderFiles(const QString &aFolder) {
+  QMap<QString, QByteArray> files;
+  for (const QString &name : QDir(aFolder).entryList(QDir::Files)) {
+    QFile file(QDir(aFolder).filePath(name));
+    if (file.open(QIODevice::ReadOnly)) files.insert(name, file.readAll());
+  }
+  return files;
 }
 
 // While it lives, every message box is recorded and answered with `answer`.

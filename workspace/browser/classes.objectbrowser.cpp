@@ -54,6 +54,7 @@ void TObjectBrowserNodeData::Assign(const TObjectBrowserNodeData &aData) {
   fScopeKind = aData.fScopeKind;
   fDescription = aData.fDescription;
   Reload = aData.Reload;
+  ListedDatabases = aData.ListedDatabases;
   fConnection = aData.fConnection;
   fSchemaName = aData.fSchemaName;
   fObjectName = aData.fObjectName;

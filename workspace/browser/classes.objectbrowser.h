@@ -63,6 +63,8 @@ class TObjectBrowserNodeData {
   // The node's children are to be built (again) from the server the next time the
   // node is loaded.
   bool Reload = true;
+  // A database node: how many databases its server listed when the node was made.
+  int ListedDatabases = 0;
 
  private:
   bool fIsFolder = false;

@@ -160,7 +160,7 @@ void TframeObjectBrowser::LoadConnectionTree() {
   for (const auto &server : ConnectionParams.ServerList()) {
     TObjectBrowserTreeNode *serverNode = fRowSet.AddServer(std::make_unique<TrdbmsConnection>(*server, nullptr));
     for (const auto &database : server->Databases)
-      fRowSet.AddDatabase(serverNode, NewDatabaseConnection(*server, database.get()));
+      AddDatabaseNode(serverNode, *server, database.get(), server->Databases.Count());
   }
 }
 

@@ -329,10 +329,12 @@ class TframeObjectBrowser : public QWidget {
   // Runs a command from the user interface: an error is shown, never thrown on.
   void RunCommand(void (TframeObjectBrowser::*aHandler)());
   void RegisterMenuNodeTypes();
-  // A database connection that keeps its own copy of the server's database list as
-  // it stands now (the list a clone counts).
-  std::unique_ptr<TrdbmsConnection> NewDatabaseConnection(const TrdbmsConnectionParams_Server &aServer,
-                                                          const TrdbmsConnectionParams_Database *aDatabase) const;
+  // A database node under aParent with a connection of its own. It notes how many
+  // databases the server lists as it is made (the number a clone of it takes):
+  // aListedDatabases when known, else the count in the connection list.
+  TObjectBrowserTreeNode *AddDatabaseNode(QTreeWidgetItem *aParent, const TrdbmsConnectionParams_Server &aServer,
+                                          const TrdbmsConnectionParams_Database *aDatabase,
+                                          int aListedDatabases = -1);
   // An SQL generator for the connection, reading through the tree's own reader.
   std::unique_ptr<TRDBMSSQLGenerator> NewSQLGenerator(TrdbmsConnection *aConnection) const;
   // The focused node when it carries data, else nullptr.

@@ -305,13 +305,19 @@ QTreeWidgetItem *TframeObjectBrowser::FocusedNode() const {
   return NodeData(node) ? node : nullptr;
 }
 
-std::unique_ptr<TrdbmsConnection> TframeObjectBrowser::NewDatabaseConnection(
-    const TrdbmsConnectionParams_Server &aServer, const TrdbmsConnectionParams_Database *aDatabase) const {
-  std::unique_ptr<TrdbmsConnection> connection = CreateConnection(aServer, aDatabase);
-  const TrdbmsConnectionParams_Server *listed = ConnectionParams.FindServerByID(aServer.ID);
-  const TrdbmsConnectionParams_Server &databases = listed ? *listed : aServer;
-  for (const auto &database : databases.Databases) connection->Server().Databases.Add(database->Clone());
-  return connection;
+TObjectBrowserTreeNode *TframeObjectBrowser::AddDatabaseNode(QTreeWidgetItem *aParent,
+                                                              const TrdbmsConnectionParams_Server &aServer,
+                                                              const TrdbmsConnectionParams_Database *aDatabase,
+                                                              int aListedDatabases) {
+  if (aListedDatabases < 0) {
+    const TrdbmsConnectionParams_Server *listed = ConnectionParams.FindServerByID(aServer.ID);
+    aListedDatabases = (listed ? *listed : aServer).Databases.Count();
+  }
+  // Only the count: a copy of the list in every node would grow the tree with the
+  // square of a server's databases.
+  TObjectBrowserTreeNode *node = fRowSet.AddDatabase(aParent, CreateConnection(aServer, aDatabase));
+  node->Data()->ListedDatabases = aListedDatabases;
+  return node;
 }
 
 std::unique_ptr<TRDBMSSQLGenerator> TframeObjectBrowser::NewSQLGenerator(TrdbmsConnection *aConnection) const {
@@ -383,7 +389,7 @@ void TframeObjectBrowser::AddNewDatabaseConnection(QTreeWidgetItem *aNode) {
   TrdbmsConnectionParams_Database settings;
   if (!ShowConnectionSettingsDialog(server, settings)) return;
   UpdateGuard guard(this);
-  fRowSet.AddDatabase(serverNode, NewDatabaseConnection(server, &settings));
+  AddDatabaseNode(serverNode, server, &settings);
 }
 
 bool TframeObjectBrowser::EditDatabaseConnection(const TrdbmsConnectionParams_Server &aServer,
@@ -434,12 +440,12 @@ void TframeObjectBrowser::mniCloneDatabaseConnectionClick() {
   TrdbmsConnection &connection = CheckedConnection(*NodeData(node));
   UpdateGuard guard(this);
   std::unique_ptr<TrdbmsConnectionParams_Database> copy = connection.Database().Copy();
-  const QString suffix = QStringLiteral(" Copy %1").arg(connection.Server().Databases.Count());
+  const QString suffix = QStringLiteral(" Copy %1").arg(NodeData(node)->ListedDatabases);
   copy->Name += suffix;
   copy->FriendlyName += suffix;
   ConnectionParams.UpdateServerDatabases(connection.Server(), *copy);
   ConnectionParams.SaveToFile();
-  fRowSet.AddDatabase(node->parent(), NewDatabaseConnection(connection.Server(), copy.get()));
+  AddDatabaseNode(node->parent(), connection.Server(), copy.get());
 }
 
 void TframeObjectBrowser::mniDisconnectDatabaseConnectionClick() {

@@ -173,13 +173,13 @@ void TframeObjectBrowser::RegisterDatabase(const TrdbmsConnectionParams_Server &
   ConnectionParams.UpdateServerDatabases(aServer, database);
   ConnectionParams.SaveToFile();
   UpdateGuard guard(this);
-  fRowSet.AddDatabase(aNode, NewDatabaseConnection(aServer, &database));
+  AddDatabaseNode(aNode, aServer, &database);
   // The server's own node shows every database of the server, so it gets one as well
   // (the server is listed again when the tree had no node for it).
   QTreeWidgetItem *serverNode = fRowSet.FindServer(aServer.Address);
   if (!serverNode) serverNode = fRowSet.AddServer(std::make_unique<TrdbmsConnection>(aServer, nullptr));
   if (!fRowSet.FindDatabase(serverNode, database.Name))
-    fRowSet.AddDatabase(serverNode, NewDatabaseConnection(aServer, &database));
+    AddDatabaseNode(serverNode, aServer, &database);
 }
 
 bool TframeObjectBrowser::CloneDatabase(const TrdbmsConnectionParams_Server &aServer,

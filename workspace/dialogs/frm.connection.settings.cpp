@@ -123,6 +123,7 @@ TfrmConnectionSettings::TfrmConnectionSettings(QWidget *aOwner, std::unique_ptr<
       fDatabase(std::make_unique<TrdbmsConnectionParams_Database>()) {
   setWindowTitle(QStringLiteral("Database connection settings"));
   fWorker->OnWorkerStarted = [this](msg::ThreadId) { WorkerStarted(); };
+  fWorker->OnWorkerFailed = [this](const QString &aReason) { WorkerUnavailable(aReason); };
   fWorker->OnConnected = [this](auto aAnswer) { ConnectAnswer(std::move(aAnswer)); };
   fWorker->OnDatabaseList = [this](auto aAnswer) { DatabaseListAnswer(std::move(aAnswer)); };
   fWorker->OnSchemaList = [this](auto aAnswer) { SchemaListAnswer(std::move(aAnswer)); };

@@ -282,6 +282,7 @@ void TframeQueryEditor::SetupWorker(std::unique_ptr<ISQLWorkerChannel> aChannel)
   fWorker = std::make_unique<TSQLWorkerClient>(std::move(aChannel));
   TSQLWorkerClient &w = *fWorker;
   w.OnWorkerStarted = [this](msg::ThreadId) { OnWorkerStarted(); };
+  w.OnWorkerFailed = [this](const QString &aReason) { AddErrorMessage(aReason); };
   w.OnState = [this](TSQLWorkerTask aTask) { OnWorkerState(aTask); };
   w.OnConnected = [this](auto aAnswer) { OnConnection(std::move(aAnswer)); };
   w.OnScriptExecuted = [this](auto aAnswer) { OnScriptAnswer(std::move(aAnswer)); };
@@ -406,7 +407,9 @@ void TframeQueryEditor::ExecuteQuery(TrdbmsQueryExecutionMode aMode) {
   const QString text = GetTextToRun();
   if (text.isEmpty()) return;
   if (!fWorker->Worker()) {  // refused before anything of the last run is touched
-    AddErrorMessage(QStringLiteral("The editor has no SQL worker yet; try again once it has connected"));
+    AddErrorMessage(fWorker->StartFailure().isEmpty()
+                        ? QStringLiteral("The editor has no SQL worker yet; try again once it has connected")
+                        : fWorker->StartFailure());
     return;
   }
   fElapsedTag = 0;

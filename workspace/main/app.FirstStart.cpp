@@ -112,8 +112,9 @@ bool CreateSampleDatabase(const QString &aFileName, QString &aError) {
 bool PrepareFirstStart(const QString &aConnectionListFile, const QString &aDataFolder, QString &aError) {
   if (QFileInfo::exists(aConnectionListFile)) return true;
   // The desktop lives there too: the user's alone.
-  if (!zyq::MakePrivateFolder(aDataFolder)) {
-    aError = QStringLiteral("Cannot create the folder %1").arg(aDataFolder);
+  QString why;
+  if (!zyq::MakePrivateFolder(aDataFolder, &why)) {
+    aError = QStringLiteral("Cannot use the folder %1 for the sample database: %2").arg(aDataFolder, why);
     return false;
   }
   const QString sample = QDir(aDataFolder).absoluteFilePath(FirstStartSampleFileName);

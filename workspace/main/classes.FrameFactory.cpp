@@ -26,10 +26,12 @@ namespace {
 const QString LinkedSuffix = QStringLiteral(" [Linked]");
 
 // Holds back the tab control's painting while a tab is being made; released on every
-// way out.
+// way out. A control out of sight paints nothing anyway, and holding back walks every
+// widget inside it, each time.
 class DrawingLock {
  public:
-  explicit DrawingLock(QWidget *aWidget) : fWidget(aWidget), fWasEnabled(aWidget && aWidget->updatesEnabled()) {
+  explicit DrawingLock(QWidget *aWidget)
+      : fWidget(aWidget), fWasEnabled(aWidget && aWidget->isVisible() && aWidget->updatesEnabled()) {
     if (fWasEnabled) fWidget->setUpdatesEnabled(false);
   }
   ~DrawingLock() {
@@ -137,20 +139,20 @@ QList<TframeQueryEditor *> TFrameFactory::QueryEditors() const {
   return editors;
 }
 
-int TFrameFactory::NextDefaultFileNumber(const TframeQueryEditor *aFor) {
-  const QRegularExpression &defaultName = DefaultFileNameForm();
-  int highest = fLastDefaultFileNumber;
-  for (const TframeQueryEditor *editor : QueryEditors()) {
-    if (editor == aFor) continue;  // the name it has before it is numbered is no other's
-    const QRegularExpressionMatch match = defaultName.match(editor->EditorFileName());
-    if (match.hasMatch()) highest = std::max(highest, match.captured(1).toInt());
-  }
-  fLastDefaultFileNumber = highest + 1;
-  return fLastDefaultFileNumber;
+int TFrameFactory::NextDefaultFileNumber(const TframeQueryEditor *) {
+  // Every number an editor has shown is counted as it is shown (ShowEditorCaption), so
+  // no editor needs to be looked at here.
+  return ++fLastDefaultFileNumber;
+}
+
+void TFrameFactory::CountShownNumber(const TframeQueryEditor &aFrame) {
+  const QRegularExpressionMatch match = DefaultFileNameForm().match(aFrame.EditorFileName());
+  if (match.hasMatch()) fLastDefaultFileNumber = std::max(fLastDefaultFileNumber, match.captured(1).toInt());
 }
 
 void TFrameFactory::ShowEditorCaption(TframeQueryEditor *aFrame, const QString &aDatabaseName) {
   if (!aFrame) return;
+  CountShownNumber(*aFrame);
   QWidget *holder = aFrame->parentWidget();
   const int index = fPageControl ? fPageControl->indexOf(holder) : -1;
   if (index >= 0)
@@ -311,16 +313,14 @@ TframeDataViewer *TFrameFactory::CreateNewDataViewer(const TrdbmsConnectionParam
 }
 
 void TFrameFactory::ActivateLinkedForms(const QString &aTabName) {
-  PruneClosedForms();
-  for (auto entry = fLinkedFormList.cbegin(); entry != fLinkedFormList.cend(); ++entry) {
-    const bool show = entry.key() == aTabName;
-    for (const QPointer<TfrmFloating> &form : entry.value()) {
-      if (!form) continue;
-      if (show)
-        form->show();
-      else
-        form->hide();
-    }
+  // Every linked window is a floating one; there are few of those, while every editor
+  // tab has a link entry.
+  for (const QPointer<TfrmFloating> &form : fFloatingForms) {
+    if (!form || form->fLinkData.isEmpty() || !fLinkedFormList.contains(form->fLinkData)) continue;
+    if (form->fLinkData == aTabName)
+      form->show();
+    else
+      form->hide();
   }
 }
 

@@ -107,9 +107,9 @@ class TFrameFactory : public QObject {
 
   // A fresh tab name.
   static QString NewTabName();
-  // The number for the next editor's "SQLQuery<n>.sql": above every number an open
-  // editor shows (a restored one may show a number from an earlier run) and above
-  // every number given before. aFor, the editor to be numbered, does not count.
+  // The number for the next editor's "SQLQuery<n>.sql": above every number an editor
+  // of this factory has shown (a restored one may show a number from an earlier run)
+  // and above every number given before. aFor, the editor to be numbered, does not count.
   int NextDefaultFileNumber(const TframeQueryEditor *aFor = nullptr);
 
 
@@ -117,6 +117,8 @@ class TFrameFactory : public QObject {
   void LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest);
   // The tab's or floating window's caption: the editor's file name and its database.
   void ShowEditorCaption(TframeQueryEditor *aFrame, const QString &aDatabaseName);
+  // Keeps the next default number above the one aFrame shows, if it shows one.
+  void CountShownNumber(const TframeQueryEditor &aFrame);
   // Shows the caption now and again whenever the editor takes another file name.
   void FollowFileName(TframeQueryEditor *aFrame, const QString &aDatabaseName);
   // The file name a saved editor comes back with (empty: a text without a file).
@@ -133,5 +135,6 @@ class TFrameFactory : public QObject {
   TWorkerChannels fWorkerChannels;
   QMap<QString, QList<QPointer<TfrmFloating>>> fLinkedFormList;
   QList<QPointer<TfrmFloating>> fFloatingForms;
+  // The highest number given or shown so far.
   int fLastDefaultFileNumber = 0;
 };

@@ -1,8 +1,10 @@
 #include "main/frm.main.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -32,6 +35,7 @@
 #include "main/app.instance.h"
 #include "main/app.update.h"
 #include "main/classes.FrameFactory.h"
+#include "main/explorer.tabs.h"
 #include "main/frm.floating.h"
 #include "main/keyboard.locks.h"
 #include "records/app.UserDesktop.h"
@@ -143,7 +147,7 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   auto *explorerLayout = new QVBoxLayout(pnlSQLExplorer);
   explorerLayout->setContentsMargins(0, 0, 0, 0);
   explorerLayout->setSpacing(0);
-  pcSQLExplorer = new QTabWidget(pnlSQLExplorer);
+  pcSQLExplorer = new TExplorerTabs(pnlSQLExplorer);
   pcSQLExplorer->setObjectName(QStringLiteral("pcSQLExplorer"));
   pcSQLExplorer->setTabsClosable(true);
   pcSQLExplorer->setMovable(false);
@@ -222,9 +226,14 @@ TfrmMain::~TfrmMain() {
   // The tabs, frames and floating windows go before the desktop and the factory they
   // refer to; the object browser closes its connections as its tree goes.
   disconnect(pcSQLExplorer, nullptr, this, nullptr);
+  // From the last tab, with the first one current: the tab bar then lays out none of
+  // the others again for each tab that goes. Nobody hears of the changes.
+  const QSignalBlocker quiet(pcSQLExplorer);
+  pcSQLExplorer->setCurrentIndex(0);
   while (pcSQLExplorer->count() > 0) {
-    QWidget *page = pcSQLExplorer->widget(0);
-    pcSQLExplorer->removeTab(0);
+    const int last = pcSQLExplorer->count() - 1;
+    QWidget *page = pcSQLExplorer->widget(last);
+    pcSQLExplorer->removeTab(last);
     delete page;
   }
   for (TfrmFloating *form : fFrameFactory->FloatingForms()) delete form;
@@ -255,15 +264,27 @@ void TfrmMain::showEvent(QShowEvent *aEvent) {
 }
 
 void TfrmMain::DoShow() {
+  fStarting = true;
   DrawingLock lock(this);
   ClearStatusBar();
-  RunStep(QStringLiteral("Error starting the update check"), [this] { fAppUpdate->Start(Handle()); });
+  // A close asked for while a step's question was open comes once it is answered: the
+  // steps after it are left out.
+  const auto step = [this](const QString &aWhat, auto &&aStep) {
+    if (!fEndWhenStarted) RunStep(aWhat, aStep);
+  };
+  step(QStringLiteral("Error starting the update check"), [this] { fAppUpdate->Start(Handle()); });
   fFrameFactory->AssignContainer(pcSQLExplorer);
-  RunStep(QStringLiteral("Error starting the SQL manager"), [this] { fSQLManager = StartSQLManager(Handle()); });
-  RunStep(QStringLiteral("Error creating the object browser"), [this] { CreateObjectBrowser(); });
-  RunStep(QStringLiteral("Error restoring the user desktop"), [this] { RestoreUserDesktop(); });
-  if (ApplicationInstance && ApplicationInstance->HasBlock())
+  step(QStringLiteral("Error starting the SQL manager"), [this] { fSQLManager = StartSQLManager(Handle()); });
+  step(QStringLiteral("Error creating the object browser"), [this] { CreateObjectBrowser(); });
+  // A window that is going to close is not published: a later start would hand over to
+  // it and end, leaving the user with no window.
+  if (!fEndWhenStarted && ApplicationInstance && ApplicationInstance->HasBlock())
     ApplicationInstance->SetAppHandle([this](const QString &aData) { return ReceiveHandOver(aData); });
+  if (fEndWhenStarted) {
+    FinishStartUp();
+    return;
+  }
+  RestoreUserDesktop();
 }
 
 void TfrmMain::CreateObjectBrowser() {
@@ -298,11 +319,100 @@ void TfrmMain::CreateObjectBrowser() {
 }
 
 void TfrmMain::RestoreUserDesktop() {
-  if (fAppDesktop) {
-    const QStringList problems = fAppDesktop->DesktopLoad();
-    if (!problems.isEmpty()) ShowError(problems.join(QLatin1Char('\n')));
+  if (!fAppDesktop) {
+    // The folder could not be opened (reported): there is nothing to restore or to keep.
+    fDesktopRestored = true;
+    FinishStartUp();
+    return;
   }
-  if (QWidget *page = pcSQLExplorer->currentWidget()) fFrameFactory->ActivateLinkedForms(page->objectName());
+  try {
+    fAppDesktop->DesktopLoadBegin();
+  } catch (const std::exception &e) {
+    ShowError(QStringLiteral("Error restoring the user desktop: ") + ErrorText(e));
+    FinishStartUp();
+    return;
+  }
+  // The tab bar lays out every tab again for each tab added while it is shown.
+  if (fAppDesktop->RestoresLeft() > 0) HideTabsForRestore();
+  ContinueDesktopRestore();
+}
+
+void TfrmMain::ContinueDesktopRestore() {
+  // A share of the windows per turn of the event loop: enough that a short desktop
+  // comes back before the window first paints, little enough that the window stays
+  // responsive and an end request is heard while a long one comes back.
+  constexpr qint64 SliceMs = 50;
+  QElapsedTimer slice;
+  slice.start();
+  try {
+    while (!fEndWhenStarted && fAppDesktop->DesktopRestoreNext()) {
+      if (slice.elapsed() < SliceMs || fAppDesktop->RestoresLeft() == 0) continue;
+      if (fRestoreNotice)
+        fRestoreNotice->setText(QStringLiteral("Restoring the desktop: %1 windows to go ...")
+                                    .arg(fAppDesktop->RestoresLeft()));
+      QTimer::singleShot(0, this, [this] { ContinueDesktopRestore(); });
+      return;
+    }
+  } catch (const std::exception &e) {
+    // Never from a window of its own (the desktop reports those); the rest is left out.
+    ShowError(QStringLiteral("Error restoring the user desktop: ") + ErrorText(e));
+    fAppDesktop->Clear();
+    FinishStartUp();
+    return;
+  }
+  if (fEndWhenStarted) {
+    // Left part-way: the windows not back yet are still in the saved desktop, which
+    // this run does not save over.
+    fAppDesktop->Clear();
+    FinishStartUp();
+    return;
+  }
+  FinishDesktopRestore();
+}
+
+void TfrmMain::FinishDesktopRestore() {
+  const QStringList problems = fAppDesktop->DesktopLoadEnd();
+  fDesktopRestored = true;
+  ShowTabs();
+  if (QWidget *page = pcSQLExplorer->currentWidget()) {
+    fFrameFactory->ActivateLinkedForms(page->objectName());
+    if (TframeQueryEditor *editor = GetActiveFrame()) editor->edtEditor->setFocus();
+  }
+  if (!problems.isEmpty()) ShowError(problems.join(QLatin1Char('\n')));
+  FinishStartUp();
+}
+
+void TfrmMain::FinishStartUp() {
+  ShowTabs();
+  fStarting = false;
+  // From the event loop: the close may ask about floating editors, and the show that
+  // started all this may still be on its way.
+  if (fEndWhenStarted) QTimer::singleShot(0, this, [this] { RequestEnd(); });
+}
+
+void TfrmMain::HideTabsForRestore() {
+  if (!fRestoreNotice) {
+    fRestoreNotice = new QLabel(pnlSQLExplorer);
+    fRestoreNotice->setObjectName(QStringLiteral("lblRestoringDesktop"));
+    fRestoreNotice->setAlignment(Qt::AlignCenter);
+    static_cast<QBoxLayout *>(pnlSQLExplorer->layout())->insertWidget(0, fRestoreNotice, 1);
+  }
+  fRestoreNotice->setText(QStringLiteral("Restoring the desktop ..."));
+  fRestoreNotice->show();
+  pcSQLExplorer->hide();
+  // Changing the shown page turns painting off and on again for every page there is,
+  // and the tab bar places every close button again for each tab added: neither
+  // happens while the windows come back, and each is done once at the end.
+  pcSQLExplorer->setUpdatesEnabled(false);
+  pcSQLExplorer->setTabsClosable(false);
+}
+
+void TfrmMain::ShowTabs() {
+  if (!fRestoreNotice || fRestoreNotice->isHidden()) return;
+  fRestoreNotice->hide();
+  pcSQLExplorer->setTabsClosable(true);
+  pcSQLExplorer->setUpdatesEnabled(true);
+  pcSQLExplorer->show();
 }
 
 bool TfrmMain::RestoreDesktopWindow(TAppUserDesktop *, TAppDesktopData &aDesktopData) {
@@ -323,10 +433,23 @@ bool TfrmMain::RestoreDesktopWindow(TAppUserDesktop *, TAppDesktopData &aDesktop
 // ------------------------------------------------------------------ closing
 
 void TfrmMain::closeEvent(QCloseEvent *aEvent) {
-  if (CloseQuery())
-    aEvent->accept();
-  else
+  if (fStarting && !fClosed) {
+    fEndWhenStarted = true;
     aEvent->ignore();
+    return;
+  }
+  if (!CloseQuery()) {
+    aEvent->ignore();
+    return;
+  }
+  aEvent->accept();
+  emit WindowClosed();
+}
+
+void TfrmMain::RequestEnd() {
+  // Ended, or ending once the start-up is over.
+  if (close() || fEndWhenStarted) return;
+  if (fOnEndKept) fOnEndKept();
 }
 
 bool TfrmMain::CloseQuery() {
@@ -345,8 +468,8 @@ bool TfrmMain::CloseQuery() {
     fFrameFactory->RemoveLink(form->fLinkData, form);
   }
   fClosed = true;
-  // A window that never got to restore the desktop must not save over it.
-  if (fShown) SaveUserDesktop();
+  // A window that never got its desktop back whole must not save over it.
+  if (fDesktopRestored) SaveUserDesktop();
   StopThreads();
   return true;
 }

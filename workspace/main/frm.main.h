@@ -8,11 +8,20 @@
 // Start-up steps that fail are reported and the later steps still run, so a damaged
 // connection list never costs the user the saved desktop, and the window always
 // publishes itself for a later start to wake.
+//
+// The start-up lasts from the first show until the saved desktop is back. Its windows
+// come back a few at a time between the events of the application, with the tabs held
+// out of sight, so the window paints and an end request is heard however many there
+// are. A close asked for meanwhile (an end request while a start-up question is open)
+// waits until the start-up is over and leaves the rest of it out. The desktop is saved
+// at close only once it was wholly restored: a window that closes before that leaves
+// the saved one as it was.
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "messaging/msg.h"
@@ -48,6 +57,15 @@ class TfrmMain : public QMainWindow {
                     QWidget *aParent = nullptr);
   ~TfrmMain() override;
 
+  // An end request from outside (a signal, a logout): closes the window as the user
+  // would, at once or once the start-up is over. When the user keeps the program open
+  // (a modified floating editor) aOnKept runs.
+  void RequestEnd();
+  void SetOnEndKept(std::function<void()> aOnKept) { fOnEndKept = std::move(aOnKept); }
+  bool Starting() const { return fStarting; }
+  bool DesktopRestored() const { return fDesktopRestored; }
+  bool IsClosed() const { return fClosed; }
+
   msg::WindowHandle Handle() const { return fWindow ? fWindow->handle() : 0; }
   TFrameFactory *FrameFactory() const { return fFrameFactory; }
   TframeObjectBrowser *ObjectBrowser() const { return fFrameObjectBrowser; }
@@ -64,6 +82,8 @@ class TfrmMain : public QMainWindow {
   // Collects the tabs in page order, then the floating windows, and saves them. An
   // error is reported; it never stops the window from closing.
   void SaveUserDesktop();
+  // Brings the saved windows back: a first share at once, the others a share at a time
+  // from the event loop; the start-up ends once they are all back.
   void RestoreUserDesktop();
 
   // The closing sequence. Every floating editor whose text is modified is asked about
@@ -97,6 +117,13 @@ class TfrmMain : public QMainWindow {
   // What a later start of the program hands over; the answer goes back to it.
   std::int32_t ReceiveHandOver(const QString &aData);
 
+ signals:
+  // The window has closed for good: the program ends with it, whatever other windows
+  // are open.
+  void WindowClosed();
+
+ public:
+
   // Components.
   QSplitter *cxSplitter1;
   QWidget *dpObjectNavigator;
@@ -124,6 +151,12 @@ class TfrmMain : public QMainWindow {
   void RepositionActiveFindReplace();
   void StopThreads();
   void ScheduleKeyboardPanel();
+  void ContinueDesktopRestore();
+  void FinishDesktopRestore();
+  void FinishStartUp();
+  // Holds the tabs out of sight while windows come back, saying so in their place.
+  void HideTabsForRestore();
+  void ShowTabs();
 
   std::unique_ptr<msg::QtWindow> fWindow;
   TFrameFactory *fFrameFactory;
@@ -144,6 +177,11 @@ class TfrmMain : public QMainWindow {
   bool fKeyboardPanelDue = false;
   QPointer<QWidget> fLastPage;
   bool fShown = false;
+  bool fStarting = false;
+  bool fEndWhenStarted = false;
+  bool fDesktopRestored = false;
   bool fClosed = false;
+  std::function<void()> fOnEndKept;
+  QLabel *fRestoreNotice = nullptr;
   msg::ThreadId fSQLManager = 0;
 };

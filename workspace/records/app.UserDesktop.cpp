@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "app/winapi.specialfolders.h"
 #include "connection/rdbms.connection.parameters.helpers.h"
@@ -134,10 +135,16 @@ TAppUserDesktop::TAppUserDesktop(const QString &aDesktopPath, std::unique_ptr<Tz
       fzyqCrypt(aCrypt ? std::move(aCrypt) : std::make_unique<TzyqCryptography>()) {
   while (fDesktopPath.size() > 1 && fDesktopPath.endsWith(QLatin1Char('/'))) fDesktopPath.chop(1);
   fDesktopFullPath = fDesktopPath + QLatin1Char('/') + fDesktopFileName;
-  if (!zyq::MakePrivateFolder(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
+  MakeDesktopFolder();
 }
 
 TAppUserDesktop::~TAppUserDesktop() = default;
+
+void TAppUserDesktop::MakeDesktopFolder() const {
+  QString why;
+  if (!zyq::MakePrivateFolder(fDesktopPath, &why))
+    Raise(QStringLiteral("Cannot use the folder %1 for the user desktop: %2").arg(fDesktopPath, why));
+}
 
 void TAppUserDesktop::AddDesktopData(std::unique_ptr<TAppDesktopData> aDesktopData) {
   aDesktopData->fDesktopFile =
@@ -145,7 +152,13 @@ void TAppUserDesktop::AddDesktopData(std::unique_ptr<TAppDesktopData> aDesktopDa
   fList.push_back(std::move(aDesktopData));
 }
 
-void TAppUserDesktop::Clear() { fList.clear(); }
+void TAppUserDesktop::Clear() {
+  fList.clear();
+  fUnrestored.clear();
+  fPositions.clear();
+  fLoadReport.clear();
+  fNextRestore = 0;
+}
 
 void TAppUserDesktop::DesktopDeleteFile() {
   if (!RemoveFile(fDesktopFullPath)) Raise(QStringLiteral("Cannot delete %1").arg(fDesktopFullPath));
@@ -172,7 +185,7 @@ QStringList TAppUserDesktop::DataFilesInFolder() const {
 
 void TAppUserDesktop::DesktopSave() {
   // The folder may have been removed while the program ran; the windows still count.
-  if (!zyq::MakePrivateFolder(fDesktopPath)) Raise(QStringLiteral("Cannot create the folder %1").arg(fDesktopPath));
+  MakeDesktopFolder();
   RemoveStaleSaveFiles();
 
   // The saved desktop stays whole until the new one is: the new texts go into files of
@@ -196,11 +209,17 @@ void TAppUserDesktop::DesktopSave() {
   auto discard = qScopeGuard([&newFiles] {
     for (const QString &file : newFiles) RemoveFile(file);
   });
+  // The data files are new, so each is written in place; they reach the disk together
+  // before the list that names them does.
+  QString why;
   for (std::size_t i = 0; i < fList.size(); ++i) {
-    WriteFileAtomically(newFiles[i], fList[i]->fDataStream);
+    if (!zyq::WriteNewPrivateFile(newFiles[i], fList[i]->fDataStream, why))
+      Raise(QStringLiteral("Cannot write %1: %2").arg(newFiles[i], why));
     fList[i]->fDesktopFile = newFiles[i];
     desktop.Append(ToJson(*fList[i], *fzyqCrypt));
   }
+  if (!newFiles.empty() && !zyq::SyncFileSystem(fDesktopPath, why))
+    Raise(QStringLiteral("Cannot write the user desktop to the disk: %1").arg(why));
   if (desktop.size() > 0)
     WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
   else
@@ -291,35 +310,33 @@ std::unique_ptr<TAppDesktopData> TAppUserDesktop::ReadDesktopEntry(const QJsonOb
 }
 
 QStringList TAppUserDesktop::DesktopLoad() {
-  QStringList report;
-  RemoveStaleSaveFiles();
-  if (!QFileInfo::exists(fDesktopFullPath)) return report;
+  DesktopLoadBegin();
+  while (DesktopRestoreNext()) {
+  }
+  return DesktopLoadEnd();
+}
+
+void TAppUserDesktop::DesktopLoadBegin() {
   Clear();
+  RemoveStaleSaveFiles();
+  if (!QFileInfo::exists(fDesktopFullPath)) return;
 
   QByteArray text;
   QString why;
   if (!ReadWholeFile(fDesktopFullPath, text, why)) {
     // Left in place: nothing is lost, and a later start may read it.
-    report << QStringLiteral("Cannot read the saved desktop %1: %2").arg(fDesktopFullPath, why);
-    return report;
+    fLoadReport << QStringLiteral("Cannot read the saved desktop %1: %2").arg(fDesktopFullPath, why);
+    return;
   }
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-  if (error.error != QJsonParseError::NoError || !document.isArray())
-    return KeepEverything(QStringLiteral("The saved desktop %1 cannot be read (%2)")
-                              .arg(fDesktopFullPath, error.error != QJsonParseError::NoError
-                                                         ? error.errorString()
-                                                         : QStringLiteral("not a list of windows")));
-
-  // Data files of entries that give nothing back, whose text must stay.
-  struct Unrestored {
-    int position;
-    QString dataFile;
-    bool keepText;
-    QString why;
-  };
-  std::vector<Unrestored> unrestored;
-  std::vector<int> positions;  // of fList's records in the list
+  if (error.error != QJsonParseError::NoError || !document.isArray()) {
+    fLoadReport = KeepEverything(QStringLiteral("The saved desktop %1 cannot be read (%2)")
+                                     .arg(fDesktopFullPath, error.error != QJsonParseError::NoError
+                                                                ? error.errorString()
+                                                                : QStringLiteral("not a list of windows")));
+    return;
+  }
 
   const QJsonArray elements = document.array();
   for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -332,39 +349,45 @@ QStringList TAppUserDesktop::DesktopLoad() {
     bool keepText = true;
     std::unique_ptr<TAppDesktopData> data = ReadDesktopEntry(element, dataFile, reason, keepText);
     if (!data) {
-      unrestored.push_back({position, dataFile, keepText, reason});
+      fUnrestored.push_back({position, dataFile, keepText, reason});
       continue;
     }
     fList.push_back(std::move(data));
-    positions.push_back(position);
+    fPositions.push_back(position);
   }
+}
 
-  for (std::size_t i = 0; i < fList.size(); ++i) {
-    if (!fOnRestoreDesktop) continue;
-    TAppDesktopData &data = *fList[i];
-    QString failure;
-    try {
-      if (!fOnRestoreDesktop(this, data)) failure = QStringLiteral("the window could not be re-created");
-    } catch (const std::exception &e) {
-      failure = QString::fromStdString(e.what());
-    } catch (...) {
-      failure = QStringLiteral("the window could not be re-created");
-    }
-    if (!failure.isEmpty())
-      unrestored.push_back({positions[i], data.fDesktopFile,
-                            data.fWindowType != TAppDesktopDataWindowtype::wtDataViewer, failure});
+bool TAppUserDesktop::DesktopRestoreNext() {
+  if (fNextRestore >= fList.size()) return false;
+  const std::size_t i = fNextRestore++;
+  if (!fOnRestoreDesktop) return true;
+  TAppDesktopData &data = *fList[i];
+  QString failure;
+  try {
+    if (!fOnRestoreDesktop(this, data)) failure = QStringLiteral("the window could not be re-created");
+  } catch (const std::exception &e) {
+    failure = QString::fromStdString(e.what());
+  } catch (...) {
+    failure = QStringLiteral("the window could not be re-created");
   }
+  if (!failure.isEmpty())
+    fUnrestored.push_back({fPositions[i], data.fDesktopFile,
+                           data.fWindowType != TAppDesktopDataWindowtype::wtDataViewer, failure});
+  return true;
+}
 
+QStringList TAppUserDesktop::DesktopLoadEnd() {
+  QStringList report = std::exchange(fLoadReport, {});
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  for (const Unrestored &u : unrestored) {
+  for (const TUnrestored &u : fUnrestored) {
     QString kept;
-    if (u.keepText && !u.dataFile.isEmpty() && QFileInfo(u.dataFile).size() > 0)
-      kept = KeepUnrestored(u.dataFile, u.position, stamp);
+    if (u.KeepText && !u.DataFile.isEmpty() && QFileInfo(u.DataFile).size() > 0)
+      kept = KeepUnrestored(u.DataFile, u.Position, stamp);
     report << (kept.isEmpty()
-                   ? QStringLiteral("Saved window %1 was not restored: %2").arg(u.position).arg(u.why)
+                   ? QStringLiteral("Saved window %1 was not restored: %2").arg(u.Position).arg(u.Why)
                    : QStringLiteral("Saved window %1 was not restored: %2; its text is kept in %3")
-                         .arg(u.position)
-                         .arg(u.why, kept));
+                         .arg(u.Position)
+                         .arg(u.Why, kept));
   }
   // The saved desktop stays until the next save replaces it: a crash before then
   // restores it again.

@@ -94,6 +94,7 @@ class TAppUserDesktop {
   // Takes the record and names its data file by its position: dskdata_<index>.tmp
   // (DesktopSave gives it a name of its own).
   void AddDesktopData(std::unique_ptr<TAppDesktopData> aDesktopData);
+  // Frees the records (and drops a load under way).
   void Clear();
 
   // Writes the data files and "desktop.json" (none for an empty list; an old one is
@@ -103,6 +104,16 @@ class TAppUserDesktop {
   // Restores a saved desktop. Never raises: what could not be read or restored is
   // returned as one line each, for the caller to report.
   QStringList DesktopLoad();
+  // The same in steps, so that a caller stays responsive while many windows come back:
+  // DesktopLoadBegin reads the saved list, each DesktopRestoreNext re-creates the next
+  // window (false once none is left), and DesktopLoadEnd returns the report and
+  // empties the list. A load left part-way is dropped by Clear, reporting nothing and
+  // keeping nothing aside: the saved desktop is still there.
+  void DesktopLoadBegin();
+  bool DesktopRestoreNext();
+  QStringList DesktopLoadEnd();
+  // The windows read by DesktopLoadBegin that are not restored yet.
+  int RestoresLeft() const { return static_cast<int>(fList.size() - fNextRestore); }
   void DesktopDeleteFile();
 
   int Count() const { return static_cast<int>(fList.size()); }
@@ -131,8 +142,25 @@ class TAppUserDesktop {
   QStringList DataFilesInFolder() const;
   // Removes the temporary files of saves that were interrupted.
   void RemoveStaleSaveFiles() const;
+  // The desktop folder, made private to the user; EAppUserDesktopError when it cannot be.
+  void MakeDesktopFolder() const;
+
+  // A saved window that gives nothing back: its place in the saved list, its data file
+  // and whether that holds text worth keeping.
+  struct TUnrestored {
+    int Position;
+    QString DataFile;
+    bool KeepText;
+    QString Why;
+  };
 
   std::vector<std::unique_ptr<TAppDesktopData>> fList;
+  // A load under way: the saved place of each record of fList, the next to restore,
+  // and what could not be read or restored so far.
+  std::vector<int> fPositions;
+  std::size_t fNextRestore = 0;
+  std::vector<TUnrestored> fUnrestored;
+  QStringList fLoadReport;
   QString fDesktopPath;
   QString fDesktopFileName;
   QString fDesktopFullPath;

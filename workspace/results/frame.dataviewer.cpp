@@ -163,6 +163,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
     if (fWorker->Connect(std::move(request)) != TSQLWorkerPost::Posted)
       ShowFailure(QStringLiteral("The viewer's SQL worker has ended"));
   };
+  fWorker->OnWorkerFailed = [this](const QString &aReason) { ShowFailure(aReason); };
   fWorker->OnConnected = [this](auto aAnswer) { OnConnection(std::move(aAnswer)); };
   fWorker->OnQueryExecuted = [this](auto aAnswer) { OnQueryAnswer(std::move(aAnswer)); };
 }

@@ -63,10 +63,11 @@ class ProgramFolders {
     if (workers_ == Workers::None) NoWorkers{*window->FrameFactory()};
     return window;
   }
-  // A main window on these folders, shown and settled.
+  // A main window on these folders, shown and settled: its desktop is back.
   std::unique_ptr<TfrmMain> Start() const {
     auto window = Make();
     window->show();
+    PumpUntil([&] { return !window->Starting(); });
     Pump();
     return window;
   }
