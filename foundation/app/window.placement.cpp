@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,49 +53,87 @@ QWidget *WorkingWindow(const QWidget *aDialog) {
   return nullptr;
 }
 
-// Moves its dialog over the owner each time the dialog's window is about to be mapped.
-// That moment comes after the dialog's own show handling (which may still size it, and
-// where a dialog centres itself with a guess at the frame), and before the window
-// manager sees the window.
+// Places a dialog over its owner: once before its window is made, from the size it has
+// then, so the window is made there; again when the window is about to be mapped, once
+// the dialog's own show handling has given it its final size. Until the window manager
+// has shown the window, the place is kept.
 //
 // The place is handed over as the window's own place inside a frame of known size (a
 // frame it has had before, else the owner's, which the same manager draws alike), not
 // as the frame's: Qt sends every later resize with the window's place, so a dialog that
 // resizes before the manager has framed it would otherwise have its frame's place taken
-// for its own and its title bar pushed above the screen.
+// for its own and its title bar pushed above the screen. And Qt learns where its window
+// stands from the X server, which moves a window only once the manager has passed the
+// request on: a window made at (0,0) and moved before it is mapped may be believed at
+// (0,0) for a moment, and a resize in that moment puts it there. Making the window at
+// its place leaves nothing to believe wrongly; what is believed wrongly all the same
+// before the window is shown is set right.
 class OverOwner final : public QObject {
  public:
   OverOwner(QDialog &aDialog, QWindow *aOwner) : fDialog(aDialog), fOwner(aOwner) {}
+
+  void Place() {
+    fPlace = Placement();
+    if (fPlace.isValid()) fDialog.setGeometry(fPlace);
+  }
+
   bool eventFilter(QObject *, QEvent *aEvent) override {
-    if (aEvent->type() == QEvent::Show) Place();
+    switch (aEvent->type()) {
+      case QEvent::Show:
+        fShown = false;
+        fCorrections = 0;
+        Place();
+        break;
+      case QEvent::Expose:
+        if (fDialog.windowHandle() && fDialog.windowHandle()->isExposed()) fShown = true;
+        break;
+      case QEvent::Move:
+        KeepPlace();
+        break;
+      default:
+        break;
+    }
     return false;
   }
 
  private:
-  void Place() {
+  // The dialog's window centred over the owner's frame (the screen's middle without an
+  // owner), its frame whole on the screen as far as its size allows.
+  QRect Placement() const {
     QWindow *window = fDialog.windowHandle();
-    if (!window) return;
-    const QScreen *screen = fOwner ? fOwner->screen() : window->screen();
+    const QScreen *screen = fOwner ? fOwner->screen() : window ? window->screen() : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QMargins frame = window->frameMargins();
+    if (!screen) return {};
+    QMargins frame = window ? window->frameMargins() : QMargins();
     if (frame.isNull() && fOwner) frame = fOwner->frameMargins();
     if (frame.isNull()) frame = kUnknownFrame;
     QRect place(QPoint(), fDialog.size().grownBy(frame));
     place.moveCenter(fOwner ? fOwner->frameGeometry().center() : screen->availableGeometry().center());
     place.moveTopLeft(Inside(place, screen->availableGeometry()));
-    fDialog.setGeometry(place.marginsRemoved(frame));
+    return place.marginsRemoved(frame);
+  }
+
+  void KeepPlace() {
+    QWindow *window = fDialog.windowHandle();
+    constexpr int kMostCorrections = 10;  // a manager that insists on its own place has it
+    if (fShown || !window || !fPlace.isValid() || window->position() == fPlace.topLeft()) return;
+    if (++fCorrections <= kMostCorrections) window->setPosition(fPlace.topLeft());
   }
 
   QDialog &fDialog;
   QPointer<QWindow> fOwner;
+  QRect fPlace;
+  bool fShown = false;
+  int fCorrections = 0;
 };
+
+const char *const kOwnerProperty = "zyqDialogOwner";
 
 // The window a dialog belongs to: its parent's, else the one it was marked as
 // belonging to, else the window the user works in.
 QWindow *OwnerOf(QDialog &aDialog) {
   if (QWidget *parent = aDialog.parentWidget()) return parent->window()->windowHandle();
-  if (QWindow *marked = aDialog.windowHandle() ? aDialog.windowHandle()->transientParent() : nullptr) return marked;
+  if (QWindow *marked = aDialog.property(kOwnerProperty).value<QPointer<QWindow>>()) return marked;
   QWidget *working = WorkingWindow(&aDialog);
   return working ? working->windowHandle() : nullptr;
 }
@@ -104,18 +143,20 @@ QWindow *OwnerOf(QDialog &aDialog) {
 void SetDialogOwner(QDialog &aDialog, const QWidget *aOwner) {
   // A window not shown yet has nothing to stand over.
   QWindow *owner = aOwner ? aOwner->window()->windowHandle() : nullptr;
-  if (!owner || aDialog.parentWidget()) return;
-  aDialog.winId();
-  aDialog.windowHandle()->setTransientParent(owner);
+  if (owner && !aDialog.parentWidget()) aDialog.setProperty(kOwnerProperty, QVariant::fromValue(QPointer<QWindow>(owner)));
 }
 
 int ExecOverOwner(QDialog &aDialog) {
+  QWindow *owner = OwnerOf(aDialog);
+  OverOwner placer(aDialog, owner);
+  // The size showing would give it, and the place for that size, before the window is
+  // made; the dialog then keeps to it rather than centring itself.
+  if (!aDialog.testAttribute(Qt::WA_Resized)) aDialog.adjustSize();
+  placer.Place();
   aDialog.winId();  // the native window exists from here on, to be watched
   QPointer<QWindow> window = aDialog.windowHandle();
-  QWindow *owner = OwnerOf(aDialog);
   // Belonging without being owned: the owner closing first must not delete the dialog.
-  if (window && owner && !window->transientParent()) window->setTransientParent(owner);
-  OverOwner placer(aDialog, owner);
+  if (window && owner && !aDialog.parentWidget()) window->setTransientParent(owner);
   if (window) window->installEventFilter(&placer);
   const int result = aDialog.exec();
   if (window) window->removeEventFilter(&placer);

@@ -164,6 +164,10 @@ class DialogWatch {
   xwin::Placement last_;
 };
 
+std::string TitleOf(const QWidget *aWindow) {
+  return aWindow ? "\"" + aWindow->windowTitle().toStdString() + "\"" : std::string("none");
+}
+
 class DialogPlacement : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -207,11 +211,14 @@ class DialogPlacement : public ::testing::Test {
       QWidget *window = aSteps.front().parent();
       if (!PumpUntil([&] { return QApplication::activeWindow() == window; }, 2000)) {
         ASSERT_TRUE(xwin::AskToActivate(window->winId()));
-        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == window; }, 10000))
+            << "opening " << i + 1 << ": the active window is " << TitleOf(QApplication::activeWindow())
+            << ", the dialog on top " << TitleOf(QApplication::activeModalWidget());
       }
       DialogWatch watch(aSteps);
       aCommand();
-      PumpUntil([&] { return !QApplication::activeModalWidget(); }, 5000);
+      EXPECT_TRUE(PumpUntil([&] { return !QApplication::activeModalWidget(); }, 5000))
+          << "opening " << i + 1 << ": " << TitleOf(QApplication::activeModalWidget()) << " stays open";
       EXPECT_EQ(watch.problems.join(QLatin1Char('\n')).toStdString(), "") << "opening " << i + 1;
       EXPECT_EQ(watch.checked, int(aSteps.size())) << "opening " << i + 1;
     }
