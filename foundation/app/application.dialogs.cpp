@@ -1,6 +1,7 @@
 #include "app/application.dialogs.h"
 
 #include "app/native.resources.h"
+#include "app/window.placement.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,7 +34,7 @@ const ButtonInfo kButtons[] = {
 };
 
 int RunModal(QMessageBox &aBox) {
-  aBox.exec();
+  ExecOverOwner(aBox);
   return MessageDialogResult(aBox);
 }
 
@@ -122,19 +123,26 @@ TMessageBeep SetMessageBeep(TMessageBeep aBeep) {
   return previous;
 }
 
-int ShowMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons, const QStringList &aCaptions,
-                      int aDefault) {
-  std::unique_ptr<QMessageBox> box = CreateMessageDialog(aText, aKind, aButtons, aCaptions, aDefault);
+namespace {
+int RunMessageDialog(QMessageBox &aBox, const QWidget *aAbout) {
+  if (aAbout) SetDialogOwner(aBox, aAbout);
   // Copy the runner: a runner may install another one while it runs.
   const TMessageDialogRunner runner = Runner();
-  return runner(*box);
+  return runner(aBox);
+}
+}  // namespace
+
+int ShowMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aButtons, const QStringList &aCaptions,
+                      int aDefault) {
+  return RunMessageDialog(*CreateMessageDialog(aText, aKind, aButtons, aCaptions, aDefault), nullptr);
 }
 
-bool ShowConfirmation(const QString &aText) {
+bool ShowConfirmation(const QString &aText, const QWidget *aAbout) {
   Beep()(MB_ICONQUESTION);
   const TzyqNativeResources &texts = NativeResources();
-  return ShowMessageDialog(aText, mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo),
-                           {texts.Display_Yes(), texts.Display_No()}, mbNo) == mrYes;
+  const std::unique_ptr<QMessageBox> box = CreateMessageDialog(
+      aText, mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo), {texts.Display_Yes(), texts.Display_No()}, mbNo);
+  return RunMessageDialog(*box, aAbout) == mrYes;
 }
 
 bool ShowError(const QString &aText) {

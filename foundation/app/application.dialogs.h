@@ -13,6 +13,7 @@
 #include <utility>
 
 class QMessageBox;
+class QWidget;
 
 enum TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -53,7 +54,9 @@ int ShowMessageDialog(const QString &aText, TMsgDlgType aKind, TMsgDlgButtons aB
 
 // Yes/No; every confirmation the program asks is about discarding or removing
 // something, so No is the default button and a stray Enter keeps what is there.
-bool ShowConfirmation(const QString &aText);
+// aAbout, when given, is the widget whose window the question is about: the box opens
+// over that window whichever window is active.
+bool ShowConfirmation(const QString &aText, const QWidget *aAbout = nullptr);
 bool ShowError(const QString &aText);
 bool ShowInformation(const QString &aText);
 bool ShowWarning(const QString &aText);

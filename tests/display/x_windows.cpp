@@ -106,6 +106,11 @@ bool AskToClose(unsigned long aWindow) {
   return x && SendToRoot(x.get(), aWindow, "_NET_CLOSE_WINDOW", CurrentTime, 2);
 }
 
+bool AskToActivate(unsigned long aWindow) {
+  const Connection x = Open();
+  return x && SendToRoot(x.get(), aWindow, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+}
+
 bool Iconic(unsigned long aWindow) {
   const Connection x = Open();
   if (!x) return false;
@@ -131,6 +136,35 @@ bool Minimise(unsigned long aWindow) {
 
 bool Activate(unsigned long aWindow) {
   return Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(aWindow)});
+}
+
+Placement PlacementOf(unsigned long aWindow) {
+  Placement placement;
+  const Connection x = Open();
+  if (!x) return placement;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x.get(), aWindow, &attributes)) return placement;
+  placement.mapped = attributes.map_state == IsViewable;
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(x.get(), aWindow, DefaultRootWindow(x.get()), 0, 0, &rootX, &rootY, &child);
+  placement.client = QRect(rootX, rootY, attributes.width, attributes.height);
+  // Left, right, top, bottom: the frame's widths on each side of the window.
+  const QList<unsigned long> extents = Values(x.get(), aWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  placement.framed = extents.size() == 4;
+  placement.frame = placement.framed ? placement.client.adjusted(-int(extents[0]), -int(extents[2]),
+                                                                 int(extents[1]), int(extents[3]))
+                                     : placement.client;
+  Window transientFor = 0;
+  if (XGetTransientForHint(x.get(), aWindow, &transientFor)) placement.transientFor = transientFor;
+  return placement;
+}
+
+QRect ScreenRect() {
+  const Connection x = Open();
+  if (!x) return {};
+  const int screen = DefaultScreen(x.get());
+  return QRect(0, 0, DisplayWidth(x.get(), screen), DisplayHeight(x.get(), screen));
 }
 
 }  // namespace xwin

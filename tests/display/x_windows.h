@@ -3,6 +3,7 @@
 // does it: the managed windows of a process, the manager's close request, and keys
 // typed with xdotool into a window the manager has activated.
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,15 @@ namespace xwin {
 struct TopLevel {
   unsigned long id = 0;
   QString title;
+};
+
+// Where the window manager shows a top-level window.
+struct Placement {
+  bool framed = false;  // the manager has put its frame around it (_NET_FRAME_EXTENTS is set)
+  bool mapped = false;  // the window is viewable
+  QRect client;         // the window itself, on the screen
+  QRect frame;          // the window with the manager's frame around it
+  unsigned long transientFor = 0;  // WM_TRANSIENT_FOR, 0 when unset
 };
 
 // Empty when the X display can be opened and a window manager runs on it; otherwise why not.
@@ -32,5 +42,12 @@ bool TypeLater(const QStringList &aKeys);
 bool Minimise(unsigned long aWindow);
 // Activates the window through the window manager, which raises it as a click would.
 bool Activate(unsigned long aWindow);
+// Asks the window manager to activate the window, as a pager does, and returns at once.
+// Starts no process, so a test whose own threads run may use it.
+bool AskToActivate(unsigned long aWindow);
+// Where the window stands with its frame, read from the X server.
+Placement PlacementOf(unsigned long aWindow);
+// The screen of the display (the root window's size).
+QRect ScreenRect();
 
 }  // namespace xwin

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -56,8 +55,8 @@ QStringList RegistryDriverLines() {
 }
 
 QString ChooseVendorLib(QWidget *aParent, const QString &aStart) {
-  return QFileDialog::getOpenFileName(aParent, QStringLiteral("Select the vendor library"), aStart,
-                                      QStringLiteral("Shared library (*.so *.so.*);;Any file (*)"));
+  return ChooseFileName(aParent, false, QStringLiteral("Select the vendor library"), aStart,
+                        QStringLiteral("Shared library (*.so *.so.*);;Any file (*)"));
 }
 
 TfrmConnectionSettings::TDriverListSource &DriverListSource() {

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QScreen>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -171,18 +169,6 @@ void TfrmDataDefinition::CreateLayoutControls() {
   group->addRow(QStringLiteral("Thousand separator"), edtThousandSeparator);
   group->addRow(QStringLiteral("Decimal separator"), edtDecimalSeparator);
   form->addRow(grpFormatSettings);
-}
-
-void TfrmDataDefinition::showEvent(QShowEvent *aEvent) {
-  QDialog::showEvent(aEvent);
-  if (fPlaced) return;
-  fPlaced = true;
-  // Centred on the screen, not over the owner.
-  if (QScreen *s = screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(s->availableGeometry().center());
-    move(frame.topLeft());
-  }
 }
 
 void TfrmDataDefinition::FormShow() {

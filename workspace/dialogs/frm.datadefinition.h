@@ -64,9 +64,6 @@ class TfrmDataDefinition : public QDialog {
   QLineEdit *edtThousandSeparator;
   QLineEdit *edtDecimalSeparator;
 
- protected:
-  void showEvent(QShowEvent *aEvent) override;
-
  private:
   void CreateControls();
   void CreateToolBar();         // pnlToolBar: the definition list and its buttons
@@ -77,5 +74,4 @@ class TfrmDataDefinition : public QDialog {
   std::vector<QWidget *> Editors() const;
 
   TDataDefinitionSettings &fStore;
-  bool fPlaced = false;
 };

@@ -1,7 +1,8 @@
 #include "dialogs/frm.inputquery.h"
 
 #include <QInputDialog>
-#include <QLineEdit>
+
+#include "app/window.placement.h"
 
 namespace {
 TInputQueryRunner &Runner() {
@@ -18,8 +19,12 @@ TInputQueryRunner SetInputQueryRunner(TInputQueryRunner aRunner) {
 
 bool InputQuery(QWidget *aParent, const QString &aCaption, const QString &aPrompt, QString &aValue) {
   if (const TInputQueryRunner &runner = Runner()) return runner(aCaption, aPrompt, aValue);
-  bool ok = false;
-  const QString text = QInputDialog::getText(aParent, aCaption, aPrompt, QLineEdit::Normal, aValue, &ok);
-  if (ok) aValue = text;
-  return ok;
+  QInputDialog dialog(aParent);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(aCaption);
+  dialog.setLabelText(aPrompt);
+  dialog.setTextValue(aValue);
+  if (ExecOverOwner(dialog) != QDialog::Accepted) return false;
+  aValue = dialog.textValue();
+  return true;
 }

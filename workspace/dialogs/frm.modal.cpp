@@ -1,6 +1,10 @@
 #include "dialogs/frm.modal.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "app/window.placement.h"
 
 namespace {
 TModalFormRunner &Runner() {
@@ -17,5 +21,17 @@ TModalFormRunner SetModalFormRunner(TModalFormRunner aRunner) {
 
 int ShowModalForm(QDialog &aForm) {
   if (const TModalFormRunner &runner = Runner()) return runner(aForm);
-  return aForm.exec();
+  return ExecOverOwner(aForm);
+}
+
+QString ChooseFileName(QWidget *aParent, bool aSave, const QString &aCaption, const QString &aStart,
+                       const QString &aFilters, int *aFilterIndex) {
+  QFileDialog dialog(aParent, aCaption, QString(), aFilters);
+  if (QFileInfo(aStart).isDir()) dialog.setDirectory(aStart);
+  else if (!aStart.isEmpty()) dialog.selectFile(aStart);
+  dialog.setAcceptMode(aSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(aSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (ExecOverOwner(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (aFilterIndex) *aFilterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+  return dialog.selectedFiles().constFirst();
 }

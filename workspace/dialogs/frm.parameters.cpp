@@ -1,7 +1,6 @@
 #include "dialogs/frm.parameters.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "app/application.dialogs.h"
+#include "app/window.placement.h"
+#include "dialogs/frm.modal.h"
 #include "looks/dm.Images.h"
 #include "looks/dm.LookAndFeel.h"
 
@@ -31,14 +32,7 @@ const char *const kFilter = "Text file (*.txt);;CSV file (*.csv);;SQL file (*.sq
 
 QString RunFileDialog(QWidget *aParent, bool aSave, const QString &aName, int &aFilterIndex) {
   if (FileDialog()) return FileDialog()(aParent, aSave, aName, aFilterIndex);
-  QFileDialog dialog(aParent);
-  dialog.setNameFilter(QString::fromLatin1(kFilter));
-  dialog.setAcceptMode(aSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(aSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!aName.isEmpty()) dialog.selectFile(aName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  aFilterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
-  return dialog.selectedFiles().first();
+  return ChooseFileName(aParent, aSave, QString(), aName, QString::fromLatin1(kFilter), &aFilterIndex);
 }
 
 QToolButton *MakeButton(QWidget *aParent, const char *aName, int aImage, const QString &aHint) {
@@ -298,7 +292,7 @@ bool ShowParametersDialog(const QString &aCaption, TDisplayParameterOptions aOpt
   dialog.setWindowTitle(aCaption);
   dialog.SetDisplayParameters(aOptions);
   dialog.SetParameterValues(aValues);
-  const int result = Runner() ? Runner()(dialog) : dialog.exec();
+  const int result = Runner() ? Runner()(dialog) : ExecOverOwner(dialog);
   if (result != QDialog::Accepted) return false;
   dialog.DoUpdateValues();
   return true;

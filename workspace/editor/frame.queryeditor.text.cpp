@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenu>
@@ -19,6 +18,7 @@
 
 #include "app/application.dialogs.h"
 #include "dialogs/SQL.Tasks.dialogs.h"
+#include "dialogs/frm.modal.h"
 #include "editor/QueryEditor.Utils.h"
 #include "editor/editor.options.h"
 #include "editor/frame.queryeditor.h"
@@ -367,7 +367,7 @@ bool TframeQueryEditor::SaveFile(const QString &aFilename) {
 bool TframeQueryEditor::ConfirmDiscard(const QString &aAction) {
   if (!edtEditor->isModified()) return true;
   return ShowConfirmation(
-      QStringLiteral("The text of \"%1\" has not been saved. %2 anyway?").arg(EditorFileName(), aAction));
+      QStringLiteral("The text of \"%1\" has not been saved. %2 anyway?").arg(EditorFileName(), aAction), this);
 }
 
 void TframeQueryEditor::btnQueryLoadClick() {
@@ -377,8 +377,8 @@ void TframeQueryEditor::btnQueryLoadClick() {
   if (FileDialog())
     name = FileDialog()(this, false);
   else
-    name = QFileDialog::getOpenFileName(this, QString(), EditorFilePath(),
-                                        QStringLiteral("SQL Files (*.sql *.SQL);;Text files (*.txt);;Any file (*)"));
+    name = ChooseFileName(this, false, QString(), EditorFilePath(),
+                          QStringLiteral("SQL Files (*.sql *.SQL);;Text files (*.txt);;Any file (*)"));
   if (!name.isEmpty()) LoadFile(name);
 }
 
@@ -387,9 +387,9 @@ void TframeQueryEditor::btnQuerySaveClick() {
   if (FileDialog())
     name = FileDialog()(this, true);
   else
-    name = QFileDialog::getSaveFileName(this, QString(), FullEditorFileName().isEmpty() ? EditorFileName()
-                                                                                        : FullEditorFileName(),
-                                        QStringLiteral("SQL Files (*.sql)"));
+    name = ChooseFileName(this, true, QString(),
+                          FullEditorFileName().isEmpty() ? EditorFileName() : FullEditorFileName(),
+                          QStringLiteral("SQL Files (*.sql)"));
   if (!name.isEmpty()) SaveFile(name);
 }
 

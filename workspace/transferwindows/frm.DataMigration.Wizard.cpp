@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/window.placement.h"
 #include "transferwindows/frame.DataProvider.h"
 
 namespace {
@@ -49,5 +50,5 @@ TDataMigrationWizardRunner SetDataMigrationWizardRunner(TDataMigrationWizardRunn
 void ShowDataMigrationWizard() {
   TfrmDataMigrationWizard wizard(QApplication::activeWindow());
   if (Runner()) Runner()(wizard);
-  else wizard.exec();
+  else ExecOverOwner(wizard);
 }
