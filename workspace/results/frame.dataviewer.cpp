@@ -132,7 +132,8 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
   stsDataViewer = new QStatusBar(this);
   stsDataViewer->setObjectName(QStringLiteral("stsDataViewer"));
   stsDataViewer->setSizeGripEnabled(false);
-  // Panels share a narrow window's width; a long error is cut and shown whole as a tip.
+  // The message panel (4) takes the width the fixed panels leave; 5 and 6 show nothing
+  // here and take none. A message longer than that is cut and shown whole as a tip.
   const struct {
     int width;
     Qt::Alignment alignment;
@@ -142,7 +143,7 @@ TframeDataViewer::TframeDataViewer(QWidget *aParent)
                  {0, Qt::AlignLeft | Qt::AlignVCenter}};
   for (int i = 0; i < 7; ++i) {
     fPanels[i] = new TStatusPanel(QString(), panels[i].width, panels[i].alignment, stsDataViewer);
-    stsDataViewer->addWidget(fPanels[i], i >= 4 ? 1 : 0);
+    stsDataViewer->addWidget(fPanels[i], i == 4 ? 1 : 0);
   }
   fPanels[2]->setText(QStringLiteral("Ready"));
   layout->addWidget(stsDataViewer);
