@@ -335,33 +335,38 @@ bool CurrencyToIso(const QString &aText, const ValueFormats &f, std::string &aIs
   return true;
 }
 
-// A decimal number's text, of any length: a sign, digits with a fraction, an exponent;
-// or a word for the points no digits name.
-bool IsDecimalText(const QString &aText) {
-  if (aText == QLatin1String("NaN") || aText == QLatin1String("Infinity") || aText == QLatin1String("-Infinity"))
-    return true;
+}  // namespace
+
+bool IsNumberText(const QString &aText, NumberGrammar aGrammar) {
+  const bool json = aGrammar == NumberGrammar::Json;
   qsizetype k = 0;
+  const auto sign = [&](bool aPlus) {
+    if (k < aText.size() && (aText[k] == QLatin1Char('-') || (aPlus && aText[k] == QLatin1Char('+')))) ++k;
+  };
   const auto digits = [&] {
     const qsizetype from = k;
     while (k < aText.size() && aText[k] >= QLatin1Char('0') && aText[k] <= QLatin1Char('9')) ++k;
     return k - from;
   };
-  if (k < aText.size() && (aText[k] == QLatin1Char('-') || aText[k] == QLatin1Char('+'))) ++k;
-  qsizetype count = digits();
+  sign(!json);
+  qsizetype count;
+  if (json && k < aText.size() && aText[k] == QLatin1Char('0')) count = (++k, 1);
+  else count = digits();
+  if (json && count == 0) return false;
   if (k < aText.size() && aText[k] == QLatin1Char('.')) {
     ++k;
-    count += digits();
+    const qsizetype fraction = digits();
+    if (json && fraction == 0) return false;
+    count += fraction;
   }
   if (count == 0) return false;
   if (k < aText.size() && (aText[k] == QLatin1Char('e') || aText[k] == QLatin1Char('E'))) {
     ++k;
-    if (k < aText.size() && (aText[k] == QLatin1Char('-') || aText[k] == QLatin1Char('+'))) ++k;
+    sign(true);
     if (digits() == 0) return false;
   }
   return k == aText.size();
 }
-
-}  // namespace
 
 struct ParsedPatterns {
   QString date, time;  // the patterns and separators the tokens were read from
@@ -464,7 +469,8 @@ bool ValueFormats::ToIso(std::string_view aText, dbc::FieldType aType, std::stri
       v.replace(decimalSeparator, QLatin1Char('.'));
       // Only the text is checked: an exact decimal may hold more digits than a double,
       // and a double may be a point no digits name.
-      if (!IsDecimalText(v)) return false;
+      const bool word = v == QLatin1String("NaN") || v == QLatin1String("Infinity") || v == QLatin1String("-Infinity");
+      if (!word && !IsNumberText(v, NumberGrammar::Decimal)) return false;
       aIso = v.toStdString();
       return true;
     }

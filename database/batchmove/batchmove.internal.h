@@ -24,6 +24,13 @@ inline bool IsExactDecimal(dbc::FieldType t) {
   return t == dbc::FieldType::ftBCD || t == dbc::FieldType::ftFMTBcd;
 }
 
+// Whether a text is a number of any length (a numeric column may hold more digits than a
+// double, and its text goes on as it is): JSON's grammar (no "+", no leading zeros, digits
+// on both sides of a point), or a decimal text as a text file may hold it, which also
+// takes a "+", "5." and ".5". Neither takes the words for the points no digits name.
+enum class NumberGrammar { Json, Decimal };
+bool IsNumberText(const QString &aText, NumberGrammar aGrammar);
+
 // Column names, ignoring ASCII case, to their first position: built once, so that
 // matching the columns of a wide file costs as much as the file, not its square.
 class ColumnIndex {

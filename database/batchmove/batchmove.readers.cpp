@@ -733,28 +733,8 @@ class JsonParser {
     // Files of earlier versions held a numeric column's NaN and infinities as words.
     if (word == QLatin1String("NaN") || word == QLatin1String("Infinity") || word == QLatin1String("-Infinity"))
       return word;
-    if (!IsNumber(word)) Fail(QStringLiteral("Invalid JSON value at offset %1").arg(start));
+    if (!IsNumberText(word, NumberGrammar::Json)) Fail(QStringLiteral("Invalid JSON value at offset %1").arg(start));
     return word;
-  }
-  // A number as JSON writes it, of any length: a numeric column may hold more digits
-  // than a double, and its text goes on as it is.
-  static bool IsNumber(const QString &w) {
-    qsizetype k = 0;
-    const auto digits = [&] {
-      const qsizetype from = k;
-      while (k < w.size() && w[k] >= QLatin1Char('0') && w[k] <= QLatin1Char('9')) ++k;
-      return k > from;
-    };
-    if (k < w.size() && w[k] == QLatin1Char('-')) ++k;
-    if (k < w.size() && w[k] == QLatin1Char('0')) ++k;
-    else if (!digits()) return false;
-    if (k < w.size() && w[k] == QLatin1Char('.') && (++k, !digits())) return false;
-    if (k < w.size() && (w[k] == QLatin1Char('e') || w[k] == QLatin1Char('E'))) {
-      ++k;
-      if (k < w.size() && (w[k] == QLatin1Char('+') || w[k] == QLatin1Char('-'))) ++k;
-      if (!digits()) return false;
-    }
-    return k == w.size();
   }
   const QString &s;
   qsizetype i = 0;

@@ -612,13 +612,12 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
         if (column->Properties().DDL.RowPeriod == QLatin1String("START")) rowStart = column->ObjectName();
         if (column->Properties().DDL.RowPeriod == QLatin1String("END")) rowEnd = column->ObjectName();
       }
-      if (!rowStart.isEmpty() && !rowEnd.isEmpty())
-        statement += u',' + kCRLF + Blanks(7) + QStringLiteral("period for system_time (") + QuotePart(rowStart) +
-                     QStringLiteral(", ") + QuotePart(rowEnd) + u')';
-      for (const TRDBMSPeriod &period : aTable.DDL().Periods)
-        statement += u',' + kCRLF + Blanks(7) + QStringLiteral("period for ") + QuotePart(period.Name) +
-                     QStringLiteral(" (") + QuotePart(period.StartColumn) + QStringLiteral(", ") +
-                     QuotePart(period.EndColumn) + u')';
+      const auto period = [&](const QString &aName, const QString &aStart, const QString &aEnd) {
+        statement += u',' + kCRLF + Blanks(7) + QStringLiteral("period for ") + aName + QStringLiteral(" (") +
+                     QuotePart(aStart) + QStringLiteral(", ") + QuotePart(aEnd) + u')';
+      };
+      if (!rowStart.isEmpty() && !rowEnd.isEmpty()) period(QStringLiteral("system_time"), rowStart, rowEnd);
+      for (const TRDBMSPeriod &p : aTable.DDL().Periods) period(QuotePart(p.Name), p.StartColumn, p.EndColumn);
     }
     for (const TRDBMSIndexObject *inlineKey : inlineKeys) {
       statement += u',' + kCRLF + Blanks(7);

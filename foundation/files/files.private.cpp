@@ -41,6 +41,19 @@ bool WriteAll(int aFd, const QByteArray &aData) {
   return true;
 }
 
+// Writes aData into the open file aFd (made as aName), waits for the disk when aSync,
+// and closes it; on failure the file is removed and aWhy says why.
+bool FillAndClose(int aFd, const QByteArray &aName, const QByteArray &aData, bool aSync, QString &aWhy) {
+  const bool written = WriteAll(aFd, aData) && (!aSync || ::fsync(aFd) == 0);
+  const int writeError = errno;
+  if (::close(aFd) != 0 || !written) {
+    aWhy = ErrnoText(written ? errno : writeError);
+    ::unlink(aName.constData());
+    return false;
+  }
+  return true;
+}
+
 // The rename itself reaches the disk only with its folder.
 void SyncFolder(const QByteArray &aFolder) {
   const int fd = ::open(aFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -60,13 +73,7 @@ bool WritePrivateFile(const QString &aFileName, const QByteArray &aData, QString
     aWhy = ErrnoText(errno);
     return false;
   }
-  const bool written = WriteAll(fd, aData) && ::fsync(fd) == 0;
-  const int writeError = errno;
-  if (::close(fd) != 0 || !written) {
-    aWhy = ErrnoText(written ? errno : writeError);
-    ::unlink(temp.constData());
-    return false;
-  }
+  if (!FillAndClose(fd, temp, aData, true, aWhy)) return false;
   if (::rename(temp.constData(), target.constData()) != 0) {
     aWhy = ErrnoText(errno);
     ::unlink(temp.constData());
@@ -97,14 +104,7 @@ bool WriteNewPrivateFile(const QString &aFileName, const QByteArray &aData, QStr
     aWhy = ErrnoText(errno);
     return false;
   }
-  const bool written = WriteAll(fd, aData);
-  const int writeError = errno;
-  if (::close(fd) != 0 || !written) {
-    aWhy = ErrnoText(written ? errno : writeError);
-    ::unlink(name.constData());
-    return false;
-  }
-  return true;
+  return FillAndClose(fd, name, aData, false, aWhy);
 }
 
 bool SyncFileSystem(const QString &aPath, QString &aWhy) {

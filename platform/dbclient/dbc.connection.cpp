@@ -687,29 +687,35 @@ void Query::throw_if_aborted() {
     throw Error::make(kErrorAborted, "Command aborted", ErrorKind::CommandAborted);
 }
 
-void Query::run() {
+void Query::start_statement(const std::function<void(Session &)> &send) {
   prepare();
   close();
   dataset_ = Dataset();
   rows_affected_ = -1;
-  std::vector<const Param *> bound;
-  bound.reserve(marker_params_.size());
-  if (auto d = connection_.driver(); d && d->marker_syntax().style == ParamStyle::Dollar) {
-    for (const Param &p : params_) bound.push_back(&p);
-  } else {
-    for (std::size_t k : marker_params_) bound.push_back(&params_[k]);
-  }
   statement_id_ = connection_.begin_statement();
   ScopeGuard cleanup([this] { fail_cleanup(); });
   Session &session = connection_.session();
   // A stop that came before the text went out (also while the session reopened)
   // stops it all the same.
   throw_if_aborted();
-  if (single_statement_)
-    session.execute_one(engine_sql_, bound);
-  else
-    session.execute(engine_sql_, bound);
+  send(session);
   cleanup.dismiss();
+}
+
+void Query::run() {
+  start_statement([this](Session &session) {
+    std::vector<const Param *> bound;
+    bound.reserve(marker_params_.size());
+    if (auto d = connection_.driver(); d && d->marker_syntax().style == ParamStyle::Dollar) {
+      for (const Param &p : params_) bound.push_back(&p);
+    } else {
+      for (std::size_t k : marker_params_) bound.push_back(&params_[k]);
+    }
+    if (single_statement_)
+      session.execute_one(engine_sql_, bound);
+    else
+      session.execute(engine_sql_, bound);
+  });
   running_ = true;
 }
 
@@ -807,16 +813,8 @@ void Query::execute() {
 }
 
 std::vector<ColumnDescription> Query::describe() {
-  prepare();
-  close();
-  dataset_ = Dataset();
-  rows_affected_ = -1;
-  statement_id_ = connection_.begin_statement();
-  ScopeGuard cleanup([this] { fail_cleanup(); });
-  Session &session = connection_.session();
-  throw_if_aborted();
-  std::vector<ColumnDescription> columns = session.describe(engine_sql_);
-  cleanup.dismiss();
+  std::vector<ColumnDescription> columns;
+  start_statement([&](Session &session) { columns = session.describe(engine_sql_); });
   return columns;
 }
 

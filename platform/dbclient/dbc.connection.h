@@ -416,6 +416,9 @@ class Query {
  private:
   void prepare();
   void run();
+  // Readies the text, drops what the last one left and hands the session to `send` as
+  // this query's new statement; a failure in it leaves the connection clean.
+  void start_statement(const std::function<void(Session &)> &send);
   bool advance_to_rows();
   void fail_cleanup();
   void throw_if_aborted();

@@ -139,7 +139,7 @@ QList<TframeQueryEditor *> TFrameFactory::QueryEditors() const {
   return editors;
 }
 
-int TFrameFactory::NextDefaultFileNumber(const TframeQueryEditor *) {
+int TFrameFactory::NextDefaultFileNumber() {
   // Every number an editor has shown is counted as it is shown (ShowEditorCaption), so
   // no editor needs to be looked at here.
   return ++fLastDefaultFileNumber;
@@ -185,7 +185,7 @@ QString TFrameFactory::RestoredFileName(TframeQueryEditor *aFrame, const QString
 
 void TFrameFactory::LoadContent(TframeQueryEditor *aFrame, const TQueryEditorRequest &aRequest) {
   // Numbered before anything can name the text, so the default name is its own.
-  aFrame->SetDefaultFileNumber(NextDefaultFileNumber(aFrame));
+  aFrame->SetDefaultFileNumber(NextDefaultFileNumber());
   switch (aRequest.ContentType) {
     case TQueryEditorRequestContentType::ctFilename:
       aFrame->LoadFile(aRequest.Content);

@@ -109,8 +109,8 @@ class TFrameFactory : public QObject {
   static QString NewTabName();
   // The number for the next editor's "SQLQuery<n>.sql": above every number an editor
   // of this factory has shown (a restored one may show a number from an earlier run)
-  // and above every number given before. aFor, the editor to be numbered, does not count.
-  int NextDefaultFileNumber(const TframeQueryEditor *aFor = nullptr);
+  // and above every number given before.
+  int NextDefaultFileNumber();
 
 
  private:
