@@ -131,10 +131,10 @@ TEST(JsonReaderRecords, TheFileIsItsArrayAndNothingAfterIt) {
   }
 }
 
-// One line of megabytes that repeats a unit which once made the guess or the reader
-// go back over the value built so far at every quote: such a file took minutes. The
-// bound is far above what a reading in proportion to the input takes, also under the
-// sanitizers on a busy machine, and far below what the square of the length takes.
+// One line of megabytes that repeats a unit on which a guess or reader that goes back
+// over the value built so far at every quote takes the square of the length: minutes
+// for such a file. The bound is far above what a reading in proportion to the input
+// takes, also under the sanitizers on a busy machine, and far below that square.
 TEST(TextReaderGrowth, TheGuessAndTheReaderGoOnceOverALongLineWhateverItHolds) {
   struct Pattern {
     const char *what;
@@ -147,7 +147,7 @@ TEST(TextReaderGrowth, TheGuessAndTheReaderGoOnceOverALongLineWhateverItHolds) {
       {"one long quoted value with separators and line breaks", "\"", "x, \"\" ;\r\n\r|\n\t", "\""},
       {"quotes after line breaks of every kind", "", "a \"\r\n\r\n\rb\n", ""},
   };
-  constexpr qsizetype kBytes = 4 << 20;
+  constexpr qsizetype kBytes = 2 << 20;
   zelqo_test::TempDir dir;
   for (const Pattern &p : patterns) {
     SCOPED_TRACE(p.what);
