@@ -234,6 +234,7 @@ class TextReader : public Reader {
   qsizetype fPos = 0;
   std::int64_t fLine = 1;        // the line of the file at fPos
   std::int64_t fRecordLine = 1;  // the line the last record began on
+  bool fAtEnd = false;           // the last line or record ended with the file, not with a line end
   std::vector<dbc::FieldDef> fFields;
   std::vector<int> fStarts;  // fixed width: the character (code point) each column begins at
   dbc::Dataset fRows;

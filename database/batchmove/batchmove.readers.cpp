@@ -310,44 +310,62 @@ void PointPositions(const QString &aLine, std::vector<qsizetype> &aOut) {
 // The records at the start of a delimited file's text, at most aMax, split by the
 // separator and quote as the reader splits them: a quote opens a value only at its
 // start, a doubled quote inside stands for one, line breaks inside quotes belong to
-// the value. Values are trimmed; blank lines are no records. Unless aWhole (the text is
-// the whole file), the last record the text holds may be cut short and is left out.
-std::vector<QStringList> SampleRecords(QStringView aText, QChar aSeparator, QChar aQuote, bool aWhole, int aMax) {
-  std::vector<QStringList> records;
-  QStringList values;
-  QString cur;
+// the value. Blank lines are no records. Unless aWhole (the text is the whole file),
+// the last record the text holds may be cut short and is left out. Gives the number of
+// values of each record; aFirst, when given, receives the first record's values,
+// trimmed. Every character is looked at once, whatever the text holds: the guess reads
+// up to megabytes of a file whose lines may be that long.
+std::vector<qsizetype> SampleRecords(QStringView aText, QChar aSeparator, QChar aQuote, bool aWhole, int aMax,
+                                     QStringList *aFirst = nullptr) {
+  std::vector<qsizetype> counts;
+  qsizetype values = 0;  // values ended in the record so far
   bool inQuotes = false, quoted = false;
+  bool blank = true;  // the value so far holds nothing but blanks
+  QString cur;        // the value, only while the first record's values are asked for
+  const auto keep = [&] { return aFirst && counts.empty(); };
+  const auto take = [&](QChar c) {
+    blank = blank && c.isSpace();
+    if (keep()) cur += c;
+  };
   const auto endValue = [&] {
-    values << cur.trimmed();
+    if (keep()) *aFirst << cur.trimmed();
     cur.clear();
+    ++values;
+    blank = true;
     quoted = false;
   };
   const auto endRecord = [&] {
+    const bool none = values == 0 && blank;
     endValue();
-    if (values.size() > 1 || !values.front().isEmpty()) records.push_back(values);
-    values.clear();
+    if (none) {
+      if (keep()) aFirst->clear();
+    } else {
+      counts.push_back(values);
+    }
+    values = 0;
   };
-  for (qsizetype i = 0; i < aText.size() && static_cast<int>(records.size()) < aMax; ++i) {
+  const qsizetype n = aText.size();
+  for (qsizetype i = 0; i < n && static_cast<int>(counts.size()) < aMax; ++i) {
     const QChar ch = aText[i];
     if (inQuotes) {
-      if (ch != aQuote) cur += ch;
-      else if (i + 1 < aText.size() && aText[i + 1] == aQuote) cur += aText[++i];
+      if (ch != aQuote) take(ch);
+      else if (i + 1 < n && aText[i + 1] == aQuote) take(aText[++i]);
       else inQuotes = false;
-    } else if (!aQuote.isNull() && ch == aQuote && !quoted && cur.trimmed().isEmpty()) {
+    } else if (!aQuote.isNull() && ch == aQuote && !quoted && blank) {
       inQuotes = quoted = true;
       cur.clear();
     } else if (ch == aSeparator) {
       endValue();
     } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
-      if (ch == QLatin1Char('\r') && i + 1 < aText.size() && aText[i + 1] == QLatin1Char('\n')) ++i;
+      if (ch == QLatin1Char('\r') && i + 1 < n && aText[i + 1] == QLatin1Char('\n')) ++i;
       endRecord();
     } else {
-      cur += ch;
+      take(ch);
     }
   }
-  if (aWhole && !inQuotes && static_cast<int>(records.size()) < aMax && (!cur.isEmpty() || quoted || !values.isEmpty()))
-    endRecord();
-  return records;
+  if (aWhole && !inQuotes && static_cast<int>(counts.size()) < aMax) endRecord();
+  if (aFirst && counts.empty()) aFirst->clear();
+  return counts;
 }
 
 }  // namespace
@@ -433,29 +451,42 @@ void TextReader::GuessFormat(unsigned aParts) {
     // The number of values of every sampled record, else 0.
     const auto values = [&](QChar aSeparator, QChar aQuote) -> qsizetype {
       if (aSeparator == aQuote) return 0;
-      const std::vector<QStringList> records = SampleRecords(text, aSeparator, aQuote, whole, kSample);
-      for (const QStringList &r : records)
-        if (r.size() != records.front().size()) return 0;
-      return records.empty() ? 0 : records.front().size();
+      const std::vector<qsizetype> counts = SampleRecords(text, aSeparator, aQuote, whole, kSample);
+      for (const qsizetype n : counts)
+        if (n != counts.front()) return 0;
+      return counts.empty() ? 0 : counts.front();
     };
     QChar bestSeparator = fLayout.separator, bestQuote = fLayout.quote;
     qsizetype best = values(bestSeparator, bestQuote);
+    // A separator the sample lacks gives one value a record, never more than the best;
+    // quotes it lacks split alike, so the first of them stands for the others. The
+    // pairs that cannot change the choice are not tried, which spares most passes over
+    // a sample of long lines.
+    const auto holds = [&](QChar c) { return !c.isNull() && text.contains(c); };
     if (best <= 1) {
       best = 1;
-      for (QChar q : quotes)
-        for (QChar c : separators)
+      bool lackingQuoteTried = false;
+      for (QChar q : quotes) {
+        if (!holds(q)) {
+          if (lackingQuoteTried) continue;
+          lackingQuoteTried = true;
+        }
+        for (QChar c : separators) {
+          if (!holds(c)) continue;
           if (const qsizetype n = values(c, q); n > best) {
             best = n;
             bestSeparator = c;
             bestQuote = q;
           }
+        }
+      }
     }
     if (best <= 1) {
       for (QChar c : separators) {
-        if (c == fLayout.quote) continue;
-        const std::vector<QStringList> first = SampleRecords(text, c, fLayout.quote, whole, 1);
-        if (!first.empty() && first.front().size() > best) {
-          best = first.front().size();
+        if (c == fLayout.quote || !holds(c)) continue;
+        const std::vector<qsizetype> first = SampleRecords(text, c, fLayout.quote, whole, 1);
+        if (!first.empty() && first.front() > best) {
+          best = first.front();
           bestSeparator = c;
         }
       }
@@ -471,15 +502,16 @@ void TextReader::GuessFormat(unsigned aParts) {
     // writes has them, so that a file of one text column reads back as it was written.
     const auto looksLikeString = [](const QString &v) {
       if (v.isEmpty()) return true;
-      bool ok = false;
-      v.toDouble(&ok);
-      if (ok) return false;
+      // Checked by its grammar: the platform's number parser goes slowly over every
+      // character of a long text before it says no.
+      if (IsNumberText(v, NumberGrammar::Decimal)) return false;
       static const QRegularExpression temporal(QStringLiteral("^\\d{1,4}[-/.:]\\d{1,2}([-/.:]\\d{1,4})?"));
       return !temporal.match(v).hasMatch();
     };
-    const std::vector<QStringList> first = SampleRecords(text, fLayout.separator, fLayout.quote, whole, 1);
+    QStringList first;
+    SampleRecords(text, fLayout.separator, fLayout.quote, whole, 1, &first);
     bool allStrings = true;
-    for (const QString &v : first.empty() ? QStringList() : first.front()) allStrings = allStrings && looksLikeString(v);
+    for (const QString &v : std::as_const(first)) allStrings = allStrings && looksLikeString(v);
     fLayout.header = allStrings;
   }
 }
@@ -525,18 +557,25 @@ void TextReader::Close() {
 }
 
 bool TextReader::NextLine(QString &aLine) {
-  qsizetype end;
-  while ((end = fText.indexOf(QLatin1Char('\n'), fPos)) < 0)
+  // A line longer than a piece is searched once: the search goes on where it stopped.
+  qsizetype end, from = fPos;
+  while ((end = fText.indexOf(QLatin1Char('\n'), from)) < 0) {
+    const qsizetype searched = fText.size() - fPos;
     if (!Refill()) break;
+    from = fPos + searched;
+  }
   if (end < 0 && fPos >= fText.size()) return false;
   aLine = fText.mid(fPos, (end < 0 ? fText.size() : end) - fPos);
   fPos = end < 0 ? fText.size() : end + 1;
+  fAtEnd = end < 0;
+  fRecordLine = fLine++;
   if (aLine.endsWith(QLatin1Char('\r'))) aLine.chop(1);
   return true;
 }
 
 // One record of a delimited file; an unquoted empty value is NULL (a null QString),
-// a quoted one an empty text.
+// a quoted one an empty text. Each character is looked at once, whatever the record
+// holds.
 bool TextReader::NextRecord(QStringList &aValues) {
   aValues.clear();
   // More text is read whenever the parse reaches the end of the piece it has.
@@ -546,6 +585,8 @@ bool TextReader::NextRecord(QStringList &aValues) {
   const QChar quote = fLayout.quote, sep = fLayout.separator;
   QString cur;
   bool quoted = false, inQuotes = false;
+  // The value so far holds nothing but blanks: a quote then opens a quoted value.
+  bool blank = true;
   std::int64_t quoteLine = fLine;
   auto push = [&] {
     if (quoted) {
@@ -557,6 +598,11 @@ bool TextReader::NextRecord(QStringList &aValues) {
     }
     cur = QString();
     quoted = false;
+    blank = true;
+  };
+  const auto take = [&](QChar c) {
+    cur += c;
+    blank = blank && c.isSpace();
   };
   while (more()) {
     // A run of characters that mean nothing here goes into the value at once.
@@ -573,6 +619,8 @@ bool TextReader::NextRecord(QStringList &aValues) {
         ++run;
     }
     if (run > fPos) {
+      // Only the blanks that begin the value are looked at again.
+      for (qsizetype k = fPos; blank && k < run; ++k) blank = text[k].isSpace();
       cur.append(text + fPos, run - fPos);
       fPos = run;
       continue;
@@ -581,19 +629,19 @@ bool TextReader::NextRecord(QStringList &aValues) {
     if (inQuotes) {
       if (ch == quote) {
         if (more() && fText[fPos] == quote) {
-          cur += quote;
+          take(quote);
           ++fPos;
         } else {
           inQuotes = false;
         }
       } else {
-        cur += ch;
+        take(ch);
         if (ch == QLatin1Char('\n') || (ch == QLatin1Char('\r') && !(more() && fText[fPos] == QLatin1Char('\n'))))
           ++fLine;
       }
       continue;
     }
-    if (!quote.isNull() && ch == quote && cur.trimmed().isEmpty() && !quoted) {
+    if (!quote.isNull() && ch == quote && blank && !quoted) {
       inQuotes = quoted = true;
       quoteLine = fLine;
       cur = QString(QLatin1String(""));
@@ -603,9 +651,10 @@ bool TextReader::NextRecord(QStringList &aValues) {
       if (ch == QLatin1Char('\r') && more() && fText[fPos] == QLatin1Char('\n')) ++fPos;
       ++fLine;
       push();
+      fAtEnd = false;
       return true;
     } else if (!(quoted && ch.isSpace())) {
-      cur += ch;
+      take(ch);
     }
   }
   // The file ends inside quotes: it was cut short, or a quote is missing.
@@ -614,22 +663,52 @@ bool TextReader::NextRecord(QStringList &aValues) {
              .arg(quoteLine)
              .arg(fFileName));
   push();
+  fAtEnd = true;
   return true;
 }
 
+namespace {
+bool IsBlank(const QString &aLine) {
+  return std::all_of(aLine.cbegin(), aLine.cend(), [](QChar c) { return c.isSpace(); });
+}
+}  // namespace
+
+// A record that holds fewer or more values than the file has names is damage (a file
+// cut short, a value lost or one too many): it ends the read naming its line, never
+// becomes a row whose values moved or went NULL. Blank lines are no records, except
+// where they are how the writer writes a row of NULLs: in a file of one column, or a
+// fixed-width line of blanks that spans the columns; the blank end of a file after its
+// last line end is never a row.
 const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
   fRows = dbc::Dataset(fFields);
   const int cols = static_cast<int>(fFields.size());
   QStringList values;
   QString line;
   std::vector<qsizetype> points;
+  const QString names =
+      fLayout.header || fLayout.format == RecordFormat::FixedLength ? QStringLiteral("names of its header")
+                                                                    : QStringLiteral("values of its first line");
   while (fRows.row_count() < (aMaxRows > 0 ? aMaxRows : 1000)) {
     if (fLayout.format == RecordFormat::FixedLength) {
       if (!NextLine(line)) break;
-      // A line of blanks is a row whose every value is NULL; only an empty line is none.
-      if (line.isEmpty()) continue;
+      if (line.isEmpty() || cols == 0) continue;
       // Columns are counted in characters, as the writer pads them.
       PointPositions(line, points);
+      const qsizetype length = points.empty() ? line.size() : static_cast<qsizetype>(points.size()) - 1;
+      const int last = fStarts.back();
+      if (length <= last || (fAtEnd && IsBlank(line))) {
+        if (IsBlank(line)) continue;
+        const int missing = static_cast<int>(
+            std::upper_bound(fStarts.begin(), fStarts.end(), static_cast<int>(length) - 1) - fStarts.begin());
+        Fail(QStringLiteral("Line %1 of \"%2\" ends before its column \"%3\" begins at character %4: it holds %5 "
+                            "values, fewer than the %6 %7")
+                 .arg(fRecordLine)
+                 .arg(fFileName, QString::fromStdString(fFields[static_cast<std::size_t>(missing)].name))
+                 .arg(fStarts[static_cast<std::size_t>(missing)] + 1)
+                 .arg(missing)
+                 .arg(cols)
+                 .arg(names));
+      }
       const auto at = [&](int aPoint) -> qsizetype {
         if (points.empty()) return std::min<qsizetype>(aPoint, line.size());
         return points[std::min<std::size_t>(static_cast<std::size_t>(aPoint), points.size() - 1)];
@@ -643,19 +722,18 @@ const dbc::Dataset *TextReader::NextRows(std::int64_t aMaxRows) {
       }
     } else {
       if (!NextRecord(values)) break;
-      // A blank line between records is none, but in a file of one column it is a row
-      // whose value is NULL: that is how such a row is written.
-      if (values.size() == 1 && values[0].isNull() && cols != 1) continue;
-      if (values.size() > cols)
-        Fail(QStringLiteral("Line %1 of \"%2\" holds %3 values, more than the %4 %5")
+      if (values.size() == 1 && values[0].isNull() && (cols != 1 || fAtEnd)) continue;
+      if (values.size() != cols)
+        Fail(QStringLiteral("Line %1 of \"%2\" holds %3 values, %4 than the %5 %6")
                  .arg(fRecordLine)
                  .arg(fFileName)
                  .arg(values.size())
+                 .arg(values.size() > cols ? QStringLiteral("more") : QStringLiteral("fewer"))
                  .arg(cols)
-                 .arg(fLayout.header ? QStringLiteral("names of its header") : QStringLiteral("values of its first line")));
+                 .arg(names));
     }
     for (int c = 0; c < cols; ++c) {
-      if (c >= values.size() || values[c].isNull()) {
+      if (values[c].isNull()) {
         fRows.append_null(c);
         continue;
       }
@@ -683,9 +761,19 @@ class JsonParser {
     Ws();
     return i < s.size() ? s[i] : QChar();
   }
+  // Where a fault lies, for a message: the offset in characters and the line.
+  QString Where(qsizetype aAt) const {
+    const qsizetype line = 1 + std::count(s.cbegin(), s.cbegin() + std::min(aAt, s.size()), QLatin1Char('\n'));
+    return QStringLiteral("offset %1 (line %2)").arg(aAt).arg(line);
+  }
   void Expect(QChar c) {
-    if (Peek() != c) Fail(QStringLiteral("Invalid JSON at offset %1: '%2' expected").arg(i).arg(c));
+    if (Peek() != c) Fail(QStringLiteral("Invalid JSON at %1: '%2' expected").arg(Where(i)).arg(c));
     ++i;
+  }
+  // Only white space may follow the value the file holds.
+  void End() {
+    Ws();
+    if (i < s.size()) Fail(QStringLiteral("Invalid JSON at %1: the file goes on after the end of its array").arg(Where(i)));
   }
   QString String() {
     Expect(QLatin1Char('"'));
@@ -707,7 +795,7 @@ class JsonParser {
         case 'u': {
           bool ok = false;
           const ushort code = s.mid(i, 4).toUShort(&ok, 16);
-          if (!ok) Fail(QStringLiteral("Invalid JSON escape at offset %1").arg(i));
+          if (!ok) Fail(QStringLiteral("Invalid JSON escape at %1").arg(Where(i)));
           out += QChar(code);
           i += 4;
           break;
@@ -733,7 +821,7 @@ class JsonParser {
     // Files of earlier versions held a numeric column's NaN and infinities as words.
     if (word == QLatin1String("NaN") || word == QLatin1String("Infinity") || word == QLatin1String("-Infinity"))
       return word;
-    if (!IsNumberText(word, NumberGrammar::Json)) Fail(QStringLiteral("Invalid JSON value at offset %1").arg(start));
+    if (!IsNumberText(word, NumberGrammar::Json)) Fail(QStringLiteral("Invalid JSON value at %1").arg(Where(start)));
     return word;
   }
   const QString &s;
@@ -780,6 +868,7 @@ void JsonReader::Open() {
     }
   }
   p.Expect(QLatin1Char(']'));
+  p.End();
   fFields = TextFields(names);
   fAll = dbc::Dataset(fFields);
   for (const auto &row : rows) {

@@ -390,12 +390,7 @@ class NamedBlobs : public TransferEngines {
   }
 
   // The payloads the run posted, in order.
-  std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> Payloads() {
-    std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> out;
-    msg::Message m;
-    while (progress_.next(m, 0ms)) out.push_back(m.take<TSQLTaskDataTransporterDataExchange>());
-    return out;
-  }
+  std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> Payloads() { return progress_.Take(); }
 
   static std::string Bytes(const std::string &aFile) {
     QFile f(QString::fromStdString(aFile));
@@ -416,18 +411,8 @@ class NamedBlobs : public TransferEngines {
     return "select name, data from " + blobs_ + " " + aWhere + " order by id";
   }
 
-  // Where the engine posts its progress.
-  struct ProgressQueue {
-    ProgressQueue() : queue(std::make_shared<msg::MessageQueue>()), thread(msg::register_thread(queue)) {}
-    ~ProgressQueue() { msg::unregister_thread(thread); }
-    msg::ThreadId id() const { return thread; }
-    bool next(msg::Message &aOut, std::chrono::milliseconds) { return queue->pop(aOut); }
-    std::shared_ptr<msg::MessageQueue> queue;
-    msg::ThreadId thread;
-  };
-
   std::string blobs_;
-  ProgressQueue progress_;
+  transfer_test::ProgressQueue progress_;
 };
 
 TEST_P(NamedBlobs, EveryRowBecomesItsFileAndTheRunReportsIt) {

@@ -251,6 +251,72 @@ TEST_P(FileImport, EachRecordFormatWritesItsOwnSeparatorAndReadsBack) {
   }
 }
 
+// A record with fewer values than the file has names, and anything after a JSON
+// file's array, is damage (a file cut short, a value lost, two files run together):
+// the import ends in an error naming where it lies, with nothing written and nothing
+// reported as done. Blank lines, a blank end of the file and white space after the
+// array are no such damage.
+TEST_P(FileImport, ShortRecordsAndTextAfterTheArrayEndTheImportWithNothingDone) {
+  copy_ = table_ + "_wide";
+  DropQuietly({copy_});
+  Run("create table " + copy_ + " (id integer not null primary key, n double precision, t varchar(50), ts varchar(30), b integer)");
+  const BadFile bad[] = {
+      {"a CSV missing a value on one line", TF::tfFileCSV,
+       "id,n,t,ts,b\n1,1.5,abc,2024-01-01 10:00:00,1\n2,1.5,abc\n3,2.5,x,2024-01-02 00:00:00,0\n",
+       "Line 3 of \"%1\" holds 3 values, fewer than the 5 names of its header"},
+      {"a CSV cut inside its last value", TF::tfFileCSV,
+       "id,n,t,ts,b\r\n1,1.5,\"two\r\nlines\",x,1\r\n158386,195448.324,plai",
+       "Line 4 of \"%1\" holds 3 values, fewer than the 5 names of its header"},
+      {"a fixed-width file cut in its last line", TF::tfFileFixed,
+       "id     n      t    ts   b\n1      1.5    abc  x    1\n2      2.5    pl",
+       "Line 3 of \"%1\" ends before its column \"ts\" begins at character 20: it holds 3 values, fewer than the 5 "
+       "names of its header"},
+      {"a JSON file with a second array", TF::tfFileJSON,
+       "[{\"id\": 1, \"t\": \"a\"}]\n[{\"id\": 2, \"t\": \"b\"}]\n",
+       "Invalid JSON at offset 22 (line 2): the file goes on after the end of its array"},
+      {"a JSON file with text after its array", TF::tfFileJSON, "[{\"id\": 1}] done",
+       "Invalid JSON at offset 12 (line 1): the file goes on after the end of its array"},
+  };
+  transfer_test::ProgressQueue progress;
+  for (const BadFile &c : bad) {
+    SCOPED_TRACE(c.what);
+    const QString file = Write("short.txt", c.bytes);
+    auto in = transfer_test::RunTransfer(FileSide(c.format, file), TableSide(copy_), progress.id());
+    EXPECT_FALSE(in->Success);
+    EXPECT_TRUE(in->ErrMsg.contains(QString::fromUtf8(c.error).arg(file))) << in->ErrMsg.toStdString();
+    const auto payloads = progress.Take();
+    ASSERT_FALSE(payloads.empty());
+    for (const auto &p : payloads) EXPECT_NE(p->Status, TSQLTaskDataTransporterStatus::Done);
+    EXPECT_EQ(payloads.back()->StatusStr, QStringLiteral("Error"));
+    EXPECT_EQ(Rows(copy_), 0);
+  }
+
+  struct GoodFile {
+    const char *what;
+    TF format;
+    QByteArray bytes;
+  };
+  const GoodFile good[] = {
+      {"a CSV with blank lines and a blank end", TF::tfFileCSV, "id,n,t,ts,b\r\n1,1.5,a,x,1\r\n\r\n2,,,,\r\n\r\n  "},
+      {"a fixed-width file with blank values and no blanks after its lines", TF::tfFileFixed,
+       "id     n      t    ts   b\n1      1.5    abc  x    1\n2      2.5              0"},
+      {"a JSON file with white space after its array", TF::tfFileJSON,
+       "[{\"id\": 1, \"n\": 1.5}, {\"id\": 2, \"b\": 0}]\r\n \t\n"},
+  };
+  for (const GoodFile &c : good) {
+    SCOPED_TRACE(c.what);
+    Run("delete from " + copy_);
+    const QString file = Write("good.txt", c.bytes);
+    auto in = transfer_test::RunTransfer(FileSide(c.format, file), TableSide(copy_), progress.id());
+    EXPECT_TRUE(in->Success) << in->ErrMsg.toStdString();
+    const auto payloads = progress.Take();
+    ASSERT_FALSE(payloads.empty());
+    EXPECT_EQ(payloads.back()->StatusStr, QStringLiteral("Done"));
+    EXPECT_EQ(payloads.back()->RecordCount, 2);
+    EXPECT_EQ(Rows(copy_), 2);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FileImport, ::testing::ValuesIn(zelqo_test::kEngineCases),
                          zelqo_test::EngineParamName());
 

@@ -8,11 +8,31 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/test_targets.h"
 #include "transporter/SQL.Tasks.DataTransporter.h"
 
 namespace transfer_test {
+
+// Where an engine posts its progress, as a worker's notification thread would receive it.
+class ProgressQueue {
+ public:
+  ProgressQueue() : fQueue(std::make_shared<msg::MessageQueue>()), fThread(msg::register_thread(fQueue)) {}
+  ~ProgressQueue() { msg::unregister_thread(fThread); }
+  msg::ThreadId id() const { return fThread; }
+  // The payloads posted since the last call, in order.
+  std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> Take() {
+    std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> out;
+    msg::Message m;
+    while (fQueue->pop(m)) out.push_back(m.take<TSQLTaskDataTransporterDataExchange>());
+    return out;
+  }
+
+ private:
+  std::shared_ptr<msg::MessageQueue> fQueue;
+  msg::ThreadId fThread;
+};
 
 inline std::unique_ptr<TSQLTaskDataTransporterResponse> RunTransfer(
     std::unique_ptr<TSQLTaskDataTransporterParameters> aSource, std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget,
