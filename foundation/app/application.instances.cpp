@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,15 +36,63 @@ bool ValidAppID(const QString &aAppID) {
          !aAppID.contains(QLatin1Char('/')) && !aAppID.contains(QChar(0));
 }
 
-// Opens (creating it when missing) a file only this user can read and write. Never
+// The name of the user aUid, or its number when the system knows no name for it.
+QString UserName(uid_t aUid) {
+  passwd entry{};
+  passwd *found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(aUid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+    return QString::fromLocal8Bit(found->pw_name);
+  return QString::number(aUid);
+}
+
+QString ForeignOwnerText(const QString &aWhat, const QString &aFileName, uid_t aOwner) {
+  return QStringLiteral("The %1 \"%2\" belongs to another user (%3), so it is not used")
+      .arg(aWhat, QDir::toNativeSeparators(aFileName), UserName(aOwner));
+}
+
+// A file of the instance control, opened for reading and writing. foreign tells a file
+// that stands there but is not this user's own; fd is -1 then, and on any failure.
+struct OwnFile {
+  int fd = -1;
+  bool foreign = false;
+  QString why;
+};
+
+// Opens (creating it when missing) a file only this user can read and write. It is
+// taken only when it is a plain file of this user's own, as the opened descriptor
+// shows: one that another user left in the folder (when it was open to them, say)
+// would let that user decide who runs, and whom a later start talks to. Never
 // follows a symbolic link that someone else could have planted.
-int OpenPrivateFile(const QString &aFileName) {
+OwnFile OpenOwnFile(const QString &aFileName, const QString &aWhat) {
   const QByteArray name = QFile::encodeName(aFileName);
-  int fd;
+  OwnFile file;
   do {
-    fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+    file.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  } while (file.fd < 0 && errno == EINTR);
+  struct stat st {};
+  if (file.fd < 0) {
+    const int error = errno;
+    // Refused, or a link: when someone else's file stands there, that is the reason.
+    if (::lstat(name.constData(), &st) == 0 && st.st_uid != ::geteuid()) {
+      file.foreign = true;
+      file.why = ForeignOwnerText(aWhat, aFileName, st.st_uid);
+    } else {
+      file.why = QString::fromLocal8Bit(std::strerror(error));
+    }
+    errno = error;
+    return file;
+  }
+  if (::fstat(file.fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
+    file.foreign = true;
+    file.why = st.st_uid != ::geteuid()
+                   ? ForeignOwnerText(aWhat, aFileName, st.st_uid)
+                   : QStringLiteral("The %1 \"%2\" is not a plain file, so it is not used")
+                         .arg(aWhat, QDir::toNativeSeparators(aFileName));
+    ::close(file.fd);
+    file.fd = -1;
+  }
+  return file;
 }
 
 int Flock(int aFile, int aOperation) {
@@ -102,12 +151,20 @@ std::uint64_t NextAppHandle() {
   return (std::uint64_t(std::uint32_t(::getpid())) << 32) | ++counter;
 }
 
-bool PeerIsSameUser(const QLocalSocket *aSocket) {
+// The user of the process at the other end of a connected local socket: the one that
+// connected, or the one that listens. False when the system cannot tell.
+bool PeerUser(const QLocalSocket *aSocket, uid_t &aUid) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (::getsockopt(int(aSocket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
     return false;
-  return credentials.uid == ::geteuid();
+  aUid = credentials.uid;
+  return true;
+}
+
+bool PeerIsSameUser(const QLocalSocket *aSocket) {
+  uid_t uid = 0;
+  return PeerUser(aSocket, uid) && uid == ::geteuid();
 }
 
 }  // namespace
@@ -217,11 +274,17 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
     return true;
   };
   if (!ValidAppID(aAppID)) return runUncontrolled(QStringLiteral("The instance name is not a plain file name"));
+  const QString lockName = aAppID + QStringLiteral(".lock");
+  const QString blockName = aAppID + QStringLiteral(".instance");
   bool usable = !fRuntimeFolder.isEmpty();
   if (usable) {
-    const int probe = OpenPrivateFile(QDir(fRuntimeFolder).filePath(aAppID + QStringLiteral(".lock")));
-    usable = probe >= 0;
-    if (usable) ::close(probe);
+    const OwnFile probe = OpenOwnFile(QDir(fRuntimeFolder).filePath(lockName), QStringLiteral("instance lock"));
+    // Another user's lock in the user's own runtime folder is no reason to look
+    // elsewhere: every start of this user would meet it, and an instance that took
+    // another folder would not keep out one that finds the runtime folder clean again.
+    if (probe.foreign) return runUncontrolled(probe.why);
+    usable = probe.fd >= 0;
+    if (usable) ::close(probe.fd);
   }
   if (!usable) {
     QString why;
@@ -232,20 +295,22 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
   const QDir folder(fRuntimeFolder);
   const auto deadline = std::chrono::steady_clock::now() + fStartUpWait;
   for (;;) {
-    const int mutex = OpenPrivateFile(folder.filePath(aAppID + QStringLiteral(".lock")));
-    if (mutex < 0)
-      return runUncontrolled(
-          QStringLiteral("Cannot open the instance lock in %1: %2").arg(fRuntimeFolder, ErrnoText()));
+    const OwnFile lock = OpenOwnFile(folder.filePath(lockName), QStringLiteral("instance lock"));
+    if (lock.foreign) return runUncontrolled(lock.why);
+    if (lock.fd < 0)
+      return runUncontrolled(QStringLiteral("Cannot open the instance lock in %1: %2").arg(fRuntimeFolder, lock.why));
+    const int mutex = lock.fd;
     MutexGuard guard(mutex);
     if (!LockMutex(mutex)) {
       if (EndRequested()) return false;
       return runUncontrolled(QStringLiteral("The instance lock stays taken"));
     }
 
-    FBlockHandle = OpenPrivateFile(folder.filePath(aAppID + QStringLiteral(".instance")));
-    if (FBlockHandle < 0)
-      return runUncontrolled(
-          QStringLiteral("Cannot open the instance block in %1: %2").arg(fRuntimeFolder, ErrnoText()));
+    const OwnFile block = OpenOwnFile(folder.filePath(blockName), QStringLiteral("instance block"));
+    if (block.foreign) return runUncontrolled(block.why);
+    if (block.fd < 0)
+      return runUncontrolled(QStringLiteral("Cannot open the instance block in %1: %2").arg(fRuntimeFolder, block.why));
+    FBlockHandle = block.fd;
 
     // Nobody holds the block: whatever it holds is left over from instances that have
     // all ended (a crash included), so this is a new block.
@@ -273,7 +338,11 @@ bool TCustomApplicationInstance::CanRun(const QString &aAppID, const QString &aC
     // The hand-over may wait for the other instance; the mutex must not.
     guard.Release();
     if (handle != 0 || aCMDLine.isEmpty()) {
+      fForeignListener.clear();
       NotifyRunningInstance(handle, aCMDLine);
+      // What listens there is not this user's instance: nothing was handed over, and
+      // nothing says that an instance of this user runs.
+      if (!fForeignListener.isEmpty()) return runUncontrolled(fForeignListener);
       return false;
     }
     // The running instance is still starting: it listens only once its window is up.
@@ -309,9 +378,14 @@ bool TCustomApplicationInstance::SetAppHandle(TApplicationInstanceReceiver aRece
     return false;
   }
 
-  const int mutex = OpenPrivateFile(QDir(fRuntimeFolder).filePath(fAppID + QStringLiteral(".lock")));
-  MutexGuard guard(mutex);
-  if (mutex < 0 || !LockMutex(mutex) || !WriteAppHandle(handle)) {
+  const OwnFile lock =
+      OpenOwnFile(QDir(fRuntimeFolder).filePath(fAppID + QStringLiteral(".lock")), QStringLiteral("instance lock"));
+  MutexGuard guard(lock.fd);
+  if (lock.fd < 0) {
+    fLastError = QStringLiteral("Cannot publish this instance: %1").arg(lock.why);
+    return false;
+  }
+  if (!LockMutex(lock.fd) || !WriteAppHandle(handle)) {
     fLastError = QStringLiteral("Cannot publish this instance: %1").arg(ErrnoText());
     return false;
   }
@@ -408,9 +482,23 @@ bool TCustomApplicationInstance::SendData(std::uint64_t aAppHandle, const QStrin
   const auto step = [&] { return std::min(remaining(), 100); };
   const auto goOn = [&] { return remaining() > 0 && !EndRequested(); };
   QLocalSocket socket;
-  socket.connectToServer(SocketName(aAppHandle));
+  const QString name = SocketName(aAppHandle);
+  socket.connectToServer(name);
   while (!socket.waitForConnected(step()))
     if (socket.state() == QLocalSocket::UnconnectedState || !goOn()) return false;
+  // Only an instance of this user's own is told anything: a socket another user left
+  // in the folder may well answer, and the start would end for nothing.
+  uid_t listener = 0;
+  const bool known = PeerUser(&socket, listener);
+  if (!known || listener != ::geteuid()) {
+    socket.abort();
+    fForeignListener =
+        known ? ForeignOwnerText(QStringLiteral("instance socket"), name, listener)
+              : QStringLiteral("Who listens on the instance socket \"%1\" cannot be found out, so it is not used")
+                    .arg(QDir::toNativeSeparators(name));
+    fLastError = fForeignListener;
+    return false;
+  }
   socket.write(data);
   while (socket.bytesToWrite() > 0)
     if (!socket.waitForBytesWritten(step()) && (socket.state() != QLocalSocket::ConnectedState || !goOn()))

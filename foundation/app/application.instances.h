@@ -59,7 +59,8 @@ class TCustomApplicationInstance : public QObject {
   // never through a link or in a folder of another user. When no block can be made at
   // all (no folder, no permission) the answer is True and LastError() says why, for
   // the caller to tell the user: a program that refuses to start because of its lock
-  // file is worse than one that may run twice.
+  // file is worse than one that may run twice. The same holds when a lock, block or
+  // listening socket found there is not this user's own: it is not used.
   bool CanRun(const QString &aAppID, const QString &aCMDLine, int aMaxInstances);
 
   // Starts listening for hand-overs and publishes this instance in the block, so a
@@ -69,7 +70,8 @@ class TCustomApplicationInstance : public QObject {
   bool SetAppHandle(TApplicationInstanceReceiver aReceiver);
 
   // Sends aCMDLine to the instance published as aAppHandle and waits (bounded by
-  // SendTimeout) for its answer. False when nothing listens there or no answer came.
+  // SendTimeout) for its answer. False when nothing listens there or no answer came,
+  // and when the listener is not of this user (nothing is sent to it then).
   bool SendData(std::uint64_t aAppHandle, const QString &aCMDLine);
 
   const QString &RuntimeFolder() const { return fRuntimeFolder; }
@@ -126,6 +128,7 @@ class TCustomApplicationInstance : public QObject {
   QLocalServer *fServer = nullptr;
   TApplicationInstanceReceiver fReceiver;
   std::function<bool()> fEndRequested;
+  QString fForeignListener;  // why the listener a hand-over reached was not told
 };
 
 class TSingleTrayApplicationInstance : public TCustomApplicationInstance {

@@ -1,5 +1,6 @@
 #include "dbclient/dbc.driver.fb.h"
 #include "dbclient/dbc.ascii.h"
+#include "dbclient/dbc.driver.fb.internal.h"
 #include "dbclient/dbc.scopeguard.h"
 
 #include <firebird/Interface.h>
@@ -8,55 +9,34 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 namespace dbc {
 
 namespace {
 
+using fb::kCharsetOctets;
+using fb::kCharsetUtf8;
+using fb::master;
+using fb::raise_usage;
+using fb::Status;
 using Firebird::FbException;
 using Firebird::IAttachment;
 using Firebird::IBlob;
-using Firebird::IMaster;
 using Firebird::IMessageMetadata;
-using Firebird::IMetadataBuilder;
 using Firebird::IProvider;
 using Firebird::IResultSet;
 using Firebird::IStatement;
 using Firebird::IStatus;
 using Firebird::ITransaction;
 using Firebird::IXpbBuilder;
-using Firebird::ThrowStatusWrapper;
 
 constexpr unsigned kDialect = 3;
-constexpr unsigned kCharsetOctets = 1;
-constexpr unsigned kCharsetUtf8 = 4;
 // Days from the Firebird date origin (1858-11-17) to 1970-01-01.
 constexpr std::int64_t kFbEpochDays = 40587;
-
-IMaster *master() {
-  static IMaster *m = Firebird::fb_get_master_interface();
-  return m;
-}
-
-// A status object that throws FbException on error; disposed with the wrapper.
-class Status {
- public:
-  Status() : status_(master()->getStatus()), wrapper_(status_) {}
-  ~Status() { status_->dispose(); }
-  Status(const Status &) = delete;
-  Status &operator=(const Status &) = delete;
-  ThrowStatusWrapper *operator&() { return &wrapper_; }
-
- private:
-  IStatus *status_;
-  ThrowStatusWrapper wrapper_;
-};
 
 std::string_view rtrim_view(std::string_view s) {
   size_t e = s.size();
@@ -154,10 +134,6 @@ bool is_server_gone(const Error &e) { return e.kind() == ErrorKind::ServerGone; 
 
 [[noreturn]] void raise_fb(const FbException &e) {
   throw firebird_error_from_status(e.getStatus()->getErrors());
-}
-
-[[noreturn]] void raise_usage(const std::string &message) {
-  throw Error::make(kErrorUsage, message);
 }
 
 // Database parameter block built through the client's own builder (length-prefixed
@@ -495,7 +471,7 @@ class FbSession final : public Session {
     const unsigned type = stmt_->getType(&st);
 
     std::vector<unsigned char> in_buffer;
-    IMessageMetadata *in_meta = bind_params(params, in_buffer, tra);
+    IMessageMetadata *in_meta = fb::bind_params(attachment_, stmt_, params, in_buffer, tra);
     struct MetaRelease {
       IMessageMetadata *m;
       ~MetaRelease() {
@@ -574,90 +550,6 @@ class FbSession final : public Session {
     has_rows_ = false;
     rows_affected_ = affected;
     pending_ = true;
-  }
-
-  // Every parameter goes as UTF-8 text (OCTETS for binary values) and the server
-  // converts it to the column's type, so values never become part of the SQL text. A
-  // text parameter holds at most 32,765 bytes: a longer value for a BLOB parameter goes
-  // as a BLOB of its own, written in the statement's transaction (a shorter one goes as
-  // text, which the engine turns into a BLOB at less cost).
-  IMessageMetadata *bind_params(const std::vector<const Param *> &params, std::vector<unsigned char> &buffer,
-                                ITransaction *tra) {
-    Status st;
-    IMessageMetadata *declared = stmt_->getInputMetadata(&st);
-    const unsigned count = declared->getCount(&st);
-    if (count == 0) {
-      declared->release();
-      return nullptr;
-    }
-    if (params.size() != count) {
-      declared->release();
-      raise_usage("The statement has " + std::to_string(count) + " parameter(s), " +
-                  std::to_string(params.size()) + " given");
-    }
-    constexpr std::size_t kLongestText = 32765;
-    std::vector<bool> blob(count);
-    std::vector<int> blob_sub_type(count);
-    for (unsigned i = 0; i < count; ++i) {
-      const std::optional<std::string> &v = params[i]->value;
-      blob[i] = v && v->size() > kLongestText && (declared->getType(&st, i) & ~1u) == SQL_BLOB;
-      if (blob[i]) blob_sub_type[i] = declared->getSubType(&st, i);
-    }
-    IMetadataBuilder *builder = declared->getBuilder(&st);
-    declared->release();
-    // A GUID given as text goes as the 16 bytes the engine stores.
-    std::vector<std::optional<std::string>> values(count);
-    for (unsigned i = 0; i < count; ++i) {
-      values[i] = params[i]->value;
-      if (params[i]->data_type == FieldType::ftGuid && values[i]) {
-        if (auto bytes = uuid_bytes(*values[i])) values[i] = std::move(bytes);
-      }
-    }
-    for (unsigned i = 0; i < count; ++i) {
-      const Param *p = params[i];
-      const bool binary = p->data_type == FieldType::ftBlob || p->data_type == FieldType::ftBytes ||
-                          p->data_type == FieldType::ftVarBytes || p->data_type == FieldType::ftGuid;
-      if (blob[i]) {
-        builder->setType(&st, i, SQL_BLOB + 1);
-        builder->setSubType(&st, i, blob_sub_type[i]);
-        builder->setScale(&st, i, 0);
-        builder->setCharSet(&st, i, binary ? kCharsetOctets : kCharsetUtf8);
-        continue;
-      }
-      const size_t len = values[i] ? values[i]->size() : 0;
-      if (len > kLongestText) {
-        builder->release();
-        raise_usage("Parameter value too long for Firebird (more than 32765 bytes)");
-      }
-      builder->setType(&st, i, SQL_VARYING + 1);
-      builder->setSubType(&st, i, 0);
-      builder->setScale(&st, i, 0);
-      builder->setCharSet(&st, i, binary ? kCharsetOctets : kCharsetUtf8);
-      builder->setLength(&st, i, static_cast<unsigned>(std::max<size_t>(len, 1)));
-    }
-    IMessageMetadata *meta = builder->getMetadata(&st);
-    builder->release();
-    ScopeGuard release([meta] { meta->release(); });
-    buffer.assign(meta->getMessageLength(&st), 0);
-    for (unsigned i = 0; i < count; ++i) {
-      unsigned char *field = buffer.data() + meta->getOffset(&st, i);
-      auto *null_flag = reinterpret_cast<short *>(buffer.data() + meta->getNullOffset(&st, i));
-      if (!values[i]) {
-        *null_flag = -1;
-        continue;
-      }
-      *null_flag = 0;
-      if (blob[i]) {
-        const ISC_QUAD id = write_blob(st, tra, *values[i]);
-        std::memcpy(field, &id, sizeof id);
-        continue;
-      }
-      const auto n = static_cast<unsigned short>(values[i]->size());
-      std::memcpy(field, &n, sizeof n);
-      std::memcpy(field + sizeof n, values[i]->data(), n);
-    }
-    release.dismiss();
-    return meta;
   }
 
   void describe_output() {
@@ -835,28 +727,6 @@ class FbSession final : public Session {
     into.commit_row();
   }
 
-  // "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11" (braces and dashes optional) as 16 bytes.
-  static std::optional<std::string> uuid_bytes(std::string_view text) {
-    std::string out;
-    int high = -1;
-    for (char ch : text) {
-      if (ch == '-' || ch == '{' || ch == '}') continue;
-      int v = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
-              : (ch >= 'a' && ch <= 'f')                   ? ch - 'a' + 10
-              : (ch >= 'A' && ch <= 'F')                   ? ch - 'A' + 10
-                                                           : -1;
-      if (v < 0) return std::nullopt;
-      if (high < 0) {
-        high = v;
-      } else {
-        out += static_cast<char>(high * 16 + v);
-        high = -1;
-      }
-    }
-    if (out.size() != 16 || high >= 0) return std::nullopt;
-    return out;
-  }
-
   // A CHAR(16) OCTETS value is the engine's UUID: shown as UUID_TO_CHAR shows it.
   static std::string uuid_text(const unsigned char *p) {
     static const char hex[] = "0123456789ABCDEF";
@@ -868,22 +738,6 @@ class FbSession final : public Session {
       out += hex[p[i] & 0x0F];
     }
     return out;
-  }
-
-  // A new blob holding the bytes, in the transaction; its id.
-  ISC_QUAD write_blob(Status &st, ITransaction *tra, std::string_view bytes) {
-    ISC_QUAD id{};
-    IBlob *blob = attachment_->createBlob(&st, tra, &id, 0, nullptr);
-    ScopeGuard release([blob] { blob->release(); });
-    for (std::size_t at = 0; at < bytes.size();) {
-      // A segment is at most 65,535 bytes long.
-      const auto n = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - at, 65535));
-      blob->putSegment(&st, n, bytes.data() + at);
-      at += n;
-    }
-    blob->close(&st);
-    release.dismiss();
-    return id;
   }
 
   // Reads an open blob to its end and closes it (released on failure).

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -150,6 +152,45 @@ class Splitter {
     started_ = false;
   }
 
+  struct GoLine {
+    int count = 1;
+    const char *error = nullptr;  // set for a GO line that cannot be read
+  };
+
+  // "GO", then a count, then a comment, each but the word optional, on a line of their
+  // own (SQL Server). A line whose word GO is followed by anything else ("go from t",
+  // "GO;") is no GO line but SQL. A count is a whole number from 1 to 2,147,483,647:
+  // any other, or text after it that is no comment, is never guessed at: the line is
+  // an error, and the script is not run.
+  static std::optional<GoLine> go_line(std::string_view line) {
+    if (!keyword_at(line, 0, "GO")) return std::nullopt;
+    std::string_view rest = trim_blanks(line.substr(2));
+    auto digit_at = [&](size_t i) { return i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); };
+    const bool comment = rest.starts_with("--") || rest.starts_with("/*");
+    const bool signed_count = (rest.starts_with('-') || rest.starts_with('+')) && digit_at(1);
+    if (!rest.empty() && !comment && !digit_at(0) && !signed_count) return std::nullopt;
+
+    GoLine go;
+    if (!comment && !rest.empty()) {
+      const bool negative = rest.front() == '-';
+      size_t i = signed_count ? 1 : 0;
+      std::uint64_t value = 0;
+      for (; digit_at(i); ++i) value = std::min<std::uint64_t>(value * 10 + std::uint64_t(rest[i] - '0'), 1ull << 32);
+      if (negative || value < 1 || value > std::uint64_t(std::numeric_limits<int>::max()))
+        return GoLine{1, "The count after GO must be a whole number from 1 to 2147483647"};
+      go.count = static_cast<int>(value);
+      rest = trim_blanks(rest.substr(i));
+    }
+    // Nothing but comments may follow: "--" to the line's end, "/* */" closed on the line.
+    while (!rest.empty()) {
+      if (rest.starts_with("--")) break;
+      const size_t close = rest.starts_with("/*") ? rest.find("*/", 2) : std::string_view::npos;
+      if (close == std::string_view::npos) return GoLine{1, "Only a comment may follow GO and its count"};
+      rest = trim_blanks(rest.substr(close + 2));
+    }
+    return go;
+  }
+
   // Line-oriented client commands: GO (SQL Server), "/" (Oracle), DELIMITER (MySQL).
   bool line_command() {
     size_t b = skip_blanks(t_, pos_);
@@ -157,22 +198,11 @@ class Splitter {
     std::string_view line = trim_blanks(t_.substr(b, e - b));
     size_t next = e < t_.size() ? e + 1 : e;
     if (uses(ScriptDialect::MSSQL) || generic()) {
-      auto w = leading_words(line, 3);
-      if (!w.empty() && w[0] == "GO") {
-        std::string_view rest = trim_blanks(line.substr(2));
-        int count = 1;
-        bool ok = rest.empty();
-        if (!ok && std::all_of(rest.begin(), rest.end(),
-                               [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-            rest.size() <= 6) {
-          count = std::max(1, std::stoi(std::string(rest)));
-          ok = true;
-        }
-        if (ok) {
-          finish(pos_, count);
-          pos_ = next;
-          return true;
-        }
+      if (const std::optional<GoLine> go = go_line(line)) {
+        finish(pos_, go->error ? 1 : go->count);
+        if (go->error) out_.push_back({std::string(line), line_of(b), go->error, 1, true});
+        pos_ = next;
+        return true;
       }
     }
     if (uses(ScriptDialect::Ora) && line == "/") {
@@ -655,6 +685,20 @@ bool Script::execute(std::string_view script) {
     if (callbacks_.error) callbacks_.error(stop);
     return true;
   };
+  // A line that refuses the script is told before anything is sent: a script half run
+  // up to a line that cannot be read would leave its work half done.
+  bool refused = false;
+  for (const ScriptCommand &command : commands) {
+    if (!command.refuses_script) continue;
+    refused = true;
+    ++errors_;
+    out(ScriptOutputKind::Command, command.text);
+    const Error refusal = Error::make(
+        0, "Line " + std::to_string(command.line) + ": " + command.error + ". Nothing of the script was run.");
+    out(ScriptOutputKind::Error, refusal.message());
+    if (callbacks_.error) callbacks_.error(refusal);
+  }
+  if (refused) return false;
   connection_.set_notice_handler([this](const std::string &text) { out(ScriptOutputKind::ServerOutput, text); });
   NoticeScope scope{connection_};
   for (const ScriptCommand &command : commands) {

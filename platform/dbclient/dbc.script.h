@@ -54,13 +54,18 @@ struct ScriptCommand {
   // without an argument): the line is reported as this error and never sent.
   std::string error;
   // How many times in a row the command runs: "GO n" after a batch repeats it n times
-  // (up to 999,999), kept as a count so that a script's size stays its own.
+  // (1 to 2,147,483,647), kept as a count so that a script's size stays its own.
   int repeat = 1;
+  // With an error: the line refuses the whole script (a GO line that cannot be read),
+  // which is reported before anything runs, and nothing of it is sent.
+  bool refuses_script = false;
 };
 
 // Splits `script` into commands. Client-side commands (SET TERM, DELIMITER, GO)
-// are consumed (GO n sets the batch's repeat count); commands that hold nothing but
-// blanks and comments are dropped.
+// are consumed (GO n sets the batch's repeat count; a comment may follow it); commands
+// that hold nothing but blanks and comments are dropped. A GO line whose count is not
+// from 1 to 2,147,483,647, or with text after it that is no comment, is a command that
+// refuses the script.
 // MySQL text is cut as the mariadb client cuts it: DELIMITER (or \d) changes the
 // terminator, USE at a line's start ends at that line's end.
 std::vector<ScriptCommand> split_script(std::string_view script, ScriptDialect dialect);
@@ -104,7 +109,8 @@ struct ScriptOptions {
 // Runs a script on an open (or auto-reopening) connection. Each command is echoed
 // as a Command line (once, also when GO n repeats it), its server notices arrive as
 // ServerOutput lines, a row count as an Info line, and a failure goes to the error
-// callback (and an Error line).
+// callback (and an Error line). A script holding a line that refuses it runs nothing:
+// each such line is echoed and reported with its line number, and the run fails.
 // While it runs, the connection's notice handler is the script's; it is cleared after.
 // The cancel token is cleared when a run starts; an abort during the run stops it.
 // Returns true when every command that ran succeeded. Errors of commands are

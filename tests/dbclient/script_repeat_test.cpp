@@ -88,6 +88,47 @@ TEST_F(ScriptRepeat, GoWithACountRunsTheBatchThatManyTimesEchoedOnce) {
   EXPECT_EQ(script.errors(), 4);
 }
 
+// A GO line that cannot be read is told before anything is sent, and nothing is: not
+// the batches before it, and not when errors are to be run past either.
+TEST_F(ScriptRepeat, AGoLineThatCannotBeReadRunsNothing) {
+  struct Case {
+    const char *script;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"select 1\nGO\nselect 2\nGO 0\n",
+       {"Line 4: The count after GO must be a whole number from 1 to 2147483647. Nothing of the script was run."}},
+      {"select 1\nGO -1\n",
+       {"Line 2: The count after GO must be a whole number from 1 to 2147483647. Nothing of the script was run."}},
+      {"select 1\nGO 99999999999\nselect 2\nGO 3 -- and\nselect 3\nGO 3 more\n",
+       {"Line 2: The count after GO must be a whole number from 1 to 2147483647. Nothing of the script was run.",
+        "Line 6: Only a comment may follow GO and its count. Nothing of the script was run."}},
+  };
+  for (const bool breakOnError : {true, false}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.script);
+      dbc::Script script(*connection_);
+      script.options().break_on_error = breakOnError;
+      std::vector<std::string> errors, echoed;
+      script.callbacks().error = [&](const dbc::Error &aError) { errors.push_back(aError.message()); };
+      script.callbacks().console = [&](dbc::ScriptOutputKind aKind, const std::string &aText) {
+        if (aKind == dbc::ScriptOutputKind::Command) echoed.push_back(aText);
+      };
+      sent_.texts.clear();
+      EXPECT_FALSE(script.execute(c.script));
+      EXPECT_EQ(sent_.texts, std::vector<std::string>());
+      EXPECT_EQ(errors, c.errors);
+      EXPECT_EQ(echoed.size(), c.errors.size()) << "only the refusing lines are echoed";
+      EXPECT_EQ(script.errors(), static_cast<int>(c.errors.size()));
+      EXPECT_EQ(script.commands_run(), 0);
+    }
+  }
+  // A comment after the count, and the word in any case, are read as a GO line.
+  dbc::Script script(*connection_);
+  sent_.texts.clear();
+  EXPECT_TRUE(script.execute("select 1\nGO 3 -- three times\nselect 2\ngo 2\n"));
+  EXPECT_EQ(sent_.texts, (std::vector<std::string>{"select 1", "select 1", "select 1", "select 2", "select 2"}));
+}
+
 TEST_F(ScriptRepeat, StopEndsARepeatingBatch) {
   sent_.abortAfter = 5;
   dbc::Script script(*connection_);

@@ -161,13 +161,47 @@ TEST(ScriptSplit, GoCountsAreKeptNotCopied) {
     }
     EXPECT_LT(held, script.size());
   }
-  // Without a count, or with 0, a batch runs once; a count of 7 digits is no GO line.
-  const auto cmds = dbc::split_script("a\nGO\nb\nGO 0\nc\nGO 1000000\n", ScriptDialect::MSSQL);
-  ASSERT_EQ(cmds.size(), 3u);
-  EXPECT_EQ(cmds[0].repeat, 1);
-  EXPECT_EQ(cmds[1].repeat, 1);
-  EXPECT_EQ(cmds[2].text, "c\nGO 1000000");
-  EXPECT_EQ(cmds[2].repeat, 1);
+}
+
+// A GO line is read one way: the word, a count from 1 to 2,147,483,647 and a comment,
+// all but the word optional. Any other count, or other text after it, is an error line
+// that refuses the script; a line where GO is followed by anything else is SQL.
+TEST(ScriptSplit, GoLinesAreReadOneWay) {
+  struct Case {
+    const char *script;
+    // Each command as "<repeat>x <text>", or "refuses: <line> <text>".
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"a\nGO\n", {"1x a"}},
+      {"a\ngo 2\n", {"2x a"}},
+      {"a\n  Go\t7  \r\n", {"7x a"}},
+      {"a\nGO 3 -- three times\n", {"3x a"}},
+      {"a\nGO 3 /* three */ -- times\n", {"3x a"}},
+      {"a\nGO -- once\nb\nGO /* once */\n", {"1x a", "1x b"}},
+      {"a\nGO 2147483647\n", {"2147483647x a"}},
+      {"a\nGO 007\n", {"7x a"}},
+      {"a\nGO 0\nb\nGO\n", {"1x a", "refuses: 2 GO 0", "1x b"}},
+      {"a\nGO -1\n", {"1x a", "refuses: 2 GO -1"}},
+      {"a\nGO 99999999999\n", {"1x a", "refuses: 2 GO 99999999999"}},
+      {"a\nGO 2147483648\n", {"1x a", "refuses: 2 GO 2147483648"}},
+      {"a\nGO 3 times\n", {"1x a", "refuses: 2 GO 3 times"}},
+      {"a\nGO 3x\n", {"1x a", "refuses: 2 GO 3x"}},
+      {"a\nGO 3 /* unclosed\n*/\n", {"1x a", "refuses: 2 GO 3 /* unclosed", "1x */"}},
+      {"select a,\ngo from t\nGO\n", {"1x select a,\ngo from t"}},
+      {"a\nGO = 1\nGO\n", {"1x a\nGO = 1"}},
+      {"a\nGO - 1\nGO\n", {"1x a\nGO - 1"}},
+  };
+  for (const Case &c : cases) {
+    for (ScriptDialect dialect : {ScriptDialect::MSSQL, ScriptDialect::Generic}) {
+      std::vector<std::string> got;
+      for (const dbc::ScriptCommand &command : dbc::split_script(c.script, dialect)) {
+        EXPECT_EQ(command.refuses_script, !command.error.empty()) << c.script;
+        got.push_back(command.refuses_script ? "refuses: " + std::to_string(command.line) + " " + command.text
+                                             : std::to_string(command.repeat) + "x " + command.text);
+      }
+      EXPECT_EQ(got, c.commands) << c.script;
+    }
+  }
 }
 
 TEST(ScriptSplit, FirebirdToolSettingsAreClientOnly) {

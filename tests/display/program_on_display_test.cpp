@@ -1,6 +1,6 @@
 // The real program on an X display with a window manager: closed through the manager
-// (and by an end request) with a floating editor whose text is not saved, and started
-// a second time while it runs.
+// (and by an end request) with a floating editor whose text is not saved, started a
+// second time while it runs, and started beside files another user left for its check.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,8 +15,10 @@
 
 #include "display/program_home.h"
 #include "display/x_windows.h"
+#include "main/app.instance.h"
 #include "records/app.UserDesktop.h"
 #include "security/cryptography.h"
+#include "support/planted_instance.h"
 #include "support/test_servers.h"
 #include "workspace/workspace_test_support.h"
 
@@ -125,6 +127,37 @@ TEST_F(ProgramOnDisplay, ASecondStartWakesTheFirstAndEnds) {
   ASSERT_TRUE(Ends(*first)) << "the first program runs on after its window closed";
   EXPECT_EQ(first->exitCode(), 0);
   EXPECT_EQ(SanitizerReport(*first).toStdString(), "");
+}
+
+// The user's runtime folder holds the lock, block and listening socket of another
+// user, whose process holds the block: the program does not take them for a running
+// instance of its own. It tells the user why it runs without its check for a second
+// start, shows its window, and sends nothing to the planted socket.
+TEST_F(ProgramOnDisplay, FilesOfAnotherUserInTheRuntimeFolderDoNotStopTheStart) {
+  if (const QString why = zelqo_test::PlantedInstance::CannotPlant(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  const QString run = home.Path() + QStringLiteral("/run");
+  zelqo_test::PlantedInstance planted(run, ApplicationInstanceID, 0x1234,
+                                      run + QStringLiteral("/") + ApplicationInstanceID + QStringLiteral("-1234.sock"),
+                                      {QStringLiteral("lock"), QStringLiteral("block"), QStringLiteral("socket")});
+  ASSERT_EQ(planted.Problem().toStdString(), "");
+
+  std::unique_ptr<QProcess> program = home.Start();
+  const xwin::TopLevel warning = WaitForWindow(*program, QStringLiteral("Warning"));
+  ASSERT_NE(warning.id, 0u) << "the program did not say why it runs without its check";
+  ASSERT_TRUE(xwin::TypeInto(warning.id, {QStringLiteral("Return")}));
+  const xwin::TopLevel main = WaitForWindow(*program, MainTitle);
+  ASSERT_NE(main.id, 0u) << "the main window did not come";
+  EXPECT_EQ(planted.Finish().join(QStringLiteral(", ")).toStdString(), "") << "the planted socket was reached";
+
+  ASSERT_TRUE(xwin::AskToClose(main.id));
+  ASSERT_TRUE(Ends(*program)) << "the program runs on after its window closed";
+  EXPECT_EQ(program->exitCode(), 0);
+  const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
+  EXPECT_TRUE(errors.contains(QStringLiteral("belongs to another user")) &&
+              errors.contains(QStringLiteral("runs without its check for a second start")))
+      << errors.toStdString();
+  EXPECT_FALSE(errors.contains(QStringLiteral("Sanitizer")) || errors.contains(QStringLiteral("runtime error:")))
+      << errors.toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include <future>
 #include <thread>
 
+#include <unistd.h>
+
+#include "support/planted_instance.h"
 #include "support/test_servers.h"
 
 using namespace std::chrono_literals;
@@ -267,6 +270,58 @@ TEST_F(ApplicationInstance, HandOverIsReadByItsLength) {
   receiver.texts.clear();
   EXPECT_FALSE(StartAnother(folder, 1));
   EXPECT_EQ(receiver.texts, QStringList{QStringLiteral("WAKEUP")});
+}
+
+// A lock, block or listener that another user left in the user's own folder is never
+// believed: the start runs without the control and says which file is not its own,
+// nothing is handed over, and the planted files stay as they are. With none of them
+// another user's, the same planted instance is a running one: the start hands over.
+TEST_F(ApplicationInstance, FilesOfAnotherUserAreNotTaken) {
+  if (const QString why = zelqo_test::PlantedInstance::CannotPlant(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  struct Case {
+    QStringList foreign;
+    const char *named;  // the file the start names as not its own
+  } cases[] = {
+      {{}, nullptr},
+      {{"lock"}, "instance lock"},
+      {{"block"}, "instance block"},
+      {{"socket"}, "instance socket"},
+      {{"lock", "block", "socket"}, "instance lock"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.foreign.join(',').toStdString());
+    zelqo_test::TempDir caseDir;
+    const QString caseFolder = QString::fromStdString(caseDir.path());
+    const std::uint64_t receiver = 0x1234;
+    const QString socket = caseFolder + "/" + AppID + "-1234.sock";
+    zelqo_test::PlantedInstance planted(caseFolder, AppID, receiver, socket, c.foreign);
+    ASSERT_EQ(planted.Problem().toStdString(), "");
+    QFile block(planted.BlockFile());
+    ASSERT_TRUE(block.open(QIODevice::ReadOnly));
+    const QByteArray blockBytes = block.readAll();
+
+    QString error;
+    const bool ran = StartAnother(caseFolder, 1, QStringLiteral("WAKEUP"), 60s, &error);
+    const std::string told = planted.Finish().join(", ").toStdString();
+    if (!c.named) {
+      EXPECT_FALSE(ran) << "the planted instance is a running one";
+      EXPECT_EQ(told, "connected, received 26");
+      continue;
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(error.contains(QString::fromLatin1(c.named)) && error.contains("belongs to another user"))
+        << error.toStdString();
+    // The listener is met (its user is asked for on the connected socket), but told nothing.
+    EXPECT_EQ(told, c.foreign == QStringList{"socket"} ? "connected" : "");
+    for (const QString &file : {planted.LockFile(), planted.BlockFile(), socket}) {
+      const QString name = QFileInfo(file).suffix();
+      const bool foreign = c.foreign.contains(name == "instance" ? "block" : name == "sock" ? "socket" : "lock");
+      EXPECT_EQ(QFileInfo(file).ownerId(), foreign ? zelqo_test::PlantedInstance::ForeignUser : ::geteuid())
+          << file.toStdString();
+    }
+    ASSERT_TRUE(block.seek(0));
+    EXPECT_EQ(block.readAll(), blockBytes) << "the planted block was written";
+  }
 }
 
 // ---------------------------------------------------------------- other processes
