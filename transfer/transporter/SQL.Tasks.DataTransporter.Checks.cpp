@@ -16,10 +16,12 @@ bool ReadsQuery(const TSQLTaskDataTransporterParameters &aSide) {
          (aSide.TransporterType == TT::ttConnection && aSide.Format == TF::tfConnectionQuery);
 }
 
-// A named-BLOB target takes its file names from the rows; every other file side is one
-// file the request names.
+// Every file source reads one file the request names; a target does when it is written
+// as statements, a text layout or JSON (a named-BLOB target takes its file names from the
+// rows, and a file target of another format has no writer at all).
 bool NamesOneFile(const TSQLTaskDataTransporterParameters &aSide, bool aIsTarget) {
-  return aSide.TransporterType == TT::ttFile && !(aIsTarget && aSide.Format == TF::tfFileNamedBlob);
+  if (aSide.TransporterType != TT::ttFile) return false;
+  return !aIsTarget || aSide.Format <= TF::tfFileJSON;
 }
 
 QString DriverOf(const TSQLTaskDataTransporterParameters &aSide) {
