@@ -1,9 +1,7 @@
 #include "transporter/SQL.Tasks.DataTransporter.Checks.h"
 
-#include <optional>
-
+#include "batchmove/batchmove.checks.h"
 #include "dbclient/dbc.errors.h"
-#include "dbclient/dbc.script.h"
 #include "requests/SQL.Tasks.DataTransporter.classes.h"
 
 using TT = TSQLTaskDataTransporterType;
@@ -32,24 +30,8 @@ QString DriverOf(const TSQLTaskDataTransporterParameters &aSide) {
 
 bool QuerySourceStatement(const QString &aSQL, const QString &aDriverID, std::string &aStatement,
                           QString &aRefusal) {
-  aStatement.clear();
-  aRefusal.clear();
-  // The same reading as the engine's own client gives the text: a ";" inside quotes,
-  // dollar quotes or comments ends nothing.
-  std::optional<std::string> one =
-      dbc::single_statement(aSQL.toStdString(), dbc::script_dialect_for_driver(aDriverID.toStdString()));
-  if (!one) {
-    aRefusal = QStringLiteral(
-        "The query holds more than one statement, and an export reads the rows of one statement only: nothing "
-        "was run. Select the statement to export and try again.");
-    return false;
-  }
-  if (one->empty()) {
-    aRefusal = QStringLiteral("The query holds no statement to export.");
-    return false;
-  }
-  aStatement = std::move(*one);
-  return true;
+  return bm::SourceStatement(aSQL.toStdString(), dbc::script_dialect_for_driver(aDriverID.toStdString()), aStatement,
+                             aRefusal);
 }
 
 std::string SourceStatement(const TSQLTaskDataTransporterParameters &aSide) {
@@ -63,11 +45,10 @@ std::string SourceStatement(const TSQLTaskDataTransporterParameters &aSide) {
 QString TransferRequestRefusal(const TSQLTaskDataTransporterRequest &aRequest) {
   if (!aRequest.Source || !aRequest.Target) return QStringLiteral("The transfer has no source or no target");
   const TSQLTaskDataTransporterParameters &source = *aRequest.Source, &target = *aRequest.Target;
-  // A name of blanks only is a slip of the keyboard, not a file anyone meant.
-  if (NamesOneFile(source, false) && source.Filename.trimmed().isEmpty())
-    return QStringLiteral("No file name was given to import from: nothing was run.");
-  if (NamesOneFile(target, true) && target.Filename.trimmed().isEmpty())
-    return QStringLiteral("No file name was given to export into: nothing was run.");
+  if (NamesOneFile(source, false))
+    if (QString refusal = bm::FileNameRefusal(source.Filename, true); !refusal.isEmpty()) return refusal;
+  if (NamesOneFile(target, true))
+    if (QString refusal = bm::FileNameRefusal(target.Filename, false); !refusal.isEmpty()) return refusal;
   std::string statement;
   QString refusal;
   if (ReadsQuery(source)) QuerySourceStatement(source.SQL, DriverOf(source), statement, refusal);
