@@ -176,7 +176,8 @@ class DatasetReader : public Reader {
   bool fDone = false;
 };
 
-// A statement on a connection (not owned), read in steps of the rowset size.
+// One statement on a connection (not owned), sent so that only it can run, read in
+// steps of the rowset size.
 class QueryReader : public Reader {
  public:
   QueryReader(dbc::Connection &aConnection, std::string aSQL, std::int64_t aRowsetSize);

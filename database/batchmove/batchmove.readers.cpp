@@ -393,6 +393,9 @@ void QueryReader::ReadOnOwnSession() {
 
 void QueryReader::Open() {
   fQuery->set_sql(fSQL);
+  // A reader reads rows: a second statement in its text is refused by the engine
+  // rather than run.
+  fQuery->set_single_statement(true);
   fQuery->set_rowset_size(fRowsetSize > 0 ? fRowsetSize : 1000);
   fQuery->open();
   fFirst = true;

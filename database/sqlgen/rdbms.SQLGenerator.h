@@ -301,8 +301,9 @@ public:
   // written and a bare one keeps the engine's folding. aQuery gets the statement
   // without a closing semicolon. A text of more than one statement (read with the
   // dialect's quotes, dollar quotes, escapes and comments), a query of no table, of a
-  // joined table, a subquery or a list of tables, or of more than one query joined by
-  // UNION and the like is refused: false with the reason in aError.
+  // joined table, a subquery, a common table expression of its WITH clause or a list of
+  // tables, or of more than one query joined by UNION and the like is refused: false
+  // with the reason in aError.
   static bool TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL, QString &aTable, QString &aQuery,
                            QString &aError);
   // The data type of a column for a CREATE TABLE statement in a dialect: its

@@ -7,6 +7,7 @@
 #include "sqlgen/rdbms.SQLGenerator.shared.h"
 
 #include <initializer_list>
+#include <optional>
 
 using namespace sqlgen;
 
@@ -232,6 +233,43 @@ bool IsSetOperator(const TQueryToken &aToken) {
   return IsWord(aToken, {"union", "intersect", "except", "minus"});
 }
 
+// The first token at the statement's own level (outside every parenthesis) after the
+// current one.
+TQueryToken NextAtTop(TQueryScanner &aScanner) {
+  TQueryToken t = aScanner.Next();
+  while (t.Kind != TQueryToken::End && t.Depth > 0) t = aScanner.Next();
+  return t;
+}
+
+// The names a statement's WITH clause gives its common table expressions: each stands
+// after WITH, RECURSIVE or a comma and before AS or its column list (a comma of a SEARCH
+// or CYCLE clause is followed by a column name, and that by neither).
+QStringList CommonTableExpressionNames(TrdbmsRDBMSKind aKind, const QString &aSQL) {
+  QStringList names;
+  TQueryScanner scanner(aKind, aSQL);
+  TQueryToken before = NextAtTop(scanner);
+  if (!IsWord(before, {"with"})) return names;
+  TQueryToken t = NextAtTop(scanner);
+  while (t.Kind != TQueryToken::End && !IsWord(t, {"select", "values", "table"})) {
+    const TQueryToken after = NextAtTop(scanner);
+    if ((t.Kind == TQueryToken::Word || t.Kind == TQueryToken::Name) &&
+        (IsWord(before, {"with", "recursive"}) || IsSymbol(before, ',')) &&
+        (IsWord(after, {"as"}) || IsSymbol(after, '(')))
+      names << t.Text;
+    before = t;
+    t = after;
+  }
+  return names;
+}
+
+// A name as it is meant, its quotes taken off; compared without regard to letter case,
+// so a name that only might be an expression's counts as one.
+QString BareName(TrdbmsRDBMSKind aKind, const QString &aName) {
+  const QChar close = aName.isEmpty() ? QChar() : ClosingQuote(aKind, aName.front());
+  if (close.isNull() || aName.size() < 2) return aName.toLower();
+  return aName.mid(1, aName.size() - 2).replace(QString(2, close), QString(close)).toLower();
+}
+
 }  // namespace
 
 bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL, QString &aTable, QString &aQuery,
@@ -240,13 +278,13 @@ bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL
   aQuery.clear();
   aError.clear();
   // Only a ";" outside the dialect's quotes, dollar quotes and comments ends a statement.
-  const std::vector<std::string> statements =
-      dbc::significant_statements(aSQL.toStdString(), dbc::script_dialect_for_kind(aKind));
-  if (statements.size() != 1) {
-    aError = statements.empty() ? QStringLiteral("it holds no statement") : QStringLiteral("it holds more than one statement");
+  const std::optional<std::string> statement =
+      dbc::single_statement(aSQL.toStdString(), dbc::script_dialect_for_kind(aKind));
+  if (!statement || statement->empty()) {
+    aError = statement ? QStringLiteral("it holds no statement") : QStringLiteral("it holds more than one statement");
     return false;
   }
-  aQuery = QString::fromStdString(statements.front());
+  aQuery = QString::fromStdString(*statement);
   const QString &sql = aQuery;
   TQueryScanner scanner(aKind, sql);
   const QString manyQueries = QStringLiteral("it joins the rows of more than one query");
@@ -261,6 +299,7 @@ bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL
   t = scanner.Next();
   const qsizetype nameStart = t.Start;
   qsizetype nameEnd = nameStart;
+  int parts = 0;
   for (;;) {
     if (t.Kind != TQueryToken::Word && t.Kind != TQueryToken::Name) {
       aError = IsSymbol(t, '(') ? QStringLiteral("it reads a subquery or a joined table, not a table")
@@ -268,9 +307,21 @@ bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL
       return false;
     }
     nameEnd = t.Start + t.Text.size();
+    ++parts;
     t = scanner.Next();
     if (!IsSymbol(t, '.')) break;
     t = scanner.Next();
+  }
+  // A bare name that one of the statement's common table expressions has is read from
+  // the expression, not from the table of that name: the engine may still name the table
+  // as the columns' origin (MariaDB does), and rows would go where the query reads none.
+  const QString name = sql.mid(nameStart, nameEnd - nameStart);
+  if (parts == 1) {
+    for (const QString &expression : CommonTableExpressionNames(aKind, sql))
+      if (BareName(aKind, expression) == BareName(aKind, name)) {
+        aError = QStringLiteral("it reads the common table expression %1 of its WITH clause, not a table").arg(name);
+        return false;
+      }
   }
   // A correlation name.
   if (IsWord(t, {"as"})) t = scanner.Next();
@@ -289,7 +340,7 @@ bool TRDBMSSQLGenerator::TableOfQuery(TrdbmsRDBMSKind aKind, const QString &aSQL
     }
     t = scanner.Next();
   }
-  return QuoteTypedQualifiedName(aKind, sql.mid(nameStart, nameEnd - nameStart), aTable, aError);
+  return QuoteTypedQualifiedName(aKind, name, aTable, aError);
 }
 
 QString TRDBMSSQLGenerator::QuoteQualifiedName(TrdbmsRDBMSKind aKind, const QString &aSchema, const QString &aName) {

@@ -1,5 +1,6 @@
 #include "worker/rdbms.batchmove.h"
 
+#include "batchmove/batchmove.checks.h"
 #include "batchmove/batchmove.sqlwriter.h"
 #include "connection/rdbms.connection.fireDac.h"
 #include "execution/rdbms.connection.DatabaseObjects.h"
@@ -22,6 +23,14 @@ bm::Encoding EncodingOf(TrdbmsBatchMoveTextEncoding e) {
     case TrdbmsBatchMoveTextEncoding::ecANSI: return bm::Encoding::ANSI;
     default: return bm::Encoding::Default;
   }
+}
+
+// A file side's name, refused while the move is built: an empty one would be found only
+// when the file is opened, after the source has run.
+const QString &FileName(const TrdbmsBatchMoveTextDriver &aSide, bool aReading) {
+  if (const QString refusal = bm::FileNameRefusal(aSide.fFileName, aReading); !refusal.isEmpty())
+    throw TBatchMoveError(refusal);
+  return aSide.fFileName;
 }
 
 QString QualifiedName(dbc::Connection &aConnection, const TrdbmsBatchMoveTableDriver &aTable) {
@@ -84,7 +93,7 @@ std::unique_ptr<bm::Reader> TrdbmsBatchMove::MakeReader(const TrdbmsBatchMoveDri
     bm::TextLayout layout;
     layout.encoding = EncodingOf(csv->fEncoding);
     if (!csv->fFieldDelimiter.isNull()) layout.separator = csv->fFieldDelimiter;
-    auto reader = std::make_unique<bm::TextReader>(csv->fFileName, layout);
+    auto reader = std::make_unique<bm::TextReader>(FileName(*csv, true), layout);
     if (csv->fFieldDelimiter.isNull()) reader->GuessFormat();
     // The writer of this pairing always writes the names first.
     reader->SetHeader(true);
@@ -94,8 +103,14 @@ std::unique_ptr<bm::Reader> TrdbmsBatchMove::MakeReader(const TrdbmsBatchMoveDri
     dbc::Connection &c = ConnectionOf(*table);
     return std::make_unique<bm::QueryReader>(c, ("select * from " + QualifiedName(c, *table)).toStdString(), 1000);
   }
-  if (auto *sql = dynamic_cast<const TrdbmsBatchMoveSQLReader *>(aDriver))
-    return std::make_unique<bm::QueryReader>(ConnectionOf(*sql), sql->fSQL.toStdString(), 1000);
+  if (auto *sql = dynamic_cast<const TrdbmsBatchMoveSQLReader *>(aDriver)) {
+    dbc::Connection &c = ConnectionOf(*sql);
+    std::string statement;
+    QString refusal;
+    if (!bm::SourceStatement(sql->fSQL.toStdString(), dbc::script_dialect_for_kind(c.rdbms_kind()), statement, refusal))
+      throw TBatchMoveError(refusal);
+    return std::make_unique<bm::QueryReader>(c, statement, 1000);
+  }
   return nullptr;
 }
 
@@ -113,7 +128,7 @@ std::unique_ptr<bm::Writer> TrdbmsBatchMove::MakeWriter(const TrdbmsBatchMoveDri
     layout.trim = true;
     layout.encoding = EncodingOf(csv->fEncoding) == bm::Encoding::Default ? bm::Encoding::UTF8 : EncodingOf(csv->fEncoding);
     fBatchMove.ClearDest = csv->fFilemode == TrdbmsBatchMoveFileMode::fmCreate;
-    return std::make_unique<bm::TextWriter>(csv->fFileName, layout);
+    return std::make_unique<bm::TextWriter>(FileName(*csv, false), layout);
   }
   if (auto *table = dynamic_cast<const TrdbmsBatchMoveTableReader *>(aDriver)) {
     dbc::Connection &c = ConnectionOf(*table);

@@ -89,8 +89,9 @@ TEST_P(QueryTargets, EachValueGoesIntoTheColumnItsResultColumnReads) {
   EXPECT_EQ(Stored(), (Rows{{"1", "B", "A"}, {"2", "<null>", "A2"}}));
 }
 
-// Nothing is written through a query whose columns cannot take the values, or whose
-// text holds a second statement; and that statement never runs.
+// Nothing is written through a query whose columns cannot take the values, that reads
+// no table of its own, or whose text holds a second statement; and that statement never
+// runs.
 TEST_P(QueryTargets, ATargetThatCannotTakeItsRowsIsRefusedBeforeAnyRow) {
   struct Case {
     std::string query, why;
@@ -100,6 +101,9 @@ TEST_P(QueryTargets, ATargetThatCannotTakeItsRowsIsRefusedBeforeAnyRow) {
       {"select id, a, a as b from %d", "both read the column"},
       {"select id, a, b from %d; drop table " + keep_, "more than one statement"},
       {"select id, a, b from %d where a = 'x;'; drop table " + keep_ + " -- '", "more than one statement"},
+      // Named like the table, an expression or a derived table is read instead of it.
+      {"with %d as (select id, b as a, a as b from " + src_ + ") select id, a, b from %d", "common table expression"},
+      {"select id, a, b from (select id, b as a, a as b from " + src_ + ") %d", "subquery"},
   };
   if (GetParam().engine == Engine::PG) {
     cases.push_back({"select id, a, b from %d where a = $$'$$; drop table " + keep_ + "; --'", "more than one statement"});

@@ -10,6 +10,7 @@
 #include "connection/rdbms.connection.h"
 #include "dbclient/dbc.errors.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
+#include "transporter/SQL.Tasks.DataTransporter.Checks.h"
 
 using TT = TSQLTaskDataTransporterType;
 using TF = TSQLTaskDataTransporterFormat;
@@ -137,6 +138,15 @@ void TSQLTaskDataTransporter::RunRequest(TSQLTaskDataTransporterRequest &aReques
     aResponse.ErrMsg = QStringLiteral("The transfer has no source or no target");
     return;
   }
+  if (const QString refusal = TransferRequestRefusal(aRequest); !refusal.isEmpty()) {
+    // Refused before anything is opened or sent; the monitor still shows it, and why.
+    TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
+    run.Payload.StartTime = QDateTime::currentDateTime();
+    Post(run, 1);
+    EndWithError(run.Payload, aResponse, refusal);
+    Post(run, 3);
+    return;
+  }
   const TT kind = aRequest.Target->TransporterType;
   const TF format = aRequest.Target->Format;
   if ((kind == TT::ttStream || kind == TT::ttFile) && format < TF::tfFileCSV) ExportSQLStatements(aRequest, aResponse);
@@ -149,8 +159,8 @@ void TSQLTaskDataTransporter::AssignReader(TRun &aRun, TSQLTaskDataTransporterRe
   switch (s.TransporterType) {
     case TT::ttRawSQL:
       aRun.SourceConnection = OpenConnection(s);
-      aRun.Move.reader = std::make_unique<bm::QueryReader>(Native(*aRun.SourceConnection), s.SQL.toStdString(),
-                                                           aRequest.CommitRows);
+      aRun.Move.reader =
+          std::make_unique<bm::QueryReader>(Native(*aRun.SourceConnection), SourceStatement(s), aRequest.CommitRows);
       break;
     case TT::ttFile: {
       if (s.Format == TF::tfFileJSON) {
@@ -176,11 +186,10 @@ void TSQLTaskDataTransporter::AssignReader(TRun &aRun, TSQLTaskDataTransporterRe
       break;
     case TT::ttConnection: {
       aRun.SourceConnection = OpenConnection(s);
-      const QString sql = s.Format == TF::tfConnectionTable
-                              ? QStringLiteral("select * from ") + QuotedTable(*aRun.SourceConnection, s)
-                              : s.SQL;
-      aRun.Move.reader =
-          std::make_unique<bm::QueryReader>(Native(*aRun.SourceConnection), sql.toStdString(), aRequest.CommitRows);
+      const std::string sql = s.Format == TF::tfConnectionTable
+                                  ? (QStringLiteral("select * from ") + QuotedTable(*aRun.SourceConnection, s)).toStdString()
+                                  : SourceStatement(s);
+      aRun.Move.reader = std::make_unique<bm::QueryReader>(Native(*aRun.SourceConnection), sql, aRequest.CommitRows);
       break;
     }
     case TT::ttStream:
@@ -284,7 +293,8 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
   try {
     run.SourceConnection = OpenConnection(*aRequest.Source);
     dbc::Query query(Native(*run.SourceConnection));
-    query.set_sql(aRequest.Source->SQL.toStdString());
+    query.set_sql(SourceStatement(*aRequest.Source));
+    query.set_single_statement(true);
     query.set_rowset_size(aRequest.CommitRows > 0 ? aRequest.CommitRows : 1000);
     query.open();
     if (query.dataset().field_count() != 2)
@@ -406,7 +416,8 @@ void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest
         throw TTransferError(QStringLiteral("The connection's engine cannot transfer data"));
       if (!run.SourceConnection->DoConnect(error)) throw TTransferError(error);
       dbc::Query query(Native(*run.SourceConnection));
-      query.set_sql(aRequest.Source->SQL.toStdString());
+      query.set_sql(SourceStatement(*aRequest.Source));
+      query.set_single_statement(true);
       query.set_rowset_size(aRequest.CommitRows > 0 ? aRequest.CommitRows : 1000);
       query.open();
       do {

@@ -25,6 +25,7 @@
 #include "editor/frm.findreplace.h"
 #include "records/main.window.messages.h"
 #include "transferwindows/workspace.transfers.h"
+#include "transporter/SQL.Tasks.DataTransporter.Checks.h"
 
 namespace {
 
@@ -505,6 +506,14 @@ void TframeQueryEditor::OpenSelection(int aKind) {
 }
 
 void TframeQueryEditor::mniEditor_Export_ToFile_Click(TSQLTaskDataTransporterFormat aFormat) {
+  // An export reads the rows of one statement. A text of more is refused before a file is
+  // asked for (the engine refuses it too, whoever hands it one).
+  std::string statement;
+  QString refusal;
+  if (!QuerySourceStatement(GetTextToRun(), fDatabase->DriverID, statement, refusal)) {
+    ShowError(refusal);
+    return;
+  }
   QString fileName, tableName;
   const TSQLTaskDataTransporterDataDefinition *definition = nullptr;
   const QString caption = QStringLiteral("Export to file");

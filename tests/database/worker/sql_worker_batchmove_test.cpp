@@ -1,7 +1,7 @@
 // The worker's batch move (1552): a table read on the worker's own connection goes
 // to a ";"-separated file with its header, the window sees the new row and its end;
-// the SQL writer fills tables whose names need quotes; a task without a reader ends
-// its row as an error.
+// the SQL writer fills tables whose names need quotes; a task without a reader, or
+// with a query of two statements or a file without a name, ends its row as an error.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -231,6 +231,63 @@ TEST_P(Worker, BatchMoveWithoutReaderEndsAsAnErrorThatSaysSo) {
   EXPECT_EQ(end->StatusStr, QStringLiteral("Error"));
   EXPECT_TRUE(end->ErrMsg.contains(QStringLiteral("no reader"))) << end->ErrMsg.toStdString();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_.file("none.csv"))));
+}
+
+// A query of more than one statement, or a file without a name, is refused while the
+// task is built: the second statement never runs, and a query that draws from a sequence
+// draws nothing, as an untouched twin of the sequence shows.
+TEST_P(Worker, ASecondStatementOrANamelessFileIsRefusedBeforeTheSourceRuns) {
+  const Engine e = GetParam().engine;
+  const QString table = Unique("bmr_src"), seq = Unique("bmr_seq"), twin = Unique("bmr_twin");
+  Query(QStringLiteral("drop table ") + table);
+  for (const QString &s : {seq, twin}) {
+    Query(QStringLiteral("drop sequence ") + s);
+    Run(QStringLiteral("create sequence ") + s);
+  }
+  Run(QStringLiteral("create table %1 (id integer)").arg(table));
+  Run(QStringLiteral("insert into %1 values (1)").arg(table));
+  const auto next = [e](const QString &s) {
+    return e == Engine::PG      ? QStringLiteral("nextval('%1')").arg(s)
+           : e == Engine::MySQL ? QStringLiteral("nextval(%1)").arg(s)
+                                : QStringLiteral("next value for %1").arg(s);
+  };
+  const QString file = QString::fromStdString(dir_.file("refused.csv"));
+  struct Case {
+    QString sql, fileName;
+    const char *why;
+  } cases[] = {
+      {QStringLiteral("select id from %1; delete from %1").arg(table), file, "more than one statement"},
+      {QStringLiteral("select id from %1 where 'x;' <> ''; delete from %1").arg(table), file, "more than one statement"},
+      {QStringLiteral("select %1 as n from %2").arg(next(seq), table), QString(), "No file name"},
+      {QStringLiteral("select %1 as n from %2").arg(next(seq), table), QStringLiteral("  "), "No file name"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql.toStdString());
+    auto task = std::make_unique<TrdbmsSQLIPCBatchMove>();
+    auto reader = std::make_unique<TrdbmsBatchMoveSQLReader>();
+    reader->fSQL = c.sql;
+    task->fReader = std::move(reader);
+    auto writer = std::make_unique<TrdbmsBatchMoveCSVWriter>();
+    writer->fFileName = c.fileName;
+    task->fWriter = std::move(writer);
+    const std::vector<msg::Message> got = RunTask(window_, worker_, std::move(task));
+    ASSERT_GE(got.size(), 2u);
+    auto *end = dynamic_cast<TSQLTaskDataTransporterDataExchange *>(got[got.size() - 2].object.get());
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->StatusStr, QStringLiteral("Error"));
+    EXPECT_TRUE(end->ErrMsg.contains(QLatin1String(c.why))) << end->ErrMsg.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+  }
+  const auto value = [this](const QString &aSelect) {
+    auto answer = Query(aSelect);
+    const bool read = answer && answer->Success && !answer->Execution->Info.empty() && answer->Execution->Info[0]->Data;
+    EXPECT_TRUE(read) << (answer ? answer->ErrorMessage.toStdString() : "");
+    return read ? zelqo_test::Cells(*answer->Execution->Info[0]->Data) : std::vector<std::vector<std::string>>{};
+  };
+  EXPECT_EQ(value(QStringLiteral("select count(*) from ") + table), (std::vector<std::vector<std::string>>{{"1"}}));
+  EXPECT_EQ(value(One(next(seq))), value(One(next(twin)))) << "the source query ran";
+  Query(QStringLiteral("drop table ") + table);
+  for (const QString &s : {seq, twin}) Query(QStringLiteral("drop sequence ") + s);
 }
 
 }  // namespace sqlworker_test
