@@ -13,6 +13,7 @@
 
 #include "batchmove/batchmove.h"
 #include "batchmove/batchmove.internal.h"
+#include "files/files.user.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
 
 namespace bm {
@@ -78,7 +79,8 @@ class OutFile {
   void Write(const QByteArray &s) { Write(s.constData(), s.size()); }
   void Commit() {
     if (fSave) {
-      if (!fSave->commit()) Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(fName, fSave->errorString()));
+      QString why;
+      if (!zyq::CommitSaveFile(*fSave, why)) Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(fName, why));
     } else if (fPlain) {
       if (!fPlain->flush()) Fail(QStringLiteral("Cannot write file \"%1\": %2").arg(fName, fPlain->errorString()));
       fPlain->close();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "connection/rdbms.connection.parameters.helpers.h"
+#include "files/files.kept.h"
 #include "files/files.private.h"
 #include "text/json.writer.h"
 
@@ -259,16 +260,11 @@ void TrdbmsConnectionParams::SaveToFile(const QString &aFilename) {
   top.Set(QStringLiteral("servers"), std::move(servers));
   const QByteArray content = zyq::WriteJson(top);
 
-  if (fIncompleteLoads.count(key) && QFileInfo::exists(name)) {
-    // Without a copy the list is not written at all: the file holds what the last
-    // load could not read.
-    QFile original(name);
-    if (!original.open(QIODevice::ReadOnly))
-      Raise(QStringLiteral("Cannot keep a copy of the connection list %1: %2").arg(name, original.errorString()));
-    const QByteArray old = original.readAll();
-    original.close();
-    WriteFileAtomically(name + QStringLiteral(".bak"), old);
-  }
+  // Without a copy the list is not written at all: the file holds what the last load
+  // could not read.
+  QString why;
+  if (fIncompleteLoads.count(key) && !zyq::KeepBackupCopy(name, why))
+    Raise(QStringLiteral("Cannot keep a copy of the connection list %1: %2").arg(name, why));
   WriteFileAtomically(name, content);
   fIncompleteLoads.erase(key);
 }

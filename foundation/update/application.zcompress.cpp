@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/files.user.h"
+
 namespace {
 
 constexpr char kMagic[5] = {'Z', 'E', 'D', 'A', 'R'};
@@ -89,7 +91,8 @@ bool TzyqApplicationZDecompress::DecompressZ(const QString &aFullCompressedFileN
     }
     drop.dismiss();
   }
-  if (!out.commit()) Fail("Cannot write " + target + ": " + out.errorString());
+  QString why;
+  if (!zyq::CommitSaveFile(out, why)) Fail("Cannot write " + target + ": " + why);
   FSingleZDecompress_DecompressFileName = target;
   return true;
 }
@@ -111,7 +114,6 @@ void CompressZ(const QString &aSourceFile, const QString &aStoredName, const QSt
   const std::uint32_t n = std::uint32_t(name.size());
   for (int i = 0; i < 4; ++i) package.append(char((n >> (8 * i)) & 0xFF));
   package += name + compressed;
-  QSaveFile out(aPackageFile);
-  if (!out.open(QIODevice::WriteOnly) || out.write(package) != package.size() || !out.commit())
-    Fail("Cannot write " + aPackageFile);
+  QString why;
+  if (!zyq::WriteUserFile(aPackageFile, package, why)) Fail("Cannot write " + aPackageFile + ": " + why);
 }

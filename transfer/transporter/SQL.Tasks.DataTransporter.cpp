@@ -9,6 +9,7 @@
 #include "connection/rdbms.connection.fireDac.h"
 #include "connection/rdbms.connection.h"
 #include "dbclient/dbc.errors.h"
+#include "files/files.user.h"
 #include "sqlgen/rdbms.SQLGenerator.h"
 #include "transporter/SQL.Tasks.DataTransporter.Checks.h"
 
@@ -330,8 +331,9 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
             break;
           }
         }
-        written = written && file.commit();
-        if (!written) errors << QStringLiteral("Error writing \"%1\": %2").arg(name, file.errorString());
+        QString why = file.errorString();
+        written = written && zyq::CommitSaveFile(file, why);
+        if (!written) errors << QStringLiteral("Error writing \"%1\": %2").arg(name, why);
         ++count;
       }
       if (fAbortJob->load()) aborted = true;
@@ -439,8 +441,9 @@ void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest
       if (file) file->cancelWriting();
       p.Status = St::Aborted;
     } else {
-      if (file && !file->commit())
-        throw TTransferError(QStringLiteral("Cannot write file \"%1\": %2").arg(t.Filename, file->errorString()));
+      QString why;
+      if (file && !zyq::CommitSaveFile(*file, why))
+        throw TTransferError(QStringLiteral("Cannot write file \"%1\": %2").arg(t.Filename, why));
       p.Status = St::Done;
       aResponse.Success = true;
     }

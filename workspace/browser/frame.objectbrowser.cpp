@@ -19,6 +19,7 @@
 #include "app/application.dialogs.h"
 #include "browser/frame.objectbrowser.internal.h"
 #include "connection/rdbms.connection.parameters.h"
+#include "files/files.kept.h"
 #include "looks/dm.Images.h"
 #include "messaging/msg.qt.h"
 
@@ -125,19 +126,13 @@ TframeObjectBrowser::TframeObjectBrowser(QWidget *aParent, const QString &aConne
   if (QFile::exists(ConnectionParams.Filename())) {
     // A list that cannot be read completely is reported; whatever was read is still
     // shown, and the file itself is kept (its next save leaves a ".bak").
+    const QString what = QStringLiteral("The connection list");
     try {
       ConnectionParams.LoadFromFile();
-      if (const QStringList &problems = ConnectionParams.LoadProblems(); !problems.isEmpty()) {
-        // A box the screen can hold: the first problems name the file's faults well enough.
-        constexpr qsizetype kShown = 10;
-        QString list = problems.mid(0, kShown).join(QLatin1Char('\n'));
-        if (problems.size() > kShown) list += QStringLiteral("\n(and %1 more)").arg(problems.size() - kShown);
-        ShowWarning(QStringLiteral("The connection list %1 was not read completely:\n%2\n\nThe file is kept as %1.bak "
-                                   "when the list is next saved.")
-                        .arg(ConnectionParams.Filename(), list));
-      }
+      if (const QStringList &problems = ConnectionParams.LoadProblems(); !problems.isEmpty())
+        ShowWarning(zyq::IncompleteLoadText(what, ConnectionParams.Filename(), problems));
     } catch (const std::exception &e) {
-      ShowError(ErrorText(e));
+      ShowError(zyq::IncompleteLoadText(what, ConnectionParams.Filename(), {ErrorText(e)}));
     }
     LoadConnectionTree();
   }

@@ -296,11 +296,14 @@ void TfrmDataDefinition::NewDefinition() {
 
 void TfrmDataDefinition::btnDataDefinitionSaveClick() {
   if (QWidget *focused = focusWidget()) focused->clearFocus();
-  if (TSQLTaskDataTransporterDataDefinition *definition = SelectedDefinition()) Unbind(*definition);
+  TSQLTaskDataTransporterDataDefinition *definition = SelectedDefinition();
+  if (definition) Unbind(*definition);
   try {
     fStore.Save();
   } catch (const std::exception &e) {
     ShowError(QString::fromUtf8(e.what()));
+    // Nothing was saved: the definition stays open for another try.
+    if (definition) SetEditorsEnabled(true);
   }
 }
 

@@ -10,7 +10,6 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QToolButton>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "editor/editor.options.h"
 #include "editor/frame.queryeditor.h"
 #include "editor/frm.findreplace.h"
+#include "files/files.user.h"
 #include "records/main.window.messages.h"
 #include "transferwindows/workspace.transfers.h"
 #include "transporter/SQL.Tasks.DataTransporter.Checks.h"
@@ -352,9 +352,11 @@ bool TframeQueryEditor::SaveFile(const QString &aFilename) {
       return false;
     encoding = TQueryFileEncoding::Utf8;
   }
-  QSaveFile file(aFilename);
-  if (!file.open(QIODevice::WriteOnly) || file.write(EncodeQueryFile(text, encoding)) < 0 || !file.commit()) {
-    ShowError(QStringLiteral("Cannot save file \"%1\". %2").arg(aFilename, file.errorString()));
+  // The text reaches the disk whole before it replaces the file, or the file stays as
+  // it was: a full disk is an error here, not an emptied file.
+  QString why;
+  if (!zyq::WriteUserFile(aFilename, EncodeQueryFile(text, encoding), why)) {
+    ShowError(QStringLiteral("Cannot save file \"%1\". %2").arg(aFilename, why));
     return false;
   }
   fFileEncoding = encoding;

@@ -31,6 +31,7 @@
 #include "browser/frame.objectbrowser.h"
 #include "connection/rdbms.connection.parameters.h"
 #include "editor/frame.queryeditor.h"
+#include "files/files.kept.h"
 #include "looks/dm.Images.h"
 #include "main/app.instance.h"
 #include "main/app.update.h"
@@ -77,6 +78,19 @@ void RunStep(const QString &aWhat, F &&aStep) {
     ShowError(aWhat + QStringLiteral(": ") + ErrorText(e));
   } catch (...) {
     ShowError(aWhat + QStringLiteral(": unknown error"));
+  }
+}
+
+// A definitions file that was not read whole is reported with what was left out; the
+// file itself is kept (its next save leaves a ".bak").
+void LoadDataDefinitions() {
+  const QString what = QStringLiteral("The data definitions file");
+  try {
+    DataDefinitions.Load();
+    if (const QStringList &problems = DataDefinitions.LoadProblems(); !problems.isEmpty())
+      ShowWarning(zyq::IncompleteLoadText(what, DataDefinitions.FileName(), problems));
+  } catch (const std::exception &e) {
+    ShowError(zyq::IncompleteLoadText(what, DataDefinitions.FileName(), {ErrorText(e)}));
   }
 }
 
@@ -194,7 +208,7 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   // no process-wide date format to set first.
   fFrameFactory = new TFrameFactory(this);
   setWindowTitle(ApplicationTitle + QStringLiteral(" v") + GetApplicationVersionText());
-  RunStep(QStringLiteral("Error loading the data definitions"), [] { DataDefinitions.Load(); });
+  RunStep(QStringLiteral("Error loading the data definitions"), [] { LoadDataDefinitions(); });
   RunStep(QStringLiteral("Error opening the user desktop"),
           [&] { fAppDesktop = std::make_unique<TAppUserDesktop>(aDesktopPath); });
   fAppUpdate = std::make_unique<TAppUpdate>();  // started when the window is shown

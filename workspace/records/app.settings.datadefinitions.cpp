@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QSet>
 
 #include <stdexcept>
 
+#include "files/files.kept.h"
+#include "files/files.user.h"
 #include "text/json.writer.h"
 
 TDataDefinitionSettings DataDefinitions;
@@ -80,96 +83,174 @@ void TDataDefinitionSettings::Load() {
   const QString name = FileName();
   if (name.isEmpty() || !QFileInfo::exists(name)) return;
   fDict.clear();
+  // Marked first, cleared only when the whole file was taken: any way out of here
+  // before that keeps the file at the next save.
+  fIncompleteLoad = QFileInfo(name).absoluteFilePath();
+  fLoadProblems.clear();
   QFile file(name);
   if (!file.open(QIODevice::ReadOnly))
     throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()).toStdString());
-  auto list = TDataDefinitionSettingsJSON::FromJSString(file.readAll());
+  const QByteArray text = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()).toStdString());
+  QStringList problems;
+  auto list = TDataDefinitionSettingsJSON::FromJSString(text, &problems);
   for (auto &definition : list) DataDefinitionAdd(std::move(definition));
+  fLoadProblems = problems;
+  if (fLoadProblems.isEmpty()) fIncompleteLoad.clear();
 }
 
-void TDataDefinitionSettings::Save() const {
+bool TDataDefinitionSettings::LoadIncomplete() const {
+  return !fIncompleteLoad.isEmpty() && fIncompleteLoad == QFileInfo(FileName()).absoluteFilePath();
+}
+
+void TDataDefinitionSettings::Save() {
+  const QString name = FileName();
+  if (name.isEmpty()) throw std::runtime_error("The data definitions have no file name");
   std::vector<const TSQLTaskDataTransporterDataDefinition *> list;
   for (const auto &entry : fDict) list.push_back(entry.second.get());
-  QSaveFile file(FileName());
-  if (!file.open(QIODevice::WriteOnly) || file.write(TDataDefinitionSettingsJSON::ToJSString(list)) < 0 ||
-      !file.commit())
+  const QByteArray content = TDataDefinitionSettingsJSON::ToJSString(list);
+  QString why;
+  // Without a copy nothing is written: the file holds what the last load could not take.
+  if (LoadIncomplete() && !zyq::KeepBackupCopy(name, why))
     throw std::runtime_error(
-        QStringLiteral("Cannot write %1: %2").arg(FileName(), file.errorString()).toStdString());
+        QStringLiteral("Cannot keep a copy of the data definitions %1: %2").arg(name, why).toStdString());
+  if (!zyq::WriteUserFile(name, content, why))
+    throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(name, why).toStdString());
+  fIncompleteLoad.clear();
 }
 
 namespace {
 
-// An ordinal is taken only when it names a value of its enumeration.
-template <typename E>
-void ReadOrdinal(const QJsonObject &o, const char *key, E &field, int count) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  if (!v.isDouble()) return;
-  const double d = v.toDouble();
-  if (d >= 0 && d < count && d == double(int(d))) field = E(int(d));
-}
+// Reads the keys of one JSON object into fields. A key it is not asked for, and a value
+// of the wrong kind or out of range (whose field keeps its default), is noted as a
+// problem "<where>: key ...".
+class KeyReader {
+ public:
+  KeyReader(const QJsonObject &aObject, QString aWhere, QStringList *aProblems)
+      : fObject(aObject), fWhere(std::move(aWhere)), fProblems(aProblems) {}
 
-void ReadByte(const QJsonObject &o, const char *key, std::uint8_t &field) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  if (!v.isDouble()) return;
-  const double d = v.toDouble();
-  if (d >= 0 && d <= 255 && d == double(int(d))) field = std::uint8_t(int(d));
-}
+  // An ordinal is taken only when it names a value of its enumeration.
+  template <typename E>
+  void Ordinal(const char *aKey, E &aField, int aCount) {
+    int value = 0;
+    if (Whole(aKey, 0, aCount - 1, value)) aField = E(value);
+  }
+  void Byte(const char *aKey, std::uint8_t &aField) {
+    int value = 0;
+    if (Whole(aKey, 0, 255, value)) aField = std::uint8_t(value);
+  }
+  void Char(const char *aKey, QChar &aField) {
+    const QJsonValue v = Take(aKey);
+    if (v.isUndefined()) return;
+    if (v.isString() && v.toString().size() == 1)
+      aField = v.toString().at(0);
+    else
+      Refuse(aKey);
+  }
+  void String(const char *aKey, QString &aField) {
+    const QJsonValue v = Take(aKey);
+    if (v.isUndefined()) return;
+    if (v.isString())
+      aField = v.toString();
+    else
+      Refuse(aKey);
+  }
+  // The value of a key that is read elsewhere (undefined when it is not there).
+  QJsonValue Take(const char *aKey) {
+    fRead.insert(QLatin1String(aKey));
+    return fObject.value(QLatin1String(aKey));
+  }
+  void Refuse(const char *aKey) { Note(QStringLiteral("key \"%1\" has a value that cannot be taken").arg(aKey)); }
+  // After every key was read: the keys nobody asked for.
+  void NoteUnknownKeys() {
+    for (auto it = fObject.constBegin(); it != fObject.constEnd(); ++it)
+      if (!fRead.contains(it.key())) Note(QStringLiteral("key \"%1\" is not known").arg(it.key()));
+  }
 
-void ReadChar(const QJsonObject &o, const char *key, QChar &field) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  if (v.isString() && v.toString().size() == 1) field = v.toString().at(0);
-}
+ private:
+  bool Whole(const char *aKey, int aLow, int aHigh, int &aValue) {
+    const QJsonValue v = Take(aKey);
+    if (v.isUndefined()) return false;
+    const double d = v.toDouble();
+    if (v.isDouble() && d >= aLow && d <= aHigh && d == double(int(d))) {
+      aValue = int(d);
+      return true;
+    }
+    Refuse(aKey);
+    return false;
+  }
+  void Note(const QString &aProblem) {
+    if (fProblems) fProblems->append(fWhere + QStringLiteral(": ") + aProblem);
+  }
 
-void ReadString(const QJsonObject &o, const char *key, QString &field) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  if (v.isString()) field = v.toString();
-}
+  const QJsonObject &fObject;
+  const QString fWhere;
+  QStringList *fProblems;
+  QSet<QString> fRead;
+};
 
 }  // namespace
 
 std::vector<std::unique_ptr<TSQLTaskDataTransporterDataDefinition>> TDataDefinitionSettingsJSON::FromJSString(
-    const QByteArray &aJSArray) {
+    const QByteArray &aJSArray, QStringList *aProblems) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(aJSArray, &error);
   if (error.error != QJsonParseError::NoError)
     throw std::runtime_error("Data definitions: " + error.errorString().toStdString());
   if (!doc.isArray()) throw std::runtime_error("Data definitions: the file holds no JSON array");
   std::vector<std::unique_ptr<TSQLTaskDataTransporterDataDefinition>> result;
-  for (const QJsonValue element : doc.array()) {
+  const QJsonArray elements = doc.array();
+  QHash<QString, qsizetype> latestOfName;  // the latest definition of each lower-case name
+  for (qsizetype i = 0; i < elements.size(); ++i) {
+    const QJsonValue element = elements.at(i);
     if (!element.isObject()) throw std::runtime_error("Data definitions: an element is not a JSON object");
     const QJsonObject o = element.toObject();
+    const QString where = QStringLiteral("definition %1").arg(i + 1);
+    KeyReader read(o, where, aProblems);
     auto d = std::make_unique<TSQLTaskDataTransporterDataDefinition>();
     d->DefinitionName.clear();
-    ReadString(o, "definitionname", d->DefinitionName);
-    ReadOrdinal(o, "recordformat", d->RecordFormat, 5);
+    read.String("definitionname", d->DefinitionName);
+    read.Ordinal("recordformat", d->RecordFormat, 5);
     TFormatSettings &fs = d->FormatSettings;
     fs.CurrencyString.clear();
     fs.ShortDateFormat.clear();
     fs.TimeAMString.clear();
     fs.TimePMString.clear();
     fs.ShortTimeFormat.clear();
-    const QJsonValue fsValue = o.value(QLatin1String("formatsettings"));
+    const QJsonValue fsValue = read.Take("formatsettings");
     if (fsValue.isObject()) {
       const QJsonObject f = fsValue.toObject();
-      ReadString(f, "CurrencyString", fs.CurrencyString);
-      ReadByte(f, "CurrencyFormat", fs.CurrencyFormat);
-      ReadByte(f, "CurrencyDecimals", fs.CurrencyDecimals);
-      ReadChar(f, "DateSeparator", fs.DateSeparator);
-      ReadChar(f, "TimeSeparator", fs.TimeSeparator);
-      ReadString(f, "ShortDateFormat", fs.ShortDateFormat);
-      ReadString(f, "TimeAMString", fs.TimeAMString);
-      ReadString(f, "TimePMString", fs.TimePMString);
-      ReadString(f, "ShortTimeFormat", fs.ShortTimeFormat);
-      ReadChar(f, "ThousandSeparator", fs.ThousandSeparator);
-      ReadChar(f, "DecimalSeparator", fs.DecimalSeparator);
+      KeyReader format(f, where + QStringLiteral(", format settings"), aProblems);
+      format.String("CurrencyString", fs.CurrencyString);
+      format.Byte("CurrencyFormat", fs.CurrencyFormat);
+      format.Byte("CurrencyDecimals", fs.CurrencyDecimals);
+      format.Char("DateSeparator", fs.DateSeparator);
+      format.Char("TimeSeparator", fs.TimeSeparator);
+      format.String("ShortDateFormat", fs.ShortDateFormat);
+      format.String("TimeAMString", fs.TimeAMString);
+      format.String("TimePMString", fs.TimePMString);
+      format.String("ShortTimeFormat", fs.ShortTimeFormat);
+      format.Char("ThousandSeparator", fs.ThousandSeparator);
+      format.Char("DecimalSeparator", fs.DecimalSeparator);
+      format.NoteUnknownKeys();
     } else {
+      if (!fsValue.isUndefined()) read.Refuse("formatsettings");
       // Without the object the locale's texts stay as the defaults gave them.
       fs = TFormatSettings::FromLocale();
     }
-    ReadChar(o, "separator", d->Separator);
-    ReadChar(o, "delimiter", d->Delimiter);
-    ReadOrdinal(o, "endofline", d->EndOfLine, 3);
-    ReadOrdinal(o, "encoding", d->Encoding, 3);
+    read.Char("separator", d->Separator);
+    read.Char("delimiter", d->Delimiter);
+    read.Ordinal("endofline", d->EndOfLine, 3);
+    read.Ordinal("encoding", d->Encoding, 3);
+    read.NoteUnknownKeys();
+    // The store keeps one definition of a name in any letter case: the later one.
+    const auto earlier = latestOfName.constFind(d->DefinitionName.toLower());
+    if (earlier != latestOfName.constEnd() && aProblems)
+      aProblems->append(QStringLiteral("definition %1: name \"%2\" is given again by %3, which replaces it")
+                            .arg(*earlier + 1)
+                            .arg(result[*earlier]->DefinitionName, where));
+    latestOfName.insert(d->DefinitionName.toLower(), qsizetype(result.size()));
     result.push_back(std::move(d));
   }
   return result;

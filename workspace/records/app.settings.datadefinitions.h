@@ -40,24 +40,37 @@ class TDataDefinitionSettings {
   void Clear() { fDict.clear(); }
 
   // A missing file changes nothing. Otherwise the store is emptied and refilled;
-  // text that is not a JSON array of objects raises std::runtime_error (the store
-  // stays empty).
+  // a file that cannot be read, or text that is not a JSON array of objects, raises
+  // std::runtime_error (the store stays empty).
   void Load();
-  // Writes the file atomically ("[]" for an empty store); raises std::runtime_error
-  // when it cannot be written.
-  void Save() const;
+  // Writes the file atomically ("[]" for an empty store), keeping the mode the file
+  // had; raises std::runtime_error when it cannot be written, and the old file is
+  // then left as it was. After a load that did not take the whole file, the file is
+  // first kept as "<file>.bak" (and nothing is written when that copy cannot be made).
+  void Save();
+  // Whether the last load of the file raised or left something out, and no save has
+  // replaced the file since.
+  bool LoadIncomplete() const;
+  // What the last load left out, one text each ("definition 2: key \"separator\" ...");
+  // a value left out keeps its default. Empty after a load that raised.
+  const QStringList &LoadProblems() const { return fLoadProblems; }
 
  private:
   void Store(std::unique_ptr<TSQLTaskDataTransporterDataDefinition> aDataDefinition, bool aAppend);
   std::vector<std::pair<QString, std::unique_ptr<TSQLTaskDataTransporterDataDefinition>>> fDict;
   mutable QString fFileName;
+  QString fIncompleteLoad;  // the absolute name of the file whose last load was incomplete
+  QStringList fLoadProblems;
 };
 
 class TDataDefinitionSettingsJSON {
  public:
   // New definitions read from the text; raises std::runtime_error when it is not an
-  // array of objects.
-  static std::vector<std::unique_ptr<TSQLTaskDataTransporterDataDefinition>> FromJSString(const QByteArray &aJSArray);
+  // array of objects. A key that is not known, a value that cannot be taken (its field
+  // keeps the default) and a name that a later definition takes again are noted in
+  // aProblems when given.
+  static std::vector<std::unique_ptr<TSQLTaskDataTransporterDataDefinition>> FromJSString(
+      const QByteArray &aJSArray, QStringList *aProblems = nullptr);
   static QByteArray ToJSString(const std::vector<const TSQLTaskDataTransporterDataDefinition *> &aDataDefinition);
 };
 

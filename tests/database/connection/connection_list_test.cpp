@@ -13,6 +13,7 @@
 
 #include "connection/rdbms.connection.parameters.h"
 #include "connection/rdbms.connection.parameters.helpers.h"
+#include "support/full_disk.h"
 #include "support/test_servers.h"
 
 namespace {
@@ -542,6 +543,34 @@ TEST_F(ConnectionListFile, FailedSavesLeaveTheFileAlone) {
   // No temporary file is left behind.
   EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({"folder", "zelqo-explorer.cnn.cfg", "zelqo-explorer.cnn.cfg.bak"}));
+}
+
+// On a full disk neither the list nor its copy is written: the save raises with the
+// system's reason and both files keep their bytes.
+TEST(ConnectionList, AFullDiskLeavesTheListAndItsCopy) {
+  for (const auto kind : zelqo_test::FullDisk::Kinds()) {
+    zelqo_test::FullDisk disk(kind);
+    SCOPED_TRACE(disk.name());
+    const QString file = QString::fromStdString(disk.file("zelqo-explorer.cnn.cfg"));
+    const QByteArray original = R"({"servers":[{"address":"h","adress":"x"}]})";
+    WriteBytes(file, original);
+    WriteBytes(file + ".bak", "an older copy");
+    auto list = NewList();
+    list->LoadFromFile(file);
+    ASSERT_TRUE(list->LoadIncomplete(file));
+    AddServer(*list, "{S2}", "", "added", TrdbmsServerType::stRemote);
+    ASSERT_TRUE(disk.Fill()) << disk.error();
+    try {
+      list->SaveToFile(file);
+      ADD_FAILURE() << "saved on a full disk";
+    } catch (const ErdbmsConnectionParamsError &e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QString::fromStdString(disk.reason()))) << e.what();
+    }
+    disk.Free();
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_EQ(ReadBytes(file + ".bak"), "an older copy");
+    EXPECT_TRUE(list->LoadIncomplete(file));
+  }
 }
 
 // ---------------------------------------------------------------- look-ups and updates

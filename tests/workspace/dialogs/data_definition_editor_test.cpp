@@ -10,6 +10,7 @@
 #include "dialogs/frm.inputquery.h"
 #include "dialogs/frm.modal.h"
 #include "records/app.settings.datadefinitions.h"
+#include "support/full_disk.h"
 #include "support/test_servers.h"
 #include "transporter/SQL.Tasks.DataTransporter.h"
 #include "workspace/workspace_test_support.h"
@@ -244,6 +245,56 @@ TEST_F(DataDefinitionEditor, SavedDefinitionShapesACsvExport) {
   QFile out(QString::fromStdString(dir.file("out.csv")));
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   EXPECT_EQ(out.readAll().toStdString(), "id|name\n1|'it''s'\n2|'a|b'\n");
+}
+
+// "Save" on a full disk: the user reads why, the file keeps what it held, and the
+// definition stays open with what was typed, to be saved once there is room again.
+TEST_F(DataDefinitionEditor, ASaveOnAFullDiskSaysWhyAndKeepsTheDefinitionOpen) {
+  for (const auto kind : zelqo_test::FullDisk::Kinds()) {
+    zelqo_test::FullDisk disk(kind);
+    SCOPED_TRACE(disk.name());
+    const QString onDisk = QString::fromStdString(disk.file("zelqo-explorer.def"));
+    TDataDefinitionSettings definitions;
+    definitions.SetFileName(onDisk);
+    auto orders = std::make_unique<DD>();
+    orders->DefinitionName = "Orders";
+    definitions.DataDefinitionAdd(std::move(orders));
+    definitions.Save();
+    const auto read = [&] {
+      QFile f(onDisk);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray old = read();
+
+    TfrmDataDefinition f(definitions, nullptr);
+    {
+      InputAnswers input("Pipes");
+      f.NewDefinition();
+    }
+    f.edtSeparatorList->setCurrentIndex(f.edtSeparatorList->findText("Pipe"));
+    f.edtTimeAMString->setText("vorm.");
+    boxes.texts.clear();
+    ASSERT_TRUE(disk.Fill()) << disk.error();
+    f.btnDataDefinitionSave->click();
+    disk.Free();
+    EXPECT_EQ(boxes.texts,
+              QStringList{QStringLiteral("Cannot write %1: %2").arg(onDisk, QString::fromStdString(disk.reason()))});
+    EXPECT_EQ(read(), old);
+    EXPECT_TRUE(EditorsEnabled(f));
+    EXPECT_EQ(f.edtDataDefinitionName->currentText(), "Pipes");
+    EXPECT_EQ(f.edtTimeAMString->text(), "vorm.");
+
+    f.btnDataDefinitionSave->click();
+    EXPECT_EQ(boxes.texts.size(), 1);
+    TDataDefinitionSettings reread;
+    reread.SetFileName(onDisk);
+    reread.Load();
+    const DD *pipes = reread.GetDataDefinition("pipes");
+    ASSERT_NE(pipes, nullptr);
+    EXPECT_EQ(pipes->Separator, QChar('|'));
+    EXPECT_EQ(pipes->FormatSettings.TimeAMString, "vorm.");
+    EXPECT_EQ(reread.Count(), 2);
+  }
 }
 
 TEST_F(DataDefinitionEditor, TheBrowsersToolsButtonOpensTheEditor) {

@@ -20,6 +20,7 @@
 #include "editor/QueryEditor.Utils.h"
 #include "editor/frm.findreplace.h"
 #include "records/app.settings.datadefinitions.h"
+#include "support/full_disk.h"
 #include "support/test_servers.h"
 #include "transferwindows/workspace.transfers.h"
 #include "workspace/editor/query_editor_fixture.h"
@@ -110,6 +111,49 @@ TEST(EditorText, LoadingAMissingFileGivesANewEditorAndAFailedSaveChangesNothing)
   EXPECT_TRUE(editor.FullEditorFileName().isEmpty());
   EXPECT_TRUE(editor.ModifiedMarkShown());
   SetMessageDialogRunner(previous);
+}
+
+// Ctrl+S on a full disk, full from the first byte or filling part-way: the file keeps
+// its old bytes, the editor its text, name and modified mark, and the user reads why.
+// "Save as" a new file there leaves nothing behind. With room again the same save
+// writes the text.
+TEST(EditorText, ASaveOnAFullDiskKeepsTheFileAndTheText) {
+  for (const auto kind : zelqo_test::FullDisk::Kinds()) {
+    for (const long room : {0L, 4096L}) {
+      zelqo_test::FullDisk disk(kind);
+      SCOPED_TRACE(std::string(disk.name()) + ", room " + std::to_string(room));
+      const std::string name = disk.file("q.sql");
+      const QByteArray old("select id, name from customers order by name;\r\n");
+      Write(name, old);
+      TframeQueryEditor editor;
+      ASSERT_TRUE(editor.LoadFile(QString::fromStdString(name)));
+      QString typed;
+      while (typed.size() < 3 * 1024 + room) typed += QStringLiteral("select * from orders where id = %1;\n").arg(typed.size());
+      editor.edtEditor->setText(typed);
+      workspace_test::MessageBoxes boxes;
+      ASSERT_TRUE(disk.Fill(room)) << disk.error();
+      editor.SaveQuery();
+      const bool savedAsNew = editor.SaveFile(QString::fromStdString(disk.file("new.sql")));
+      disk.Free();
+
+      EXPECT_FALSE(savedAsNew);
+      const QString reason = QString::fromStdString(disk.reason());
+      EXPECT_EQ(boxes.texts, QStringList({QStringLiteral("Cannot save file \"%1\". %2").arg(QString::fromStdString(name), reason),
+                                          QStringLiteral("Cannot save file \"%1\". %2")
+                                              .arg(QString::fromStdString(disk.file("new.sql")), reason)}));
+      EXPECT_EQ(ReadAll(name), old);
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(disk.file("new.sql"))));
+      EXPECT_EQ(editor.edtEditor->text(), typed);
+      EXPECT_TRUE(editor.edtEditor->isModified());
+      EXPECT_TRUE(editor.ModifiedMarkShown());
+      EXPECT_EQ(editor.FullEditorFileName(), QString::fromStdString(name));
+
+      editor.SaveQuery();
+      EXPECT_EQ(boxes.texts.size(), 2);
+      EXPECT_EQ(ReadAll(name), typed.toUtf8());
+      EXPECT_FALSE(editor.ModifiedMarkShown());
+    }
+  }
 }
 
 // New and Open replace the text, and undo cannot bring it back: over unsaved text they ask

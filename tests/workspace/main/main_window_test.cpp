@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,6 +29,7 @@
 #include "main/frm.floating.h"
 #include "main/keyboard.locks.h"
 #include "records/app.UserDesktop.h"
+#include "records/app.settings.datadefinitions.h"
 #include "worker/rdbms.SQL.manager.h"
 #include "results/frame.dataviewer.h"
 #include "workspace/main/main_window_fixture.h"
@@ -479,6 +481,41 @@ TEST_F(MainWindow, ADamagedConnectionListIsReportedAndTheDesktopStillComesBack) 
   EXPECT_FALSE(boxes.texts.isEmpty()) << "the bad list is reported";
   ASSERT_EQ(window->pcSQLExplorer->count(), 1);
   EXPECT_EQ(window->GetActiveFrame()->edtEditor->text(), QStringLiteral("keep this"));
+}
+
+// A definitions file the start cannot take is reported with where it will be kept,
+// and the next save of the definitions keeps it there before writing over it.
+TEST_F(MainWindow, ADefinitionsFileTheStartCannotTakeIsKeptByTheNextSave) {
+  const QString file = QString::fromStdString(folders.file("explorer.def"));
+  const QByteArray original = R"([{"definitionname":"Orders","separator":";"},{"definitionname":"Cu)";
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(original);
+  }
+  const QString previousFile = DataDefinitions.FileName();
+  DataDefinitions.SetFileName(file);
+  const auto restore = qScopeGuard([&] {
+    DataDefinitions.Clear();
+    DataDefinitions.SetFileName(previousFile);
+  });
+  auto window = folders.Start();
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].startsWith("The data definitions file " + file + " was not read completely:\nData definitions: "))
+      << boxes.texts[0].toStdString();
+  EXPECT_TRUE(boxes.texts[0].endsWith("The file is kept as " + file + ".bak when it is next saved."))
+      << boxes.texts[0].toStdString();
+
+  auto added = std::make_unique<TSQLTaskDataTransporterDataDefinition>();
+  added->DefinitionName = QStringLiteral("Customers");
+  DataDefinitions.DataDefinitionAdd(std::move(added));
+  DataDefinitions.Save();
+  QFile kept(file + ".bak");
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), original);
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("Customers"));
 }
 
 TEST_F(MainWindow, ADesktopThatCannotBeSavedIsReportedAndClosingGoesOn) {

@@ -1,8 +1,10 @@
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
 
 #include "records/app.settings.datadefinitions.h"
+#include "support/full_disk.h"
 #include "support/test_servers.h"
 
 namespace {
@@ -86,6 +88,7 @@ TEST(DataDefinitions, ExactFileFormAndRoundTrip) {
   TDataDefinitionSettings again;
   again.SetFileName(store.FileName());
   again.Load();
+  EXPECT_FALSE(again.LoadIncomplete()) << again.LoadProblems().join('\n').toStdString();
   TDataDefinitionList list;
   again.DataDefinitionGetList(list);
   ASSERT_EQ(list.size(), 1u);
@@ -146,6 +149,104 @@ TEST(DataDefinitions, BadFilesMissingFilesAndEmptySaves) {
   TDataDefinitionSettings unwritable;
   unwritable.SetFileName(QString::fromStdString(dir.file("no/such/dir/x.def")));
   EXPECT_THROW(unwritable.Save(), std::runtime_error);
+}
+
+// A file the start cannot take, or takes only in part, is kept as it stands by the
+// next save (as "<file>.bak"), which then writes what the store holds; each value left
+// out is named where it stands. Only the first save keeps a copy.
+TEST(DataDefinitions, AFileNotTakenWholeIsKeptByTheNextSave) {
+  zelqo_test::TempDir dir;
+  const QString name = QString::fromStdString(dir.file("zelqo-explorer.def"));
+  const QString bak = name + ".bak";
+  const struct {
+    QByteArray text;
+    const char *problem;  // empty when the load raises
+  } cases[] = {
+      {"[{\"definitionname\":\"a\"},", ""},
+      {"{\"definitionname\":\"a\"}", ""},
+      {"[{\"definitionname\":\"a\"},2]", ""},
+      {R"([{"definitionname":"a","seperator":";"}])", R"(definition 1: key "seperator" is not known)"},
+      {R"([{"definitionname":"a"},{"definitionname":"b","separator":";;"}])",
+       R"(definition 2: key "separator" has a value that cannot be taken)"},
+      {R"([{"definitionname":"a","endofline":7}])", R"(definition 1: key "endofline" has a value that cannot be taken)"},
+      {R"([{"definitionname":"a","formatsettings":"dd.MM.yyyy"}])",
+       R"(definition 1: key "formatsettings" has a value that cannot be taken)"},
+      {R"([{"definitionname":"a","formatsettings":{"DecimalSeparator":",,","decimalseparator":","}}])",
+       "definition 1, format settings: key \"DecimalSeparator\" has a value that cannot be taken\n"
+       "definition 1, format settings: key \"decimalseparator\" is not known"},
+      {R"([{"definitionname":"Orders"},{"definitionname":"ORDERS"}])",
+       R"(definition 1: name "Orders" is given again by definition 2, which replaces it)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    QFile::remove(bak);
+    Write(name, c.text);
+    TDataDefinitionSettings store;
+    store.SetFileName(name);
+    if (*c.problem)
+      store.Load();
+    else
+      EXPECT_THROW(store.Load(), std::runtime_error);
+    EXPECT_TRUE(store.LoadIncomplete());
+    EXPECT_EQ(store.LoadProblems().join('\n'), QString::fromUtf8(c.problem));
+    store.DataDefinitionAdd(Named(QStringLiteral("added")));
+    store.Save();
+    EXPECT_EQ(ReadAll(bak), c.text);
+    EXPECT_TRUE(ReadAll(name).contains("\"definitionname\":\"added\""));
+    EXPECT_FALSE(store.LoadIncomplete());
+    QFile::remove(bak);
+    store.Save();
+    EXPECT_FALSE(QFile::exists(bak));
+  }
+
+  // When no copy can be made, nothing is written over the file.
+  const QByteArray original = "[{\"definitionname\":\"a\",\"encoding\":\"UTF8\"}]";
+  Write(name, original);
+  TDataDefinitionSettings store;
+  store.SetFileName(name);
+  store.Load();
+  ASSERT_TRUE(QDir().mkdir(bak));
+  try {
+    store.Save();
+    ADD_FAILURE() << "saved without a copy";
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Cannot keep a copy of the data definitions " + name)) << e.what();
+  }
+  EXPECT_EQ(ReadAll(name), original);
+  EXPECT_TRUE(store.LoadIncomplete());
+}
+
+// A save on a full disk raises with the system's reason and leaves the file as it was
+// and the store as it is; with room again the same store is saved.
+TEST(DataDefinitions, ASaveOnAFullDiskLeavesTheFileAndTheStore) {
+  for (const auto kind : zelqo_test::FullDisk::Kinds()) {
+    zelqo_test::FullDisk disk(kind);
+    SCOPED_TRACE(disk.name());
+    const QString name = QString::fromStdString(disk.file("zelqo-explorer.def"));
+    TDataDefinitionSettings store;
+    store.SetFileName(name);
+    store.DataDefinitionAdd(Named(QStringLiteral("Orders")));
+    store.Save();
+    const QByteArray old = ReadAll(name);
+    store.DataDefinitionAdd(Named(QStringLiteral("Customers")));
+    ASSERT_TRUE(disk.Fill()) << disk.error();
+    QString error;
+    try {
+      store.Save();
+    } catch (const std::runtime_error &e) {
+      error = QString::fromUtf8(e.what());
+    }
+    disk.Free();
+    EXPECT_EQ(error, QStringLiteral("Cannot write %1: %2").arg(name, QString::fromStdString(disk.reason())));
+    EXPECT_EQ(ReadAll(name), old);
+    EXPECT_EQ(store.Count(), 2);
+    store.Save();
+    TDataDefinitionSettings again;
+    again.SetFileName(name);
+    again.Load();
+    EXPECT_TRUE(again.DataDefinitionExists(QStringLiteral("customers")));
+    EXPECT_EQ(again.Count(), 2);
+  }
 }
 
 }  // namespace
