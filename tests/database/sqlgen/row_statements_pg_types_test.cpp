@@ -30,6 +30,8 @@ class RowStatementsOnPgTypes : public zelqo_test::LiveConnectionTest {
     Open("PostgreSQL", zelqo_test::PostgresParams());
     if (HasFatalFailure() || IsSkipped()) return;
     schema_ = "zq_rpt_" + std::to_string(getpid());
+    // Times with zone read where the offset of 1900 had seconds (local mean time).
+    Run("set time zone 'Europe/Amsterdam'");
     for (const std::string &sql : zelqo_test::PgTypeTableSetup(schema_)) Run(sql);
     for (const PgTypeTable &t : zelqo_test::PgTypeTables())
       Run(zelqo_test::PgTypeTableCreate(t, schema_));

@@ -118,6 +118,8 @@ class WhereCopyPgTypes : public zelqo_test::LiveConnectionTest {
     Open("PostgreSQL", zelqo_test::PostgresParams());
     if (HasFatalFailure() || IsSkipped()) return;
     schema_ = "zq_wpt_" + std::to_string(getpid());
+    // Times with zone read where the offset of 1900 had seconds (local mean time).
+    Run("set time zone 'Europe/Amsterdam'");
     for (const std::string &sql : zelqo_test::PgTypeTableSetup(schema_)) Run(sql);
   }
   void TearDown() override {
