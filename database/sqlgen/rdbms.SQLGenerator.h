@@ -270,6 +270,12 @@ public:
   // finds the row the value came from whatever the value is (see the .cpp).
   static QString ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn);
   static QString ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aLiteral);
+  // The whole condition that the column holds that value (aEquals: "=" with the blanks
+  // the caller's layout puts around it), and the one that it holds NULL; each finds
+  // the rows of that value alone.
+  static QString ValueCondition(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn,
+                                const QString &aLiteral, const QString &aEquals);
+  static QString NullCondition(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn);
   // True for the text of an exact number (digits, one point, a sign): NaN and the
   // infinities of a decimal type are words and need quotes.
   static bool IsDecimalText(std::string_view aText);

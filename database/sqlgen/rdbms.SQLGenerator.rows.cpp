@@ -279,11 +279,20 @@ namespace {
 
 // PostgreSQL types without an "=" of their own (json, xml, point, composites), and the
 // others the driver shows as text, whose "=" may not mean the same text (box compares
-// areas): their values are compared as the text the server sent for them.
+// areas): their values are compared as the text the server sent for them, which is
+// what the type's output function writes. A cast to text is not always that text: an
+// inet's adds the mask (10.0.0.1/32 for 10.0.0.1), an xml's keeps the declaration
+// the output leaves out; format's %s calls the output function.
 bool ComparedAsText(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField) {
   if (aKind != rdbmsKind::PostgreSQL) return false;
   const std::string &type = aField.type_name;
   return type == "json" || type == "xml" || type.starts_with("oid ");
+}
+
+// The output of NULL through format is the empty text: compared as text, an empty
+// value (an empty xml, tsvector or bit string) would find the NULLs of its column too.
+bool EmptyTextMatchesNull(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aLiteral) {
+  return ComparedAsText(aKind, aField) && aLiteral == QStringLiteral("''");
 }
 
 // A MySQL/MariaDB FLOAT reaches the client as text with 6 significant digits
@@ -298,7 +307,7 @@ bool ComparedAsShownText(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField) {
 
 QString TRDBMSSQLGenerator::ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField,
                                            const QString &aColumn) {
-  if (ComparedAsText(aKind, aField)) return aColumn + QStringLiteral("::text");
+  if (ComparedAsText(aKind, aField)) return QStringLiteral("format('%s', %1)").arg(aColumn);
   if (ComparedAsShownText(aKind, aField)) return QStringLiteral("cast(cast(%1 as char) as double)").arg(aColumn);
   return aColumn;
 }
@@ -317,6 +326,23 @@ QString TRDBMSSQLGenerator::ComparedValue(TrdbmsRDBMSKind aKind, const dbc::Fiel
     case rdbmsKind::Oracle: return QStringLiteral("cast(%1 as binary_float)").arg(aLiteral);
     default: return aLiteral;
   }
+}
+
+QString TRDBMSSQLGenerator::ValueCondition(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn,
+                                           const QString &aLiteral, const QString &aEquals) {
+  QString condition = ComparedColumn(aKind, aField, aColumn) + aEquals + ComparedValue(aKind, aField, aLiteral);
+  if (EmptyTextMatchesNull(aKind, aField, aLiteral))
+    condition += QStringLiteral(" and ") + aColumn + QStringLiteral(" is not null");
+  return condition;
+}
+
+// A PostgreSQL composite whose every field is NULL "is null" too, though it is a value
+// the grid shows as (,); the types compared as text may be composites, and "is not
+// distinct from null" takes only the NULL itself.
+QString TRDBMSSQLGenerator::NullCondition(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn) {
+  if (ComparedAsText(aKind, aField) && aField.type_name.starts_with("oid "))
+    return aColumn + QStringLiteral(" is not distinct from null");
+  return aColumn + QStringLiteral(" is null");
 }
 
 // ---------------------------------------------------------------- statements from dataset rows
@@ -369,9 +395,9 @@ QString TRDBMSSQLGenerator::KeyCondition(const dbc::Dataset &aDataset, const QSt
   for (const QString &key : aKeys) {
     const dbc::Field field = aDataset.Fields(KeyFieldIndex(aDataset, key));
     const QString name = QuoteIdentifier(FieldNameOf(field));
-    const QString term = field.IsNull() ? name + QStringLiteral(" is null")
-                                        : ComparedColumn(Kind(), field.def(), name) + u'=' +
-                                              ComparedValue(Kind(), field.def(), FieldValueToSQL(field));
+    const QString term = field.IsNull() ? NullCondition(Kind(), field.def(), name)
+                                        : ValueCondition(Kind(), field.def(), name, FieldValueToSQL(field),
+                                                         QStringLiteral("="));
     if (!first) condition += aStacked ? kCRLF + QStringLiteral("   and ") : QStringLiteral(" and ");
     first = false;
     condition += term;
@@ -506,17 +532,22 @@ QString TRDBMSSQLGenerator::SingleKeyInList(dbc::Dataset &aDataset, const QStrin
   const QString name = QuoteIdentifier(FieldNameOf(aDataset.Fields(index)));
   const dbc::FieldDef &def = aDataset.Fields(index).def();
   QStringList values;
-  bool hasNull = false;
+  bool hasNull = false, emptyText = false;
   for (; !aDataset.Eof(); aDataset.Next()) {
     const dbc::Field field = aDataset.Fields(index);
-    if (field.IsNull())
+    if (field.IsNull()) {
       hasNull = true;
-    else
-      values.append(ComparedValue(Kind(), def, FieldValueToSQL(field)));
+    } else {
+      const QString literal = FieldValueToSQL(field);
+      emptyText = emptyText || EmptyTextMatchesNull(Kind(), def, literal);
+      values.append(ComparedValue(Kind(), def, literal));
+    }
   }
-  if (values.isEmpty()) return hasNull ? name + QStringLiteral(" is null") : QString();
-  QString condition =
-      (hasNull ? QStringLiteral("(") : QString()) + ComparedColumn(Kind(), def, name) + QStringLiteral(" in ( ");
+  if (values.isEmpty()) return hasNull ? NullCondition(Kind(), def, name) : QString();
+  // An empty text in the list would take the column's NULLs as well.
+  const bool notNull = emptyText && !hasNull;
+  QString condition = (hasNull || notNull ? QStringLiteral("(") : QString()) + ComparedColumn(Kind(), def, name) +
+                      QStringLiteral(" in ( ");
   const int indent = aIndent + static_cast<int>(condition.length());
   for (qsizetype i = 0; i < values.size(); ++i) {
     if (i > 0) {
@@ -526,7 +557,8 @@ QString TRDBMSSQLGenerator::SingleKeyInList(dbc::Dataset &aDataset, const QStrin
     condition += values[i];
   }
   condition += QStringLiteral(" )");
-  if (hasNull) condition += QStringLiteral(" or ") + name + QStringLiteral(" is null)");
+  if (hasNull) condition += QStringLiteral(" or ") + NullCondition(Kind(), def, name) + u')';
+  if (notNull) condition += QStringLiteral(" and ") + name + QStringLiteral(" is not null)");
   return condition;
 }
 

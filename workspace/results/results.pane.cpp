@@ -377,15 +377,15 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
       if (first && many) out += QChar('(');
       if (!first) out += QStringLiteral(" and ");
       // The condition must find the row it was copied from: the column's name in the
-      // dialect's quotes where it needs them, NULL as "is null" ("= null" matches
-      // nothing), the two sides compared as the row statements compare them (a
-      // single-precision value in its own type, a type without "=" as text), bytes as
-      // the dialect's binary literal, text escaped as the dialect reads it.
+      // dialect's quotes where it needs them, NULL and values tested as the row
+      // statements test them ("= null" matches nothing; a single-precision value in its
+      // own type, a type without "=" as the text the server sends), bytes as the
+      // dialect's binary literal, text escaped as the dialect reads it.
       const dbc::FieldDef &field = aDataset.field(aColumns[c]);
       const QString column = TRDBMSSQLGenerator::QuoteIdentifier(aKind, QString::fromStdString(field.name));
       out += QChar('(');
       if (aDataset.is_null(aRows[r], aColumns[c])) {
-        out += column + QStringLiteral(" is null)");
+        out += TRDBMSSQLGenerator::NullCondition(aKind, field, column) + QChar(')');
       } else if (aDataset.storage(aColumns[c]) == dbc::StorageKind::Bytes) {
         const std::string_view bytes = aDataset.as_text(aRows[r], aColumns[c]);
         out += column + QStringLiteral(" = ") + TRDBMSSQLGenerator::BinaryLiteral(aKind, bytes) + QChar(')');
@@ -393,8 +393,7 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
         QString value = VariantToSQLText(aDataset, aRows[r], aColumns[c], true);
         // A backslash escapes in MySQL's strings.
         if (aKind == rdbmsKind::MySQL) value.replace(QChar('\\'), QStringLiteral("\\\\"));
-        out += TRDBMSSQLGenerator::ComparedColumn(aKind, field, column) + QStringLiteral(" = ") +
-               TRDBMSSQLGenerator::ComparedValue(aKind, field, value) + QChar(')');
+        out += TRDBMSSQLGenerator::ValueCondition(aKind, field, column, value, QStringLiteral(" = ")) + QChar(')');
       }
       if (last && many) {
         out += QChar(')');

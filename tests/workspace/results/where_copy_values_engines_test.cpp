@@ -1,15 +1,18 @@
 // "Copy field and values as Where condition" of one row finds that row, for the values
 // a condition made of the value's plain text misses: a MariaDB FLOAT stored with more
-// digits than the server sends, PostgreSQL NaN and infinities, and PostgreSQL types
-// without "=" (json, xml, point, a composite).
+// digits than the server sends, PostgreSQL NaN and infinities, PostgreSQL types
+// without "=" (json, xml, point, a composite), and PostgreSQL values whose cast to text
+// reads otherwise than the server sends them (a host address, xml with a declaration).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "results/results.pane.h"
+#include "support/pg_type_tables.h"
 #include "support/test_engines.h"
 
 namespace {
@@ -108,5 +111,56 @@ TEST_P(WhereCopyValues, TheConditionOfEachRowFindsThatRowAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, WhereCopyValues, ::testing::ValuesIn(kTables),
                          [](const auto &aInfo) { return std::string(aInfo.param.name); });
+
+class WhereCopyPgTypes : public zelqo_test::LiveConnectionTest {
+ protected:
+  void SetUp() override {
+    Open("PostgreSQL", zelqo_test::PostgresParams());
+    if (HasFatalFailure() || IsSkipped()) return;
+    schema_ = "zq_wpt_" + std::to_string(getpid());
+    // Times with zone read where the offset of 1900 had seconds (local mean time).
+    Run("set time zone 'Europe/Amsterdam'");
+    for (const std::string &sql : zelqo_test::PgTypeTableSetup(schema_)) Run(sql);
+  }
+  void TearDown() override {
+    if (conn_ && conn_->connected())
+      for (const std::string &sql : zelqo_test::PgTypeTableCleanup(schema_)) Run(sql);
+  }
+  std::int64_t Count(const std::string &aTable, const QString &aWhere) {
+    SCOPED_TRACE(aWhere.toStdString());
+    return Select("select count(*) from " + aTable + " where " + aWhere.toStdString()).as_int64(0, 0);
+  }
+
+  std::string schema_;
+};
+
+// Each row's condition over every column finds that row alone; each cell's condition
+// finds the rows that show the same value in that column (its own row, as the values
+// of a column differ but for NULL and booleans).
+TEST_F(WhereCopyPgTypes, EveryValueFindsItsRow) {
+  for (const zelqo_test::PgTypeTable &t : zelqo_test::PgTypeTables()) {
+    SCOPED_TRACE(t.name);
+    const std::string table = schema_ + "." + t.name;
+    Run(zelqo_test::PgTypeTableCreate(t, schema_));
+    Run(zelqo_test::PgTypeTableInsert(t, schema_));
+    const dbc::Dataset rows = Select("select * from " + table + " order by id");
+    const auto cells = zelqo_test::Cells(rows);
+    std::vector<int> columns;
+    for (int c = 0; c < rows.field_count(); ++c) columns.push_back(c);
+    std::vector<std::int64_t> all;
+    for (std::int64_t r = 0; r < rows.row_count(); ++r) {
+      all.push_back(r);
+      EXPECT_EQ(Count(table, TResultsPane::WhereConditionText(rows, {r}, columns, rdbmsKind::PostgreSQL)), 1);
+      for (int c : columns) {
+        SCOPED_TRACE(rows.field(c).name);
+        const auto shown = cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        const auto same = std::count_if(cells.begin(), cells.end(), [&](const auto &aRow) { return aRow[c] == shown; });
+        EXPECT_EQ(Count(table, TResultsPane::WhereConditionText(rows, {r}, {c}, rdbmsKind::PostgreSQL)), same);
+      }
+    }
+    EXPECT_EQ(Count(table, TResultsPane::WhereConditionText(rows, all, columns, rdbmsKind::PostgreSQL)),
+              rows.row_count());
+  }
+}
 
 }  // namespace
