@@ -493,12 +493,14 @@ bool TfrmMain::SaveUserDesktop() {
   } catch (const std::exception &e) {
     // The windows hold the only copy of what was typed since it was last saved to a
     // file: the user decides whether that may go.
+    QString why = ErrorText(e);
+    if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
     return ShowConfirmation(QStringLiteral("The user desktop could not be saved: %1\n\n"
                                            "If the program closes now, its windows do not come back at the next "
                                            "start, and text not saved to a file is lost.\n\n"
                                            "Close the program anyway? Choose No to keep it open and save your "
                                            "text elsewhere.")
-                                .arg(ErrorText(e)),
+                                .arg(why),
                             this);
   }
 }
