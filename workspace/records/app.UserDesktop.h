@@ -136,9 +136,9 @@ class TAppUserDesktop {
   const QString &DesktopFullPath() const { return fDesktopFullPath; }
 
   TNotifyDesktopData fOnRestoreDesktop;
-  // How the saved files are read. A read that fails for a reason other than access
-  // (an I/O error) cannot be brought about from outside, and no access is denied to
-  // root: a caller can put a reader of its own here.
+  // How the saved files are read: whole, from the disk, unless replaced. Replaceable so
+  // that a read that fails can be tried at will: an I/O error cannot be brought about
+  // from outside, and root is never denied access.
   TDesktopFileReader fReadFile;
 
   // Whether aFileName is one of the desktop's own data files: dskdata_<digits>.tmp
