@@ -188,8 +188,9 @@ int main(int argc, char **argv) {
 
     auto window = std::make_unique<TfrmMain>();
     mainWindow = window.get();
-    // The user may keep the program open (a modified floating editor): it is then as
-    // before, and a later request asks again rather than ending at once.
+    // The user may keep the program open (a modified floating editor, a desktop that
+    // cannot be saved): it is then as before, and a later request asks again rather
+    // than ending at once.
     window->SetOnEndKept([] { gEndRequested = 0; });
     // The program ends with its main window, whatever other windows are open or
     // minimised (the transfer monitor, a BLOB viewer, the script generator): none of

@@ -7,7 +7,11 @@
 #include <QProcess>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
+
+#include <grp.h>
+#include <unistd.h>
 
 #include "display/x_windows.h"
 #include "support/test_servers.h"
@@ -36,6 +40,17 @@ class ProgramHome {
   QString ConnectionList() const { return Program() + QStringLiteral(".cnn.cfg"); }
   QString DesktopFolder() const { return Path() + QStringLiteral("/data/zyq/Zelqo"); }
 
+  // From now on the program runs as aUser (root may start it so), in a home that becomes
+  // that user's with all it holds: files the test then gives back to root stand for
+  // those another user left there.
+  void RunAs(uid_t aUser) {
+    user_ = aUser;
+    const std::filesystem::path root(dir_.path());
+    [[maybe_unused]] int ignored = ::lchown(root.c_str(), aUser, aUser);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
+      ignored = ::lchown(entry.path().c_str(), aUser, aUser);
+  }
+
   // A run of the program; its error output is kept for the sanitizers' reports.
   std::unique_ptr<QProcess> Start() const {
     auto process = std::make_unique<QProcess>();
@@ -56,6 +71,10 @@ class ProgramHome {
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardOutputFile(QProcess::nullDevice());
+    if (user_ != uid_t(-1))
+      process->setChildProcessModifier([user = user_] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(126);
+      });
     process->start(Program(), {});
     process->waitForStarted(10000);
     return process;
@@ -63,6 +82,7 @@ class ProgramHome {
 
  private:
   zelqo_test::TempDir dir_;
+  uid_t user_ = uid_t(-1);
 };
 
 // The first window of the process whose title starts with aTitle, once it is there (id

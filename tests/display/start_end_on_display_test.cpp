@@ -1,11 +1,13 @@
 // The real program on an X display with a window manager, at its start and its end: an
 // end request while a start-up question is open ends the program once the question is
-// answered and leaves the saved desktop whole for the next start; and the program ends
-// with its main window, whatever other windows are open or minimised.
+// answered and leaves the saved desktop whole for the next start; the program ends with
+// its main window, whatever other windows are open or minimised; and a saved desktop
+// the user cannot read outlasts the close of that run.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,10 +18,14 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "display/program_home.h"
 #include "display/x_windows.h"
 #include "records/app.UserDesktop.h"
 #include "security/cryptography.h"
+#include "support/full_file_system.h"
 #include "support/test_servers.h"
 #include "workspace/workspace_test_support.h"
 
@@ -184,6 +190,99 @@ TEST_F(StartEndOnDisplay, TheProgramEndsWithItsMainWindowWhateverElseIsOpen) {
     }
     ExpectCleanEnd(*program, c.what);
   }
+}
+
+// A file of the saved desktop that the user cannot read (left by a run as another
+// user, here root's): the start says so and where it stays, an ordinary close leaves
+// it with its bytes, and once it is the user's again the next start brings every tab
+// back. Run as another user under root, whom no permission stops; as that user
+// otherwise, with the file's read permission taken away.
+TEST_F(StartEndOnDisplay, AFileTheStartCannotReadIsKeptByTheCloseAndItsTabsComeBackLater) {
+  const bool asRoot = ::geteuid() == 0;
+  const uid_t user = asRoot ? uid_t(65534) : ::geteuid();
+  const QStringList texts{QStringLiteral("select 1 from orders"), QStringLiteral("select 2 from stock")};
+  for (const bool listUnreadable : {true, false}) {
+    SCOPED_TRACE(listUnreadable ? "desktop.json unreadable" : "a data file unreadable");
+    ProgramHome userHome;
+    {
+      QFile list(userHome.ConnectionList());
+      ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+      list.write(R"({"servers":[]})");
+    }
+    SaveDesktop(userHome.DesktopFolder(), {{texts[0], false}, {texts[1], false}});
+    QString unreadable = QDir(userHome.DesktopFolder()).filePath(QStringLiteral("desktop.json"));
+    if (!listUnreadable) {
+      QFile list(unreadable);
+      ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+      unreadable = QJsonDocument::fromJson(list.readAll()).array().at(1).toObject()["desktopfile"].toString();
+    }
+    const QMap<QString, QByteArray> saved = FolderFiles(userHome.DesktopFolder());
+    const QByteArray name = QFile::encodeName(unreadable);
+    if (asRoot) {
+      userHome.RunAs(user);
+      ASSERT_EQ(::chown(name.constData(), 0, 0), 0);
+    } else {
+      ASSERT_EQ(::chmod(name.constData(), 0), 0);
+    }
+
+    std::unique_ptr<QProcess> program = userHome.Start();
+    const xwin::TopLevel box = WaitForWindow(*program, QStringLiteral("Error"));
+    ASSERT_NE(box.id, 0u) << "the start did not say what it could not read";
+    ASSERT_TRUE(xwin::TypeInto(box.id, {QStringLiteral("Return")}));
+    const xwin::TopLevel main = WaitForWindow(*program, MainTitle);
+    ASSERT_NE(main.id, 0u) << "the main window did not come";
+    Wait(1000);
+    ASSERT_TRUE(xwin::AskToClose(main.id));
+    ExpectCleanEnd(*program, "the close after the start that could not read");
+    ASSERT_EQ(asRoot ? ::chown(name.constData(), user, user) : ::chmod(name.constData(), 0600), 0);
+    EXPECT_EQ(FolderFiles(userHome.DesktopFolder()).value(QFileInfo(unreadable).fileName()),
+              saved.value(QFileInfo(unreadable).fileName()));
+
+    program = userHome.Start();
+    const xwin::TopLevel again = WaitForWindow(*program, MainTitle);
+    ASSERT_NE(again.id, 0u) << "the main window did not come";
+    EXPECT_EQ(xwin::WindowOf(program->processId(), QStringLiteral("Error")).id, 0u) << "the start still reported";
+    Wait(1000);
+    ASSERT_TRUE(xwin::AskToClose(again.id));
+    ExpectCleanEnd(*program, "the close after the start that could read");
+    // The close saved the tabs it had.
+    EXPECT_EQ(SavedTexts(userHome.DesktopFolder()), texts);
+  }
+}
+
+// A desktop that cannot be saved at close (a full disk) asks whether to close anyway;
+// Return takes the default, No, and the program stays with its tabs. With room again
+// the close saves them.
+TEST_F(StartEndOnDisplay, ADesktopSaveThatFailsAtCloseAsksAndTheDefaultKeepsTheProgramOpen) {
+  {
+    QFile list(home.ConnectionList());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(R"({"servers":[]})");
+  }
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(home.DesktopFolder()).path()));
+  zelqo_test::FullFileSystem disk(home.DesktopFolder().toStdString());
+  const QStringList texts{QStringLiteral("select 1 from orders"), QStringLiteral("select 2 from stock")};
+  SaveDesktop(home.DesktopFolder(), {{texts[0], false}, {texts[1], false}});
+  const QMap<QString, QByteArray> saved = FolderFiles(home.DesktopFolder());
+
+  xwin::TopLevel main;
+  std::unique_ptr<QProcess> program = StartAndWaitForMain(main);
+  ASSERT_NE(main.id, 0u) << "the main window did not come";
+  Wait(1000);
+  disk.Fill(pid_t(program->processId()));
+  ASSERT_TRUE(xwin::AskToClose(main.id));
+  const xwin::TopLevel question = WaitForWindow(*program, QStringLiteral("Confirmation"), 30000);
+  ASSERT_NE(question.id, 0u) << "the failed save was not asked about";
+  ASSERT_TRUE(xwin::TypeInto(question.id, {QStringLiteral("Return")}));
+  Wait(1500);
+  EXPECT_EQ(program->state(), QProcess::Running) << "the program ended although the user kept it";
+  EXPECT_NE(xwin::WindowOf(program->processId(), MainTitle).id, 0u);
+  EXPECT_EQ(FolderFiles(home.DesktopFolder()), saved);
+
+  disk.Empty();
+  ASSERT_TRUE(xwin::AskToClose(main.id));
+  ExpectCleanEnd(*program, "the close with room again");
+  EXPECT_EQ(SavedTexts(home.DesktopFolder()), texts);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QThread>
 #include <QMessageBox>
@@ -52,6 +53,24 @@ inline QMap<QString, QByteArray> FolderFiles(const QString &aFolder) {
     if (file.open(QIODevice::ReadOnly)) files.insert(name, file.readAll());
   }
   return files;
+}
+
+// A file reader that fails for the files of the names given, as a read with an I/O
+// error does (or one without read access, which root always has), and reads the others.
+inline std::function<bool(const QString &, QByteArray &, QString &)> ReadsFailingFor(const QStringList &aFileNames) {
+  return [aFileNames](const QString &aFile, QByteArray &aData, QString &aWhy) {
+    if (aFileNames.contains(QFileInfo(aFile).fileName())) {
+      aWhy = QStringLiteral("Input/output error");
+      return false;
+    }
+    QFile file(aFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+      aWhy = file.errorString();
+      return false;
+    }
+    aData = file.readAll();
+    return true;
+  };
 }
 
 // While it lives, every message box is recorded and answered with `answer`.

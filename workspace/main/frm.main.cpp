@@ -481,15 +481,16 @@ bool TfrmMain::CloseQuery() {
     if (!form->AskAndClose()) return false;
     fFrameFactory->RemoveLink(form->fLinkData, form);
   }
+  // A window that never got its desktop back whole must not save over it. Nothing has
+  // ended before the save: a user who keeps the program open finds it as it was.
+  if (fDesktopRestored && !SaveUserDesktop()) return false;
   fClosed = true;
-  // A window that never got its desktop back whole must not save over it.
-  if (fDesktopRestored) SaveUserDesktop();
   StopThreads();
   return true;
 }
 
-void TfrmMain::SaveUserDesktop() {
-  if (!fAppDesktop) return;
+bool TfrmMain::SaveUserDesktop() {
+  if (!fAppDesktop) return true;
   try {
     fAppDesktop->Clear();
     for (int i = 0; i < pcSQLExplorer->count(); ++i) {
@@ -502,8 +503,19 @@ void TfrmMain::SaveUserDesktop() {
     for (TfrmFloating *form : fFrameFactory->FloatingForms())
       if (form->Frame) fAppDesktop->AddDesktopData(QueryEditorRecord(*form->Frame));
     fAppDesktop->DesktopSave();
+    return true;
   } catch (const std::exception &e) {
-    ShowError(QStringLiteral("Error saving the user desktop: ") + ErrorText(e));
+    // The windows hold the only copy of what was typed since it was last saved to a
+    // file: the user decides whether that may go.
+    QString why = ErrorText(e);
+    if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+    return ShowConfirmation(QStringLiteral("The user desktop could not be saved: %1\n\n"
+                                           "If the program closes now, its windows do not come back at the next "
+                                           "start, and text not saved to a file is lost.\n\n"
+                                           "Close the program anyway? Choose No to keep it open and save your "
+                                           "text elsewhere.")
+                                .arg(why),
+                            this);
   }
 }
 

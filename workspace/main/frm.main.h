@@ -59,7 +59,7 @@ class TfrmMain : public QMainWindow {
 
   // An end request from outside (a signal, a logout): closes the window as the user
   // would, at once or once the start-up is over. When the user keeps the program open
-  // (a modified floating editor) aOnKept runs.
+  // (a modified floating editor, a desktop that cannot be saved) aOnKept runs.
   void RequestEnd();
   void SetOnEndKept(std::function<void()> aOnKept) { fOnEndKept = std::move(aOnKept); }
   bool Starting() const { return fStarting; }
@@ -79,15 +79,17 @@ class TfrmMain : public QMainWindow {
   void InsertGeneratedSQL(QObject *aSender, TQueryEditorRequest *aRequest);
   // Re-creates one saved window; true when it was made.
   bool RestoreDesktopWindow(TAppUserDesktop *aSender, TAppDesktopData &aDesktopData);
-  // Collects the tabs in page order, then the floating windows, and saves them. An
-  // error is reported; it never stops the window from closing.
-  void SaveUserDesktop();
+  // Collects the tabs in page order, then the floating windows, and saves them. When
+  // the save fails the user is asked whether to close anyway (No is the default);
+  // false when the program is to stay open.
+  bool SaveUserDesktop();
   // Brings the saved windows back: a first share at once, the others a share at a time
   // from the event loop; the start-up ends once they are all back.
   void RestoreUserDesktop();
 
   // The closing sequence. Every floating editor whose text is modified is asked about
-  // first; false when the user keeps one, and then nothing has ended.
+  // first, and a desktop that cannot be saved next; false when the user keeps the
+  // program open, and then nothing has ended.
   bool CloseQuery();
 
   // Status bar.

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -135,6 +136,7 @@ TAppUserDesktop::TAppUserDesktop(const QString &aDesktopPath, std::unique_ptr<Tz
       fzyqCrypt(aCrypt ? std::move(aCrypt) : std::make_unique<TzyqCryptography>()) {
   while (fDesktopPath.size() > 1 && fDesktopPath.endsWith(QLatin1Char('/'))) fDesktopPath.chop(1);
   fDesktopFullPath = fDesktopPath + QLatin1Char('/') + fDesktopFileName;
+  fReadFile = ReadWholeFile;
   MakeDesktopFolder();
 }
 
@@ -172,6 +174,10 @@ bool TAppUserDesktop::IsDesktopDataFile(const QString &aFileName) const {
   return !folder.isEmpty() && folder == QFileInfo(fDesktopPath).canonicalFilePath();
 }
 
+bool TAppUserDesktop::ReadSavedFile(const QString &aFileName, QByteArray &aData, QString &aWhy) const {
+  return fReadFile ? fReadFile(aFileName, aData, aWhy) : ReadWholeFile(aFileName, aData, aWhy);
+}
+
 QStringList TAppUserDesktop::DataFilesInFolder() const {
   QStringList files;
   const QStringList names =
@@ -184,9 +190,30 @@ QStringList TAppUserDesktop::DataFilesInFolder() const {
 }
 
 void TAppUserDesktop::DesktopSave() {
+  if (!fUnreadList.isEmpty()) {
+    // The list may name windows of the user's that this run never saw: nothing is
+    // written over it, and windows of this run that would be lost are not passed over
+    // in silence.
+    if (fList.empty()) return;
+    Raise(QStringLiteral("%1 could not be read when the program started (%2); it is kept for a later start, and "
+                         "the windows of this run are not saved over it")
+              .arg(fDesktopFullPath, fUnreadList));
+  }
   // The folder may have been removed while the program ran; the windows still count.
   MakeDesktopFolder();
   RemoveStaleSaveFiles();
+
+  // The windows whose data file could not be read are saved again at their places,
+  // naming the same files, unless a file was removed since.
+  std::vector<const TAppDesktopData *> saved;
+  for (const auto &data : fList) saved.push_back(data.get());
+  std::set<QString> staying;
+  for (const TStaying &s : fStaying) {
+    if (!QFileInfo::exists(s.Data->fDesktopFile)) continue;
+    const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(s.Position - 1), saved.size());
+    saved.insert(saved.begin() + static_cast<std::ptrdiff_t>(at), s.Data.get());
+    staying.insert(s.Data->fDesktopFile);
+  }
 
   // The saved desktop stays whole until the new one is: the new texts go into files of
   // names no file has now, the list is replaced in one step, and only then do the old
@@ -204,7 +231,6 @@ void TAppUserDesktop::DesktopSave() {
     newFiles.push_back(fDesktopPath + QLatin1Char('/') + name);
   }
 
-  zyq::JsonValue desktop = zyq::JsonValue::Array();
   // Should a step fail, the old desktop stands; what this save wrote names nothing.
   auto discard = qScopeGuard([&newFiles] {
     for (const QString &file : newFiles) RemoveFile(file);
@@ -216,16 +242,18 @@ void TAppUserDesktop::DesktopSave() {
     if (!zyq::WriteNewPrivateFile(newFiles[i], fList[i]->fDataStream, why))
       Raise(QStringLiteral("Cannot write %1: %2").arg(newFiles[i], why));
     fList[i]->fDesktopFile = newFiles[i];
-    desktop.Append(ToJson(*fList[i], *fzyqCrypt));
   }
   if (!newFiles.empty() && !zyq::SyncFileSystem(fDesktopPath, why))
     Raise(QStringLiteral("Cannot write the user desktop to the disk: %1").arg(why));
+  zyq::JsonValue desktop = zyq::JsonValue::Array();
+  for (const TAppDesktopData *data : saved) desktop.Append(ToJson(*data, *fzyqCrypt));
   if (desktop.size() > 0)
     WriteFileAtomically(fDesktopFullPath, zyq::WriteJson(desktop));
   else
     DesktopDeleteFile();
   discard.dismiss();
-  const std::set<QString> kept(newFiles.begin(), newFiles.end());
+  std::set<QString> kept(newFiles.begin(), newFiles.end());
+  kept.insert(staying.begin(), staying.end());
   for (const QString &file : oldFiles)
     if (!kept.count(file)) RemoveFile(file);
 }
@@ -243,7 +271,11 @@ QString TAppUserDesktop::KeepUnrestored(const QString &aDataFile, int aIndex, co
     const QString name = base + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + QStringLiteral(".sql");
     if (QFileInfo::exists(name)) continue;
     // A copy: restoring deletes nothing, and the next save removes the data file.
-    return QFile::copy(aDataFile, name) ? name : QString();
+    QByteArray text;
+    QString why;
+    if (ReadSavedFile(aDataFile, text, why) && zyq::WriteNewPrivateFile(name, text, why)) return name;
+    // No copy can be made (a full disk): the file itself goes aside.
+    return QFile::rename(aDataFile, name) ? name : QString();
   }
   return QString();
 }
@@ -301,11 +333,6 @@ std::unique_ptr<TAppDesktopData> TAppUserDesktop::ReadDesktopEntry(const QJsonOb
   ReadString(aElement, "userfilename", data->fUserFilename);
   ReadBool(aElement, "streammodified", data->fStreamModified);
   data->fDesktopFile = aDataFile;
-  QString why;
-  if (!aDataFile.isEmpty() && QFileInfo(aDataFile).isFile() && !ReadWholeFile(aDataFile, data->fDataStream, why)) {
-    aWhy = QStringLiteral("cannot read %1: %2").arg(aDataFile, why);
-    return nullptr;
-  }
   return data;
 }
 
@@ -318,14 +345,19 @@ QStringList TAppUserDesktop::DesktopLoad() {
 
 void TAppUserDesktop::DesktopLoadBegin() {
   Clear();
+  fUnreadList.clear();
+  fStaying.clear();
   RemoveStaleSaveFiles();
   if (!QFileInfo::exists(fDesktopFullPath)) return;
 
   QByteArray text;
   QString why;
-  if (!ReadWholeFile(fDesktopFullPath, text, why)) {
-    // Left in place: nothing is lost, and a later start may read it.
-    fLoadReport << QStringLiteral("Cannot read the saved desktop %1: %2").arg(fDesktopFullPath, why);
+  if (!ReadSavedFile(fDesktopFullPath, text, why)) {
+    // Left in place, and saved over by no one until a start can read it.
+    fUnreadList = why.isEmpty() ? QStringLiteral("unknown error") : why;
+    fLoadReport << QStringLiteral("Cannot read the saved desktop %1: %2.\nIt stays where it is: this run saves no "
+                                  "desktop over it, and a start that can read it restores its windows.")
+                       .arg(fDesktopFullPath, fUnreadList);
     return;
   }
   QJsonParseError error{};
@@ -350,6 +382,15 @@ void TAppUserDesktop::DesktopLoadBegin() {
     std::unique_ptr<TAppDesktopData> data = ReadDesktopEntry(element, dataFile, reason, keepText);
     if (!data) {
       fUnrestored.push_back({position, dataFile, keepText, reason});
+      continue;
+    }
+    if (!dataFile.isEmpty() && QFileInfo(dataFile).isFile() && !ReadSavedFile(dataFile, data->fDataStream, why)) {
+      // The text may be whole on the disk: the file and its entry stay for a start
+      // that can read them.
+      fUnrestored.push_back(
+          {position, dataFile, keepText, QStringLiteral("cannot read %1: %2").arg(dataFile, why), true});
+      data->fDataStream.clear();
+      fStaying.push_back({position, std::move(data)});
       continue;
     }
     fList.push_back(std::move(data));
@@ -380,6 +421,13 @@ QStringList TAppUserDesktop::DesktopLoadEnd() {
   QStringList report = std::exchange(fLoadReport, {});
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   for (const TUnrestored &u : fUnrestored) {
+    if (u.Stays) {
+      report << QStringLiteral("Saved window %1 was not restored: %2.\nThe file stays where it is, and the window "
+                               "comes back at a start that can read it.")
+                    .arg(u.Position)
+                    .arg(u.Why);
+      continue;
+    }
     QString kept;
     if (u.KeepText && !u.DataFile.isEmpty() && QFileInfo(u.DataFile).size() > 0)
       kept = KeepUnrestored(u.DataFile, u.Position, stamp);

@@ -13,7 +13,14 @@
 // Only files named dskdata_<n>.tmp directly inside the desktop folder are ever read
 // or deleted, whatever desktop.json names. Text that cannot be given back to a
 // window (the window could not be re-created, its entry could not be read) is copied
-// beside the desktop as "unrestored-<time>-<n>.sql", and the load reports where.
+// beside the desktop as "unrestored-<time>-<n>.sql" (moved there when no copy can be
+// made), and the load reports where.
+//
+// A file the load could not read at all (no read access, an I/O error) may still
+// hold the user's text, so the saves of that run keep it: a data file that cannot be
+// read stays, with its entry in every list saved, for a later start that can read it;
+// a desktop.json that cannot be read is neither replaced nor deleted, and a save with
+// windows to keep then fails, saying why, so the caller can keep them open.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -81,6 +88,9 @@ class TAppUserDesktop;
 // keeps the window's text, see above.
 using TNotifyDesktopData = std::function<bool(TAppUserDesktop *aSender, TAppDesktopData &aDesktopData)>;
 
+// Reads a saved file whole into aData; false with the reason in aWhy.
+using TDesktopFileReader = std::function<bool(const QString &aFileName, QByteArray &aData, QString &aWhy)>;
+
 class TAppUserDesktop {
  public:
   // The folder is aDesktopPath, or GetUserAppDataFolder("Zelqo") when empty; it is
@@ -98,8 +108,10 @@ class TAppUserDesktop {
   void Clear();
 
   // Writes the data files and "desktop.json" (none for an empty list; an old one is
-  // deleted), each atomically, then removes the old data files. EAppUserDesktopError
-  // on a file error; the saved desktop is then the old one.
+  // deleted), each atomically, then removes the old data files. The entries whose data
+  // file the last load could not read are saved again at their places, naming the same
+  // files. EAppUserDesktopError on a file error, and when the last load could not read
+  // desktop.json and there are windows to save; the saved desktop is then the old one.
   void DesktopSave();
   // Restores a saved desktop. Never raises: what could not be read or restored is
   // returned as one line each, for the caller to report.
@@ -124,6 +136,10 @@ class TAppUserDesktop {
   const QString &DesktopFullPath() const { return fDesktopFullPath; }
 
   TNotifyDesktopData fOnRestoreDesktop;
+  // How the saved files are read: whole, from the disk, unless replaced. Replaceable so
+  // that a read that fails can be tried at will: an I/O error cannot be brought about
+  // from outside, and root is never denied access.
+  TDesktopFileReader fReadFile;
 
   // Whether aFileName is one of the desktop's own data files: dskdata_<digits>.tmp
   // directly inside the desktop folder, and no symbolic link.
@@ -132,12 +148,17 @@ class TAppUserDesktop {
   static constexpr qint64 CopyBufferSize = 1024 * 1024;
 
  private:
+  // A copy of aDataFile under a name of its own beside the desktop, or, when no copy
+  // can be made (the disk is full), the file itself moved there: the next save would
+  // otherwise delete the only text there is. The name; empty when neither could be done.
   QString KeepUnrestored(const QString &aDataFile, int aIndex, const QString &aStamp);
   QStringList KeepEverything(const QString &aWhy);
   // One window of the saved list; null, with the reason and whether its text is
   // worth keeping, when it gives nothing back.
   std::unique_ptr<TAppDesktopData> ReadDesktopEntry(const QJsonObject &aElement, const QString &aDataFile,
                                                     QString &aWhy, bool &aKeepText) const;
+  // Reads a saved file through fReadFile.
+  bool ReadSavedFile(const QString &aFileName, QByteArray &aData, QString &aWhy) const;
   // The desktop's own data files now in the folder.
   QStringList DataFilesInFolder() const;
   // Removes the temporary files of saves that were interrupted.
@@ -152,6 +173,13 @@ class TAppUserDesktop {
     QString DataFile;
     bool KeepText;
     QString Why;
+    // The data file could not be read: it stays where it is, saved again with its entry.
+    bool Stays = false;
+  };
+  // An entry whose data file could not be read, with its place in the saved list.
+  struct TStaying {
+    int Position;
+    std::unique_ptr<TAppDesktopData> Data;
   };
 
   std::vector<std::unique_ptr<TAppDesktopData>> fList;
@@ -161,6 +189,11 @@ class TAppUserDesktop {
   std::size_t fNextRestore = 0;
   std::vector<TUnrestored> fUnrestored;
   QStringList fLoadReport;
+  // What the last load could not read: why desktop.json could not be (empty when it
+  // was read or there was none), and the entries whose data file could not be. Both
+  // hold until the next load, whatever is saved meanwhile.
+  QString fUnreadList;
+  std::vector<TStaying> fStaying;
   QString fDesktopPath;
   QString fDesktopFileName;
   QString fDesktopFullPath;

@@ -527,10 +527,13 @@ TEST_F(MainWindow, ADesktopThatCannotBeSavedIsReportedAndClosingGoesOn) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
 
+  // The user is asked whether to close anyway, with No as the default; the fixture's
+  // boxes answer Yes.
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(window->isHidden());
   ASSERT_EQ(boxes.texts.size(), 1);
-  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Error saving the user desktop: ")));
+  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("The user desktop could not be saved: ")));
+  EXPECT_EQ(boxes.defaults[0], QStringLiteral("No"));
 }
 
 TEST_F(MainWindow, AWindowNeverShownLeavesTheSavedDesktopAlone) {

@@ -1,13 +1,17 @@
 // The main window's start-up and end, offscreen: an end asked for while a start-up
 // question is open waits for the answer and leaves the saved desktop whole; a long
-// desktop comes back a share at a time, so an end request is heard meanwhile; an editor
-// or viewer whose SQL worker cannot be started says so.
+// desktop comes back a share at a time, so an end request is heard meanwhile; what the
+// start could not read is kept by the close; a desktop that cannot be saved at close
+// lets the user keep the program open; an editor or viewer whose SQL worker cannot be
+// started says so.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -20,6 +24,7 @@
 #include "main/classes.FrameFactory.h"
 #include "records/app.UserDesktop.h"
 #include "results/frame.dataviewer.h"
+#include "support/full_file_system.h"
 #include "worker/rdbms.SQL.manager.h"
 #include "workspace/main/main_window_fixture.h"
 
@@ -133,6 +138,132 @@ TEST_F(StartAndEnd, ALongDesktopComesBackInSharesAndAnEndMeanwhileKeepsItWhole) 
   QFile json(QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json")));
   ASSERT_TRUE(json.open(QIODevice::ReadOnly));
   EXPECT_EQ(QJsonDocument::fromJson(json.readAll()).array().size(), Tabs);
+}
+
+// A docked editor holding aText.
+void OpenEditor(TfrmMain &aWindow, const QString &aText) {
+  TQueryEditorRequest request;
+  request.Database->Name = QStringLiteral("shop");
+  aWindow.FrameFactory()->CreateNewQueryEditor(request)->edtEditor->setText(aText);
+}
+
+QStringList TabTexts(const TfrmMain &aWindow) {
+  QStringList texts;
+  for (int i = 0; i < aWindow.pcSQLExplorer->count(); ++i)
+    if (const auto *editor =
+            qobject_cast<const TframeQueryEditor *>(TFrameFactory::FrameOfPage(aWindow.pcSQLExplorer->widget(i))))
+      texts << editor->edtEditor->text();
+  return texts;
+}
+
+// What a start could not read (the list itself, or one window's data file) is left
+// with its bytes by the close of that run, and a start that can read it gets the tabs
+// back with their texts.
+TEST(StartAndEndUnread, WhatTheStartCouldNotReadIsKeptByTheCloseAndComesBackLater) {
+  EnglishLocale english;
+  for (const bool listUnreadable : {true, false}) {
+    SCOPED_TRACE(listUnreadable ? "desktop.json unreadable" : "a data file unreadable");
+    ProgramFolders folders{Workers::None};
+    MessageBoxes boxes;
+    {
+      auto window = folders.Start();
+      OpenEditor(*window, QStringLiteral("first text"));
+      OpenEditor(*window, QStringLiteral("second text"));
+      ASSERT_TRUE(window->close());
+    }
+    const QString list = QDir(folders.desktopPath).filePath(QStringLiteral("desktop.json"));
+    QString unreadable = list;
+    if (!listUnreadable) {
+      QFile file(list);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      unreadable = QJsonDocument::fromJson(file.readAll()).array().at(1).toObject()["desktopfile"].toString();
+    }
+    const QMap<QString, QByteArray> saved = FolderFiles(folders.desktopPath);
+    const QByteArray unreadBytes = saved.value(QFileInfo(unreadable).fileName());
+    ASSERT_FALSE(unreadBytes.isEmpty());
+
+    {
+      std::unique_ptr<TfrmMain> window = folders.Make();
+      window->Desktop()->fReadFile = workspace_test::ReadsFailingFor({QFileInfo(unreadable).fileName()});
+      window->show();
+      ASSERT_TRUE(PumpUntil([&] { return !window->Starting(); }));
+      Pump();
+      ASSERT_EQ(boxes.texts.size(), 1);
+      EXPECT_TRUE(boxes.texts[0].contains(unreadable + QStringLiteral(": Input/output error")))
+          << boxes.texts[0].toStdString();
+      EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("stays where it is"))) << boxes.texts[0].toStdString();
+      EXPECT_EQ(TabTexts(*window), listUnreadable ? QStringList() : QStringList{QStringLiteral("first text")});
+      OpenEditor(*window, QStringLiteral("typed in this run"));
+      // Over a list it could not read, the run cannot save its own windows: the user is
+      // asked, and closes anyway.
+      ASSERT_TRUE(window->close());
+      ASSERT_EQ(boxes.texts.size(), listUnreadable ? 2 : 1);
+      if (listUnreadable) {
+        EXPECT_TRUE(boxes.texts[1].startsWith(QStringLiteral("The user desktop could not be saved: ") + list))
+            << boxes.texts[1].toStdString();
+      }
+    }
+    const QMap<QString, QByteArray> after = FolderFiles(folders.desktopPath);
+    EXPECT_EQ(after.value(QFileInfo(unreadable).fileName()), unreadBytes);
+    if (listUnreadable) {
+      EXPECT_EQ(after, saved);
+    }
+
+    const std::unique_ptr<TfrmMain> window = folders.Start();
+    EXPECT_EQ(boxes.texts.size(), listUnreadable ? 2 : 1) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TabTexts(*window), listUnreadable ? QStringList({"first text", "second text"})
+                                                : QStringList({"first text", "second text", "typed in this run"}));
+    ASSERT_TRUE(window->close());
+  }
+}
+
+// A desktop that cannot be saved at close (the disk is full) lets the user keep the
+// program open with every tab as it was; with room again the next close saves it, and
+// a close anyway leaves the saved desktop as it was.
+TEST_F(StartAndEnd, ADesktopSaveThatFailsAtCloseKeepsTheProgramOpenWhenTheUserAsks) {
+  zelqo_test::FullFileSystem disk(folders.desktopPath.toStdString());
+  MessageBoxes boxes;
+  {
+    auto window = folders.Start();
+    OpenEditor(*window, QStringLiteral("saved before"));
+    ASSERT_TRUE(window->close());
+  }
+  const QMap<QString, QByteArray> saved = FolderFiles(folders.desktopPath);
+
+  std::unique_ptr<TfrmMain> window = folders.Start();
+  OpenEditor(*window, QStringLiteral("typed since"));
+  disk.Fill();
+  boxes.answer = mrNo;
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(boxes.texts.size(), 1);
+  const QString &question = boxes.texts[0];
+  EXPECT_TRUE(question.startsWith(QStringLiteral("The user desktop could not be saved: Cannot write ")))
+      << question.toStdString();
+  EXPECT_TRUE(question.contains(QString::fromStdString(disk.FullError()))) << question.toStdString();
+  EXPECT_TRUE(question.contains(QStringLiteral("Close the program anyway?"))) << question.toStdString();
+  EXPECT_EQ(boxes.defaults[0], QStringLiteral("No"));
+  EXPECT_FALSE(window->IsClosed());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_NE(SQLManager, 0u) << "the SQL manager was stopped";
+  EXPECT_EQ(TabTexts(*window), QStringList({"saved before", "typed since"}));
+  EXPECT_EQ(FolderFiles(folders.desktopPath), saved);
+
+  disk.Empty();
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(boxes.texts.size(), 1);
+  window.reset();
+
+  window = folders.Start();
+  EXPECT_EQ(TabTexts(*window), QStringList({"saved before", "typed since"}));
+  const QMap<QString, QByteArray> savedAgain = FolderFiles(folders.desktopPath);
+  OpenEditor(*window, QStringLiteral("given up"));
+  disk.Fill();
+  boxes.answer = mrYes;
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(window->IsClosed());
+  EXPECT_EQ(boxes.texts.size(), 2);
+  disk.Empty();
+  EXPECT_EQ(FolderFiles(folders.desktopPath), savedAgain);
 }
 
 // No thread could be made for the worker (the system has none left): the editor and the

@@ -24,9 +24,11 @@
 
 #include "connection/rdbms.connection.parameters.helpers.h"
 #include "security/cryptography.h"
+#include "support/full_file_system.h"
 #include "support/test_helpers.h"
 #include "support/test_servers.h"
 #include "text/json.writer.h"
+#include "workspace/workspace_test_support.h"
 
 namespace {
 
@@ -462,6 +464,127 @@ TEST_F(UserDesktop, AListThatCannotBeParsedIsSetAsideWithItsTexts) {
   AddThreeWindows(*desktop);
   EXPECT_NO_THROW(desktop->DesktopSave());
   EXPECT_EQ(Load(*NewDesktop()).size(), 3u);
+}
+
+
+// A list the start could not read may name every window the user had: the saves of
+// that run neither replace nor delete it or its data files, and say why when they
+// have windows to save.
+TEST_F(UserDesktop, AListThatCannotBeReadStaysThroughTheSavesOfThatRun) {
+  auto first = NewDesktop();
+  AddThreeWindows(*first);
+  (*first)[1].fDataStream = "floating text";
+  first->DesktopSave();
+  const QMap<QString, QByteArray> saved = workspace_test::FolderFiles(folder);
+
+  auto desktop = NewDesktop();
+  desktop->fReadFile = workspace_test::ReadsFailingFor({"desktop.json"});
+  QStringList report;
+  EXPECT_TRUE(Load(*desktop, &report).empty());
+  ASSERT_EQ(report.size(), 1);
+  EXPECT_TRUE(report[0].startsWith("Cannot read the saved desktop " + desktop->DesktopFullPath() +
+                                   ": Input/output error"))
+      << report[0].toStdString();
+  EXPECT_TRUE(report[0].contains("stays where it is")) << report[0].toStdString();
+
+  // Without windows there is nothing to save and nothing is touched.
+  EXPECT_NO_THROW(desktop->DesktopSave());
+  EXPECT_EQ(workspace_test::FolderFiles(folder), saved);
+  // With windows the save fails and says why, and still touches nothing.
+  AddThreeWindows(*desktop);
+  try {
+    desktop->DesktopSave();
+    ADD_FAILURE() << "a save over a list that could not be read";
+  } catch (const EAppUserDesktopError &e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(desktop->DesktopFullPath() + " could not be read"))
+        << e.what();
+  }
+  EXPECT_EQ(FolderEntries(), QStringList(saved.keys()));
+  EXPECT_EQ(workspace_test::FolderFiles(folder), saved);
+
+  const auto windows = Load(*NewDesktop());
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[1].stream, QByteArray("floating text"));
+}
+
+// A data file the start could not read stays with its entry, at its place in the
+// list, through every save of that run, until a start can read it.
+TEST_F(UserDesktop, ADataFileThatCannotBeReadStaysWithItsEntryThroughTheSavesOfThatRun) {
+  auto first = NewDesktop();
+  AddThreeWindows(*first);
+  first->DesktopSave();
+  const QString unreadable = (*first)[0].fDesktopFile;
+  const QByteArray text = ReadFile(unreadable);
+  ASSERT_FALSE(text.isEmpty());
+
+  auto desktop = NewDesktop();
+  desktop->fReadFile = workspace_test::ReadsFailingFor({QFileInfo(unreadable).fileName()});
+  QStringList report;
+  const auto restored = Load(*desktop, &report);
+  ASSERT_EQ(restored.size(), 2u);
+  EXPECT_TRUE(restored[0].floating);
+  ASSERT_EQ(report.size(), 1);
+  EXPECT_TRUE(report[0].startsWith("Saved window 1 was not restored: cannot read " + unreadable +
+                                   ": Input/output error"))
+      << report[0].toStdString();
+  EXPECT_TRUE(report[0].contains("stays where it is")) << report[0].toStdString();
+  EXPECT_TRUE(QDir(folder).entryList({"unrestored-*"}).isEmpty());
+
+  // The run closes with the floating editor it got back and a new editor, twice over.
+  for (int save = 0; save < 2; ++save) {
+    desktop->Clear();
+    auto floating = std::make_unique<TAppDesktopData>();
+    floating->fIsFloating = true;
+    floating->fDataStream = "select 'floating'";
+    desktop->AddDesktopData(std::move(floating));
+    auto added = std::make_unique<TAppDesktopData>();
+    added->fDataStream = "select 'new'";
+    desktop->AddDesktopData(std::move(added));
+    desktop->DesktopSave();
+    EXPECT_EQ(ReadFile(unreadable), text);
+  }
+
+  const auto windows = Load(*NewDesktop());
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[0].stream, text);
+  EXPECT_EQ(windows[0].desktopFile, unreadable);
+  EXPECT_EQ(windows[0].password, QStringLiteral("s3cret-Pa55"));
+  EXPECT_EQ(windows[0].address, QStringLiteral("db.example"));
+  EXPECT_TRUE(windows[0].modified);
+  EXPECT_EQ(windows[1].stream, QByteArray("select 'floating'"));
+  EXPECT_EQ(windows[2].stream, QByteArray("select 'new'"));
+}
+
+// The text of a window that cannot be re-created is copied aside; on a full disk,
+// where no copy can be made, the file itself goes aside, for the next save would
+// delete it.
+TEST_F(UserDesktop, AnUnrestoredTextThatCannotBeCopiedIsMovedAside) {
+  ASSERT_TRUE(QDir().mkpath(folder));
+  zelqo_test::FullFileSystem disk(folder.toStdString());
+  auto first = NewDesktop();
+  AddThreeWindows(*first);
+  first->DesktopSave();
+  const QByteArray text = ReadFile((*first)[0].fDesktopFile);
+
+  auto desktop = NewDesktop();
+  desktop->fOnRestoreDesktop = [](TAppUserDesktop *, TAppDesktopData &d) {
+    return d.fIsFloating || d.fWindowType == TAppDesktopDataWindowtype::wtDataViewer;
+  };
+  desktop->DesktopLoadBegin();
+  while (desktop->DesktopRestoreNext()) {
+  }
+  disk.Fill();
+  const QStringList report = desktop->DesktopLoadEnd();
+  disk.Empty();
+  const QStringList kept = QDir(folder).entryList({"unrestored-*.sql"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(ReadFile(folder + "/" + kept[0]), text);
+  ASSERT_EQ(report.size(), 1);
+  EXPECT_TRUE(report[0].contains(kept[0])) << report[0].toStdString();
+
+  desktop->DesktopSave();
+  EXPECT_EQ(FolderEntries(), kept);
+  EXPECT_EQ(ReadFile(folder + "/" + kept[0]), text);
 }
 
 
