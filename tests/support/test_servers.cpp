@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,23 @@ int PidFromFile(const std::filesystem::path &file) {
   return pid > 0 ? pid : 0;
 }
 
+// The whole of a small /proc file, empty when it cannot be read. A process can end
+// between its directory being listed and its file being read, and the read then fails
+// with ESRCH: the stream library would throw out of its buffer for that.
+std::string ReadProcFile(const std::filesystem::path &file) {
+  std::string text;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 bool RunsProgram(int pid, const std::string &program) {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
@@ -43,8 +61,7 @@ std::vector<int> ChildrenOf(int parent) {
   for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = ReadProcFile(entry.path() / "stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 1));
@@ -110,9 +127,7 @@ bool AllThreadsStopped(int pid) {
   std::error_code ec;
   bool any = false;
   for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream stat(task.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
+    const std::string line = ReadProcFile(task.path() / "stat");
     const auto close = line.rfind(')');
     if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T') return false;
     any = true;
