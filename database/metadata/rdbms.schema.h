@@ -223,10 +223,14 @@ struct TRDBMSColumnDDL {
   bool GeneratedStored = false;
   // The options of an identity's own sequence that differ from the engine's defaults.
   QString IdentityOptions;
-  // A sequence the default draws from that the column does not own (its name as the
-  // default's text spells it), and the options it was made with.
-  QString DefaultSequence;
-  QString DefaultSequenceOptions;
+  // The sequences the default names that the column does not own (each name as the
+  // default's text spells it), with the options each was made with.
+  struct Sequence {
+    QString Name;
+    QString Options;
+    bool operator==(const Sequence &) const = default;
+  };
+  QList<Sequence> DefaultSequences;
   // MySQL's ON UPDATE value.
   QString OnUpdate;
   // MariaDB's row start or row end of a system-versioned table ("START", "END"): the

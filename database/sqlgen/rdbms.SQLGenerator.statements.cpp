@@ -475,7 +475,9 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   };
   // Index columns may be expressions (PostgreSQL); only real column names are quoted.
   // An index column keeps its descending order where the engine sorts column by column
-  // (Firebird sorts a whole index one way: see descendingIndex); a key takes none.
+  // (Firebird sorts a whole index one way: see descendingIndex); a key takes none, but
+  // on MySQL, where the primary key is an index like any other and may sort a part
+  // downwards.
   // MySQL takes no whole TEXT or BLOB column into a key, and a prefix of a varchar
   // rebuilt as the whole column would make another index: the prefix stays.
   auto columnText = [&](const TRDBMSIndexObject &aIndex, bool aSortOrder = false) {
@@ -575,14 +577,14 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     // schema: the sequence comes first, unless it is there already.
     QStringList sequences;
     for (const TRDBMSColumn *column : aTable.Columns()) {
-      const TRDBMSColumnDDL &ddl = column->Properties().DDL;
-      if (ddl.DefaultSequence.isEmpty() || sequences.contains(ddl.DefaultSequence)) continue;
-      sequences.append(ddl.DefaultSequence);
-      const QString create = QStringLiteral("create sequence if not exists ") + ddl.DefaultSequence +
-                             (ddl.DefaultSequenceOptions.isEmpty() ? QString() : u' ' + ddl.DefaultSequenceOptions) +
-                             u';';
-      if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, create);
-      if (aCreateParts.Contains(P::tpCreateTableIfnotExists)) deliver(P::tpCreateTableIfnotExists, create);
+      for (const TRDBMSColumnDDL::Sequence &sequence : column->Properties().DDL.DefaultSequences) {
+        if (sequence.Name.isEmpty() || sequences.contains(sequence.Name)) continue;
+        sequences.append(sequence.Name);
+        const QString create = QStringLiteral("create sequence if not exists ") + sequence.Name +
+                               (sequence.Options.isEmpty() ? QString() : u' ' + sequence.Options) + u';';
+        if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, create);
+        if (aCreateParts.Contains(P::tpCreateTableIfnotExists)) deliver(P::tpCreateTableIfnotExists, create);
+      }
     }
     QString statement = name + QStringLiteral("( ") + kCRLF;
     bool first = true;
@@ -629,7 +631,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
                                                                            : QStringLiteral("key ")) +
                      QuotePart(inlineKey->ObjectName());
       }
-      statement += QStringLiteral(" ( ") + columnText(*inlineKey, inlineKey != key) + QStringLiteral(" )");
+      statement += QStringLiteral(" ( ") + columnText(*inlineKey, true) + QStringLiteral(" )");
     }
     const auto [kindPrefix, kindSuffix] = TableKindWords(aTable.DDL());
     statement += u')' + kindSuffix + u';';
@@ -646,8 +648,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     // MySQL names every primary key PRIMARY and refuses that name in a constraint clause;
     // a name Firebird gave is left to it.
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
-                                       QStringLiteral("        add primary key ( ") + columnText(*key) +
-                                       QStringLiteral(" );"));
+                                       QStringLiteral("        add primary key ( ") +
+                                       columnText(*key, kind == rdbmsKind::MySQL) + QStringLiteral(" );"));
   } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key) {
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
                                     QStringLiteral("        add constraint ") + QuotePart(KeyConstraintName(*key)) + kCRLF +

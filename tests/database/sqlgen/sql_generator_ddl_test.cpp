@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "database/sqlgen/sql_generator_support.h"
@@ -392,8 +394,7 @@ TEST(SQLGeneratorTableScript, IndexFactsAndTheDefaultsSequence) {
     p.Typename = "int4";
     p.Attr_Default = true;
     p.DefaultValue = "nextval('s.no_seq'::regclass)";
-    p.DDL.DefaultSequence = "s.no_seq";
-    p.DDL.DefaultSequenceOptions = "as integer start with 1000";
+    p.DDL.DefaultSequences = {{"s.no_seq", "as integer start with 1000"}};
     table->AddColumn("qty")->Properties().Typename = "int4";
     TRDBMSIndexObject *partial = index(table, "ix", TRDBMSIndexKind::xkNonUnique, {"qty", "id"});
     partial->Columns()[1]->Properties().SortOrder = "D";
@@ -496,6 +497,63 @@ TEST(SQLGeneratorTableScript, IndexesTheColumnListDoesNotDescribe) {
     EXPECT_EQ(got.mid(1), QStringList({"alter table t\r\n        add primary key ( code(8) );",
                                        "create unique index ix_txt\r\n          on t( txt(20),code desc );",
                                        "create fulltext index ft\r\n          on t( txt,code );"}));
+  }
+}
+
+// MySQL: a primary key keeps the order of each part, added afterwards or written into
+// CREATE TABLE with its running number; a column's attributes follow one another; every
+// sequence a default names comes first, once.
+TEST(SQLGeneratorTableScript, MySQLKeyOrderColumnAttributesAndEverySequence) {
+  auto texts = [](Generator &g, const TRDBMSTable &aTable, TrdbmsCreateTableParts aParts) {
+    QStringList out;
+    for (const Statement &s : Script(*g.gen, aTable, aParts)) out.append(s.text);
+    return out;
+  };
+  auto keyOf = [](TRDBMSTable *aTable, std::initializer_list<std::pair<const char *, const char *>> aParts) {
+    auto key = std::make_unique<TRDBMSIndexObject>("PRIMARY");
+    key->SetIndexKind(TRDBMSIndexKind::xkPrimaryKey);
+    for (const auto &[column, order] : aParts) key->AddColumn(column)->Properties().SortOrder = order;
+    aTable->PrimaryKey().Add(std::move(key));
+  };
+  {
+    Generator g(kMy, "");
+    TRDBMSTable *table = g.Table("", "t", {"p", "a"});
+    keyOf(table, {{"p", "A"}, {"a", "D"}});
+    EXPECT_EQ(texts(g, *table, {P::tpCreatePrimaryKey}),
+              QStringList{"alter table t\r\n        add primary key ( p,a desc );"});
+  }
+  {
+    Generator g(kMy, "");
+    TRDBMSTable *table = g.Table("", "t", {"id", "g"});
+    table->Columns()[0]->Properties().RunningNumber = "auto_increment";
+    keyOf(table, {{"id", "D"}, {"g", "A"}});
+    const QStringList got = texts(g, *table, {P::tpCreateTable, P::tpCreatePrimaryKey});
+    ASSERT_EQ(got.size(), 1) << got.join("\n").toStdString();
+    EXPECT_TRUE(got[0].endsWith("primary key ( id desc,g ));")) << got[0].toStdString();
+  }
+  {
+    Generator g(kMy, "");
+    TRDBMSTable *table = g.Table("", "t", {});
+    TRDBMSColumnProperties &b = table->AddColumn("b")->Properties();
+    b.Typename = "datetime";
+    b.DDL.OnUpdate = "current_timestamp()";
+    b.DDL.Invisible = true;
+    b.DDL.WithoutSystemVersioning = true;
+    TRDBMSColumnProperties &n = table->AddColumn("n")->Properties();
+    n.Typename = "int";
+    n.Attr_Default = true;
+    n.DefaultValue = "(nextval(`s1`) + lastval(`s2`))";
+    n.DDL.DefaultSequences = {{"`s1`", "start with 5"}, {"`s2`", ""}};
+    TRDBMSColumnProperties &m = table->AddColumn("m")->Properties();
+    m.Typename = "int";
+    m.Attr_Default = true;
+    m.DefaultValue = "lastval(`s2`)";
+    m.DDL.DefaultSequences = {{"`s2`", ""}};
+    EXPECT_EQ(texts(g, *table, {P::tpCreateTable}),
+              QStringList({"create sequence if not exists `s1` start with 5;", "create sequence if not exists `s2`;",
+                           "create table t( \r\n       b datetime on update current_timestamp() invisible without "
+                           "system versioning,\r\n       n int default (nextval(`s1`) + lastval(`s2`)),\r\n"
+                           "       m int default lastval(`s2`));"}));
   }
 }
 
