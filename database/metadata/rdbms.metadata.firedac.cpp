@@ -683,6 +683,7 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
         ReadMySQLDefaultSequences(database, found->second, ddl);
     if (periodChecks && table) ReadMySQLPeriods(database, aObjectName, *table, indexes);
   }
+  if (GetRDBMSKind() == kMySQL) ReadMySQLIgnoredIndexes(aSchemaName, aObjectName, indexes);
   for (const auto &[column, ddl] : columns) aColumn(column, ddl);
   for (const auto &[index, ddl] : indexes) aIndex(index, ddl);
   if (table && *table != TRDBMSTableDDL()) aTable(*table);
@@ -715,6 +716,26 @@ void TSQLConnectionMetadataFiredac::ReadMySQLDefaultSequences(const QString &aDa
                              Int(row, 0, "cycle_option") != 0 ? QStringLiteral("cycle") : QStringLiteral("nocycle"));
     }
     aDDL.DefaultSequences.append(use);
+  }
+}
+
+void TSQLConnectionMetadataFiredac::ReadMySQLIgnoredIndexes(const QString &aSchemaName, const QString &aTableName,
+                                                            std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes) {
+  // "10.11.19-MariaDB-0+deb12u1": MariaDB tells ignored indexes from 10.6 on.
+  static const QRegularExpression mariaDB(QStringLiteral("^(\\d+)\\.(\\d+)\\..*MariaDB"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch version = mariaDB.match(QString::fromStdString(Checked().server_version()));
+  if (!version.hasMatch() || std::pair(version.captured(1).toInt(), version.captured(2).toInt()) < std::pair(10, 6))
+    return;
+  const dbc::Dataset rows = dbc::run_catalog_query(
+      Checked(), dbc::catalog_statement(GetRDBMSKind(), "ignored_indexes",
+                                        {{"SchemaName", aSchemaName.toStdString()},
+                                         {"TableName", aTableName.toStdString()}}));
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+    const QString key = TextAt(rows, row, 0);
+    auto found = std::find_if(aIndexes.begin(), aIndexes.end(), [&](const auto &aIndex) { return aIndex.first == key; });
+    if (found == aIndexes.end()) found = aIndexes.insert(aIndexes.end(), {key, TRDBMSIndexDDL()});
+    found->second.Ignored = true;
   }
 }
 

@@ -102,6 +102,9 @@ private:
   // whose periods overlap, which only SHOW CREATE TABLE tells.
   void ReadMySQLPeriods(const QString &aDatabase, const QString &aTableName, TRDBMSTableDDL &aTable,
                         std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes);
+  // MariaDB: the indexes the optimizer is told to leave alone.
+  void ReadMySQLIgnoredIndexes(const QString &aSchemaName, const QString &aTableName,
+                               std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes);
   dbc::Connection &Checked() const;
 
   // Columns of every view of one schema and scope, read while the view list is walked.

@@ -268,6 +268,8 @@ struct TRDBMSIndexDDL {
   // overlap (UNIQUE (f, p WITHOUT OVERLAPS)); the catalog lists the period's end and
   // start as the key's last two columns.
   QString WithoutOverlaps;
+  // An index the optimizer is told to leave alone (MariaDB's IGNORED).
+  bool Ignored = false;
   bool operator==(const TRDBMSIndexDDL &) const = default;
 };
 
@@ -482,6 +484,9 @@ public:
   // See TRDBMSIndexDDL; empty for a key that lets periods overlap.
   const QString &WithoutOverlaps() const { return fWithoutOverlaps; }
   void SetWithoutOverlaps(const QString &aPeriodName) { fWithoutOverlaps = aPeriodName; }
+  // See TRDBMSIndexDDL.
+  bool Ignored() const { return fIgnored; }
+  void SetIgnored(bool aIgnored) { fIgnored = aIgnored; }
 
   TRDBMSIndexColumn *AddColumn(const QString &aColumnName);
   void ClearColumns();
@@ -498,6 +503,7 @@ private:
   QString fIndexType;
   QString fDefinition;
   QString fWithoutOverlaps;
+  bool fIgnored = false;
 };
 
 // A table or a view.

@@ -397,7 +397,8 @@ QString TRDBMSSQLGenerator::ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TR
   return type;
 }
 
-// MySQL takes a self-numbering column only as the first column of a key; the key the
+// MySQL takes a self-numbering column only in a key (InnoDB only as its first column;
+// MyISAM and Aria also further on, numbering within the columns before it); the key the
 // table script would add afterwards is written into CREATE TABLE instead. Null when the
 // table has no such column (or no such key).
 static const TRDBMSIndexObject *KeyOfAutoIncrement(const TRDBMSTable &aTable) {
@@ -405,14 +406,24 @@ static const TRDBMSIndexObject *KeyOfAutoIncrement(const TRDBMSTable &aTable) {
   for (const TRDBMSColumn *column : aTable.Columns())
     if (column->Properties().RunningNumber == QLatin1String("auto_increment")) autoColumn = column;
   if (!autoColumn) return nullptr;
-  auto startsWith = [&](const TRDBMSIndexObject *aIndex) {
-    return aIndex && !aIndex->Columns().IsEmpty() &&
-           aIndex->Columns().First()->ObjectName().compare(autoColumn->ObjectName(), Qt::CaseInsensitive) == 0;
+  auto isAuto = [&](const TRDBMSIndexColumn *aColumn) {
+    return aColumn->ObjectName().compare(autoColumn->ObjectName(), Qt::CaseInsensitive) == 0;
   };
-  if (startsWith(aTable.PrimaryKey().First())) return aTable.PrimaryKey().First();
-  for (const TRDBMSIndexObject *index : aTable.Indexes())
-    if (startsWith(index)) return index;
-  return nullptr;
+  auto startsWith = [&](const TRDBMSIndexObject *aIndex) {
+    return aIndex && !aIndex->Columns().IsEmpty() && isAuto(aIndex->Columns().First());
+  };
+  auto holds = [&](const TRDBMSIndexObject *aIndex) {
+    return aIndex && std::any_of(aIndex->Columns().begin(), aIndex->Columns().end(), isAuto);
+  };
+  // The primary key first, then the indexes in list order.
+  auto find = [&](auto aKeeps) -> const TRDBMSIndexObject * {
+    if (aKeeps(aTable.PrimaryKey().First())) return aTable.PrimaryKey().First();
+    for (const TRDBMSIndexObject *index : aTable.Indexes())
+      if (aKeeps(index)) return index;
+    return nullptr;
+  };
+  if (const TRDBMSIndexObject *first = find(startsWith)) return first;
+  return find(holds);
 }
 
 // The words that make a table another kind than an ordinary one: before "table" and
@@ -514,6 +525,10 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   // itself where the user did not: a name of that form is the engine's to give again.
   auto engineGivenName = [](const QString &aConstraint) {
     return aConstraint.startsWith(QLatin1String("INTEG_"));
+  };
+  // MariaDB keeps an index the optimizer is told to leave alone as it was.
+  auto ignored = [&](const TRDBMSIndexObject &aIndex) {
+    return kind == rdbmsKind::MySQL && aIndex.Ignored() ? QStringLiteral(" ignored") : QString();
   };
   auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
   const bool creates = aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists);
@@ -631,7 +646,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
                                                                            : QStringLiteral("key ")) +
                      QuotePart(inlineKey->ObjectName());
       }
-      statement += QStringLiteral(" ( ") + columnText(*inlineKey, true) + QStringLiteral(" )");
+      statement += QStringLiteral(" ( ") + columnText(*inlineKey, true) + QStringLiteral(" )") + ignored(*inlineKey);
     }
     const auto [kindPrefix, kindSuffix] = TableKindWords(aTable.DDL());
     statement += u')' + kindSuffix + u';';
@@ -679,7 +694,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       if (!index->Definition().isEmpty()) {
         body = u' ' + index->Definition();
       } else {
-        body = QStringLiteral("( ") + columnText(*index, true) + QStringLiteral(" )");
+        body = QStringLiteral("( ") + columnText(*index, true) + QStringLiteral(" )") + ignored(*index);
         if (!index->Filter().isEmpty()) body += QStringLiteral(" where ") + index->Filter();
       }
       QString type;

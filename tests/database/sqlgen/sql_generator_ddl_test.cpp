@@ -501,7 +501,8 @@ TEST(SQLGeneratorTableScript, IndexesTheColumnListDoesNotDescribe) {
 }
 
 // MySQL: a primary key keeps the order of each part, added afterwards or written into
-// CREATE TABLE with its running number; a column's attributes follow one another; every
+// CREATE TABLE with its running number, which may also stand later in its key; an index
+// the optimizer ignores stays so; a column's attributes follow one another; every
 // sequence a default names comes first, once.
 TEST(SQLGeneratorTableScript, MySQLKeyOrderColumnAttributesAndEverySequence) {
   auto texts = [](Generator &g, const TRDBMSTable &aTable, TrdbmsCreateTableParts aParts) {
@@ -530,6 +531,24 @@ TEST(SQLGeneratorTableScript, MySQLKeyOrderColumnAttributesAndEverySequence) {
     const QStringList got = texts(g, *table, {P::tpCreateTable, P::tpCreatePrimaryKey});
     ASSERT_EQ(got.size(), 1) << got.join("\n").toStdString();
     EXPECT_TRUE(got[0].endsWith("primary key ( id desc,g ));")) << got[0].toStdString();
+  }
+  {
+    Generator g(kMy, "");
+    TRDBMSTable *table = g.Table("", "t", {"g", "n", "c"});
+    for (TRDBMSColumn *column : table->Columns()) column->Properties().Typename = "int";
+    table->Columns()[1]->Properties().RunningNumber = "auto_increment";
+    auto index = [&](const char *aName, QStringList aColumns, bool aIgnored) {
+      auto made = std::make_unique<TRDBMSIndexObject>(aName);
+      for (const QString &column : aColumns) made->AddColumn(column)->Properties().SortOrder = "A";
+      made->SetIgnored(aIgnored);
+      table->Indexes().Add(std::move(made));
+    };
+    index("kc", {"c"}, true);
+    index("kg", {"g", "n"}, true);
+    EXPECT_EQ(texts(g, *table, {P::tpCreateTable, P::tpCreateIndexes}),
+              QStringList({"create table t( \r\n       g int,\r\n       n int auto_increment null,\r\n       c int,\r\n"
+                           "       key kg ( g,n ) ignored);",
+                           "create index kc\r\n          on t( c ) ignored;"}));
   }
   {
     Generator g(kMy, "");

@@ -275,10 +275,11 @@ TEST(TableScriptKinds, MariaDBColumnExtrasAndSequenceDefaultsAreReadPartByPart) 
 
 // A column whose EXTRA holds more than one attribute (ON UPDATE with INVISIBLE or
 // WITHOUT SYSTEM VERSIONING), descending parts of primary keys (added afterwards, and
-// written into CREATE TABLE for a running number and a system-versioned table), and
-// defaults that read a sequence other than by a plain nextval. The tables are scripted,
-// dropped and made again in a second, empty database, whose own sequences the defaults
-// then draw from.
+// written into CREATE TABLE for a running number and a system-versioned table), indexes
+// the optimizer is told to ignore, a running number that is not the first column of its
+// key (which MyISAM takes), and defaults that read a sequence other than by a plain
+// nextval. The tables are scripted, dropped and made again in a second, empty database,
+// whose own sequences the defaults then draw from.
 TEST(TableScriptKinds, MariaDBKeepsColumnAttributesDescendingKeysAndSequenceReads) {
   std::string why;
   auto f = zelqo_test::MakeConnection("MySQL", why);
@@ -286,9 +287,9 @@ TEST(TableScriptKinds, MariaDBKeepsColumnAttributesDescendingKeysAndSequenceRead
   const std::string tag = zelqo_test::UniqueTag();
   const std::string db = f->database.Name.toStdString(), copy = db + "2";
   const std::string attrs = "zq_at_" + tag, keys = "zq_ky_" + tag, autokeys = "zq_ak_" + tag, seqs = "zq_sr_" + tag,
-                    s1 = "zq_s1_" + tag, s2 = "zq_s2_" + tag;
+                    grouped = "zq_gr_" + tag, s1 = "zq_s1_" + tag, s2 = "zq_s2_" + tag;
   for (const std::string &d : {db, copy}) {
-    for (const std::string &t : {attrs, keys, autokeys, seqs})
+    for (const std::string &t : {attrs, keys, autokeys, seqs, grouped})
       f->drops.push_back("drop table if exists `" + d + "`.`" + t + "`");
     for (const std::string &q : {s1, s2}) f->drops.push_back("drop sequence if exists `" + d + "`.`" + q + "`");
   }
@@ -297,8 +298,10 @@ TEST(TableScriptKinds, MariaDBKeepsColumnAttributesDescendingKeysAndSequenceRead
           "c timestamp(3) not null default current_timestamp(3) on update current_timestamp(3) invisible, "
           "d int invisible without system versioning, "
           "e timestamp null on update current_timestamp without system versioning, "
-          "primary key (a desc)) with system versioning",
-      "create table `" + keys + "` (p int, a int, b varchar(20), primary key (p, a desc), key k (b(5) desc, a))",
+          "primary key (a desc), key kd (d) ignored) with system versioning",
+      "create table `" + keys + "` (p int, a int, b varchar(20), primary key (p, a desc), key k (b(5) desc, a) ignored, "
+          "unique key u (b) ignored)",
+      "create table `" + grouped + "` (g int not null, n int auto_increment, key (g, n)) engine=MyISAM",
       "create table `" + autokeys + "` (id int auto_increment, g int, primary key (id desc, g))",
       "create sequence `" + s1 + "` start with 100 increment by 3",
       "create sequence `" + s2 + "` start with 7 nocache",
@@ -308,17 +311,29 @@ TEST(TableScriptKinds, MariaDBKeepsColumnAttributesDescendingKeysAndSequenceRead
   });
   const QStringList tables{QString::fromStdString(attrs), QString::fromStdString(keys),
                            QString::fromStdString(autokeys), QString::fromStdString(seqs)};
-  const QStringList before = MariaTypes(*f, f->database.Name, tables);
+  const QStringList myisam{QString::fromStdString(grouped)};
+  const QStringList before = MariaTypes(*f, f->database.Name, tables),
+                    beforeMyISAM = MariaTypes(*f, f->database.Name, myisam);
   ASSERT_EQ(before.filter("on update current_timestamp(3), INVISIBLE").size(), 1) << before.join('\n').toStdString();
   ASSERT_EQ(before.filter("DESC").size(), 3) << before.join('\n').toStdString();
+  ASSERT_EQ(before.filter("IGNORED").size(), 2) << before.join('\n').toStdString();
 
   const QString script = zelqo_test::TableScript(*f, QString(), tables, TrdbmsNamingConvention::ncTableName);
-  for (const QString &table : tables) f->Exec("drop table `" + table.toStdString() + "`");
+  const QString scriptMyISAM = zelqo_test::TableScript(*f, QString(), myisam, TrdbmsNamingConvention::ncTableName);
+  for (const QString &table : tables + myisam) f->Exec("drop table `" + table.toStdString() + "`");
   f->Exec("use `" + copy + "`");
   zelqo_test::RunScript(*f, script);
   EXPECT_EQ(MariaTypes(*f, QString::fromStdString(copy), tables).join('\n').toStdString(),
             before.join('\n').toStdString())
       << script.toStdString();
+  // The script leaves the engine to the database it runs in, here one that makes MyISAM
+  // tables.
+  f->Exec("set session default_storage_engine = MyISAM");
+  zelqo_test::RunScript(*f, scriptMyISAM);
+  f->Exec("set session default_storage_engine = InnoDB");
+  EXPECT_EQ(MariaTypes(*f, QString::fromStdString(copy), myisam).join('\n').toStdString(),
+            beforeMyISAM.join('\n').toStdString())
+      << scriptMyISAM.toStdString();
   // The copy's defaults draw from its own sequences; the first database's are untouched.
   f->Exec("insert into `" + seqs + "` (id) values (1)");
   EXPECT_EQ(Lines(*f, "select concat_ws(',', coalesce(l, '-'), n, m, p) from `" + seqs + "`"),
