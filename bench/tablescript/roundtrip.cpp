@@ -4,7 +4,8 @@
 // scripted through the catalog as the explorer scripts it, dropped, made again from the
 // script, and SHOW CREATE TABLE compared before and after. A difference is put down to
 // what a table script leaves out (table options, comments, partitioning, checks, foreign
-// keys) when the two texts agree once that is taken out of both; any other is printed.
+// keys, how an index is stored) when the two texts agree once that is taken out of both;
+// any other is printed.
 //
 //   zelqo-table-roundtrip [--every=N] [--folder=PATH] [--verbose]
 //
@@ -103,6 +104,11 @@ const OutOfScope kOutOfScope[] = {
     {"checks", QRegularExpression(QStringLiteral(" CHECK \\(.*\\)(?=,?$)"), QRegularExpression::MultilineOption)},
     {"foreign keys", QRegularExpression(QStringLiteral(",?\\n  CONSTRAINT [^\\n]* FOREIGN KEY [^\\n]*"))},
     {"comments", QRegularExpression(QStringLiteral(" COMMENT '(''|[^'])*'"))},
+    // How a key is stored (the engine's choice of structure, its block size), after its
+    // column list; InnoDB takes the words and keeps every index a B-tree.
+    {"index storage",
+     QRegularExpression(QStringLiteral("^  (?:[A-Z]+ )?KEY [^\\n]*?\\)\\K(?: USING (?:BTREE|HASH|RTREE)| KEY_BLOCK_SIZE=[0-9]+)+"),
+                        QRegularExpression::MultilineOption)},
 };
 
 // The text without any of it, and with its keys in name order: the order SHOW CREATE
@@ -122,14 +128,28 @@ QString WithoutOutOfScope(QString aText) {
   return lines.join(u'\n');
 }
 
-// A column the table's own character set gave its character set and collation shows
-// them in the rebuilt table, which takes the database's: the column keeps them, the
-// table's default (a table option) is what differs. aAfter without those words.
-QString WithTableCharacterSet(const QString &aBefore, QString aAfter) {
+// The words SHOW CREATE TABLE would write after a column of the table's own default
+// character set and collation, which it leaves out; empty when it names no default.
+QString DefaultCharacterSetWords(const QString &aShowCreate) {
   static const QRegularExpression tableDefault(QStringLiteral("\\n\\)[^\\n]* CHARSET=(\\w+) COLLATE=(\\w+)"));
-  const QRegularExpressionMatch found = tableDefault.match(aBefore);
-  if (!found.hasMatch()) return aAfter;
-  return aAfter.remove(QStringLiteral(" CHARACTER SET %1 COLLATE %2").arg(found.captured(1), found.captured(2)));
+  const QRegularExpressionMatch found = tableDefault.match(aShowCreate);
+  return found.hasMatch() ? QStringLiteral(" CHARACTER SET %1 COLLATE %2").arg(found.captured(1), found.captured(2))
+                          : QString();
+}
+
+// The rebuilt table takes the database's default character set (the table's is a table
+// option), so a column may name its character set and collation on one side and not on
+// the other and still be the same: each line of aAfter that differs from aBefore's only
+// so is taken as aBefore's. aBeforeDefault and aAfterDefault: DefaultCharacterSetWords.
+QString WithTableCharacterSet(const QString &aBefore, const QString &aAfter, const QString &aBeforeDefault,
+                              const QString &aAfterDefault) {
+  const QStringList before = aBefore.split(u'\n');
+  QStringList after = aAfter.split(u'\n');
+  if (before.size() != after.size() || aBeforeDefault.isEmpty() || aAfterDefault.isEmpty()) return aAfter;
+  for (qsizetype i = 0; i < before.size(); ++i)
+    if (QString(before[i]).remove(aAfterDefault) == after[i] || QString(after[i]).remove(aBeforeDefault) == before[i])
+      after[i] = before[i];
+  return after.join(u'\n');
 }
 
 // The kinds whose text differs between two SHOW CREATE TABLE texts.
@@ -195,7 +215,7 @@ int main(int argc, char **argv) {
   // Of the tables tried, those that hold each of these, and of them those that came back
   // equal or different only in what the script leaves out.
   const char *const features[] = {"WITH SYSTEM VERSIONING", "WITHOUT OVERLAPS", "INVISIBLE", "zerofill", " bit(",
-                                  "nextval("};
+                                  "nextval(", "lastval(", "ON UPDATE", "` DESC", " IGNORED"};
   std::map<std::string, std::pair<int, int>> featureCounts;
   const QString name = QStringLiteral("zq_roundtrip_%1").arg(QCoreApplication::applicationPid());
   for (const QString &statement : sample) {
@@ -242,10 +262,14 @@ int main(int argc, char **argv) {
       kept();
       continue;
     }
-    if (WithoutOutOfScope(before) == WithoutOutOfScope(WithTableCharacterSet(before, after))) {
+    const QString beforeInScope = WithoutOutOfScope(before), afterInScope = WithoutOutOfScope(after);
+    if (beforeInScope == WithTableCharacterSet(beforeInScope, afterInScope, DefaultCharacterSetWords(before),
+                                               DefaultCharacterSetWords(after))) {
       QStringList what = OutOfScopeDifferences(before, after);
-      if (WithoutOutOfScope(before) != WithoutOutOfScope(after)) what.append(QStringLiteral("the table's character set"));
-      const auto keys = [](const QString &aText) {
+      if (beforeInScope != afterInScope) what.append(QStringLiteral("the table's character set"));
+      // The keys in the order listed, what the script leaves out of them taken out.
+      const auto keys = [](QString aText) {
+        for (const OutOfScope &rule : kOutOfScope) aText.remove(rule.pattern);
         QStringList lines = aText.split(u'\n').filter(QStringLiteral("KEY `"));
         for (QString &line : lines)
           if (line.endsWith(u',')) line.chop(1);

@@ -132,6 +132,7 @@ void TrdbmsMetaData::UpdateTable(const QString &aSchemaName, const QString &aObj
           aIndex->SetIndexType(aDDL.IndexType);
           aIndex->SetDefinition(aDDL.Definition);
           aIndex->SetWithoutOverlaps(aDDL.WithoutOverlaps);
+          aIndex->SetIgnored(aDDL.Ignored);
           qsizetype position = 0;
           for (TRDBMSIndexColumn *column : aIndex->Columns())
             column->Properties().PrefixLength = aDDL.PrefixLengths.value(position++);

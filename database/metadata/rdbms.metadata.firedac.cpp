@@ -1,5 +1,7 @@
 #include "metadata/rdbms.metadata.firedac.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <optional>
 
@@ -179,6 +181,113 @@ TMySQLPeriods ParseMySQLPeriods(const QString &aCreateTable) {
     }
   }
   return periods;
+}
+
+TMySQLColumnExtra ParseMySQLColumnExtra(const QString &aExtra) {
+  static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+  const QStringList words = aExtra.split(separators, Qt::SkipEmptyParts);
+  const auto is = [&](qsizetype aAt, QLatin1String aWord) {
+    return aAt < words.size() && words[aAt].compare(aWord, Qt::CaseInsensitive) == 0;
+  };
+  TMySQLColumnExtra extra;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    if (is(i, QLatin1String("on")) && is(i + 1, QLatin1String("update")) && i + 2 < words.size()) {
+      // The value is current_timestamp with its precision, which holds no blank or comma.
+      extra.OnUpdate = words[i + 2];
+      i += 2;
+    } else if (is(i, QLatin1String("INVISIBLE"))) {
+      extra.Invisible = true;
+    } else if (is(i, QLatin1String("WITHOUT")) && is(i + 1, QLatin1String("SYSTEM")) &&
+               is(i + 2, QLatin1String("VERSIONING"))) {
+      extra.WithoutSystemVersioning = true;
+      i += 2;
+    }
+  }
+  return extra;
+}
+
+namespace {
+
+// Each call of a sequence function in a MariaDB default, as the span of its sequence's
+// name (qualified or not) and the names it holds. String literals and names in
+// backticks are passed over, so a text or a column that reads "nextval(" is no call.
+struct SequenceCall {
+  qsizetype From = 0, To = 0;
+  QStringList Names;
+};
+
+std::vector<SequenceCall> MySQLSequenceCalls(const QString &aDefault) {
+  std::vector<SequenceCall> calls;
+  const auto wordChar = [](QChar aChar) { return aChar.isLetterOrNumber() || aChar == u'_' || aChar == u'$'; };
+  qsizetype at = 0;
+  while (at < aDefault.size()) {
+    const QChar c = aDefault[at];
+    if (c == u'\'' || c == u'"' || c == u'`') {
+      // To the closing quote; a doubled one stands for one, and in a string a
+      // backslash takes the next character.
+      for (++at; at < aDefault.size(); ++at) {
+        if (c != u'`' && aDefault[at] == u'\\') {
+          ++at;
+        } else if (aDefault[at] == c) {
+          if (at + 1 < aDefault.size() && aDefault[at + 1] == c) ++at;
+          else break;
+        }
+      }
+      ++at;
+      continue;
+    }
+    if (!wordChar(c)) {
+      ++at;
+      continue;
+    }
+    const qsizetype start = at;
+    while (at < aDefault.size() && wordChar(aDefault[at])) ++at;
+    const QStringView word = QStringView(aDefault).mid(start, at - start);
+    const bool qualifiedWord = start > 0 && aDefault[start - 1] == u'.';
+    if (qualifiedWord || (word.compare(QLatin1String("nextval"), Qt::CaseInsensitive) != 0 &&
+                          word.compare(QLatin1String("lastval"), Qt::CaseInsensitive) != 0 &&
+                          word.compare(QLatin1String("setval"), Qt::CaseInsensitive) != 0))
+      continue;
+    qsizetype after = at;
+    if (!Expect(aDefault, after, QLatin1String("("))) continue;
+    SkipBlanks(aDefault, after);
+    SequenceCall call;
+    call.From = after;
+    QString name;
+    if (!ReadMySQLName(aDefault, after, name)) continue;
+    call.Names.append(name);
+    qsizetype dot = after;
+    if (Expect(aDefault, dot, QLatin1String(".")) && ReadMySQLName(aDefault, dot, name)) {
+      call.Names.append(name);
+      after = dot;
+    }
+    call.To = after;
+    calls.push_back(call);
+    at = after;
+  }
+  return calls;
+}
+
+}  // namespace
+
+QList<QStringList> MySQLDefaultSequences(const QString &aDefault) {
+  QList<QStringList> sequences;
+  for (const SequenceCall &call : MySQLSequenceCalls(aDefault))
+    if (!sequences.contains(call.Names)) sequences.append(call.Names);
+  return sequences;
+}
+
+QString MySQLDefaultInOwnDatabase(const QString &aDefault, const QString &aDatabase) {
+  QString out;
+  qsizetype copied = 0;
+  for (const SequenceCall &call : MySQLSequenceCalls(aDefault)) {
+    if (call.Names.size() != 2 || call.Names.first() != aDatabase) continue;
+    out += QStringView(aDefault).mid(copied, call.From - copied);
+    out += MySQLQuotedName(call.Names.last());
+    copied = call.To;
+  }
+  out += QStringView(aDefault).mid(copied);
+  return out;
 }
 
 // ---------------------------------------------------------------- reader
@@ -391,6 +500,7 @@ TSQLConnectionMetadataFiredac::ReadColumnDefaults(const QString &aSchemaName, co
       if (GetRDBMSKind() == kMSSQL) value = StripEnclosing(value, QLatin1Char('('), QLatin1Char(')'));
       if (GetRDBMSKind() == kFirebird && value.startsWith(QLatin1String("default"), Qt::CaseInsensitive))
         value = value.mid(7).trimmed();
+      if (GetRDBMSKind() == kMySQL) value = MySQLDefaultInOwnDatabase(value, TextAt(rows, row, 3));
       defaults[TextAt(rows, row, 0)] = {value, TextAt(rows, row, 2)};
     }
   } catch (const std::exception &) {
@@ -521,7 +631,7 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
   std::vector<std::pair<QString, TRDBMSIndexDDL>> indexes;
   std::optional<TRDBMSTableDDL> table;
   bool periodChecks = false;
-  std::unordered_map<QString, QString> sequenceDefaults;  // column name, nextval default
+  std::unordered_map<QString, QString> sequenceDefaults;  // column name, default that may name a sequence
   for (std::int64_t row = 0; row < rows.row_count(); ++row) {
     const QString index = Text(rows, row, "INDEX_NAME");
     const QString column = Text(rows, row, "COLUMN_NAME");
@@ -552,14 +662,15 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
     ddl.GeneratedExpression = Text(rows, row, "GENERATED_EXPRESSION").trimmed();
     ddl.GeneratedStored = Text(rows, row, "GENERATED_KIND") == QLatin1String("S");
     ddl.IdentityOptions = Text(rows, row, "IDENTITY_OPTIONS").trimmed();
-    ddl.DefaultSequence = Text(rows, row, "DEFAULT_SEQUENCE");
-    ddl.DefaultSequenceOptions = Text(rows, row, "SEQUENCE_OPTIONS");
-    ddl.OnUpdate = Text(rows, row, "ON_UPDATE");
+    if (const QString sequence = Text(rows, row, "DEFAULT_SEQUENCE"); !sequence.isEmpty())
+      ddl.DefaultSequences.append({sequence, Text(rows, row, "SEQUENCE_OPTIONS")});
     ddl.CharacterSet = Text(rows, row, "CHARACTER_SET_NAME");
     ddl.Collation = Text(rows, row, "COLLATION_NAME");
     ddl.RowPeriod = Text(rows, row, "ROW_PERIOD");
-    ddl.Invisible = Text(rows, row, "INVISIBLE") == QLatin1String("Y");
-    ddl.WithoutSystemVersioning = Text(rows, row, "WITHOUT_SYSTEM_VERSIONING") == QLatin1String("Y");
+    const TMySQLColumnExtra extra = ParseMySQLColumnExtra(Text(rows, row, "COLUMN_EXTRA"));
+    ddl.OnUpdate = extra.OnUpdate;
+    ddl.Invisible = extra.Invisible;
+    ddl.WithoutSystemVersioning = extra.WithoutSystemVersioning;
     if (const QString sequence = Text(rows, row, "SEQUENCE_DEFAULT"); !sequence.isEmpty())
       sequenceDefaults[column] = sequence;
     columns.emplace_back(column, ddl);
@@ -569,40 +680,63 @@ void TSQLConnectionMetadataFiredac::miSchemaObjectDDLDetails(const QString &aSch
         aSchemaName.isEmpty() || aSchemaName == QLatin1String("*") ? CurrentSchema() : aSchemaName;
     for (auto &[column, ddl] : columns)
       if (const auto found = sequenceDefaults.find(column); found != sequenceDefaults.end())
-        ReadMySQLDefaultSequence(database, found->second, ddl);
+        ReadMySQLDefaultSequences(database, found->second, ddl);
     if (periodChecks && table) ReadMySQLPeriods(database, aObjectName, *table, indexes);
   }
+  if (GetRDBMSKind() == kMySQL) ReadMySQLIgnoredIndexes(aSchemaName, aObjectName, indexes);
   for (const auto &[column, ddl] : columns) aColumn(column, ddl);
   for (const auto &[index, ddl] : indexes) aIndex(index, ddl);
   if (table && *table != TRDBMSTableDDL()) aTable(*table);
 }
 
-void TSQLConnectionMetadataFiredac::ReadMySQLDefaultSequence(const QString &aDatabase, const QString &aDefault,
-                                                             TRDBMSColumnDDL &aDDL) {
-  // nextval(`db`.`name`), as the server writes it; anything else is left as it is.
-  QStringList name;
-  if (!aDefault.startsWith(QLatin1String("nextval(")) || !aDefault.endsWith(u')') ||
-      !ParseQualifiedMySQLName(aDefault.mid(8, aDefault.size() - 9), name))
+void TSQLConnectionMetadataFiredac::ReadMySQLDefaultSequences(const QString &aDatabase, const QString &aDefault,
+                                                              TRDBMSColumnDDL &aDDL) {
+  for (const QStringList &name : MySQLDefaultSequences(aDefault)) {
+    const QString sequence = MySQLQuotedName(name.last());
+    const QString database = name.size() > 1 ? name.first() : aDatabase;
+    // A sequence of the table's own database is named as the default names it now
+    // (MySQLDefaultInOwnDatabase): in the database the script runs in.
+    TRDBMSColumnDDL::Sequence use{database == aDatabase ? sequence : MySQLQuotedName(database) + u'.' + sequence, {}};
+    if (std::any_of(aDDL.DefaultSequences.cbegin(), aDDL.DefaultSequences.cend(),
+                    [&](const TRDBMSColumnDDL::Sequence &aKnown) { return aKnown.Name == use.Name; }))
+      continue;
+    // A sequence keeps its options in its one row, which no catalog view shows.
+    dbc::Query query(Checked());
+    query.set_sql(("select start_value, minimum_value, maximum_value, increment, cache_size, cycle_option from " +
+                   MySQLQuotedName(database) + u'.' + sequence)
+                      .toStdString());
+    query.open();
+    const dbc::Dataset row = query.take_dataset();
+    if (row.row_count() == 1) {
+      const auto value = [&](const char *aField) { return Text(row, 0, aField); };
+      use.Options = QStringLiteral("start with %1 minvalue %2 maxvalue %3 increment by %4 %5 %6")
+                        .arg(value("start_value"), value("minimum_value"), value("maximum_value"), value("increment"),
+                             Int(row, 0, "cache_size") > 0 ? QStringLiteral("cache ") + value("cache_size")
+                                                           : QStringLiteral("nocache"),
+                             Int(row, 0, "cycle_option") != 0 ? QStringLiteral("cycle") : QStringLiteral("nocycle"));
+    }
+    aDDL.DefaultSequences.append(use);
+  }
+}
+
+void TSQLConnectionMetadataFiredac::ReadMySQLIgnoredIndexes(const QString &aSchemaName, const QString &aTableName,
+                                                            std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes) {
+  // "10.11.19-MariaDB-0+deb12u1": MariaDB tells ignored indexes from 10.6 on.
+  static const QRegularExpression mariaDB(QStringLiteral("^(\\d+)\\.(\\d+)\\..*MariaDB"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch version = mariaDB.match(QString::fromStdString(Checked().server_version()));
+  if (!version.hasMatch() || std::pair(version.captured(1).toInt(), version.captured(2).toInt()) < std::pair(10, 6))
     return;
-  const QString sequence = MySQLQuotedName(name.last());
-  const QString database = name.size() > 1 ? name.first() : aDatabase;
-  // A sequence of the table's own database is named as the default names it now
-  // (column_defaults.sql): in the database the script runs in.
-  aDDL.DefaultSequence = database == aDatabase ? sequence : MySQLQuotedName(database) + u'.' + sequence;
-  // A sequence keeps its options in its one row, which no catalog view shows.
-  dbc::Query query(Checked());
-  query.set_sql(("select start_value, minimum_value, maximum_value, increment, cache_size, cycle_option from " +
-                 MySQLQuotedName(database) + u'.' + sequence)
-                    .toStdString());
-  query.open();
-  const dbc::Dataset row = query.take_dataset();
-  if (row.row_count() != 1) return;
-  const auto value = [&](const char *aField) { return Text(row, 0, aField); };
-  aDDL.DefaultSequenceOptions =
-      QStringLiteral("start with %1 minvalue %2 maxvalue %3 increment by %4 %5 %6")
-          .arg(value("start_value"), value("minimum_value"), value("maximum_value"), value("increment"),
-               Int(row, 0, "cache_size") > 0 ? QStringLiteral("cache ") + value("cache_size") : QStringLiteral("nocache"),
-               Int(row, 0, "cycle_option") != 0 ? QStringLiteral("cycle") : QStringLiteral("nocycle"));
+  const dbc::Dataset rows = dbc::run_catalog_query(
+      Checked(), dbc::catalog_statement(GetRDBMSKind(), "ignored_indexes",
+                                        {{"SchemaName", aSchemaName.toStdString()},
+                                         {"TableName", aTableName.toStdString()}}));
+  for (std::int64_t row = 0; row < rows.row_count(); ++row) {
+    const QString key = TextAt(rows, row, 0);
+    auto found = std::find_if(aIndexes.begin(), aIndexes.end(), [&](const auto &aIndex) { return aIndex.first == key; });
+    if (found == aIndexes.end()) found = aIndexes.insert(aIndexes.end(), {key, TRDBMSIndexDDL()});
+    found->second.Ignored = true;
+  }
 }
 
 void TSQLConnectionMetadataFiredac::ReadMySQLPeriods(const QString &aDatabase, const QString &aTableName,

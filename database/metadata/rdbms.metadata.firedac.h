@@ -95,13 +95,16 @@ private:
     QString RunningNumber;
   };
   std::unordered_map<QString, ColumnDefault> ReadColumnDefaults(const QString &aSchemaName, const QString &aTableName);
-  // MariaDB: the sequence a nextval default (as the catalog writes it) draws from, named
-  // for the script, with the options it was made with.
-  void ReadMySQLDefaultSequence(const QString &aDatabase, const QString &aDefault, TRDBMSColumnDDL &aDDL);
+  // MariaDB: the sequences a default (as the catalog writes it) names, each named for
+  // the script, with the options it was made with.
+  void ReadMySQLDefaultSequences(const QString &aDatabase, const QString &aDefault, TRDBMSColumnDDL &aDDL);
   // MariaDB: the application-time periods of a table and the keys that hold no two rows
   // whose periods overlap, which only SHOW CREATE TABLE tells.
   void ReadMySQLPeriods(const QString &aDatabase, const QString &aTableName, TRDBMSTableDDL &aTable,
                         std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes);
+  // MariaDB: the indexes the optimizer is told to leave alone.
+  void ReadMySQLIgnoredIndexes(const QString &aSchemaName, const QString &aTableName,
+                               std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes);
   dbc::Connection &Checked() const;
 
   // Columns of every view of one schema and scope, read while the view list is walked.
@@ -142,3 +145,20 @@ struct TMySQLPeriods {
   QList<std::pair<QString, QString>> KeysWithoutOverlaps;  // key, period
 };
 TMySQLPeriods ParseMySQLPeriods(const QString &aCreateTable);
+// What a column's EXTRA says beyond its running number and generation, each attribute
+// read on its own: MariaDB lists them with ", " between them ("on update
+// current_timestamp(), INVISIBLE"), MySQL with blanks ("DEFAULT_GENERATED on update
+// CURRENT_TIMESTAMP").
+struct TMySQLColumnExtra {
+  QString OnUpdate;
+  bool Invisible = false;
+  bool WithoutSystemVersioning = false;
+};
+TMySQLColumnExtra ParseMySQLColumnExtra(const QString &aExtra);
+// The sequences a MariaDB default names (in nextval, lastval and setval, as the catalog
+// writes them: nextval(`db`.`s`)), each as its names, the database first where there is
+// one, in order of first use; a name in a string literal is none.
+QList<QStringList> MySQLDefaultSequences(const QString &aDefault);
+// The default with aDatabase left out of each sequence of that database it names:
+// rebuilt in another database, the table draws from the sequence made there with it.
+QString MySQLDefaultInOwnDatabase(const QString &aDefault, const QString &aDatabase);

@@ -223,10 +223,14 @@ struct TRDBMSColumnDDL {
   bool GeneratedStored = false;
   // The options of an identity's own sequence that differ from the engine's defaults.
   QString IdentityOptions;
-  // A sequence the default draws from that the column does not own (its name as the
-  // default's text spells it), and the options it was made with.
-  QString DefaultSequence;
-  QString DefaultSequenceOptions;
+  // The sequences the default names that the column does not own (each name as the
+  // default's text spells it), with the options each was made with.
+  struct Sequence {
+    QString Name;
+    QString Options;
+    bool operator==(const Sequence &) const = default;
+  };
+  QList<Sequence> DefaultSequences;
   // MySQL's ON UPDATE value.
   QString OnUpdate;
   // MariaDB's row start or row end of a system-versioned table ("START", "END"): the
@@ -264,6 +268,8 @@ struct TRDBMSIndexDDL {
   // overlap (UNIQUE (f, p WITHOUT OVERLAPS)); the catalog lists the period's end and
   // start as the key's last two columns.
   QString WithoutOverlaps;
+  // An index the optimizer is told to leave alone (MariaDB's IGNORED).
+  bool Ignored = false;
   bool operator==(const TRDBMSIndexDDL &) const = default;
 };
 
@@ -478,6 +484,9 @@ public:
   // See TRDBMSIndexDDL; empty for a key that lets periods overlap.
   const QString &WithoutOverlaps() const { return fWithoutOverlaps; }
   void SetWithoutOverlaps(const QString &aPeriodName) { fWithoutOverlaps = aPeriodName; }
+  // See TRDBMSIndexDDL.
+  bool Ignored() const { return fIgnored; }
+  void SetIgnored(bool aIgnored) { fIgnored = aIgnored; }
 
   TRDBMSIndexColumn *AddColumn(const QString &aColumnName);
   void ClearColumns();
@@ -494,6 +503,7 @@ private:
   QString fIndexType;
   QString fDefinition;
   QString fWithoutOverlaps;
+  bool fIgnored = false;
 };
 
 // A table or a view.

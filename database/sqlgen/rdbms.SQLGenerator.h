@@ -24,8 +24,9 @@
 //     add/drop-column forms;
 //   - the table script writes what the engine's own dump shows of the columns,
 //     key and indexes (types in their schema, arrays, generated columns, identity
-//     options, a default's sequence first, a column's own collation, ON UPDATE,
-//     partial and descending indexes), and no index the engine made for a key;
+//     options, every sequence a default names first, a column's own collation, ON
+//     UPDATE, partial, descending and ignored indexes, descending key parts), and no
+//     index the engine made for a key;
 //   - row statements compare NULL keys with "is null" and single-precision keys
 //     in their own type, and the DELETE forms report errors in their message
 //     argument like the others.

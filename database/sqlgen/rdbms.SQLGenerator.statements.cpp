@@ -397,7 +397,8 @@ QString TRDBMSSQLGenerator::ColumnDefinitionText(TrdbmsRDBMSKind aKind, const TR
   return type;
 }
 
-// MySQL takes a self-numbering column only as the first column of a key; the key the
+// MySQL takes a self-numbering column only in a key (InnoDB only as its first column;
+// MyISAM and Aria also further on, numbering within the columns before it); the key the
 // table script would add afterwards is written into CREATE TABLE instead. Null when the
 // table has no such column (or no such key).
 static const TRDBMSIndexObject *KeyOfAutoIncrement(const TRDBMSTable &aTable) {
@@ -405,14 +406,24 @@ static const TRDBMSIndexObject *KeyOfAutoIncrement(const TRDBMSTable &aTable) {
   for (const TRDBMSColumn *column : aTable.Columns())
     if (column->Properties().RunningNumber == QLatin1String("auto_increment")) autoColumn = column;
   if (!autoColumn) return nullptr;
-  auto startsWith = [&](const TRDBMSIndexObject *aIndex) {
-    return aIndex && !aIndex->Columns().IsEmpty() &&
-           aIndex->Columns().First()->ObjectName().compare(autoColumn->ObjectName(), Qt::CaseInsensitive) == 0;
+  auto isAuto = [&](const TRDBMSIndexColumn *aColumn) {
+    return aColumn->ObjectName().compare(autoColumn->ObjectName(), Qt::CaseInsensitive) == 0;
   };
-  if (startsWith(aTable.PrimaryKey().First())) return aTable.PrimaryKey().First();
-  for (const TRDBMSIndexObject *index : aTable.Indexes())
-    if (startsWith(index)) return index;
-  return nullptr;
+  auto startsWith = [&](const TRDBMSIndexObject *aIndex) {
+    return aIndex && !aIndex->Columns().IsEmpty() && isAuto(aIndex->Columns().First());
+  };
+  auto holds = [&](const TRDBMSIndexObject *aIndex) {
+    return aIndex && std::any_of(aIndex->Columns().begin(), aIndex->Columns().end(), isAuto);
+  };
+  // The primary key first, then the indexes in list order.
+  auto find = [&](auto aKeeps) -> const TRDBMSIndexObject * {
+    if (aKeeps(aTable.PrimaryKey().First())) return aTable.PrimaryKey().First();
+    for (const TRDBMSIndexObject *index : aTable.Indexes())
+      if (aKeeps(index)) return index;
+    return nullptr;
+  };
+  if (const TRDBMSIndexObject *first = find(startsWith)) return first;
+  return find(holds);
 }
 
 // The words that make a table another kind than an ordinary one: before "table" and
@@ -475,7 +486,9 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   };
   // Index columns may be expressions (PostgreSQL); only real column names are quoted.
   // An index column keeps its descending order where the engine sorts column by column
-  // (Firebird sorts a whole index one way: see descendingIndex); a key takes none.
+  // (Firebird sorts a whole index one way: see descendingIndex); a key takes none, but
+  // on MySQL, where the primary key is an index like any other and may sort a part
+  // downwards.
   // MySQL takes no whole TEXT or BLOB column into a key, and a prefix of a varchar
   // rebuilt as the whole column would make another index: the prefix stays.
   auto columnText = [&](const TRDBMSIndexObject &aIndex, bool aSortOrder = false) {
@@ -512,6 +525,10 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
   // itself where the user did not: a name of that form is the engine's to give again.
   auto engineGivenName = [](const QString &aConstraint) {
     return aConstraint.startsWith(QLatin1String("INTEG_"));
+  };
+  // MariaDB keeps an index the optimizer is told to leave alone as it was.
+  auto ignored = [&](const TRDBMSIndexObject &aIndex) {
+    return kind == rdbmsKind::MySQL && aIndex.Ignored() ? QStringLiteral(" ignored") : QString();
   };
   auto deliver = [&](P aPart, const QString &aStatement) { aProc(fqName, aPart, aStatement); };
   const bool creates = aCreateParts.Contains(P::tpCreateTable) || aCreateParts.Contains(P::tpCreateTableIfnotExists);
@@ -575,14 +592,14 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     // schema: the sequence comes first, unless it is there already.
     QStringList sequences;
     for (const TRDBMSColumn *column : aTable.Columns()) {
-      const TRDBMSColumnDDL &ddl = column->Properties().DDL;
-      if (ddl.DefaultSequence.isEmpty() || sequences.contains(ddl.DefaultSequence)) continue;
-      sequences.append(ddl.DefaultSequence);
-      const QString create = QStringLiteral("create sequence if not exists ") + ddl.DefaultSequence +
-                             (ddl.DefaultSequenceOptions.isEmpty() ? QString() : u' ' + ddl.DefaultSequenceOptions) +
-                             u';';
-      if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, create);
-      if (aCreateParts.Contains(P::tpCreateTableIfnotExists)) deliver(P::tpCreateTableIfnotExists, create);
+      for (const TRDBMSColumnDDL::Sequence &sequence : column->Properties().DDL.DefaultSequences) {
+        if (sequence.Name.isEmpty() || sequences.contains(sequence.Name)) continue;
+        sequences.append(sequence.Name);
+        const QString create = QStringLiteral("create sequence if not exists ") + sequence.Name +
+                               (sequence.Options.isEmpty() ? QString() : u' ' + sequence.Options) + u';';
+        if (aCreateParts.Contains(P::tpCreateTable)) deliver(P::tpCreateTable, create);
+        if (aCreateParts.Contains(P::tpCreateTableIfnotExists)) deliver(P::tpCreateTableIfnotExists, create);
+      }
     }
     QString statement = name + QStringLiteral("( ") + kCRLF;
     bool first = true;
@@ -629,7 +646,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
                                                                            : QStringLiteral("key ")) +
                      QuotePart(inlineKey->ObjectName());
       }
-      statement += QStringLiteral(" ( ") + columnText(*inlineKey, inlineKey != key) + QStringLiteral(" )");
+      statement += QStringLiteral(" ( ") + columnText(*inlineKey, true) + QStringLiteral(" )") + ignored(*inlineKey);
     }
     const auto [kindPrefix, kindSuffix] = TableKindWords(aTable.DDL());
     statement += u')' + kindSuffix + u';';
@@ -646,8 +663,8 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
     // MySQL names every primary key PRIMARY and refuses that name in a constraint clause;
     // a name Firebird gave is left to it.
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
-                                       QStringLiteral("        add primary key ( ") + columnText(*key) +
-                                       QStringLiteral(" );"));
+                                       QStringLiteral("        add primary key ( ") +
+                                       columnText(*key, kind == rdbmsKind::MySQL) + QStringLiteral(" );"));
   } else if (aCreateParts.Contains(P::tpCreatePrimaryKey) && key) {
     deliver(P::tpCreatePrimaryKey, QStringLiteral("alter table ") + name + kCRLF +
                                     QStringLiteral("        add constraint ") + QuotePart(KeyConstraintName(*key)) + kCRLF +
@@ -677,7 +694,7 @@ bool TRDBMSSQLGenerator::GenerateSQL_CreateTable(const TRDBMSTable &aTable, Trdb
       if (!index->Definition().isEmpty()) {
         body = u' ' + index->Definition();
       } else {
-        body = QStringLiteral("( ") + columnText(*index, true) + QStringLiteral(" )");
+        body = QStringLiteral("( ") + columnText(*index, true) + QStringLiteral(" )") + ignored(*index);
         if (!index->Filter().isEmpty()) body += QStringLiteral(" where ") + index->Filter();
       }
       QString type;

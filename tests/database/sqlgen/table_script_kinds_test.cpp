@@ -224,6 +224,124 @@ TEST(TableScriptKinds, MariaDBPeriodsAreReadFromShowCreateTable) {
   EXPECT_EQ(MySQLQuotedName("s`q"), "`s``q`");
 }
 
+// A column's EXTRA, attribute by attribute, in MariaDB's words (", " between them) and
+// MySQL's (blanks); the sequences a default names, and the default rebuilt to name
+// those of its own database unqualified, string literals and names in backticks passed over.
+TEST(TableScriptKinds, MariaDBColumnExtrasAndSequenceDefaultsAreReadPartByPart) {
+  struct ExtraCase {
+    const char *extra, *onUpdate;
+    bool invisible, withoutVersioning;
+  } extras[] = {
+      {"on update current_timestamp(), INVISIBLE", "current_timestamp()", true, false},
+      {"on update current_timestamp(6), WITHOUT SYSTEM VERSIONING", "current_timestamp(6)", false, true},
+      {"INVISIBLE, WITHOUT SYSTEM VERSIONING", "", true, true},
+      {"on update current_timestamp(3)", "current_timestamp(3)", false, false},
+      {"DEFAULT_GENERATED on update CURRENT_TIMESTAMP INVISIBLE", "CURRENT_TIMESTAMP", true, false},
+      {"auto_increment, INVISIBLE", "", true, false},
+      {"STORED GENERATED", "", false, false},
+      {"", "", false, false},
+  };
+  for (const ExtraCase &c : extras) {
+    const TMySQLColumnExtra read = ParseMySQLColumnExtra(QString::fromLatin1(c.extra));
+    EXPECT_EQ(read.OnUpdate, QString::fromLatin1(c.onUpdate)) << c.extra;
+    EXPECT_EQ(read.Invisible, c.invisible) << c.extra;
+    EXPECT_EQ(read.WithoutSystemVersioning, c.withoutVersioning) << c.extra;
+  }
+
+  struct DefaultCase {
+    const char *given, *inOwnDatabase;
+    QList<QStringList> sequences;
+  } defaults[] = {
+      {"nextval(`db`.`s1`)", "nextval(`s1`)", {{"db", "s1"}}},
+      {"lastval(`db`.`s1`)", "lastval(`s1`)", {{"db", "s1"}}},
+      {"(nextval(`db`.`s1`) + 1)", "(nextval(`s1`) + 1)", {{"db", "s1"}}},
+      {"(NEXTVAL(`db`.`a``b`) + lastval(`other`.`s2`) + lastval(`db`.`a``b`))",
+       "(NEXTVAL(`a``b`) + lastval(`other`.`s2`) + lastval(`a``b`))", {{"db", "a`b"}, {"other", "s2"}}},
+      {"setval(`db`.`s1`,5,1,0)", "setval(`s1`,5,1,0)", {{"db", "s1"}}},
+      {"'nextval(`db`.`s1`)'", "'nextval(`db`.`s1`)'", {}},
+      {"concat('it''s lastval(`db`.`x`)', `nextval`)", "concat('it''s lastval(`db`.`x`)', `nextval`)", {}},
+      {"'a\\' nextval(`db`.`s1`)'", "'a\\' nextval(`db`.`s1`)'", {}},
+      {"`db`.`nextval`(1)", "`db`.`nextval`(1)", {}},
+      {"nextval(s1)", "nextval(s1)", {{"s1"}}},
+      {"current_timestamp()", "current_timestamp()", {}},
+  };
+  for (const DefaultCase &c : defaults) {
+    EXPECT_EQ(MySQLDefaultInOwnDatabase(QString::fromLatin1(c.given), QStringLiteral("db")),
+              QString::fromLatin1(c.inOwnDatabase))
+        << c.given;
+    EXPECT_EQ(MySQLDefaultSequences(QString::fromLatin1(c.given)), c.sequences) << c.given;
+  }
+}
+
+// A column whose EXTRA holds more than one attribute (ON UPDATE with INVISIBLE or
+// WITHOUT SYSTEM VERSIONING), descending parts of primary keys (added afterwards, and
+// written into CREATE TABLE for a running number and a system-versioned table), indexes
+// the optimizer is told to ignore, a running number that is not the first column of its
+// key (which MyISAM takes), and defaults that read a sequence other than by a plain
+// nextval. The tables are scripted, dropped and made again in a second, empty database,
+// whose own sequences the defaults then draw from.
+TEST(TableScriptKinds, MariaDBKeepsColumnAttributesDescendingKeysAndSequenceReads) {
+  std::string why;
+  auto f = zelqo_test::MakeConnection("MySQL", why);
+  if (!f) ZELQO_SERVER_UNREACHABLE("MySQL", why);
+  const std::string tag = zelqo_test::UniqueTag();
+  const std::string db = f->database.Name.toStdString(), copy = db + "2";
+  const std::string attrs = "zq_at_" + tag, keys = "zq_ky_" + tag, autokeys = "zq_ak_" + tag, seqs = "zq_sr_" + tag,
+                    grouped = "zq_gr_" + tag, s1 = "zq_s1_" + tag, s2 = "zq_s2_" + tag;
+  for (const std::string &d : {db, copy}) {
+    for (const std::string &t : {attrs, keys, autokeys, seqs, grouped})
+      f->drops.push_back("drop table if exists `" + d + "`.`" + t + "`");
+    for (const std::string &q : {s1, s2}) f->drops.push_back("drop sequence if exists `" + d + "`.`" + q + "`");
+  }
+  f->ExecAll({
+      "create table `" + attrs + "` (a int, b datetime invisible on update now(), "
+          "c timestamp(3) not null default current_timestamp(3) on update current_timestamp(3) invisible, "
+          "d int invisible without system versioning, "
+          "e timestamp null on update current_timestamp without system versioning, "
+          "primary key (a desc), key kd (d) ignored) with system versioning",
+      "create table `" + keys + "` (p int, a int, b varchar(20), primary key (p, a desc), key k (b(5) desc, a) ignored, "
+          "unique key u (b) ignored)",
+      "create table `" + grouped + "` (g int not null, n int auto_increment, key (g, n)) engine=MyISAM",
+      "create table `" + autokeys + "` (id int auto_increment, g int, primary key (id desc, g))",
+      "create sequence `" + s1 + "` start with 100 increment by 3",
+      "create sequence `" + s2 + "` start with 7 nocache",
+      "create table `" + seqs + "` (id int, l int default lastval(`" + s1 + "`), "
+          "n int default (nextval(`" + s1 + "`) + 1), m int default (nextval(`" + s2 + "`) + lastval(`" + s1 + "`)), "
+          "p int default (previous value for `" + s2 + "`), t varchar(40) default 'nextval(" + s1 + ")')",
+  });
+  const QStringList tables{QString::fromStdString(attrs), QString::fromStdString(keys),
+                           QString::fromStdString(autokeys), QString::fromStdString(seqs)};
+  const QStringList myisam{QString::fromStdString(grouped)};
+  const QStringList before = MariaTypes(*f, f->database.Name, tables),
+                    beforeMyISAM = MariaTypes(*f, f->database.Name, myisam);
+  ASSERT_EQ(before.filter("on update current_timestamp(3), INVISIBLE").size(), 1) << before.join('\n').toStdString();
+  ASSERT_EQ(before.filter("DESC").size(), 3) << before.join('\n').toStdString();
+  ASSERT_EQ(before.filter("IGNORED").size(), 2) << before.join('\n').toStdString();
+
+  const QString script = zelqo_test::TableScript(*f, QString(), tables, TrdbmsNamingConvention::ncTableName);
+  const QString scriptMyISAM = zelqo_test::TableScript(*f, QString(), myisam, TrdbmsNamingConvention::ncTableName);
+  for (const QString &table : tables + myisam) f->Exec("drop table `" + table.toStdString() + "`");
+  f->Exec("use `" + copy + "`");
+  zelqo_test::RunScript(*f, script);
+  EXPECT_EQ(MariaTypes(*f, QString::fromStdString(copy), tables).join('\n').toStdString(),
+            before.join('\n').toStdString())
+      << script.toStdString();
+  // The script leaves the engine to the database it runs in, here one that makes MyISAM
+  // tables.
+  f->Exec("set session default_storage_engine = MyISAM");
+  zelqo_test::RunScript(*f, scriptMyISAM);
+  f->Exec("set session default_storage_engine = InnoDB");
+  EXPECT_EQ(MariaTypes(*f, QString::fromStdString(copy), myisam).join('\n').toStdString(),
+            beforeMyISAM.join('\n').toStdString())
+      << scriptMyISAM.toStdString();
+  // The copy's defaults draw from its own sequences; the first database's are untouched.
+  f->Exec("insert into `" + seqs + "` (id) values (1)");
+  EXPECT_EQ(Lines(*f, "select concat_ws(',', coalesce(l, '-'), n, m, p) from `" + seqs + "`"),
+            QStringList{"-,101,107,7"});
+  EXPECT_EQ(Lines(*f, "select nextval(`" + db + "`.`" + s1 + "`)"), QStringList{"100"});
+  f->Exec("use `" + db + "`");
+}
+
 // ---------------------------------------------------------------- Firebird
 
 // Each table's relation type and each column's field type, sub-type, length, scale and
