@@ -25,7 +25,7 @@
 #include "display/x_windows.h"
 #include "records/app.UserDesktop.h"
 #include "security/cryptography.h"
-#include "support/full_file_system.h"
+#include "support/full_disk.h"
 #include "support/test_servers.h"
 #include "workspace/workspace_test_support.h"
 
@@ -260,7 +260,8 @@ TEST_F(StartEndOnDisplay, ADesktopSaveThatFailsAtCloseAsksAndTheDefaultKeepsTheP
     list.write(R"({"servers":[]})");
   }
   ASSERT_TRUE(QDir().mkpath(QFileInfo(home.DesktopFolder()).path()));
-  zelqo_test::FullFileSystem disk(home.DesktopFolder().toStdString());
+  zelqo_test::FullDisk disk(zelqo_test::FullDisk::Kinds().front(), home.DesktopFolder().toStdString());
+  SCOPED_TRACE(disk.name());
   const QStringList texts{QStringLiteral("select 1 from orders"), QStringLiteral("select 2 from stock")};
   SaveDesktop(home.DesktopFolder(), {{texts[0], false}, {texts[1], false}});
   const QMap<QString, QByteArray> saved = FolderFiles(home.DesktopFolder());
@@ -269,7 +270,7 @@ TEST_F(StartEndOnDisplay, ADesktopSaveThatFailsAtCloseAsksAndTheDefaultKeepsTheP
   std::unique_ptr<QProcess> program = StartAndWaitForMain(main);
   ASSERT_NE(main.id, 0u) << "the main window did not come";
   Wait(1000);
-  disk.Fill(pid_t(program->processId()));
+  ASSERT_TRUE(disk.FillFor(pid_t(program->processId()))) << disk.error();
   ASSERT_TRUE(xwin::AskToClose(main.id));
   const xwin::TopLevel question = WaitForWindow(*program, QStringLiteral("Confirmation"), 30000);
   ASSERT_NE(question.id, 0u) << "the failed save was not asked about";
