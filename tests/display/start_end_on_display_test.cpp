@@ -83,13 +83,6 @@ class StartEndOnDisplay : public ::testing::Test {
     return program;
   }
 
-  void ExpectCleanEnd(QProcess &aProgram, const char *aWhat) {
-    ASSERT_TRUE(Ends(aProgram)) << aWhat << ": the program runs on";
-    EXPECT_EQ(aProgram.exitStatus(), QProcess::NormalExit) << aWhat;
-    EXPECT_EQ(aProgram.exitCode(), 0) << aWhat;
-    EXPECT_EQ(SanitizerReport(aProgram).toStdString(), "") << aWhat;
-  }
-
   ProgramHome home;
 };
 
@@ -280,7 +273,7 @@ TEST_F(StartEndOnDisplay, ADesktopSaveThatFailsAtCloseAsksAndTheDefaultKeepsTheP
   EXPECT_NE(xwin::WindowOf(program->processId(), MainTitle).id, 0u);
   EXPECT_EQ(FolderFiles(home.DesktopFolder()), saved);
 
-  disk.Empty();
+  disk.Free();
   ASSERT_TRUE(xwin::AskToClose(main.id));
   ExpectCleanEnd(*program, "the close with room again");
   EXPECT_EQ(SavedTexts(home.DesktopFolder()), texts);
