@@ -2,6 +2,7 @@
 
 #include "app/native.resources.h"
 #include "app/window.placement.h"
+#include "files/files.kept.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -159,3 +160,21 @@ bool ShowWarning(const QString &aText) {
   Beep()(MB_ICONEXCLAMATION);
   return ShowMessageDialog(aText, mtWarning, MsgDlgButton(mbOK), {NativeResources().Display_OK()}) == mrOk;
 }
+
+namespace zyq {
+
+QString ErrorText(const std::exception &aError) {
+  const QString text = QString::fromUtf8(aError.what());
+  return text.isEmpty() ? QStringLiteral("Unknown error") : text;
+}
+
+void LoadKeptList(const QString &aWhat, const QString &aFileName, const std::function<QStringList()> &aLoad) {
+  try {
+    if (const QStringList problems = aLoad(); !problems.isEmpty())
+      ShowWarning(IncompleteLoadText(aWhat, aFileName, problems));
+  } catch (const std::exception &e) {
+    ShowError(IncompleteLoadText(aWhat, aFileName, {ErrorText(e)}));
+  }
+}
+
+}  // namespace zyq

@@ -2,11 +2,14 @@
 // The program's common message boxes: warning, error, information and confirmation,
 // with captions and button texts from the native resources. Every box runs through a
 // replaceable runner, so tests (and anything that must not block) never reach exec().
+// Also what the boxes say of an exception and of a list the user keeps in a file that
+// could not be read whole.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -60,6 +63,19 @@ bool ShowConfirmation(const QString &aText, const QWidget *aAbout = nullptr);
 bool ShowError(const QString &aText);
 bool ShowInformation(const QString &aText);
 bool ShowWarning(const QString &aText);
+
+namespace zyq {
+
+// An exception's own text, or "Unknown error" where it has none.
+QString ErrorText(const std::exception &aError);
+
+// Loads a list the user keeps in aFileName; aWhat names it ("The connection list").
+// aLoad reads the file and answers what it could not take: the user is warned of that,
+// and a load that fails is an error. Either way whatever was read stays, and the box
+// says where the file is kept (see IncompleteLoadText).
+void LoadKeptList(const QString &aWhat, const QString &aFileName, const std::function<QStringList()> &aLoad);
+
+}  // namespace zyq
 
 namespace zyq_dialogs_detail {
 // printf-style formatting with texts passed as QString: each QString argument lives as

@@ -2,6 +2,8 @@
 // The real program in a home of its own on the X display: a copy of it in a folder with
 // fresh home, data, runtime and Firebird lock folders, so a start is a first start and
 // touches nothing of the developer's; and what a test waits for from it.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -105,6 +107,14 @@ inline QString SanitizerReport(QProcess &aProcess) {
   return errors.contains(QStringLiteral("Sanitizer")) || errors.contains(QStringLiteral("runtime error:"))
              ? errors
              : QString();
+}
+
+// The process ends within aLimitMs, by itself and with status 0, and no sanitizer spoke.
+inline void ExpectCleanEnd(QProcess &aProcess, const char *aWhat, int aLimitMs = 30000) {
+  ASSERT_TRUE(Ends(aProcess, aLimitMs)) << aWhat << ": the program runs on";
+  EXPECT_EQ(aProcess.exitStatus(), QProcess::NormalExit) << aWhat;
+  EXPECT_EQ(aProcess.exitCode(), 0) << aWhat;
+  EXPECT_EQ(SanitizerReport(aProcess).toStdString(), "") << aWhat;
 }
 
 }  // namespace display_test

@@ -95,10 +95,7 @@ TEST_F(ProgramOnDisplay, ClosingWithAModifiedFloatingEditorAsksOnceAndNoKeepsItO
   const xwin::TopLevel question = WaitForWindow(*program, QuestionTitle, 30000);
   ASSERT_NE(question.id, 0u);
   ASSERT_TRUE(xwin::TypeInto(question.id, {QStringLiteral("Tab"), QStringLiteral("Return")}));  // Yes
-  ASSERT_TRUE(Ends(*program)) << "the program runs on after Yes";
-  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program->exitCode(), 0);
-  EXPECT_EQ(SanitizerReport(*program).toStdString(), "");
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(*program, "the end after Yes"));
 
   // The editor let go is not saved with the desktop (an empty desktop leaves no file).
   QFile saved(home.DesktopFolder() + QStringLiteral("/desktop.json"));
@@ -116,17 +113,12 @@ TEST_F(ProgramOnDisplay, ASecondStartWakesTheFirstAndEnds) {
   ASSERT_TRUE(PumpUntil([&] { return xwin::Iconic(main.id); }, 10000));
 
   std::unique_ptr<QProcess> second = home.Start();
-  ASSERT_TRUE(Ends(*second, StartLimitMs)) << "the second start runs on";
-  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second->exitCode(), 0);
-  EXPECT_EQ(SanitizerReport(*second).toStdString(), "");
+  ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(*second, "the second start", StartLimitMs));
   EXPECT_TRUE(PumpUntil([&] { return !xwin::Iconic(main.id); }, 10000)) << "the first window was not woken";
   EXPECT_EQ(first->state(), QProcess::Running);
 
   ASSERT_TRUE(xwin::AskToClose(main.id));
-  ASSERT_TRUE(Ends(*first)) << "the first program runs on after its window closed";
-  EXPECT_EQ(first->exitCode(), 0);
-  EXPECT_EQ(SanitizerReport(*first).toStdString(), "");
+  ExpectCleanEnd(*first, "the first start, its window closed");
 }
 
 // The user's runtime folder holds the lock, block and listening socket of another

@@ -25,7 +25,7 @@
 #include "display/x_windows.h"
 #include "records/app.UserDesktop.h"
 #include "security/cryptography.h"
-#include "support/full_file_system.h"
+#include "support/full_disk.h"
 #include "support/test_servers.h"
 #include "workspace/workspace_test_support.h"
 
@@ -81,13 +81,6 @@ class StartEndOnDisplay : public ::testing::Test {
     std::unique_ptr<QProcess> program = home.Start();
     aMain = WaitForWindow(*program, MainTitle);
     return program;
-  }
-
-  void ExpectCleanEnd(QProcess &aProgram, const char *aWhat) {
-    ASSERT_TRUE(Ends(aProgram)) << aWhat << ": the program runs on";
-    EXPECT_EQ(aProgram.exitStatus(), QProcess::NormalExit) << aWhat;
-    EXPECT_EQ(aProgram.exitCode(), 0) << aWhat;
-    EXPECT_EQ(SanitizerReport(aProgram).toStdString(), "") << aWhat;
   }
 
   ProgramHome home;
@@ -260,7 +253,8 @@ TEST_F(StartEndOnDisplay, ADesktopSaveThatFailsAtCloseAsksAndTheDefaultKeepsTheP
     list.write(R"({"servers":[]})");
   }
   ASSERT_TRUE(QDir().mkpath(QFileInfo(home.DesktopFolder()).path()));
-  zelqo_test::FullFileSystem disk(home.DesktopFolder().toStdString());
+  zelqo_test::FullDisk disk(zelqo_test::FullDisk::Kinds().front(), home.DesktopFolder().toStdString());
+  SCOPED_TRACE(disk.name());
   const QStringList texts{QStringLiteral("select 1 from orders"), QStringLiteral("select 2 from stock")};
   SaveDesktop(home.DesktopFolder(), {{texts[0], false}, {texts[1], false}});
   const QMap<QString, QByteArray> saved = FolderFiles(home.DesktopFolder());
@@ -269,7 +263,7 @@ TEST_F(StartEndOnDisplay, ADesktopSaveThatFailsAtCloseAsksAndTheDefaultKeepsTheP
   std::unique_ptr<QProcess> program = StartAndWaitForMain(main);
   ASSERT_NE(main.id, 0u) << "the main window did not come";
   Wait(1000);
-  disk.Fill(pid_t(program->processId()));
+  ASSERT_TRUE(disk.FillFor(pid_t(program->processId()))) << disk.error();
   ASSERT_TRUE(xwin::AskToClose(main.id));
   const xwin::TopLevel question = WaitForWindow(*program, QStringLiteral("Confirmation"), 30000);
   ASSERT_NE(question.id, 0u) << "the failed save was not asked about";
@@ -279,7 +273,7 @@ TEST_F(StartEndOnDisplay, ADesktopSaveThatFailsAtCloseAsksAndTheDefaultKeepsTheP
   EXPECT_NE(xwin::WindowOf(program->processId(), MainTitle).id, 0u);
   EXPECT_EQ(FolderFiles(home.DesktopFolder()), saved);
 
-  disk.Empty();
+  disk.Free();
   ASSERT_TRUE(xwin::AskToClose(main.id));
   ExpectCleanEnd(*program, "the close with room again");
   EXPECT_EQ(SavedTexts(home.DesktopFolder()), texts);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@ namespace {
 
 constexpr const char *kFiller = "/.filler";
 
+// Big enough for what a test writes before the disk is filled; user-only, as the
+// folders the program keeps its files in must be.
 bool MountTmpfs(const std::string &aPath, std::string &aWhy) {
-  if (::mount("tmpfs", aPath.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=256k,mode=0755") == 0) return true;
+  if (::mount("tmpfs", aPath.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=512k,mode=0700") == 0) return true;
   aWhy = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
   return false;
 }
@@ -35,46 +38,63 @@ std::vector<FullDisk::Kind> FullDisk::Kinds() {
   return {Kind::FileSizeLimit};
 }
 
-FullDisk::FullDisk(Kind aKind) : kind_(aKind) {
-  if (kind_ == Kind::Tmpfs) mounted_ = MountTmpfs(dir_.path(), error_);
+FullDisk::FullDisk(Kind aKind) : FullDisk(aKind, std::string()) {}
+
+FullDisk::FullDisk(Kind aKind, const std::string &aFolder) : kind_(aKind) {
+  if (aFolder.empty()) {
+    own_.emplace();
+    path_ = own_->path();
+  } else {
+    path_ = aFolder;
+    if (::mkdir(path_.c_str(), 0700) != 0 && errno != EEXIST) {
+      error_ = "cannot make " + path_ + ": " + std::strerror(errno);
+      return;
+    }
+  }
+  if (kind_ == Kind::Tmpfs) {
+    mounted_ = MountTmpfs(path_, error_);
+  } else {  // a write past the limit would otherwise end the writer
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ignoring_ = true;
+  }
 }
 
 FullDisk::~FullDisk() {
   Free();
-  if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  if (ignoring_) std::signal(SIGXFSZ, oldHandler_);
 }
 
 const char *FullDisk::name() const { return kind_ == Kind::Tmpfs ? "a full tmpfs" : "a file-size limit"; }
 
 std::string FullDisk::reason() const { return std::strerror(kind_ == Kind::Tmpfs ? ENOSPC : EFBIG); }
 
-bool FullDisk::Fill(long aRoom) {
+bool FullDisk::FillFor(pid_t aWriter, long aRoom) {
   if (!error_.empty()) return false;
+  Free();
   if (kind_ == Kind::FileSizeLimit) {
-    if (!limited_ && ::getrlimit(RLIMIT_FSIZE, &oldLimit_) != 0) {
+    if (::prlimit(aWriter, RLIMIT_FSIZE, nullptr, &oldLimit_) != 0) {
       error_ = std::string("cannot read the file-size limit: ") + std::strerror(errno);
       return false;
     }
-    // A write past the limit would otherwise end the process.
-    if (!limited_) oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit = oldLimit_;
     limit.rlim_cur = rlim_t(aRoom);
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    if (::prlimit(aWriter, RLIMIT_FSIZE, &limit, nullptr) != 0) {
       error_ = std::string("cannot set the file-size limit: ") + std::strerror(errno);
-      std::signal(SIGXFSZ, oldHandler_);
       return false;
     }
+    writer_ = aWriter;
     limited_ = true;
     return true;
   }
   // The filler takes all the room but aRoom.
   struct statvfs fs {};
-  if (::statvfs(dir_.path().c_str(), &fs) != 0) {
+  if (::statvfs(path_.c_str(), &fs) != 0) {
     error_ = std::string("cannot read the tmpfs's room: ") + std::strerror(errno);
     return false;
   }
   const long free = long(fs.f_bavail * fs.f_frsize);
-  const int fd = ::open((dir_.path() + kFiller).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open((path_ + kFiller).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) {
     error_ = std::string("cannot make the filler: ") + std::strerror(errno);
     return false;
@@ -86,7 +106,7 @@ bool FullDisk::Fill(long aRoom) {
     left -= n;
   }
   ::close(fd);
-  if (::statvfs(dir_.path().c_str(), &fs) != 0 || long(fs.f_bavail * fs.f_frsize) != aRoom) {
+  if (::statvfs(path_.c_str(), &fs) != 0 || long(fs.f_bavail * fs.f_frsize) != aRoom) {
     error_ = "the tmpfs could not be filled to the room asked for";
     return false;
   }
@@ -95,11 +115,11 @@ bool FullDisk::Fill(long aRoom) {
 
 void FullDisk::Free() {
   if (limited_) {
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit_);
-    std::signal(SIGXFSZ, oldHandler_);
+    // Fails harmlessly where the writer has ended.
+    ::prlimit(writer_, RLIMIT_FSIZE, &oldLimit_, nullptr);
     limited_ = false;
   }
-  if (mounted_) ::unlink((dir_.path() + kFiller).c_str());
+  if (mounted_) ::unlink((path_ + kFiller).c_str());
 }
 
 }  // namespace zelqo_test

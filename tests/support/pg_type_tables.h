@@ -3,8 +3,12 @@
 // from the text the server sends to the client (inet, xml with a declaration), with an
 // enum, domains, composites and arrays made in the test's own schema: the values row
 // statements and "Where" copies must find again, each in its own row.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
+
+#include "support/test_engines.h"
 
 namespace zelqo_test {
 
@@ -288,5 +292,26 @@ inline std::string PgTypeTableFields(const PgTypeTable &aTable) {
   for (const PgTypedColumn &c : aTable.columns) names += std::string(c.name) + "\n";
   return names;
 }
+
+// A test on the PostgreSQL test server with the tables' types made in a schema of its
+// own (aPrefix and this process's id), which goes with the test.
+class PgTypeTablesTest : public LiveConnectionTest {
+ protected:
+  explicit PgTypeTablesTest(const std::string &aPrefix) : schema_(aPrefix + std::to_string(::getpid())) {}
+
+  void SetUp() override {
+    Open("PostgreSQL", PostgresParams());
+    if (HasFatalFailure() || IsSkipped()) return;
+    // Times with zone read where the offset of 1900 had seconds (local mean time).
+    Run("set time zone 'Europe/Amsterdam'");
+    for (const std::string &sql : PgTypeTableSetup(schema_)) Run(sql);
+  }
+  void TearDown() override {
+    if (conn_ && conn_->connected())
+      for (const std::string &sql : PgTypeTableCleanup(schema_)) Run(sql);
+  }
+
+  std::string schema_;
+};
 
 }  // namespace zelqo_test

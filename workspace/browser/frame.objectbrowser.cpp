@@ -19,7 +19,6 @@
 #include "app/application.dialogs.h"
 #include "browser/frame.objectbrowser.internal.h"
 #include "connection/rdbms.connection.parameters.h"
-#include "files/files.kept.h"
 #include "looks/dm.Images.h"
 #include "messaging/msg.qt.h"
 
@@ -126,14 +125,10 @@ TframeObjectBrowser::TframeObjectBrowser(QWidget *aParent, const QString &aConne
   if (QFile::exists(ConnectionParams.Filename())) {
     // A list that cannot be read completely is reported; whatever was read is still
     // shown, and the file itself is kept (its next save leaves a ".bak").
-    const QString what = QStringLiteral("The connection list");
-    try {
+    zyq::LoadKeptList(QStringLiteral("The connection list"), ConnectionParams.Filename(), [] {
       ConnectionParams.LoadFromFile();
-      if (const QStringList &problems = ConnectionParams.LoadProblems(); !problems.isEmpty())
-        ShowWarning(zyq::IncompleteLoadText(what, ConnectionParams.Filename(), problems));
-    } catch (const std::exception &e) {
-      ShowError(zyq::IncompleteLoadText(what, ConnectionParams.Filename(), {ErrorText(e)}));
-    }
+      return ConnectionParams.LoadProblems();
+    });
     LoadConnectionTree();
   }
   ObjectBrowserSchema().SetOnConnectionStatus(

@@ -3,8 +3,7 @@
 #include <QString>
 #include <QTreeWidgetItem>
 
-#include <exception>
-
+#include "app/application.dialogs.h"
 #include "browser/classes.objectbrowser.h"
 #include "browser/frame.objectbrowser.h"
 #include "connection/rdbms.connection.h"
@@ -29,10 +28,7 @@ class TframeObjectBrowser::UpdateGuard {
 
 namespace objectbrowser {
 
-inline QString ErrorText(const std::exception &aError) {
-  const QString text = QString::fromUtf8(aError.what());
-  return text.isEmpty() ? QStringLiteral("Unknown error") : text;
-}
+using zyq::ErrorText;
 
 // The node aLevels levels above aNode (nullptr when the tree is not that deep).
 inline QTreeWidgetItem *NodeAbove(QTreeWidgetItem *aNode, int aLevels) {

@@ -31,7 +31,6 @@
 #include "browser/frame.objectbrowser.h"
 #include "connection/rdbms.connection.parameters.h"
 #include "editor/frame.queryeditor.h"
-#include "files/files.kept.h"
 #include "looks/dm.Images.h"
 #include "main/app.instance.h"
 #include "main/app.update.h"
@@ -63,10 +62,7 @@ bool FocusedEditorOvertypes() {
   return false;
 }
 
-QString ErrorText(const std::exception &aError) {
-  const QString text = QString::fromUtf8(aError.what());
-  return text.isEmpty() ? QStringLiteral("Unknown error") : text;
-}
+using zyq::ErrorText;
 
 // Runs one step of a sequence that must go on when a step fails: the failure is
 // reported with what was being done.
@@ -84,14 +80,10 @@ void RunStep(const QString &aWhat, F &&aStep) {
 // A definitions file that was not read whole is reported with what was left out; the
 // file itself is kept (its next save leaves a ".bak").
 void LoadDataDefinitions() {
-  const QString what = QStringLiteral("The data definitions file");
-  try {
+  zyq::LoadKeptList(QStringLiteral("The data definitions file"), DataDefinitions.FileName(), [] {
     DataDefinitions.Load();
-    if (const QStringList &problems = DataDefinitions.LoadProblems(); !problems.isEmpty())
-      ShowWarning(zyq::IncompleteLoadText(what, DataDefinitions.FileName(), problems));
-  } catch (const std::exception &e) {
-    ShowError(zyq::IncompleteLoadText(what, DataDefinitions.FileName(), {ErrorText(e)}));
-  }
+    return DataDefinitions.LoadProblems();
+  });
 }
 
 // Holds back a widget's painting until the end of a scope, also when it is left by

@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "database/sqlgen/row_statement_runs.h"
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.dataset.h"
-#include "dbclient/dbc.script.h"
-#include "sqlgen/rdbms.SQLGenerator.h"
 #include "support/test_engines.h"
 #include "support/test_names.h"
 #include "support/test_servers.h"
@@ -138,18 +137,10 @@ class RowStatementsOnEngine : public ::testing::TestWithParam<Engine> {
   std::int64_t Count(const std::string &aTable) {
     return Select("select count(*) from " + aTable).as_int64(0, 0);
   }
-  QByteArray Generated(bool (TRDBMSSQLGenerator::*aOperation)(dbc::Dataset &, const QString &, int, QIODevice &,
-                                                                QIODevice &, QString &),
-                       dbc::Dataset &aRows, const QString &aTable, QByteArray aKeys) {
+  QByteArray Generated(zelqo_test::KeyedRowStatement aStatement, dbc::Dataset &aRows, const QString &aTable,
+                       QByteArray aKeys) {
     TRDBMSSQLGenerator gen = Generator();
-    QByteArray text;
-    QBuffer keys(&aKeys);
-    keys.open(QIODevice::ReadOnly);
-    QBuffer out(&text);
-    out.open(QIODevice::WriteOnly);
-    QString error;
-    EXPECT_TRUE((gen.*aOperation)(aRows, aTable, 1000, keys, out, error)) << error.toStdString();
-    return text;
+    return zelqo_test::KeyedStatements(gen, aStatement, aRows, aTable, std::move(aKeys));
   }
 
   std::int64_t Affected(const std::string &aSql) {
@@ -167,16 +158,8 @@ class RowStatementsOnEngine : public ::testing::TestWithParam<Engine> {
   std::vector<std::vector<std::string>> Rows(const std::string &aTable, const std::string &aWhere = "") {
     return zelqo_test::Cells(Select("select * from " + aTable + aWhere + " order by id"));
   }
-  // The generated text cut as the editor's query mode cuts it; the rows each statement touched.
   std::vector<std::int64_t> RunPieces(const QByteArray &aText) {
-    const dbc::ScriptDialect dialect = dbc::script_dialect_for_driver(GetParam().driver);
-    std::vector<std::int64_t> counts;
-    for (const std::string &piece : dbc::split_statements(aText.toStdString(), dialect)) {
-      if (dbc::is_blank_or_comment(piece, dialect)) continue;
-      SCOPED_TRACE(piece);
-      counts.push_back(Affected(piece));
-    }
-    return counts;
+    return zelqo_test::RunEachStatement(*connection_, aText, dbc::script_dialect_for_driver(GetParam().driver));
   }
 
   TRDBMSSQLGenerator Generator() {
@@ -211,15 +194,8 @@ TEST_P(RowStatementsOnEngine, InsertUpdateAndDeleteHitExactlyTheRowsTheyName) {
   // UPDATE by key: rows 1 to 3 with a new text, every other column set to what it held.
   dbc::Dataset changed =
       Select("select id, f4, f8, d18, num, 'new' as txt, ts, tm, dt, flag, bin from " + copy_ + " where id < 4 order by id");
-  QByteArray key = "id\n";
-  text.clear();
-  {
-    QBuffer keys(&key);
-    keys.open(QIODevice::ReadOnly);
-    QBuffer out(&text);
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(gen.GenerateSQL_UpdateWhereKeyFromDataset(changed, copy, 1000, keys, out, error)) << error.toStdString();
-  }
+  text = zelqo_test::KeyedStatements(gen, &TRDBMSSQLGenerator::GenerateSQL_UpdateWhereKeyFromDataset, changed, copy,
+                                     "id\n");
   EXPECT_EQ(RunPieces(text), (std::vector<std::int64_t>{1, 1, 1})) << text.toStdString();
   auto expected = original;
   for (std::size_t r = 0; r < 3; ++r) expected[r][5] = "new";
@@ -227,30 +203,17 @@ TEST_P(RowStatementsOnEngine, InsertUpdateAndDeleteHitExactlyTheRowsTheyName) {
 
   // DELETE by every field, NULLs and the single-precision column among them: each
   // statement removes its one row, and the row left out stays.
-  QByteArray fields = AllFields();
   dbc::Dataset doomed = Select("select * from " + copy_ + " where id <> 3 order by id");
-  text.clear();
-  {
-    QBuffer keys(&fields);
-    keys.open(QIODevice::ReadOnly);
-    QBuffer out(&text);
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(gen.GenerateSQL_DeleteWhereKeyFromDataset(doomed, copy, 1000, keys, out, error)) << error.toStdString();
-  }
+  text = zelqo_test::KeyedStatements(gen, &TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeyFromDataset, doomed, copy,
+                                     AllFields());
   EXPECT_TRUE(text.contains("is null")) << text.toStdString();
   EXPECT_EQ(RunPieces(text), std::vector<std::int64_t>(original.size() - 1, 1)) << text.toStdString();
   ASSERT_EQ(Rows(copy_), (decltype(expected){expected[2]})) << text.toStdString();
 
   // The one-statement form over every field, on the row left.
   dbc::Dataset last = Select("select * from " + copy_);
-  text.clear();
-  {
-    QBuffer keys(&fields);
-    keys.open(QIODevice::ReadOnly);
-    QBuffer out(&text);
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(gen.GenerateSQL_DeleteWhereKeySCFromDataset(last, copy, 1000, keys, out, error)) << error.toStdString();
-  }
+  text = zelqo_test::KeyedStatements(gen, &TRDBMSSQLGenerator::GenerateSQL_DeleteWhereKeySCFromDataset, last, copy,
+                                     AllFields());
   EXPECT_EQ(RunPieces(text), (std::vector<std::int64_t>{1})) << text.toStdString();
 }
 

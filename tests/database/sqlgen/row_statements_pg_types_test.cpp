@@ -5,40 +5,27 @@
 // declaration, json with blanks, boxes of one area, composites, arrays, ranges, NaN).
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-
 #include <algorithm>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "dbclient/dbc.script.h"
-#include "sqlgen/rdbms.SQLGenerator.h"
+#include "database/sqlgen/row_statement_runs.h"
 #include "support/pg_type_tables.h"
 #include "support/test_engines.h"
 
 namespace {
 
+using zelqo_test::KeyedRowStatement;
 using zelqo_test::PgTypeTable;
 
-using Operation = bool (TRDBMSSQLGenerator::*)(dbc::Dataset &, const QString &, int, QIODevice &,
-                                               QIODevice &, QString &);
-
-class RowStatementsOnPgTypes : public zelqo_test::LiveConnectionTest {
+class RowStatementsOnPgTypes : public zelqo_test::PgTypeTablesTest {
  protected:
+  RowStatementsOnPgTypes() : PgTypeTablesTest("zq_rpt_") {}
   void SetUp() override {
-    Open("PostgreSQL", zelqo_test::PostgresParams());
+    PgTypeTablesTest::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
-    schema_ = "zq_rpt_" + std::to_string(getpid());
-    // Times with zone read where the offset of 1900 had seconds (local mean time).
-    Run("set time zone 'Europe/Amsterdam'");
-    for (const std::string &sql : zelqo_test::PgTypeTableSetup(schema_)) Run(sql);
     for (const PgTypeTable &t : zelqo_test::PgTypeTables())
       Run(zelqo_test::PgTypeTableCreate(t, schema_));
-  }
-  void TearDown() override {
-    if (conn_ && conn_->connected())
-      for (const std::string &sql : zelqo_test::PgTypeTableCleanup(schema_)) Run(sql);
   }
 
   std::string Table(const PgTypeTable &aTable) const { return schema_ + "." + aTable.name; }
@@ -50,34 +37,17 @@ class RowStatementsOnPgTypes : public zelqo_test::LiveConnectionTest {
     return zelqo_test::Cells(Select("select * from " + Table(aTable) + " order by id"));
   }
 
-  QByteArray Generated(Operation aOperation, dbc::Dataset &aRows, const PgTypeTable &aTable,
+  QByteArray Generated(KeyedRowStatement aStatement, dbc::Dataset &aRows, const PgTypeTable &aTable,
                        QByteArray aKeys) {
     TRDBMSSQLGenerator gen(std::make_unique<TRDBMSModelMetaData>(&model_, rdbmsKind::PostgreSQL));
-    QByteArray text;
-    QBuffer keys(&aKeys);
-    keys.open(QIODevice::ReadOnly);
-    QBuffer out(&text);
-    out.open(QIODevice::WriteOnly);
-    QString error;
-    EXPECT_TRUE(
-        (gen.*aOperation)(aRows, QString::fromStdString(Table(aTable)), 1000, keys, out, error))
-        << error.toStdString();
-    return text;
+    return zelqo_test::KeyedStatements(gen, aStatement, aRows, QString::fromStdString(Table(aTable)),
+                                       std::move(aKeys));
   }
-  // Each statement of the text as the editor's query mode cuts it; the rows each touched.
   std::vector<std::int64_t> RunPieces(const QByteArray &aText) {
-    std::vector<std::int64_t> counts;
-    for (const std::string &piece :
-         dbc::significant_statements(aText.toStdString(), dbc::ScriptDialect::PG)) {
-      SCOPED_TRACE(piece);
-      dbc::Query q(*conn_);
-      q.set_sql(piece);
-      q.execute();
-      counts.push_back(q.rows_affected());
-    }
-    return counts;
+    return zelqo_test::RunEachStatement(*conn_, aText, dbc::ScriptDialect::PG);
   }
-  // The same, each statement in a transaction of its own that is rolled back.
+  // Each statement of the text in a transaction of its own that is rolled back; the
+  // rows each touched.
   std::vector<std::int64_t> RunEachAlone(const QByteArray &aText) {
     std::vector<std::int64_t> counts;
     for (const std::string &piece :
@@ -89,7 +59,6 @@ class RowStatementsOnPgTypes : public zelqo_test::LiveConnectionTest {
     return counts;
   }
 
-  std::string schema_;
   TRDBMSSchema model_;
 };
 

@@ -1,10 +1,13 @@
 #include "app/application.dialogs.h"
 #include "app/native.resources.h"
+#include "files/files.kept.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -113,6 +116,39 @@ TEST_F(DialogsTest, FormattedTextsAndPlainTextDisplay) {
   EXPECT_EQ(seen_[0].text, QStringLiteral("Remove server \"Produção\" and all databases?"));
   EXPECT_EQ(seen_[1].text, QStringLiteral("Error: <b>bad</b> (42)"));
   EXPECT_EQ(seen_[2].text, QStringLiteral("100% done"));
+}
+
+// A list read whole shows nothing; what a load could not take is a warning, a load
+// that fails an error (its exception's text, or "Unknown error"), each with the file.
+TEST_F(DialogsTest, AKeptListLoadReportsWhatItCouldNotTake) {
+  ResetNativeResources(QStringLiteral("en-US"));
+  const QString file = QStringLiteral("/home/u/zelqo-explorer.cnn.cfg");
+  const struct {
+    const char *what;
+    std::function<QStringList()> load;
+    QMessageBox::Icon icon;  // NoIcon: no box
+    QStringList problems;
+  } cases[] = {
+      {"read whole", [] { return QStringList(); }, QMessageBox::NoIcon, {}},
+      {"left something out", [] { return QStringList{QStringLiteral("an unknown key \"x\"")}; },
+       QMessageBox::Warning, {QStringLiteral("an unknown key \"x\"")}},
+      {"failed", []() -> QStringList { throw std::runtime_error("not JSON at line 3"); }, QMessageBox::Critical,
+       {QStringLiteral("not JSON at line 3")}},
+      {"failed without a text", []() -> QStringList { throw std::runtime_error(""); }, QMessageBox::Critical,
+       {QStringLiteral("Unknown error")}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    seen_.clear();
+    zyq::LoadKeptList(QStringLiteral("The connection list"), file, c.load);
+    if (c.icon == QMessageBox::NoIcon) {
+      EXPECT_TRUE(seen_.empty());
+      continue;
+    }
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0].icon, c.icon);
+    EXPECT_EQ(seen_[0].text, zyq::IncompleteLoadText(QStringLiteral("The connection list"), file, c.problems));
+  }
 }
 
 TEST(MessageDialog, CaptionsGoToButtonsInLayoutOrderUntilTheListEnds) {

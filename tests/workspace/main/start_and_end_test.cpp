@@ -24,7 +24,7 @@
 #include "main/classes.FrameFactory.h"
 #include "records/app.UserDesktop.h"
 #include "results/frame.dataviewer.h"
-#include "support/full_file_system.h"
+#include "support/full_disk.h"
 #include "worker/rdbms.SQL.manager.h"
 #include "workspace/main/main_window_fixture.h"
 
@@ -221,7 +221,8 @@ TEST(StartAndEndUnread, WhatTheStartCouldNotReadIsKeptByTheCloseAndComesBackLate
 // program open with every tab as it was; with room again the next close saves it, and
 // a close anyway leaves the saved desktop as it was.
 TEST_F(StartAndEnd, ADesktopSaveThatFailsAtCloseKeepsTheProgramOpenWhenTheUserAsks) {
-  zelqo_test::FullFileSystem disk(folders.desktopPath.toStdString());
+  zelqo_test::FullDisk disk(zelqo_test::FullDisk::Kinds().front(), folders.desktopPath.toStdString());
+  SCOPED_TRACE(disk.name());
   MessageBoxes boxes;
   {
     auto window = folders.Start();
@@ -232,14 +233,14 @@ TEST_F(StartAndEnd, ADesktopSaveThatFailsAtCloseKeepsTheProgramOpenWhenTheUserAs
 
   std::unique_ptr<TfrmMain> window = folders.Start();
   OpenEditor(*window, QStringLiteral("typed since"));
-  disk.Fill();
+  ASSERT_TRUE(disk.Fill()) << disk.error();
   boxes.answer = mrNo;
   EXPECT_FALSE(window->close());
   ASSERT_EQ(boxes.texts.size(), 1);
   const QString &question = boxes.texts[0];
   EXPECT_TRUE(question.startsWith(QStringLiteral("The user desktop could not be saved: Cannot write ")))
       << question.toStdString();
-  EXPECT_TRUE(question.contains(QString::fromStdString(disk.FullError()))) << question.toStdString();
+  EXPECT_TRUE(question.contains(QString::fromStdString(disk.reason()))) << question.toStdString();
   EXPECT_TRUE(question.contains(QStringLiteral("Close the program anyway?"))) << question.toStdString();
   EXPECT_EQ(boxes.defaults[0], QStringLiteral("No"));
   EXPECT_FALSE(window->IsClosed());
@@ -248,7 +249,7 @@ TEST_F(StartAndEnd, ADesktopSaveThatFailsAtCloseKeepsTheProgramOpenWhenTheUserAs
   EXPECT_EQ(TabTexts(*window), QStringList({"saved before", "typed since"}));
   EXPECT_EQ(FolderFiles(folders.desktopPath), saved);
 
-  disk.Empty();
+  disk.Free();
   EXPECT_TRUE(window->close());
   EXPECT_EQ(boxes.texts.size(), 1);
   window.reset();
@@ -257,12 +258,12 @@ TEST_F(StartAndEnd, ADesktopSaveThatFailsAtCloseKeepsTheProgramOpenWhenTheUserAs
   EXPECT_EQ(TabTexts(*window), QStringList({"saved before", "typed since"}));
   const QMap<QString, QByteArray> savedAgain = FolderFiles(folders.desktopPath);
   OpenEditor(*window, QStringLiteral("given up"));
-  disk.Fill();
+  ASSERT_TRUE(disk.Fill()) << disk.error();
   boxes.answer = mrYes;
   EXPECT_TRUE(window->close());
   EXPECT_TRUE(window->IsClosed());
   EXPECT_EQ(boxes.texts.size(), 2);
-  disk.Empty();
+  disk.Free();
   EXPECT_EQ(FolderFiles(folders.desktopPath), savedAgain);
 }
 

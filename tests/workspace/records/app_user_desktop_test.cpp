@@ -24,7 +24,7 @@
 
 #include "connection/rdbms.connection.parameters.helpers.h"
 #include "security/cryptography.h"
-#include "support/full_file_system.h"
+#include "support/full_disk.h"
 #include "support/test_helpers.h"
 #include "support/test_servers.h"
 #include "text/json.writer.h"
@@ -560,7 +560,8 @@ TEST_F(UserDesktop, ADataFileThatCannotBeReadStaysWithItsEntryThroughTheSavesOfT
 // delete it.
 TEST_F(UserDesktop, AnUnrestoredTextThatCannotBeCopiedIsMovedAside) {
   ASSERT_TRUE(QDir().mkpath(folder));
-  zelqo_test::FullFileSystem disk(folder.toStdString());
+  zelqo_test::FullDisk disk(zelqo_test::FullDisk::Kinds().front(), folder.toStdString());
+  SCOPED_TRACE(disk.name());
   auto first = NewDesktop();
   AddThreeWindows(*first);
   first->DesktopSave();
@@ -573,9 +574,9 @@ TEST_F(UserDesktop, AnUnrestoredTextThatCannotBeCopiedIsMovedAside) {
   desktop->DesktopLoadBegin();
   while (desktop->DesktopRestoreNext()) {
   }
-  disk.Fill();
+  ASSERT_TRUE(disk.Fill()) << disk.error();
   const QStringList report = desktop->DesktopLoadEnd();
-  disk.Empty();
+  disk.Free();
   const QStringList kept = QDir(folder).entryList({"unrestored-*.sql"}, QDir::Files);
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(ReadFile(folder + "/" + kept[0]), text);

@@ -112,26 +112,13 @@ TEST_P(WhereCopyValues, TheConditionOfEachRowFindsThatRowAlone) {
 INSTANTIATE_TEST_SUITE_P(Engines, WhereCopyValues, ::testing::ValuesIn(kTables),
                          [](const auto &aInfo) { return std::string(aInfo.param.name); });
 
-class WhereCopyPgTypes : public zelqo_test::LiveConnectionTest {
+class WhereCopyPgTypes : public zelqo_test::PgTypeTablesTest {
  protected:
-  void SetUp() override {
-    Open("PostgreSQL", zelqo_test::PostgresParams());
-    if (HasFatalFailure() || IsSkipped()) return;
-    schema_ = "zq_wpt_" + std::to_string(getpid());
-    // Times with zone read where the offset of 1900 had seconds (local mean time).
-    Run("set time zone 'Europe/Amsterdam'");
-    for (const std::string &sql : zelqo_test::PgTypeTableSetup(schema_)) Run(sql);
-  }
-  void TearDown() override {
-    if (conn_ && conn_->connected())
-      for (const std::string &sql : zelqo_test::PgTypeTableCleanup(schema_)) Run(sql);
-  }
+  WhereCopyPgTypes() : PgTypeTablesTest("zq_wpt_") {}
   std::int64_t Count(const std::string &aTable, const QString &aWhere) {
     SCOPED_TRACE(aWhere.toStdString());
     return Select("select count(*) from " + aTable + " where " + aWhere.toStdString()).as_int64(0, 0);
   }
-
-  std::string schema_;
 };
 
 // Each row's condition over every column finds that row alone; each cell's condition
