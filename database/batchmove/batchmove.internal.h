@@ -31,6 +31,11 @@ inline bool IsExactDecimal(dbc::FieldType t) {
 enum class NumberGrammar { Json, Decimal };
 bool IsNumberText(const QString &aText, NumberGrammar aGrammar);
 
+// Whether a MySQL or MariaDB table (its name as SQL text) belongs to an engine with
+// transactions (InnoDB), whose failed statement leaves nothing behind; false for
+// MyISAM, Aria, MEMORY, a view, or a table whose engine cannot be told.
+bool MySqlTableRollsBack(dbc::Connection &aConnection, const QString &aTable);
+
 // Column names, ignoring ASCII case, to their first position: built once, so that
 // matching the columns of a wide file costs as much as the file, not its square.
 class ColumnIndex {

@@ -182,6 +182,7 @@ void DatasetWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear)
     else fDataset = fDataset.clone_structure();
   }
   fRowsWritten = 0;
+  fRowsBefore = fDataset.row_count();
   const ColumnIndex source(aFields);
   const int columns = fDataset.field_count();
   fSourceOf.assign(static_cast<std::size_t>(columns), -1);
@@ -315,6 +316,7 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
     columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(t.name));
   fColumns = QStringLiteral("(%1)").arg(columns.join(QStringLiteral(", "))).toStdString();
   fRowsWritten = 0;
+  fKept = 0;
   fBatchFirst = 1;
   fInTransaction = fCopying = false;
   fCopyData.clear();
@@ -323,7 +325,8 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   fSent = Sent();
   fInsert.reset();
   fSpare.reset();
-  fWay = kind == 11 || kind == 4 ? Way::ManyRows : Way::OneRow;
+  fRollsBack = kind == 11 || kind == 9 || (kind == 4 && MySqlTableRollsBack(fConnection, fTable));
+  fWay = kind == 11 || (kind == 4 && fRollsBack) ? Way::ManyRows : Way::OneRow;
   if (kind == 11 && fConnection.session().can_copy_in()) {
     // COPY fills tables only; a view that takes inserts gets them as statements.
     dbc::Query relation(fConnection);
@@ -340,12 +343,12 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
 }
 
 void TableWriter::BeginTransaction() {
-  if (fInTransaction) return;
+  if (fInTransaction || !fRollsBack) return;
   const int kind = fKind;
   if (kind == 11) Run("begin");
   else if (kind == 4) Run("start transaction");
   else if (kind == 9) Run("set transaction");
-  fInTransaction = kind == 11 || kind == 4 || kind == 9;
+  fInTransaction = true;
 }
 
 bool TableWriter::Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_t i, std::string_view &aValue,
@@ -527,13 +530,15 @@ void TableWriter::AwaitSent(bool aAsync) {
   try {
     if (aAsync) sent.done.get();
     else insert->execute();
+    if (!fRollsBack) fKept += rows;
   } catch (const dbc::Error &e) {
     const bool mysql = fKind == 4;
     const int at = mysql ? RowOfMessage(e.message()) : 0;
     // Only MySQL goes on with a transaction after a failed statement.
     if (at > 0 || rows == 1 || !mysql) RowError(e, first, last, at);
-    // The server did not say which row: each row again on its own finds it. The rows
-    // before it are dropped with the transaction that the error ends.
+    // The server did not say which row: each row again on its own finds it. Statements
+    // of many rows go only to a table that rolls back, where the failed one wrote
+    // nothing, and the rows sent again are dropped with the transaction the error ends.
     const std::size_t cols = fTarget.size();
     const std::vector<dbc::Param> &held = insert->params();
     std::unique_ptr<dbc::Query> one = NewInsert(1);
@@ -573,6 +578,7 @@ void TableWriter::Commit() {
   Flush();
   Run("commit");
   fInTransaction = false;
+  fKept = fRowsWritten;
 }
 
 void TableWriter::Finish() {
@@ -594,8 +600,13 @@ void TableWriter::Abandon() noexcept {
     fCopying = false;
     if (fInTransaction) {
       fInTransaction = false;
+      // An abort leaves its stop on the connection's token, which would refuse the
+      // rollback too; a session the abort interrupted is gone, and the server has
+      // rolled back with it.
+      fConnection.cancel_token()->clear();
       // Ends a copy that still runs, too: the server drops what it took of it.
-      Run("rollback");
+      if (fConnection.session_usable()) Run("rollback");
+      else fConnection.drop_session();
     }
   } catch (...) {
     // A session that cannot even roll back is dropped; the server rolls back then.

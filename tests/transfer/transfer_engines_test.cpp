@@ -416,18 +416,8 @@ class NamedBlobs : public TransferEngines {
     return "select name, data from " + blobs_ + " " + aWhere + " order by id";
   }
 
-  // Where the engine posts its progress.
-  struct ProgressQueue {
-    ProgressQueue() : queue(std::make_shared<msg::MessageQueue>()), thread(msg::register_thread(queue)) {}
-    ~ProgressQueue() { msg::unregister_thread(thread); }
-    msg::ThreadId id() const { return thread; }
-    bool next(msg::Message &aOut, std::chrono::milliseconds) { return queue->pop(aOut); }
-    std::shared_ptr<msg::MessageQueue> queue;
-    msg::ThreadId thread;
-  };
-
   std::string blobs_;
-  ProgressQueue progress_;
+  transfer_test::ProgressQueue progress_;
 };
 
 TEST_P(NamedBlobs, EveryRowBecomesItsFileAndTheRunReportsIt) {

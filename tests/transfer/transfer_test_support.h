@@ -5,14 +5,33 @@
 
 #include <QString>
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/test_targets.h"
 #include "transporter/SQL.Tasks.DataTransporter.h"
 
 namespace transfer_test {
+
+// Where an engine posts its progress, read by the test.
+struct ProgressQueue {
+  ProgressQueue() : queue(std::make_shared<msg::MessageQueue>()), thread(msg::register_thread(queue)) {}
+  ~ProgressQueue() { msg::unregister_thread(thread); }
+  msg::ThreadId id() const { return thread; }
+  bool next(msg::Message &aOut, std::chrono::milliseconds) { return queue->pop(aOut); }
+  // The payloads posted so far, in order.
+  std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> Taken() {
+    std::vector<std::unique_ptr<TSQLTaskDataTransporterDataExchange>> out;
+    msg::Message m;
+    while (queue->pop(m)) out.push_back(m.take<TSQLTaskDataTransporterDataExchange>());
+    return out;
+  }
+  std::shared_ptr<msg::MessageQueue> queue;
+  msg::ThreadId thread;
+};
 
 inline std::unique_ptr<TSQLTaskDataTransporterResponse> RunTransfer(
     std::unique_ptr<TSQLTaskDataTransporterParameters> aSource, std::unique_ptr<TSQLTaskDataTransporterParameters> aTarget,
@@ -23,7 +42,7 @@ inline std::unique_ptr<TSQLTaskDataTransporterResponse> RunTransfer(
   response->Request->Target = std::move(aTarget);
   response->Request->NotificationThreadID = aNotificationThread;
   TSQLTaskDataTransporter engine;
-  if (aAbort) engine.AbortFlag()->store(true);
+  if (aAbort) engine.AbortFlag()->abort();
   engine.Execute(*response->Request, *response);
   return response;
 }
