@@ -25,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,9 +150,9 @@ class Writer {
   virtual void Finish() = 0;
   // After an error or an abort: what is not committed is dropped; never raises.
   virtual void Abandon() noexcept {}
-  // Rows of this run that stay in the target whatever becomes of the rest of it: a
-  // table's committed rows, or every row a target that does not roll back took. A file
-  // is replaced only when finished, so until then it keeps none.
+  // Rows of this run that stay in the target should the rest of it fail or be aborted:
+  // a table's committed rows, or every row a target that does not roll back took. A
+  // file is replaced only when finished, so its writer keeps none and answers 0.
   virtual std::int64_t RowsKept() const { return 0; }
   // The formats of the texts the reader hands over (null: ISO forms); set before Open.
   void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
@@ -338,13 +339,17 @@ class TableWriter : public Writer {
   std::vector<int> fSource;  // per parameter: the source column
   std::vector<dbc::FieldDef> fTarget;  // per parameter: the table's column
   // Whether the target drops what a failed statement or an uncommitted transaction
-  // wrote. One that does not (a MySQL table of MyISAM, Aria or MEMORY, or one whose
-  // engine cannot be told) keeps the rows a statement of many wrote before the one
-  // it failed on, so it takes its rows one statement each, outside a transaction:
-  // a failure then leaves exactly the rows before it, and none is sent twice.
+  // wrote. One that does not (a MySQL table of MyISAM, Aria or MEMORY) takes its rows
+  // outside a transaction and keeps those a failed statement of many wrote before its
+  // bad row: they are never sent again. It takes statements of many rows only where
+  // the server says which row that was, else one statement each, so a failure leaves
+  // exactly the rows before it.
   bool fRollsBack = false;
   bool fInTransaction = false;
   std::int64_t fKept = 0;  // RowsKept
+  // The session's SQL mode before the run made it strict for batches, to give back.
+  std::optional<std::string> fModeToRestore;
+  void RestoreMode();
   std::string fScratch, fBytes;
   // COPY: the data not sent yet, and whether a copy is running.
   std::string fCopyData;

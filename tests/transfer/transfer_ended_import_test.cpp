@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include "batchmove/batchmove.h"
 #include "support/test_targets.h"
 #include "transfer/transfer_test_support.h"
 
@@ -129,40 +130,96 @@ INSTANTIATE_TEST_SUITE_P(Engines, EndedImport, ::testing::ValuesIn(zelqo_test::k
 // MariaDB tables of engines without transactions keep what a failed statement wrote
 // before its bad row: the rows before it are there once each, and the message says
 // so. A table of InnoDB drops them all, as before.
-class MariaDbEngines : public EndedImport {};
+class MariaDbEngines : public EndedImport {
+ protected:
+  // Rows 1..aRows as (id, v, t); row aBad has v = 8, which the check refuses, or a t
+  // longer than the column, which a single row's statement refuses too.
+  QString Rows(int aRows, int aBad, bool aTooLong) {
+    std::string csv = "id,v,t\n";
+    for (int i = 1; i <= aRows; ++i)
+      csv += std::to_string(i) + "," + std::to_string(i == aBad && !aTooLong ? 8 : 100 + i) + "," +
+             (i == aBad && aTooLong ? "toolong" : "ok") + "\n";
+    return Csv(csv);
+  }
+  void CreateTable(const char *aEngine) {
+    DropQuietly({table_});
+    // No key: a row written twice would show as two.
+    Run("create table " + table_ + " (id int, v int, t varchar(3), constraint ei_v check (v <> 8)) engine=" +
+        aEngine);
+  }
+};
 
 TEST_P(MariaDbEngines, ATableThatDoesNotRollBackHoldsEachRowBeforeTheFailingOneOnce) {
   struct Case {
     const char *engine;
+    int rows, bad;
+    bool tooLong;
     int kept;
+    const char *error;
   };
-  const Case cases[] = {{"MyISAM", 7}, {"Aria", 7}, {"MEMORY", 7}, {"InnoDB", 0}};
-  std::string csv = "id,v\n";
-  for (int i = 1; i <= 10; ++i) csv += std::to_string(i) + "," + std::to_string(i) + "\n";
-  const QString file = Csv(csv);
+  const Case cases[] = {
+      {"MyISAM", 10, 8, false, 7, "\r\nRow 8: CONSTRAINT"},
+      {"Aria", 10, 8, false, 7, "\r\nRow 8: CONSTRAINT"},
+      {"MEMORY", 10, 8, false, 7, "\r\nRow 8: CONSTRAINT"},
+      {"InnoDB", 10, 8, false, 0, "\r\nRow 8: CONSTRAINT"},
+      // In the second statement of a thousand rows.
+      {"MyISAM", 2500, 1800, false, 1799, "\r\nRow 1800: CONSTRAINT"},
+      {"InnoDB", 2500, 1800, false, 0, "\r\nRow 1800: CONSTRAINT"},
+      // Not cut to "too" with a warning, as a statement's later rows would be.
+      {"MyISAM", 10, 8, true, 7, "\r\nRow 8: Data too long for column 't'"},
+  };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.engine);
-    DropQuietly({table_});
-    // No key: a row written twice would show as two.
-    Run("create table " + table_ + " (id int, v int, constraint ei_v check (v <> 8)) engine=" + c.engine);
-    auto in = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, file), TableSide(table_));
+    SCOPED_TRACE(std::string(c.engine) + " row " + std::to_string(c.bad) + (c.tooLong ? " too long" : ""));
+    CreateTable(c.engine);
+    auto in = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, Rows(c.rows, c.bad, c.tooLong)), TableSide(table_));
     EXPECT_FALSE(in->Success);
-    EXPECT_TRUE(in->ErrMsg.contains(QStringLiteral("\r\nRow 8: CONSTRAINT"))) << in->ErrMsg.toStdString();
-    EXPECT_TRUE(in->ErrMsg.endsWith(c.kept ? QStringLiteral("\r\nThe table received 7 rows before the error; they stay in it.")
-                                           : QStringLiteral("\r\nThe table received none of the rows.")))
+    EXPECT_TRUE(in->ErrMsg.contains(QLatin1String(c.error))) << in->ErrMsg.toStdString();
+    EXPECT_TRUE(in->ErrMsg.endsWith(
+        c.kept ? QStringLiteral("\r\nThe table received %1 rows before the error; they stay in it.").arg(c.kept)
+               : QStringLiteral("\r\nThe table received none of the rows.")))
         << in->ErrMsg.toStdString();
-    std::vector<std::vector<std::string>> expected;
-    for (int i = 1; i <= c.kept; ++i) expected.push_back({std::to_string(i), "1"});
-    EXPECT_EQ(Cells(Select("select id, count(*) from " + table_ + " group by id order by id")), expected);
+    EXPECT_EQ(Cells(Select("select count(*), count(distinct id), coalesce(min(id), 0), coalesce(max(id), 0) from " +
+                           table_)),
+              (std::vector<std::vector<std::string>>{
+                  {std::to_string(c.kept), std::to_string(c.kept), c.kept ? "1" : "0", std::to_string(c.kept)}}));
   }
-  SCOPED_TRACE("the rows of a table that does not roll back all arrive when none fails");
-  DropQuietly({table_});
-  Run("create table " + table_ + " (id int, v int) engine=MyISAM");
-  std::string many = "id,v\n";
-  for (int i = 1; i <= 2500; ++i) many += std::to_string(i) + "," + std::to_string(i) + "\n";
-  auto all = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, Csv(many)), TableSide(table_));
+  {
+    SCOPED_TRACE("through a view, whose engine cannot be told");
+    CreateTable("MyISAM");
+    const std::string view = table_ + "_v";
+    DropQuietly({view}, "view");
+    Run("create view " + view + " as select id, v, t from " + table_);
+    auto dropView = qScopeGuard([&] { DropQuietly({view}, "view"); });
+    auto in = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, Rows(2500, 1800, false)), TableSide(view));
+    EXPECT_TRUE(in->ErrMsg.contains(QStringLiteral("\r\nRow 1800: CONSTRAINT"))) << in->ErrMsg.toStdString();
+    EXPECT_EQ(Cells(Select("select count(*), count(distinct id) from " + table_)),
+              (std::vector<std::vector<std::string>>{{"1799", "1799"}}));
+  }
+  SCOPED_TRACE("every row arrives when none fails");
+  CreateTable("MyISAM");
+  auto all = transfer_test::RunTransfer(FileSide(TF::tfFileCSV, Rows(2500, 0, false)), TableSide(table_));
   EXPECT_TRUE(all->Success) << all->ErrMsg.toStdString();
   EXPECT_EQ(Count(), 2500);
+}
+
+// The writer makes the session strict for the run only: a connection it shares with
+// others has its own mode again afterwards, whether the run ended well or not.
+TEST_P(MariaDbEngines, TheSessionsModeIsGivenBackAfterTheRun) {
+  CreateTable("MyISAM");
+  const std::string mode = Select("select @@session.sql_mode").as_string(0, 0);
+  for (int bad : {0, 5}) {
+    SCOPED_TRACE(bad);
+    bm::BatchMove move;
+    bm::TextLayout layout;
+    layout.format = bm::RecordFormat::Custom;
+    auto reader = std::make_unique<bm::TextReader>(Rows(20, bad, false), layout);
+    reader->GuessFormat();
+    move.reader = std::move(reader);
+    move.writer = std::make_unique<bm::TableWriter>(*conn_, QString::fromStdString(table_));
+    if (bad) EXPECT_THROW(move.Execute(), dbc::Error);
+    else EXPECT_NO_THROW(move.Execute());
+    EXPECT_EQ(Select("select @@session.sql_mode").as_string(0, 0), mode);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MariaDbEngines, ::testing::Values(zelqo_test::kEngineCases[1]),
