@@ -123,6 +123,13 @@ void BatchMove::Execute() {
     // outgrow memory), so the reader takes a session of its own.
     if (reader->SourceConnection() && reader->SourceConnection() == writer->TargetConnection())
       reader->ReadOnOwnSession();
+    // A stop reaches the statement running on either side (a source query that takes
+    // its time before the first row, a write that waits for a lock), not only the next
+    // row. The local copy keeps the stop alive as long as its attachments.
+    const std::shared_ptr<dbc::JobAbort> abort = fAbort;
+    dbc::JobAbort::Attachment onSource, onTarget;
+    if (const dbc::Connection *c = reader->SourceConnection()) onSource = abort->attach(c->cancel_token());
+    if (const dbc::Connection *c = writer->TargetConnection()) onTarget = abort->attach(c->cancel_token());
     reader->Open();
     writer->SetSourceFormats(reader->Formats());
     writer->Open(reader->Fields(), ClearDest);

@@ -21,16 +21,17 @@
 #include <QStringEncoder>
 #include <QStringList>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dbclient/dbc.connection.h"
 #include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.jobabort.h"
 
 namespace bm {
 
@@ -149,6 +150,10 @@ class Writer {
   virtual void Finish() = 0;
   // After an error or an abort: what is not committed is dropped; never raises.
   virtual void Abandon() noexcept {}
+  // Rows of this run that stay in the target should the rest of it fail or be aborted:
+  // a table's committed rows, or every row a target that does not roll back took. A
+  // file is replaced only when finished, so its writer keeps none and answers 0.
+  virtual std::int64_t RowsKept() const { return 0; }
   // The formats of the texts the reader hands over (null: ISO forms); set before Open.
   void SetSourceFormats(const ValueFormats *aFormats) { fSourceFormats = aFormats && !aFormats->IsIso() ? aFormats : nullptr; }
   // The connection the rows are written on, if any.
@@ -267,9 +272,12 @@ class DatasetWriter : public Writer {
   void Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) override;
   void WriteRow(const dbc::Dataset &aData, std::int64_t aRow) override;
   void Finish() override {}
+  // Appended rows stay: a dataset has no transaction to drop them with.
+  std::int64_t RowsKept() const override { return fDataset.row_count() - fRowsBefore; }
 
  private:
   dbc::Dataset &fDataset;
+  std::int64_t fRowsBefore = 0;
   std::vector<int> fSourceOf;  // source column per dataset column, -1 none
   bool fSameShape = false;
   std::string fBuffer;
@@ -298,6 +306,7 @@ class TableWriter : public Writer {
   void Commit() override;
   void Finish() override;
   void Abandon() noexcept override;
+  std::int64_t RowsKept() const override { return fKept; }
   const dbc::Connection *TargetConnection() const override { return &fConnection; }
 
  private:
@@ -331,7 +340,18 @@ class TableWriter : public Writer {
   std::unique_ptr<dbc::Query> fInsert, fSpare;
   std::vector<int> fSource;  // per parameter: the source column
   std::vector<dbc::FieldDef> fTarget;  // per parameter: the table's column
+  // Whether the target drops what a failed statement or an uncommitted transaction
+  // wrote. One that does not (a MySQL table of MyISAM, Aria or MEMORY) takes its rows
+  // outside a transaction and keeps those a failed statement of many wrote before its
+  // bad row: they are never sent again. It takes statements of many rows only where
+  // the server says which row that was, else one statement each, so a failure leaves
+  // exactly the rows before it.
+  bool fRollsBack = false;
   bool fInTransaction = false;
+  std::int64_t fKept = 0;  // RowsKept
+  // The session's SQL mode before the run made it strict for batches, to give back.
+  std::optional<std::string> fModeToRestore;
+  void RestoreMode();
   std::string fScratch, fBytes;
   // COPY: the data not sent yet, and whether a copy is running.
   std::string fCopyData;
@@ -396,23 +416,27 @@ class BatchMove {
   std::function<void(Phase)> OnProgress;
 
   // Moves every row. An error of the reader or the writer leaves as it came, with
-  // the uncommitted rows dropped; an abort stops before the next row.
+  // the uncommitted rows dropped; an abort stops before the next row, and cancels the
+  // statement that runs on the reader's or the writer's connection meanwhile (the
+  // source query, a write waiting for a lock), which then ends in its error.
   void Execute();
   // Safe from any thread.
-  void AbortJob() { fAbort->store(true); }
-  bool Aborted() const { return fAbort->load(); }
-  // The flag AbortJob sets; a holder of it may set it after the run has ended.
-  std::shared_ptr<std::atomic<bool>> AbortFlag() const { return fAbort; }
-  void SetAbortFlag(std::shared_ptr<std::atomic<bool>> aFlag) { fAbort = std::move(aFlag); }
+  void AbortJob() { fAbort->abort(); }
+  bool Aborted() const { return fAbort->aborted(); }
+  // The stop AbortJob sets; a holder of it may set it after the run has ended.
+  std::shared_ptr<dbc::JobAbort> AbortFlag() const { return fAbort; }
+  void SetAbortFlag(std::shared_ptr<dbc::JobAbort> aFlag) { fAbort = std::move(aFlag); }
 
   std::int64_t ReadCount() const { return fReadCount; }
   std::int64_t InsertCount() const { return fInsertCount; }
   std::int64_t WriteCount() const { return fInsertCount; }
+  // Rows that stay in the target, also after a failed or aborted run (Writer::RowsKept).
+  std::int64_t KeptCount() const { return writer ? writer->RowsKept() : 0; }
   Phase CurrentPhase() const { return fPhase; }
 
  private:
   void Notify(Phase aPhase);
-  std::shared_ptr<std::atomic<bool>> fAbort = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<dbc::JobAbort> fAbort = std::make_shared<dbc::JobAbort>();
   std::int64_t fReadCount = 0, fInsertCount = 0;
   Phase fPhase = Phase::Preparing;
 };

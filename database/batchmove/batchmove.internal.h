@@ -2,6 +2,7 @@
 // What the batch move's readers, writers and run share and nobody else needs.
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,22 @@ inline bool IsExactDecimal(dbc::FieldType t) {
 // takes a "+", "5." and ".5". Neither takes the words for the points no digits name.
 enum class NumberGrammar { Json, Decimal };
 bool IsNumberText(const QString &aText, NumberGrammar aGrammar);
+
+// MySQL and MariaDB tables (batchmove.tabletarget.cpp).
+// Whether a table (its name as SQL text) belongs to an engine with transactions
+// (InnoDB), whose failed statement leaves nothing behind, or to one without (MyISAM,
+// Aria, MEMORY); nothing when it cannot be told (a view, say).
+std::optional<bool> MySqlTableRollsBack(dbc::Connection &aConnection, const QString &aTable);
+// Whether the server says at which row a failed statement of many rows stopped.
+bool MySqlNamesFailedRow(dbc::Connection &aConnection);
+// That row (from 1) of the statement that just failed; 0 when the server does not say.
+int MySqlFailedRow(dbc::Connection &aConnection);
+// A session strict for transactional tables only cuts a bad value of a statement's
+// second or later row into a table without transactions, with a mere warning, where
+// it refuses the same row on its own: the session is made strict for every table, and
+// the mode it had is given back (nothing when it stays as it was).
+std::optional<std::string> MySqlStrictForBatches(dbc::Connection &aConnection);
+void SetMySqlMode(dbc::Connection &aConnection, const std::string &aMode);
 
 // Column names, ignoring ASCII case, to their first position: built once, so that
 // matching the columns of a wide file costs as much as the file, not its square.

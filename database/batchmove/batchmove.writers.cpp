@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <utility>
 
 #include "batchmove/batchmove.h"
 #include "batchmove/batchmove.internal.h"
@@ -184,6 +185,7 @@ void DatasetWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear)
     else fDataset = fDataset.clone_structure();
   }
   fRowsWritten = 0;
+  fRowsBefore = fDataset.row_count();
   const ColumnIndex source(aFields);
   const int columns = fDataset.field_count();
   fSourceOf.assign(static_cast<std::size_t>(columns), -1);
@@ -317,6 +319,7 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
     columns << TRDBMSSQLGenerator::QuoteIdentifier(kind, QString::fromStdString(t.name));
   fColumns = QStringLiteral("(%1)").arg(columns.join(QStringLiteral(", "))).toStdString();
   fRowsWritten = 0;
+  fKept = 0;
   fBatchFirst = 1;
   fInTransaction = fCopying = false;
   fCopyData.clear();
@@ -325,7 +328,18 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
   fSent = Sent();
   fInsert.reset();
   fSpare.reset();
-  fWay = kind == 11 || kind == 4 ? Way::ManyRows : Way::OneRow;
+  const std::optional<bool> rollsBack =
+      kind == 4 ? MySqlTableRollsBack(fConnection, fTable) : std::optional<bool>(kind == 11 || kind == 9);
+  // A view's engine cannot be told: it is taken to roll back, as the default engine's
+  // tables do, but gets one statement per row, so that nothing is sent twice whatever
+  // lies under it.
+  fRollsBack = rollsBack.value_or(true);
+  const bool keepsFailedRows = kind == 4 && rollsBack == false;
+  fWay = kind == 11 || (kind == 4 && rollsBack == true) || (keepsFailedRows && MySqlNamesFailedRow(fConnection))
+             ? Way::ManyRows
+             : Way::OneRow;
+  fModeToRestore.reset();
+  if (keepsFailedRows && fWay == Way::ManyRows) fModeToRestore = MySqlStrictForBatches(fConnection);
   if (kind == 11 && fConnection.session().can_copy_in()) {
     // COPY fills tables only; a view that takes inserts gets them as statements.
     dbc::Query relation(fConnection);
@@ -342,12 +356,12 @@ void TableWriter::Open(const std::vector<dbc::FieldDef> &aFields, bool aClear) {
 }
 
 void TableWriter::BeginTransaction() {
-  if (fInTransaction) return;
+  if (fInTransaction || !fRollsBack) return;
   const int kind = fKind;
   if (kind == 11) Run("begin");
   else if (kind == 4) Run("start transaction");
   else if (kind == 9) Run("set transaction");
-  fInTransaction = kind == 11 || kind == 4 || kind == 9;
+  fInTransaction = true;
 }
 
 bool TableWriter::Value(const dbc::Dataset &aData, std::int64_t aRow, std::size_t i, std::string_view &aValue,
@@ -529,13 +543,21 @@ void TableWriter::AwaitSent(bool aAsync) {
   try {
     if (aAsync) sent.done.get();
     else insert->execute();
+    if (!fRollsBack) fKept += rows;
   } catch (const dbc::Error &e) {
     const bool mysql = fKind == 4;
-    const int at = mysql ? RowOfMessage(e.message()) : 0;
+    int at = mysql ? RowOfMessage(e.message()) : 0;
+    if (!fRollsBack && rows > 1) {
+      // The table kept the rows before the bad one, which the server names.
+      if (at == 0) at = MySqlFailedRow(fConnection);
+      if (at > 0) fKept += at - 1;
+      RowError(e, first, last, at);
+    }
     // Only MySQL goes on with a transaction after a failed statement.
     if (at > 0 || rows == 1 || !mysql) RowError(e, first, last, at);
-    // The server did not say which row: each row again on its own finds it. The rows
-    // before it are dropped with the transaction that the error ends.
+    // The server did not say which row: each row again on its own finds it. Statements
+    // of many rows go only to a table that rolls back, where the failed one wrote
+    // nothing, and the rows sent again are dropped with the transaction the error ends.
     const std::size_t cols = fTarget.size();
     const std::vector<dbc::Param> &held = insert->params();
     std::unique_ptr<dbc::Query> one = NewInsert(1);
@@ -571,14 +593,23 @@ void TableWriter::Flush() {
 }
 
 void TableWriter::Commit() {
-  if (!fInTransaction) return;
+  // Rows held for a statement go out also where there is no transaction to commit.
   Flush();
+  if (!fInTransaction) return;
   Run("commit");
   fInTransaction = false;
+  fKept = fRowsWritten;
+}
+
+void TableWriter::RestoreMode() {
+  if (!fModeToRestore) return;
+  const std::string mode = *std::exchange(fModeToRestore, std::nullopt);
+  SetMySqlMode(fConnection, mode);
 }
 
 void TableWriter::Finish() {
   Commit();
+  RestoreMode();
   fInsert.reset();
   fSpare.reset();
 }
@@ -594,11 +625,18 @@ void TableWriter::Abandon() noexcept {
     fHeldBytes = 0;
     fCopyData.clear();
     fCopying = false;
+    // An abort leaves its stop on the connection's token, which would refuse the
+    // rollback too; a session the abort interrupted is gone, and the server has rolled
+    // back with it.
+    fConnection.cancel_token()->clear();
     if (fInTransaction) {
       fInTransaction = false;
       // Ends a copy that still runs, too: the server drops what it took of it.
-      Run("rollback");
+      if (fConnection.session_usable()) Run("rollback");
+      else fConnection.drop_session();
     }
+    // A session that is gone took its mode with it.
+    if (fConnection.session_usable()) RestoreMode();
   } catch (...) {
     // A session that cannot even roll back is dropped; the server rolls back then.
     fConnection.drop_session();

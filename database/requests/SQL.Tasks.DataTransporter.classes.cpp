@@ -66,7 +66,7 @@ TSQLTaskDataTransporterDataView::TSQLTaskDataTransporterDataView(std::uint32_t a
       TargetHint(std::move(aTargetHint)) {}
 
 void TSQLTaskDataTransporterDataView::AbortJob() {
-  if (ptrAbortJob) ptrAbortJob->store(true);
+  if (ptrAbortJob) ptrAbortJob->abort();
 }
 
 void TSQLTaskDataTransporterDataView::Assign(const TSQLTaskDataTransporterDataExchange &aDataExchange) {

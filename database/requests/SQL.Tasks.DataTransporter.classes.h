@@ -7,13 +7,13 @@
 #include <QLocale>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 
 #include "connection/rdbms.connection.classes.h"
 #include "dbclient/dbc.dataset.h"
+#include "dbclient/dbc.jobabort.h"
 #include "messaging/msg.h"
 #include "text/utils.h"
 
@@ -119,9 +119,9 @@ class TSQLTaskDataTransporterDataView : public msg::Payload {
   std::int64_t Elapsedms = 0;
   std::int64_t RecordCount = 0;
   std::int64_t RecordPerSec = 0;
-  // The running engine's abort flag; shared, so a late abort after the engine ended
-  // touches nothing that is gone.
-  std::shared_ptr<std::atomic<bool>> ptrAbortJob;
+  // The transfer's stop, from the moment it is queued: shared, so a late abort after
+  // the engine ended touches nothing that is gone.
+  std::shared_ptr<dbc::JobAbort> ptrAbortJob;
 
   void AbortJob();
   // Takes the progress of a payload with the same ID; another ID changes nothing.
@@ -142,7 +142,7 @@ class TSQLTaskDataTransporterDataExchange : public msg::Payload {
   QString StatusStr, ErrMsg;
   std::int64_t RecordCount = 0;
   std::int64_t RecordPerSec = 0;
-  std::shared_ptr<std::atomic<bool>> AbortJob;
+  std::shared_ptr<dbc::JobAbort> AbortJob;
   std::unique_ptr<TSQLTaskDataTransporterDataExchange> Clone() const {
     return std::make_unique<TSQLTaskDataTransporterDataExchange>(*this);
   }
@@ -166,6 +166,8 @@ class TSQLTaskDataTransporterResponse : public msg::Payload {
   std::unique_ptr<TSQLTaskDataTransporterRequest> Request;
   bool Success = false;
   QString ErrMsg;
+  // Ended by the user's abort: the monitor's "Aborted" says so, and there is no error.
+  bool Aborted = false;
 };
 
 class TSQLTaskDataTransporterProgressInfo {

@@ -172,7 +172,7 @@ bool TrdbmsBatchMove::Execute(QString &aErrorMsg) {
     End(TSQLTaskDataTransporterStatus::Error, aErrorMsg);
     return false;
   }
-  fBatchMove.AbortFlag()->store(false);
+  fBatchMove.SetAbortFlag(std::make_shared<dbc::JobAbort>());
   try {
     fBatchMove.Execute();
   } catch (const std::exception &e) {

@@ -119,19 +119,19 @@ TEST_F(TransferManager, AbortEndsAbortedAndKeepsTheOldFile) {
   }
   ASSERT_TRUE(SubmitDataTransporterRequest(Export(gate->Query(10000, 5000), file)));
   const std::uint32_t id = NewRow();
-  std::shared_ptr<std::atomic<bool>> abort;
+  std::shared_ptr<dbc::JobAbort> abort;
   bool ended = false;
   // Whatever fails below, the export ends before the next test starts.
   auto stop = qScopeGuard([&] {
     if (ended) return;
-    if (abort) abort->store(true);
+    if (abort) abort->abort();
     gate->Open();
     RunToEnd(id);
   });
   auto last = RunToEnd(id, [&](const TSQLTaskDataTransporterDataExchange &x) {
     if (abort || x.Status != TSQLTaskDataTransporterStatus::Progress || !x.AbortJob) return;
     abort = x.AbortJob;
-    abort->store(true);
+    abort->abort();
     gate->Open();
   });
   ended = last != nullptr;

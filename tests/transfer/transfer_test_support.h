@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ inline std::unique_ptr<TSQLTaskDataTransporterResponse> RunTransfer(
   response->Request->Target = std::move(aTarget);
   response->Request->NotificationThreadID = aNotificationThread;
   TSQLTaskDataTransporter engine;
-  if (aAbort) engine.AbortFlag()->store(true);
+  if (aAbort) engine.AbortFlag()->abort();
   engine.Execute(*response->Request, *response);
   return response;
 }

@@ -86,9 +86,16 @@ void TSQLTasksDataTransporterManager::AddRequest(std::unique_ptr<TSQLTaskDataTra
   if (aRequest->Target) DescribeParameters(*aRequest->Target, target, targetHint);
   const std::uint32_t id = NextID();
   aRequest->DataView = std::make_unique<TSQLTaskDataTransporterDataView>(id, source, sourceHint, target, targetHint);
+  // The transfer's stop exists from here on, so its row can be aborted while it waits
+  // for a worker; the engine that runs it takes this one.
+  aRequest->DataView->ptrAbortJob = std::make_shared<dbc::JobAbort>();
   const TSQLTaskDataTransporterDataView &view = *aRequest->DataView;
   fRequestQueue.push_back(std::move(aRequest));
-  for (msg::WindowHandle h : fFormRegistration) msg::post_window(h, WM_DATATRANSPORTER_VIEW_UPDATE, 0, 0, view.Clone());
+  for (msg::WindowHandle h : fFormRegistration) {
+    std::unique_ptr<TSQLTaskDataTransporterDataView> row = view.Clone();
+    row->ptrAbortJob = view.ptrAbortJob;
+    msg::post_window(h, WM_DATATRANSPORTER_VIEW_UPDATE, 0, 0, std::move(row));
+  }
 }
 
 bool TSQLTasksDataTransporterManager::ProcessMessage(msg::Message &m) {

@@ -51,6 +51,36 @@ void EndWithError(TSQLTaskDataTransporterDataExchange &aProgress, TSQLTaskDataTr
   aResponse.ErrMsg = aMessage;
 }
 
+// A run the user aborted: the monitor's "Aborted" is the whole answer. The error of a
+// statement the abort cancelled is only its echo.
+void EndAborted(TSQLTaskDataTransporterDataExchange &aProgress, TSQLTaskDataTransporterResponse &aResponse) {
+  aResponse.Success = false;
+  aResponse.Aborted = true;
+  aResponse.ErrMsg.clear();
+  aProgress.Status = St::Aborted;
+  aProgress.StatusStr = TSQLTaskDataTransporterStatusText(aProgress.Status);
+  aProgress.ErrMsg.clear();
+  aProgress.EndTime = QDateTime::currentDateTime();
+}
+
+// A run that an error ended: after the user's abort the error is the cancelled
+// statement's, and the run ends "Aborted".
+void EndFailed(bool aAborted, TSQLTaskDataTransporterDataExchange &aProgress,
+               TSQLTaskDataTransporterResponse &aResponse, const QString &aMessage) {
+  if (aAborted) EndAborted(aProgress, aResponse);
+  else EndWithError(aProgress, aResponse, aMessage);
+}
+
+// What a failed import says of the rows it leaves behind: those of the commits before
+// the error stay in the table (and every row a table that does not roll back took).
+QString RowsKeptText(std::int64_t aRows) {
+  if (aRows == 0) return QStringLiteral("The table received none of the rows.");
+  return QStringLiteral("The table received %1 %2 before the error; %3 in it.")
+      .arg(aRows)
+      .arg(aRows == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+           aRows == 1 ? QStringLiteral("it stays") : QStringLiteral("they stay"));
+}
+
 }  // namespace
 
 struct TSQLTaskDataTransporter::TRun {
@@ -68,7 +98,7 @@ int &TSQLTaskDataTransporter::ReportIntervalMs() {
   return interval;
 }
 
-TSQLTaskDataTransporter::TSQLTaskDataTransporter() : fAbortJob(std::make_shared<std::atomic<bool>>(false)) {}
+TSQLTaskDataTransporter::TSQLTaskDataTransporter() : fAbortJob(std::make_shared<dbc::JobAbort>()) {}
 TSQLTaskDataTransporter::~TSQLTaskDataTransporter() = default;
 
 void ApplyDataDefinition(const TSQLTaskDataTransporterDataDefinition &aDefinition, bm::TextLayout &aLayout) {
@@ -122,6 +152,8 @@ bm::TextLayout FileLayout(const TSQLTaskDataTransporterParameters &aSide) {
 }  // namespace
 
 void TSQLTaskDataTransporter::Post(TRun &aRun, std::int64_t aKind) {
+  // Every report carries the stop, so the monitor offers Abort from the first one on.
+  aRun.Payload.AbortJob = fAbortJob;
   // The receiver owns the clone; a post to a thread that is gone frees it here.
   std::unique_ptr<msg::Payload> clone = aRun.Payload.Clone();
   msg::post_thread(aRun.Progress.NotifyThreadID, WM_DATATRANSPORTER_STATUS, 0, aKind, std::move(clone));
@@ -129,6 +161,17 @@ void TSQLTaskDataTransporter::Post(TRun &aRun, std::int64_t aKind) {
 
 void TSQLTaskDataTransporter::Execute(TSQLTaskDataTransporterRequest &aRequest,
                                       TSQLTaskDataTransporterResponse &aResponse) {
+  // A queued request carries the stop its monitor row offers from the start.
+  if (aRequest.DataView && aRequest.DataView->ptrAbortJob) fAbortJob = aRequest.DataView->ptrAbortJob;
+  if (fAbortJob->aborted()) {
+    // Aborted while it waited: nothing of it runs.
+    TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
+    run.Payload.StartTime = QDateTime::currentDateTime();
+    Post(run, 1);
+    EndAborted(run.Payload, aResponse);
+    Post(run, 3);
+    return;
+  }
   RunRequest(aRequest, aResponse);
 }
 
@@ -252,6 +295,7 @@ void TSQLTaskDataTransporter::ExecuteBatchMove(TSQLTaskDataTransporterRequest &a
   TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
   run.Move.SetAbortFlag(fAbortJob);
   TSQLTaskDataTransporterDataExchange &p = run.Payload;
+  const bool intoTable = aRequest.Target->TransporterType == TT::ttConnection;
   try {
     AssignReader(run, aRequest);
     AssignWriter(run, aRequest);
@@ -264,20 +308,22 @@ void TSQLTaskDataTransporter::ExecuteBatchMove(TSQLTaskDataTransporterRequest &a
     run.Move.RowsetSize = aRequest.CommitRows > 0 ? aRequest.CommitRows : 1000;
     run.Move.Execute();
     p.RecordCount = run.Move.WriteCount();
-    if (fAbortJob->load()) {
-      aResponse.Success = false;
-      p.Status = St::Aborted;
+    if (fAbortJob->aborted()) {
+      EndAborted(p, aResponse);
     } else {
       aResponse.Success = true;
       p.Status = St::Done;
+      p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
+      p.EndTime = QDateTime::currentDateTime();
     }
-    p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
-    p.EndTime = QDateTime::currentDateTime();
   } catch (const std::exception &e) {
-    EndWithError(p, aResponse,
-                 QStringLiteral("Error after reading line %1").arg(run.Move.ReadCount()) + QStringLiteral("\r\n") +
-                     bm::ErrorMessage(e));
+    QString message = QStringLiteral("Error after reading line %1").arg(run.Move.ReadCount()) +
+                      QStringLiteral("\r\n") + bm::ErrorMessage(e);
+    if (intoTable) message += QStringLiteral("\r\n") + RowsKeptText(run.Move.KeptCount());
+    EndFailed(fAbortJob->aborted(), p, aResponse, message);
   }
+  // An import that did not end "Done" counts what stays in the table, not what it sent.
+  if (intoTable && !aResponse.Success) p.RecordCount = run.Move.KeptCount();
   Post(run, 3);
 }
 
@@ -293,6 +339,8 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
   Post(run, 1);
   try {
     run.SourceConnection = OpenConnection(*aRequest.Source);
+    // An abort cancels the query also while the server works on it, before any row.
+    const dbc::JobAbort::Attachment onSource = fAbortJob->attach(Native(*run.SourceConnection).cancel_token());
     dbc::Query query(Native(*run.SourceConnection));
     query.set_sql(SourceStatement(*aRequest.Source));
     query.set_single_statement(true);
@@ -326,7 +374,7 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
           p.EndTime = ElapsedAsTime(run.Progress.ElapsedMS);
           Post(run, 2);
           run.Progress.NextUpdate = QDateTime::currentDateTime().addMSecs(ReportIntervalMs());
-          if (fAbortJob->load()) {
+          if (fAbortJob->aborted()) {
             aborted = true;  // this row's file is not swapped in
             break;
           }
@@ -336,19 +384,20 @@ void TSQLTaskDataTransporter::ExportNamedBlobs(TSQLTaskDataTransporterRequest &a
         if (!written) errors << QStringLiteral("Error writing \"%1\": %2").arg(name, why);
         ++count;
       }
-      if (fAbortJob->load()) aborted = true;
+      if (fAbortJob->aborted()) aborted = true;
     } while (!aborted && query.fetch_next_rows());
     if (aborted) Native(*run.SourceConnection).cancel_token()->abort();
     query.close();
     p.RecordCount = count;
     aResponse.Success = !aborted;
+    aResponse.Aborted = aborted;
     p.Status = aborted ? St::Aborted : St::Done;
     p.StatusStr = TSQLTaskDataTransporterStatusText(p.Status);
     p.EndTime = QDateTime::currentDateTime();
     // Files that could not be written are named, not dropped.
     if (!errors.isEmpty()) aResponse.ErrMsg = p.ErrMsg = errors.join(QStringLiteral("\r\n"));
   } catch (const std::exception &e) {
-    EndWithError(p, aResponse, bm::ErrorMessage(e));
+    EndFailed(fAbortJob->aborted(), p, aResponse, bm::ErrorMessage(e));
   }
   Post(run, 3);
 }
@@ -417,13 +466,14 @@ void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest
       if (!dynamic_cast<TrdbmsConnectionFireDac *>(run.SourceConnection.get()))
         throw TTransferError(QStringLiteral("The connection's engine cannot transfer data"));
       if (!run.SourceConnection->DoConnect(error)) throw TTransferError(error);
+      const dbc::JobAbort::Attachment onSource = fAbortJob->attach(Native(*run.SourceConnection).cancel_token());
       dbc::Query query(Native(*run.SourceConnection));
       query.set_sql(SourceStatement(*aRequest.Source));
       query.set_single_statement(true);
       query.set_rowset_size(aRequest.CommitRows > 0 ? aRequest.CommitRows : 1000);
       query.open();
       do {
-        if (fAbortJob->load()) {
+        if (fAbortJob->aborted()) {
           aborted = true;
           Native(*run.SourceConnection).cancel_token()->abort();
           break;
@@ -437,9 +487,10 @@ void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest
     } else {
       throw TTransferError(QStringLiteral("Statements can be made from a query or a dataset only"));
     }
-    if (aborted || fAbortJob->load()) {
+    if (aborted || fAbortJob->aborted()) {
       if (file) file->cancelWriting();
       p.Status = St::Aborted;
+      aResponse.Aborted = true;
     } else {
       QString why;
       if (file && !zyq::CommitSaveFile(*file, why))
@@ -452,7 +503,7 @@ void TSQLTaskDataTransporter::ExportSQLStatements(TSQLTaskDataTransporterRequest
     p.EndTime = QDateTime::currentDateTime();
   } catch (const std::exception &e) {
     if (file) file->cancelWriting();
-    EndWithError(p, aResponse, bm::ErrorMessage(e));
+    EndFailed(fAbortJob->aborted(), p, aResponse, bm::ErrorMessage(e));
   }
   Post(run, 3);
 }

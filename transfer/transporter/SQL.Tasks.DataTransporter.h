@@ -1,7 +1,6 @@
 #pragma once
 // The transfer engine: carries out one transfer request on a transfer worker's
 // thread, reporting progress to the request's notification thread.
-#include <atomic>
 #include <memory>
 
 #include "batchmove/batchmove.h"
@@ -26,9 +25,11 @@ class TSQLTaskDataTransporter {
   // Runs the request and fills Success and ErrMsg of the response; frees neither.
   void Execute(TSQLTaskDataTransporterRequest &aRequest, TSQLTaskDataTransporterResponse &aResponse);
 
-  // Writing true stops the running transfer at its next row. Shared, so a late
-  // abort after the engine is gone touches nothing that is freed.
-  std::shared_ptr<std::atomic<bool>> AbortFlag() const { return fAbortJob; }
+  // Its abort stops the running transfer: at its next row, and by cancelling the
+  // statement that runs meanwhile. Shared, so a late abort after the engine is gone
+  // touches nothing that is freed. A request that brings its own stop (one queued by
+  // the manager) replaces it when it runs.
+  std::shared_ptr<dbc::JobAbort> AbortFlag() const { return fAbortJob; }
 
   // Milliseconds between periodic progress reports (tests shorten it).
   static int &ReportIntervalMs();
@@ -44,7 +45,7 @@ class TSQLTaskDataTransporter {
   void ExportSQLStatements(TSQLTaskDataTransporterRequest &aRequest, TSQLTaskDataTransporterResponse &aResponse);
   void Post(TRun &aRun, std::int64_t aKind);
 
-  std::shared_ptr<std::atomic<bool>> fAbortJob;
+  std::shared_ptr<dbc::JobAbort> fAbortJob;
 };
 
 // The text layout a data definition gives a text reader or writer.

@@ -81,7 +81,8 @@ void TframeObjectBrowser::NewImportRequest(const TrdbmsConnection &aConnection, 
 
 void TframeObjectBrowser::TransporterResponse(std::unique_ptr<TSQLTaskDataTransporterResponse> aResponse) {
   if (!aResponse->Success) {
-    ShowErrorFmt(QStringLiteral("Error: %s"), aResponse->ErrMsg);
+    // The user's own abort is answered by the monitor's "Aborted"; it is no error.
+    if (!aResponse->Aborted) ShowErrorFmt(QStringLiteral("Error: %s"), aResponse->ErrMsg);
     return;
   }
   const TSQLTaskDataTransporterRequest *request = aResponse->Request.get();

@@ -69,9 +69,17 @@ void TDataTransporterDataSource::DataChanged() {
 
 int TDataTransporterDataSource::ActionOf(std::int16_t aStatus) {
   namespace St = TSQLTaskDataTransporterStatus;
-  if (aStatus == St::Progress) return 0;
+  // A transfer can be aborted in every state before its end: also while it waits for
+  // a worker or for its source query's first row ("Preparing").
+  if (aStatus >= St::Preparing && aStatus <= St::Unpreparing) return 0;
   if (aStatus == St::Done || aStatus == St::Aborted || aStatus == St::Error) return 1;
   return -1;
+}
+
+int TDataTransporterDataSource::ActionOf(const TSQLTaskDataTransporterDataView &aView) {
+  const int action = ActionOf(aView.Status);
+  // A row without a stop (one a worker's batch move posts) has nothing to abort.
+  return action == 0 && !aView.ptrAbortJob ? -1 : action;
 }
 
 QString TDataTransporterDataSource::TimeText(const QDateTime &aTime) {
@@ -140,7 +148,7 @@ QVariant TDataTransporterDataSource::data(const QModelIndex &index, int role) co
       return {};
     }
     if (col == colAction) {
-      const int action = ActionOf(v->Status);
+      const int action = ActionOf(*v);
       if (action >= 0) return fImages[static_cast<std::size_t>(7 + action)];
     }
     return {};
@@ -150,7 +158,7 @@ QVariant TDataTransporterDataSource::data(const QModelIndex &index, int role) co
     if (col == colTarget) return v->TargetHint;
     return {};
   }
-  if (role == Qt::EditRole && col == colAction) return ActionOf(v->Status);
+  if (role == Qt::EditRole && col == colAction) return ActionOf(*v);
   if (role != Qt::DisplayRole) return {};
   switch (col) {
     case colID: return QVariant::fromValue<qulonglong>(v->ID);
@@ -286,7 +294,7 @@ void TfrmDataTransporterViewer::grdDataTransportTVCellClick(const QModelIndex &a
     return;
   }
   TSQLTaskDataTransporterDataView &view = *list[static_cast<std::size_t>(aIndex.row())];
-  const int action = TDataTransporterDataSource::ActionOf(view.Status);
+  const int action = TDataTransporterDataSource::ActionOf(view);
   if (action == 0) Abort(view);
   else if (action == 1) Clear(view);
 }
@@ -297,7 +305,7 @@ void TfrmDataTransporterViewer::Abort(TSQLTaskDataTransporterDataView &aView) {
     ShowInformationFmt(QStringLiteral("Job already aborted (ID = %d)"), id);
     return;
   }
-  if (aView.Status != TSQLTaskDataTransporterStatus::Progress) {
+  if (TDataTransporterDataSource::ActionOf(aView.Status) != 0) {
     ShowInformationFmt(QStringLiteral("Cannot abort current job (ID = %d)"), id);
     return;
   }
@@ -310,7 +318,7 @@ void TfrmDataTransporterViewer::Abort(TSQLTaskDataTransporterDataView &aView) {
 
 void TfrmDataTransporterViewer::Clear(TSQLTaskDataTransporterDataView &aView) {
   const int id = static_cast<int>(aView.ID);
-  if (aView.Status == TSQLTaskDataTransporterStatus::Progress) {
+  if (TDataTransporterDataSource::ActionOf(aView.Status) == 0) {
     ShowInformationFmt(QStringLiteral("Job in progress (ID = %d)"), id);
     return;
   }

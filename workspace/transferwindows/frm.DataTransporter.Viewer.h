@@ -31,8 +31,10 @@ class TDataTransporterDataSource : public QAbstractItemModel {
   // Everything may have changed: the view reads the rows again.
   void DataChanged();
 
-  // The action of a status: 0 abort (running), 1 clear (ended), -1 none.
+  // The action of a status: 0 abort (not ended yet), 1 clear (ended), -1 none.
   static int ActionOf(std::int16_t aStatus);
+  // The action a row offers: abort only when it carries a stop.
+  static int ActionOf(const TSQLTaskDataTransporterDataView &aView);
   // The cell texts of the columns.
   static QString TimeText(const QDateTime &aTime);
   static QString CountText(std::int64_t aCount);

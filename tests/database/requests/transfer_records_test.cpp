@@ -77,7 +77,7 @@ TEST(TransferRecords, DataViewAssignAndClone) {
   TSQLTaskDataTransporterDataView view(7, "s", "sh", "t", "th");
   TSQLTaskDataTransporterDataExchange other(8);
   other.Status = TSQLTaskDataTransporterStatus::Progress;
-  other.AbortJob = std::make_shared<std::atomic<bool>>(false);
+  other.AbortJob = std::make_shared<dbc::JobAbort>();
   view.Assign(other);
   EXPECT_EQ(view.Status, 0);
   EXPECT_FALSE(view.ptrAbortJob);
@@ -85,12 +85,12 @@ TEST(TransferRecords, DataViewAssignAndClone) {
   TSQLTaskDataTransporterDataExchange same(7);
   same.Status = TSQLTaskDataTransporterStatus::Progress;
   same.RecordCount = 42;
-  same.AbortJob = std::make_shared<std::atomic<bool>>(false);
+  same.AbortJob = std::make_shared<dbc::JobAbort>();
   view.Assign(same);
   EXPECT_EQ(view.Status, 2);
   EXPECT_EQ(view.RecordCount, 42);
   view.AbortJob();
-  EXPECT_TRUE(same.AbortJob->load());
+  EXPECT_TRUE(same.AbortJob->aborted());
 
   view.Elapsedms = 900;
   auto clone = view.Clone();

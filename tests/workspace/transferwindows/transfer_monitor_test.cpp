@@ -105,36 +105,42 @@ TEST(TransferMonitor, RowsFollowViewsAndPayloads) {
   EXPECT_TRUE(monitor.isVisible());
 }
 
+// A transfer that has not ended can be aborted in every state, also while its source
+// query runs before the first row ("Preparing"); a row that carries no stop offers none.
 TEST(TransferMonitor, ActionCellAbortsRunningAndClearsEndedRows) {
   struct Case {
     std::int16_t status;
+    bool stop;  // the row carries the transfer's stop
     int action;
     int answer;
     const char *box;  // the first box's text; "" when none shows
     bool abortWritten, rowCleared;
   };
   const Case cases[] = {
-      {St::Progress, 0, mrYes, "Abort Job? (ID=1)", true, false},
-      {St::Progress, 0, mrNo, "Abort Job? (ID=1)", false, false},
-      {St::Aborted, 1, mrYes, "Clear Job? (ID=1)", false, true},
-      {St::Done, 1, mrNo, "Clear Job? (ID=1)", false, false},
-      {St::Error, 1, mrYes, "Clear Job? (ID=1)", false, true},
-      {St::Preparing, -1, mrYes, "", false, false},
-      {St::Finishing, -1, mrYes, "", false, false},
+      {St::Progress, true, 0, mrYes, "Abort Job? (ID=1)", true, false},
+      {St::Progress, true, 0, mrNo, "Abort Job? (ID=1)", false, false},
+      {St::Preparing, true, 0, mrYes, "Abort Job? (ID=1)", true, false},
+      {St::Finishing, true, 0, mrYes, "Abort Job? (ID=1)", true, false},
+      {St::Aborted, true, 1, mrYes, "Clear Job? (ID=1)", false, true},
+      {St::Done, true, 1, mrNo, "Clear Job? (ID=1)", false, false},
+      {St::Error, true, 1, mrYes, "Clear Job? (ID=1)", false, true},
+      {St::Progress, false, -1, mrYes, "", false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.status);
-    EXPECT_EQ(DS::ActionOf(c.status), c.action);
     TfrmDataTransporterViewer monitor;
     auto view = View(1, c.status);
-    auto flag = std::make_shared<std::atomic<bool>>(false);
-    view->ptrAbortJob = flag;
+    auto flag = std::make_shared<dbc::JobAbort>();
+    if (c.stop) view->ptrAbortJob = flag;
+    EXPECT_EQ(DS::ActionOf(*view), c.action);
     Post(monitor, 0, std::move(view));
     monitor.tmGridRefreshTimer();
+    const QModelIndex cell = monitor.DataSource().index(0, DS::colAction);
+    EXPECT_EQ(monitor.DataSource().data(cell, Qt::DecorationRole).isValid(), c.action >= 0) << "the action's picture";
     Boxes boxes(c.answer);
     monitor.grdDataTransportTVCellClick(monitor.DataSource().index(0, DS::colAction));
     EXPECT_EQ(boxes.texts.value(0), QLatin1String(c.box));
-    EXPECT_EQ(flag->load(), c.abortWritten);
+    EXPECT_EQ(flag->aborted(), c.abortWritten);
     EXPECT_EQ(monitor.DataSource().List().empty(), c.rowCleared);
   }
   // Abort on an aborted row and Clear on a running one only say why not.
@@ -226,7 +232,7 @@ TEST(TransferMonitorOnPostgres, EditorExportRunsToDoneAndAbortEndsALongOne) {
   };
   // Whatever fails below, the export ends before the next test starts.
   auto stop = qScopeGuard([&] {
-    if (running()) monitor.DataSource().List()[1]->ptrAbortJob->store(true);
+    if (running()) monitor.DataSource().List()[1]->ptrAbortJob->abort();
     gate.Open();
     PumpUntil([&] {
       const QString s = statusOf(1);
