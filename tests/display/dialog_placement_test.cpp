@@ -297,6 +297,8 @@ TEST_F(DialogPlacement, QueryEditorDialogsStandOverTheEditorsWindow) {
   TframeQueryEditor *docked = main->FrameFactory()->CreateNewQueryEditor(request);
   TframeQueryEditor *floating = main->FrameFactory()->CreateNewQueryEditorFloating(request);
   ASSERT_TRUE(docked && floating);
+  // An export asks for its file only for a text of one statement.
+  for (TframeQueryEditor *editor : {docked, floating}) editor->edtEditor->setText(QStringLiteral("select 1"));
   QWidget *floatingWindow = floating->window();
   ASSERT_NE(floatingWindow, main.get());
   ASSERT_TRUE(Framed(floatingWindow));
