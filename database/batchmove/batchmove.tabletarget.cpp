@@ -2,9 +2,8 @@
 // and how it keeps statements of many rows exact on a table that does not roll back.
 #include <QStringList>
 
-#include <cstdio>
-
 #include "batchmove/batchmove.internal.h"
+#include "dbclient/dbc.driver.mysql.h"
 
 namespace bm {
 
@@ -36,12 +35,7 @@ std::optional<bool> MySqlTableRollsBack(dbc::Connection &aConnection, const QStr
 bool MySqlNamesFailedRow(dbc::Connection &aConnection) {
   // GET DIAGNOSTICS gives ROW_NUMBER from MariaDB 10.7 on; older servers and MySQL
   // only name a row in some messages.
-  std::string version = aConnection.server_version();
-  if (version.find("MariaDB") == std::string::npos) return false;
-  if (version.rfind("5.5.5-", 0) == 0) version.erase(0, 6);  // the prefix old clients were shown
-  int major = 0, minor = 0;
-  if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) != 2) return false;
-  return major > 10 || (major == 10 && minor >= 7);
+  return dbc::mariadb_at_least(aConnection.server_version(), 10, 7);
 }
 
 int MySqlFailedRow(dbc::Connection &aConnection) {

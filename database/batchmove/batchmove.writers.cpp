@@ -547,14 +547,14 @@ void TableWriter::AwaitSent(bool aAsync) {
   } catch (const dbc::Error &e) {
     const bool mysql = fKind == 4;
     int at = mysql ? RowOfMessage(e.message()) : 0;
-    if (!fRollsBack && rows > 1) {
-      // The table kept the rows before the bad one, which the server names.
-      if (at == 0) at = MySqlFailedRow(fConnection);
+    if (!fRollsBack) {
+      // The table kept the rows before the bad one, which the server names; they are
+      // never sent again.
+      if (at == 0 && rows > 1) at = MySqlFailedRow(fConnection);
       if (at > 0) fKept += at - 1;
-      RowError(e, first, last, at);
     }
     // Only MySQL goes on with a transaction after a failed statement.
-    if (at > 0 || rows == 1 || !mysql) RowError(e, first, last, at);
+    if (at > 0 || rows == 1 || !mysql || !fRollsBack) RowError(e, first, last, at);
     // The server did not say which row: each row again on its own finds it. Statements
     // of many rows go only to a table that rolls back, where the failed one wrote
     // nothing, and the rows sent again are dropped with the transaction the error ends.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "connection/rdbms.connection.fireDac.h"
+#include "dbclient/dbc.driver.mysql.h"
 #include "metadata/app.helpers.fdconnection.h"
 
 namespace {
@@ -721,12 +722,8 @@ void TSQLConnectionMetadataFiredac::ReadMySQLDefaultSequences(const QString &aDa
 
 void TSQLConnectionMetadataFiredac::ReadMySQLIgnoredIndexes(const QString &aSchemaName, const QString &aTableName,
                                                             std::vector<std::pair<QString, TRDBMSIndexDDL>> &aIndexes) {
-  // "10.11.19-MariaDB-0+deb12u1": MariaDB tells ignored indexes from 10.6 on.
-  static const QRegularExpression mariaDB(QStringLiteral("^(\\d+)\\.(\\d+)\\..*MariaDB"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch version = mariaDB.match(QString::fromStdString(Checked().server_version()));
-  if (!version.hasMatch() || std::pair(version.captured(1).toInt(), version.captured(2).toInt()) < std::pair(10, 6))
-    return;
+  // MariaDB tells ignored indexes from 10.6 on.
+  if (!dbc::mariadb_at_least(Checked().server_version(), 10, 6)) return;
   const dbc::Dataset rows = dbc::run_catalog_query(
       Checked(), dbc::catalog_statement(GetRDBMSKind(), "ignored_indexes",
                                         {{"SchemaName", aSchemaName.toStdString()},

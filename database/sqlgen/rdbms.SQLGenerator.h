@@ -266,14 +266,10 @@ public:
   QString FieldValueToSQL(const dbc::Field &aField) const;
   // Bytes as the dialect's binary literal (hexadecimal digits in its own form).
   static QString BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes);
-  // The two sides of a condition that compares a column (aColumn, already quoted) with
-  // a value read from it (aLiteral, its SQL literal), chosen so that the condition
-  // finds the row the value came from whatever the value is (see the .cpp).
-  static QString ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn);
-  static QString ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aLiteral);
-  // The whole condition that the column holds that value (aEquals: "=" with the blanks
-  // the caller's layout puts around it), and the one that it holds NULL; each finds
-  // the rows of that value alone.
+  // The condition that a column (aColumn, already quoted) holds a value read from it
+  // (aLiteral, its SQL literal; aEquals: "=" with the blanks the caller's layout puts
+  // around it), and the one that it holds NULL: each finds the rows of that value alone,
+  // whatever the value is (see the .cpp).
   static QString ValueCondition(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn,
                                 const QString &aLiteral, const QString &aEquals);
   static QString NullCondition(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn);

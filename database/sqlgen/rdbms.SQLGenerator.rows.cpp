@@ -303,10 +303,10 @@ bool ComparedAsShownText(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField) {
   return aKind == rdbmsKind::MySQL && aField.data_type == FieldType::ftSingle;
 }
 
-}  // namespace
-
-QString TRDBMSSQLGenerator::ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField,
-                                           const QString &aColumn) {
+// The two sides of a condition that compares a column (aColumn, already quoted) with a
+// value read from it (aLiteral, its SQL literal), chosen so that the condition finds the
+// row the value came from whatever the value is.
+QString ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn) {
   if (ComparedAsText(aKind, aField)) return QStringLiteral("format('%s', %1)").arg(aColumn);
   if (ComparedAsShownText(aKind, aField)) return QStringLiteral("cast(cast(%1 as char) as double)").arg(aColumn);
   return aColumn;
@@ -315,8 +315,7 @@ QString TRDBMSSQLGenerator::ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::Fie
 // A single-precision value elsewhere arrives whole; its literal is a double (or an
 // exact number), and the column's value widened to double is not the same number
 // (1.1f is 1.100000023841858), so the literal is brought down to the column's type.
-QString TRDBMSSQLGenerator::ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField,
-                                          const QString &aLiteral) {
+QString ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aLiteral) {
   if (aField.data_type != FieldType::ftSingle || ComparedAsShownText(aKind, aField)) return aLiteral;
   switch (aKind) {
     case rdbmsKind::PostgreSQL:
@@ -327,6 +326,8 @@ QString TRDBMSSQLGenerator::ComparedValue(TrdbmsRDBMSKind aKind, const dbc::Fiel
     default: return aLiteral;
   }
 }
+
+}  // namespace
 
 QString TRDBMSSQLGenerator::ValueCondition(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aColumn,
                                            const QString &aLiteral, const QString &aEquals) {

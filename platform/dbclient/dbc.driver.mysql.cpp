@@ -850,6 +850,20 @@ FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, 
   return f;
 }
 
+bool mariadb_at_least(std::string_view version, int want_major, int want_minor) {
+  if (version.find("MariaDB") == std::string_view::npos) return false;
+  // Old clients were shown the version behind a "5.5.5-" that kept them working.
+  if (version.starts_with("5.5.5-")) version.remove_prefix(6);
+  int parts[2] = {0, 0};
+  const char *at = version.data(), *end = version.data() + version.size();
+  for (int &part : parts) {
+    const auto [next, error] = std::from_chars(at, end, part);
+    if (error != std::errc()) return false;
+    at = next < end && *next == '.' ? next + 1 : next;
+  }
+  return parts[0] > want_major || (parts[0] == want_major && parts[1] >= want_minor);
+}
+
 ErrorRecord mysql_error_record(unsigned int number, const std::string &message, const std::string &sqlstate) {
   ErrorRecord r;
   r.error_code = static_cast<int>(number);

@@ -13,6 +13,7 @@
 // read timeout, which is an idle limit per read). The character set is always utf8mb4, because
 // datasets hold UTF-8 text.
 #include <string>
+#include <string_view>
 
 #include "dbclient/dbc.connection.h"
 
@@ -24,5 +25,10 @@ FieldDef mysql_field_def(const std::string &name, int type, unsigned int flags, 
 
 // The kind and object name of a server error number and message.
 ErrorRecord mysql_error_record(unsigned int error_number, const std::string &message, const std::string &sqlstate);
+
+// Whether a server's version text (server_version()) names MariaDB of at least
+// want_major.want_minor; false for MySQL. Features of the catalog and of diagnostics that only
+// newer MariaDB servers have are asked for by this.
+bool mariadb_at_least(std::string_view version, int want_major, int want_minor);
 
 }  // namespace dbc

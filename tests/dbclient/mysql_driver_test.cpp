@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "dbclient/dbc.connection.h"
+#include "dbclient/dbc.driver.mysql.h"
 #include "support/test_engines.h"
 #include "support/test_servers.h"
 
@@ -264,3 +265,22 @@ TEST_F(MyDriver, LocalhostWithAPortGoesOverTcpAndAPathIsASocket) {
 }
 
 }  // namespace
+
+// What a server's version text says of the MariaDB features asked for by version: the
+// prefix old clients were shown is passed over, and MySQL is never MariaDB.
+TEST(MariaDBVersion, IsReadFromTheServersVersionText) {
+  struct Case {
+    const char *version;
+    int major, minor;
+    bool atLeast;
+  };
+  const Case cases[] = {
+      {"10.11.19-MariaDB-0+deb12u1", 10, 7, true},  {"10.11.19-MariaDB-0+deb12u1", 10, 12, false},
+      {"10.6.1-MariaDB", 10, 6, true},              {"10.5.22-MariaDB-log", 10, 6, false},
+      {"5.5.5-10.7.3-MariaDB", 10, 7, true},        {"5.5.5-10.4.1-MariaDB", 10, 6, false},
+      {"11.4.2-MariaDB", 10, 7, true},              {"8.0.36", 5, 0, false},
+      {"MariaDB", 10, 6, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(dbc::mariadb_at_least(c.version, c.major, c.minor), c.atLeast) << c.version << " " << c.major << "." << c.minor;
+}

@@ -163,16 +163,20 @@ void TSQLTaskDataTransporter::Execute(TSQLTaskDataTransporterRequest &aRequest,
                                       TSQLTaskDataTransporterResponse &aResponse) {
   // A queued request carries the stop its monitor row offers from the start.
   if (aRequest.DataView && aRequest.DataView->ptrAbortJob) fAbortJob = aRequest.DataView->ptrAbortJob;
-  if (fAbortJob->aborted()) {
-    // Aborted while it waited: nothing of it runs.
-    TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
-    run.Payload.StartTime = QDateTime::currentDateTime();
-    Post(run, 1);
-    EndAborted(run.Payload, aResponse);
-    Post(run, 3);
-    return;
-  }
-  RunRequest(aRequest, aResponse);
+  // Aborted while it waited: nothing of it runs.
+  if (fAbortJob->aborted()) EndBeforeRun(aRequest, aResponse, QString());
+  else RunRequest(aRequest, aResponse);
+}
+
+void TSQLTaskDataTransporter::EndBeforeRun(TSQLTaskDataTransporterRequest &aRequest,
+                                           TSQLTaskDataTransporterResponse &aResponse, const QString &aRefusal) {
+  // The monitor still shows the transfer, and how it ended.
+  TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
+  run.Payload.StartTime = QDateTime::currentDateTime();
+  Post(run, 1);
+  if (aRefusal.isEmpty()) EndAborted(run.Payload, aResponse);
+  else EndWithError(run.Payload, aResponse, aRefusal);
+  Post(run, 3);
 }
 
 void TSQLTaskDataTransporter::RunRequest(TSQLTaskDataTransporterRequest &aRequest,
@@ -182,13 +186,9 @@ void TSQLTaskDataTransporter::RunRequest(TSQLTaskDataTransporterRequest &aReques
     aResponse.ErrMsg = QStringLiteral("The transfer has no source or no target");
     return;
   }
+  // Refused before anything is opened or sent.
   if (const QString refusal = TransferRequestRefusal(aRequest); !refusal.isEmpty()) {
-    // Refused before anything is opened or sent; the monitor still shows it, and why.
-    TRun run(aRequest.NotificationThreadID, aRequest.DataView ? aRequest.DataView->ID : 0);
-    run.Payload.StartTime = QDateTime::currentDateTime();
-    Post(run, 1);
-    EndWithError(run.Payload, aResponse, refusal);
-    Post(run, 3);
+    EndBeforeRun(aRequest, aResponse, refusal);
     return;
   }
   const TT kind = aRequest.Target->TransporterType;

@@ -37,6 +37,9 @@ class TSQLTaskDataTransporter {
  private:
   struct TRun;
   void RunRequest(TSQLTaskDataTransporterRequest &aRequest, TSQLTaskDataTransporterResponse &aResponse);
+  // Ends a request none of which ran: refused with aRefusal, or aborted (empty aRefusal).
+  void EndBeforeRun(TSQLTaskDataTransporterRequest &aRequest, TSQLTaskDataTransporterResponse &aResponse,
+                    const QString &aRefusal);
   void ExecuteBatchMove(TSQLTaskDataTransporterRequest &aRequest, TSQLTaskDataTransporterResponse &aResponse);
   void AssignReader(TRun &aRun, TSQLTaskDataTransporterRequest &aRequest);
   void AssignWriter(TRun &aRun, TSQLTaskDataTransporterRequest &aRequest);

@@ -136,7 +136,6 @@ TAppUserDesktop::TAppUserDesktop(const QString &aDesktopPath, std::unique_ptr<Tz
       fzyqCrypt(aCrypt ? std::move(aCrypt) : std::make_unique<TzyqCryptography>()) {
   while (fDesktopPath.size() > 1 && fDesktopPath.endsWith(QLatin1Char('/'))) fDesktopPath.chop(1);
   fDesktopFullPath = fDesktopPath + QLatin1Char('/') + fDesktopFileName;
-  fReadFile = ReadWholeFile;
   MakeDesktopFolder();
 }
 
