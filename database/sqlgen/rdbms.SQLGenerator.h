@@ -266,6 +266,8 @@ public:
   QString FieldValueToSQL(const dbc::Field &aField) const;
   // Bytes as the dialect's binary literal (hexadecimal digits in its own form).
   static QString BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes);
+  // A UUID's text (as the driver shows it) as its column takes it back (see the .cpp).
+  static QString GuidLiteral(TrdbmsRDBMSKind aKind, const QString &aText);
   // The two sides of a condition that compares a column (aColumn, already quoted) with
   // a value read from it (aLiteral, its SQL literal), chosen so that the condition
   // finds the row the value came from whatever the value is (see the .cpp).

@@ -281,6 +281,7 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
   const StorageKind storage = dbc::storage_kind_for(def.data_type);
   switch (ClassOf(def.data_type, storage)) {
     case TValueClass::Text:
+      if (def.data_type == FieldType::ftGuid) return GuidLiteral(kind, QString::fromStdString(aField.AsString()));
       return QuoteString(kind, QString::fromStdString(aField.AsString()));
     case TValueClass::Integer:
       return QString::fromStdString(aField.AsString());
@@ -331,6 +332,15 @@ QString TRDBMSSQLGenerator::BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_vie
     case rdbmsKind::InterBase: return QStringLiteral("x'") + hex + u'\'';
     default: return QStringLiteral("X'") + hex + u'\'';
   }
+}
+
+// Firebird has no UUID type: a UUID is kept as the 16 bytes of a CHAR(16) OCTETS
+// column, which the driver shows as UUID_TO_CHAR writes them. Given as that text the
+// value would be 36 characters for 16 bytes, too long to store and equal to none:
+// CHAR_TO_UUID turns it back into the bytes. Elsewhere the text is the server's own.
+QString TRDBMSSQLGenerator::GuidLiteral(TrdbmsRDBMSKind aKind, const QString &aText) {
+  if (IsFirebirdKind(aKind)) return QStringLiteral("char_to_uuid(") + QuoteString(aKind, aText) + u')';
+  return QuoteString(aKind, aText);
 }
 
 bool TRDBMSSQLGenerator::IsDecimalText(std::string_view aText) {

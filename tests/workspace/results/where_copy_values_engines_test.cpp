@@ -3,8 +3,8 @@
 // digits than the server sends, PostgreSQL NaN and infinities, PostgreSQL types
 // without "=" (json, xml, point, a composite), PostgreSQL values whose cast to text
 // reads otherwise than the server sends them (a host address, xml with a declaration),
-// and Firebird floats at their limits and doubles Firebird would read back as another
-// number.
+// and Firebird floats at their limits, doubles Firebird would read back as another
+// number, and UUIDs in CHAR(16) OCTETS.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -58,13 +58,15 @@ const ValueTable kTables[] = {
      {"drop table if exists zq_wv_@", "drop type if exists zq_wv_pair_@"}},
     // The largest single-precision value, whose shortest digits lie beyond it; doubles
     // whose digits Firebird reads as a neighbour (17 of them; a power of ten beyond
-    // 10^22).
+    // 10^22); a UUID, which Firebird keeps as the 16 bytes of CHAR(16) OCTETS.
     {"FB",
      &FirebirdFile,
      rdbmsKind::Firebird,
-     {"recreate table zq_wv_@ (id integer not null primary key, f float, d double precision)"},
-     {"(1, 3.4028234e38, 0.1e0 + 0.2e0)", "(2, -3.4028234e38, sin(2e0) * 1000)",
-      "(3, 1e-45, exp(-690e0) * 1.2345678901234567e0)", "(4, 1.1, 0.1)"},
+     {"recreate table zq_wv_@ (id integer not null primary key, f float, d double precision, "
+      "u char(16) character set octets)"},
+     {"(1, 3.4028234e38, 0.1e0 + 0.2e0, char_to_uuid('A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11'))",
+      "(2, -3.4028234e38, sin(2e0) * 1000, x'00000000000000000000000000000000')",
+      "(3, 1e-45, exp(-690e0) * 1.2345678901234567e0, null)", "(4, 1.1, 0.1, x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF')"},
      {"drop table zq_wv_@"}},
 };
 
