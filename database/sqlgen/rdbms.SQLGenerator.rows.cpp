@@ -240,6 +240,14 @@ TValueClass ClassOf(FieldType aType, StorageKind aStorage) {
   return TValueClass::Text;
 }
 
+// PostgreSQL's transaction and command numbers (a row's xmin and cmin) come as
+// unsigned integers, but no integer converts to them, nor compares with a command
+// number, nor a number beyond the signed range with a transaction number: their
+// literal is the quoted number, which the server reads as the column's own type.
+bool QuotedNumber(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField) {
+  return aKind == rdbmsKind::PostgreSQL && (aField.type_name == "xid" || aField.type_name == "cid");
+}
+
 QString TemporalLiteral(TrdbmsRDBMSKind aKind, TValueClass aClass, const QString &aText) {
   const bool fraction = aText.contains(u'.');
   switch (aKind) {
@@ -284,6 +292,7 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
       if (def.data_type == FieldType::ftGuid) return GuidLiteral(kind, QString::fromStdString(aField.AsString()));
       return QuoteString(kind, QString::fromStdString(aField.AsString()));
     case TValueClass::Integer:
+      if (QuotedNumber(kind, def)) return QuoteString(kind, QString::fromStdString(aField.AsString()));
       return QString::fromStdString(aField.AsString());
     case TValueClass::Boolean:
       // SQL Server and Oracle have no boolean literals; their bit/number columns take 1 and 0.
@@ -402,9 +411,13 @@ QString TRDBMSSQLGenerator::ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::Fie
 // exact number), and the column's value widened to double is not the same number
 // (1.1f is 1.100000023841858), so the literal is brought down to the column's type.
 // A float's literal copied from the grid is its shortest digits, which Firebird may
-// read as another number: it is written as the engine reads back that very value.
+// read as another number: it is written as the engine reads back that very value; a
+// number copied from a PostgreSQL transaction or command number is quoted as its
+// statements write it.
 QString TRDBMSSQLGenerator::ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField,
                                           const QString &aLiteral) {
+  if (QuotedNumber(aKind, aField) && TRDBMSSQLGenerator::IsDecimalText(aLiteral.toStdString()))
+    return QuoteString(aKind, aLiteral);
   if (ComparedAsShownText(aKind, aField) || dbc::storage_kind_for(aField.data_type) != StorageKind::Double)
     return aLiteral;
   const bool single = aField.data_type == FieldType::ftSingle;
