@@ -1,9 +1,9 @@
 #pragma once
 // The value table of each engine: one column of every common type, with the ends of
-// each type's range (numbers past a double's, 64-bit BIT values, the zero YEAR),
-// NULLs and odd texts; a fixture makes it and an empty copy of the same shape, and
-// compares the copy with it as the program reads them and as the engine's own client
-// (psql -At, mariadb -B, isql-fb) prints them.
+// each type's range (numbers past a double's, 64-bit BIT values, the zero YEAR and
+// date, infinite timestamps), NULLs and odd texts; a fixture makes it and an empty
+// copy of the same shape, and compares the copy with it as the program reads them and
+// as the engine's own client (psql -At, mariadb -B, isql-fb) prints them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -49,6 +49,7 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"timestamp",
            {"'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999999'", "'2024-02-29 13:05:09.25'", "null",
             "'1970-01-01'"}},
+          {"timestamp", {"'-infinity'", "'infinity'", "'1969-12-31 23:59:59.5'", "null", "'1900-01-01'"}},
           {"char(5)", {"'ab'", "'abcde'", "''", "null", "'é'"}, false},
           {"varchar(20)", {"''", "'h\xC3\xA9llo \xF0\x9F\x98\x80'", "'a;b'", "null", "E'tab\\there'"}, false},
           {"text", {"''", "repeat('x', 5000)", "E'two\\nlines \"q\"'", "null", "'\\'"}, false},
@@ -80,6 +81,8 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"datetime(6)",
            {"'1000-01-01 00:00:00'", "'9999-12-31 23:59:59.999999'", "'2024-02-29 13:05:09.25'", "null",
             "'1970-01-01 00:00:00'"}},
+          {"datetime",
+           {"'0000-00-00 00:00:00'", "'9999-12-31 23:59:59'", "'1969-12-31 23:59:59'", "null", "'1000-01-01'"}},
           {"time(6)", {"'-838:59:59'", "'838:59:59'", "'13:05:09.123456'", "null", "'-00:00:01.5'"}},
           {"year", {"1901", "2155", "2024", "null", "0"}},
           {"char(5)", {"'ab'", "'abcde'", "''", "null", "'\xC3\xA9'"}, false},
