@@ -112,6 +112,10 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"varchar(20) character set utf8", {"''", "'twenty characters..'", "'a;b'", "null", "' lead'"}, false},
           {"blob sub_type text character set utf8", {"''", "'memo'", "'a;b'", "null", "'x'"}, false},
           {"blob sub_type binary", {"x''", "x'deadbeef00ff'", "'abc'", "null", "x'00'"}, false},
+          // A UUID, kept as 16 bytes and shown as its text.
+          {"char(16) character set octets",
+           {"x'00000000000000000000000000000000'", "x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'",
+            "char_to_uuid('A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11')", "null", "x'0102030405060708090A0B0C0D0E0F10'"}},
       };
   }
   return {};
