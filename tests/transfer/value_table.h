@@ -102,6 +102,12 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"decimal(9,3)", {"-999999.999", "999999.999", "0.001", "null", "0"}},
           {"float", {"-3.4e38", "3.4e38", "1.1", "null", "1.1754944e-38"}},
           {"double precision", {"-1.7976931348623157e308", "1.7976931348623157e308", "0.1", "null", "1e-300"}},
+          // The largest floats, whose shortest digits lie beyond them; doubles whose
+          // digits the engine would read as a neighbour (17 of them; a power of ten
+          // beyond 10^22).
+          {"float", {"-3.4028234e38", "3.4028234e38", "1e-45", "null", "0"}},
+          {"double precision",
+           {"sin(2e0) * 1000", "0.1e0 + 0.2e0", "exp(-690e0) * 1.2345678901234567e0", "null", "1e22 * 3.3e0"}},
           {"boolean", {"false", "true", "true", "null", "false"}},
           {"date", {"'0001-01-01'", "'9999-12-31'", "'2024-02-29'", "null", "'1858-11-17'"}},
           {"time", {"'00:00:00'", "'23:59:59.9999'", "'13:05:09.25'", "null", "'12:00'"}},
