@@ -439,7 +439,10 @@ std::string ValueFormats::Format(const dbc::Dataset &aData, std::int64_t aRow, i
         if (!m.hasMatch()) return iso;
         zone = m.captured(0);
       }
-      const std::int64_t days = micros >= 0 ? micros / kMicrosPerDay : -((-micros + kMicrosPerDay - 1) / kMicrosPerDay);
+      // The day rounded down, without negating: the points kept as the ends of the range
+      // (a zero date, minus infinity) have no negation, and give a day no calendar holds.
+      std::int64_t days = micros / kMicrosPerDay;
+      if (micros % kMicrosPerDay < 0) --days;
       if (!SplitDays(days, p) || !SplitMicros(micros - days * kMicrosPerDay, p)) return iso;
       const ParsedPatterns &patterns = Parsed();
       return (Write(patterns.dateTokens, p, *this) + QLatin1Char(' ') + Write(patterns.timeTokens, p, *this) + zone)

@@ -488,7 +488,11 @@ void TableWriter::HoldRow(const dbc::Dataset &aData, std::int64_t aRow) {
       p.clear();
       continue;
     }
-    p.data_type = binary ? dbc::FieldType::ftBlob : dbc::FieldType::ftWideString;
+    // A UUID column's value goes as a UUID, which the engine may keep as other than its
+    // text (Firebird's CHAR(16) OCTETS holds its 16 bytes).
+    p.data_type = binary                                          ? dbc::FieldType::ftBlob
+                  : fTarget[i].data_type == dbc::FieldType::ftGuid ? dbc::FieldType::ftGuid
+                                                                   : dbc::FieldType::ftWideString;
     if (p.value) p.value->assign(v);
     else p.value.emplace(v);
     fHeldBytes += v.size();

@@ -266,6 +266,8 @@ public:
   QString FieldValueToSQL(const dbc::Field &aField) const;
   // Bytes as the dialect's binary literal (hexadecimal digits in its own form).
   static QString BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_view aBytes);
+  // A UUID's text (as the driver shows it) as its column takes it back (see the .cpp).
+  static QString GuidLiteral(TrdbmsRDBMSKind aKind, const QString &aText);
   // The condition that a column (aColumn, already quoted) holds a value read from it
   // (aLiteral, its SQL literal; aEquals: "=" with the blanks the caller's layout puts
   // around it), and the one that it holds NULL: each finds the rows of that value alone,

@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "dbclient/dbc.dataset.h"
@@ -37,6 +39,80 @@ QString QuoteString(TrdbmsRDBMSKind aKind, const QString &aText) {
   }
   out += u'\'';
   return out;
+}
+
+// Firebird reads a number's digits into a double one by one and then multiplies or
+// divides once by the power of ten of its scale: exact only while the digits, as a
+// whole number, stay within a double's 53 bits and the power within the exact ones
+// (10^22). Other digits (most doubles need 16 or 17, and 1e-300 a larger power) come
+// back as a neighbour of the value, so a condition would miss the row and a statement
+// would store another number.
+bool FirebirdReadsExactly(std::string_view aText) {
+  std::size_t i = 0;
+  if (i < aText.size() && (aText[i] == '-' || aText[i] == '+')) ++i;
+  std::uint64_t digits = 0;
+  int scale = 0;
+  bool point = false, significant = false;
+  for (; i < aText.size() && aText[i] != 'e' && aText[i] != 'E'; ++i) {
+    const char c = aText[i];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    if (point) ++scale;
+    significant = significant || c != '0';
+    if (!significant) continue;
+    if (digits > (std::uint64_t{1} << 53) / 10) return false;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (digits > (std::uint64_t{1} << 53)) return false;
+  if (i < aText.size()) {
+    if (i + 1 == aText.size()) return false;
+    int exponent = 0;
+    const auto [end, ec] = std::from_chars(aText.data() + i + 1 + (aText[i + 1] == '+'), aText.data() + aText.size(),
+                                           exponent);
+    if (ec != std::errc() || end != aText.data() + aText.size()) return false;
+    scale -= exponent;
+  }
+  return scale >= -22 && scale <= 22;
+}
+
+// The value as a whole number times a power of two, each of which Firebird holds
+// exactly, as does their product.
+QString FirebirdExactFloat(double aValue) {
+  int exponent = 0;
+  auto mantissa = static_cast<std::int64_t>(std::ldexp(std::frexp(aValue, &exponent), 53));
+  exponent -= 53;
+  while (mantissa != 0 && mantissa % 2 == 0) {
+    mantissa /= 2;
+    ++exponent;
+  }
+  return QStringLiteral("%1 * power(2e0, %2)").arg(mantissa).arg(exponent);
+}
+
+// A float literal (aLiteral: the digits of a single-precision value where aSingle)
+// as the engine reads back the very value: the largest single-precision value has
+// shortest digits (3.4028235e+38) that lie beyond it, which round to it as a float but
+// which Firebird, reading them as a double, refuses as one; they become the double's
+// digits of that value. On Firebird, digits it would read as another number become
+// the exact form. Anything that is no number (a quoted NaN, an exact form) is kept.
+QString FaithfulFloatLiteral(TrdbmsRDBMSKind aKind, const QString &aLiteral, bool aSingle) {
+  const std::string text = aLiteral.toStdString();
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return aLiteral;
+  QString literal = aLiteral;
+  // Beyond the largest float by less than half its last step: still that float.
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (aSingle && std::fabs(value) > kMax && std::fabs(value) < kMax + 0x1p103) {
+    value = std::copysign(kMax, value);
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    literal = QString::fromLatin1(buffer, static_cast<qsizetype>(written.ptr - buffer));
+  }
+  if (IsFirebirdKind(aKind) && !FirebirdReadsExactly(literal.toStdString())) return FirebirdExactFloat(value);
+  return literal;
 }
 
 // At least aMinDecimals decimals; more when the text has them.
@@ -76,8 +152,8 @@ QString FloatLiteral(TrdbmsRDBMSKind aKind, double aValue, int aMinDecimals, boo
   };
   const std::string fixed = PadDecimals(shortest(std::chars_format::fixed), aMinDecimals);
   const auto digits = std::count_if(fixed.begin(), fixed.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (digits > 18) return QString::fromStdString(shortest(std::chars_format::scientific));
-  return QString::fromStdString(fixed);
+  const std::string text = digits > 18 ? shortest(std::chars_format::scientific) : fixed;
+  return FaithfulFloatLiteral(aKind, QString::fromStdString(text), asSingle);
 }
 
 enum class TValueClass {
@@ -164,6 +240,14 @@ TValueClass ClassOf(FieldType aType, StorageKind aStorage) {
   return TValueClass::Text;
 }
 
+// PostgreSQL's transaction and command numbers (a row's xmin and cmin) come as
+// unsigned integers, but no integer converts to them, nor compares with a command
+// number, nor a number beyond the signed range with a transaction number: their
+// literal is the quoted number, which the server reads as the column's own type.
+bool QuotedNumber(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField) {
+  return aKind == rdbmsKind::PostgreSQL && (aField.type_name == "xid" || aField.type_name == "cid");
+}
+
 QString TemporalLiteral(TrdbmsRDBMSKind aKind, TValueClass aClass, const QString &aText) {
   const bool fraction = aText.contains(u'.');
   switch (aKind) {
@@ -205,8 +289,10 @@ QString TRDBMSSQLGenerator::FieldValueToSQL(const dbc::Field &aField) const {
   const StorageKind storage = dbc::storage_kind_for(def.data_type);
   switch (ClassOf(def.data_type, storage)) {
     case TValueClass::Text:
+      if (def.data_type == FieldType::ftGuid) return GuidLiteral(kind, QString::fromStdString(aField.AsString()));
       return QuoteString(kind, QString::fromStdString(aField.AsString()));
     case TValueClass::Integer:
+      if (QuotedNumber(kind, def)) return QuoteString(kind, QString::fromStdString(aField.AsString()));
       return QString::fromStdString(aField.AsString());
     case TValueClass::Boolean:
       // SQL Server and Oracle have no boolean literals; their bit/number columns take 1 and 0.
@@ -255,6 +341,15 @@ QString TRDBMSSQLGenerator::BinaryLiteral(TrdbmsRDBMSKind aKind, std::string_vie
     case rdbmsKind::InterBase: return QStringLiteral("x'") + hex + u'\'';
     default: return QStringLiteral("X'") + hex + u'\'';
   }
+}
+
+// Firebird has no UUID type: a UUID is kept as the 16 bytes of a CHAR(16) OCTETS
+// column, which the driver shows as UUID_TO_CHAR writes them. Given as that text the
+// value would be 36 characters for 16 bytes, too long to store and equal to none:
+// CHAR_TO_UUID turns it back into the bytes. Elsewhere the text is the server's own.
+QString TRDBMSSQLGenerator::GuidLiteral(TrdbmsRDBMSKind aKind, const QString &aText) {
+  if (IsFirebirdKind(aKind)) return QStringLiteral("char_to_uuid(") + QuoteString(aKind, aText) + u')';
+  return QuoteString(aKind, aText);
 }
 
 bool TRDBMSSQLGenerator::IsDecimalText(std::string_view aText) {
@@ -315,15 +410,25 @@ QString ComparedColumn(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const
 // A single-precision value elsewhere arrives whole; its literal is a double (or an
 // exact number), and the column's value widened to double is not the same number
 // (1.1f is 1.100000023841858), so the literal is brought down to the column's type.
+// A float's literal copied from the grid is its shortest digits, which Firebird may
+// read as another number: it is written as the engine reads back that very value; a
+// number copied from a PostgreSQL transaction or command number is quoted as its
+// statements write it.
 QString ComparedValue(TrdbmsRDBMSKind aKind, const dbc::FieldDef &aField, const QString &aLiteral) {
-  if (aField.data_type != FieldType::ftSingle || ComparedAsShownText(aKind, aField)) return aLiteral;
+  if (QuotedNumber(aKind, aField) && TRDBMSSQLGenerator::IsDecimalText(aLiteral.toStdString()))
+    return QuoteString(aKind, aLiteral);
+  if (ComparedAsShownText(aKind, aField) || dbc::storage_kind_for(aField.data_type) != StorageKind::Double)
+    return aLiteral;
+  const bool single = aField.data_type == FieldType::ftSingle;
+  const QString literal = FaithfulFloatLiteral(aKind, aLiteral, single);
+  if (!single) return literal;
   switch (aKind) {
     case rdbmsKind::PostgreSQL:
-    case rdbmsKind::MSSQL: return QStringLiteral("cast(%1 as real)").arg(aLiteral);
+    case rdbmsKind::MSSQL: return QStringLiteral("cast(%1 as real)").arg(literal);
     case rdbmsKind::Firebird:
-    case rdbmsKind::InterBase: return QStringLiteral("cast(%1 as float)").arg(aLiteral);
-    case rdbmsKind::Oracle: return QStringLiteral("cast(%1 as binary_float)").arg(aLiteral);
-    default: return aLiteral;
+    case rdbmsKind::InterBase: return QStringLiteral("cast(%1 as float)").arg(literal);
+    case rdbmsKind::Oracle: return QStringLiteral("cast(%1 as binary_float)").arg(literal);
+    default: return literal;
   }
 }
 

@@ -1,10 +1,13 @@
-// The parameters of a Firebird statement: text, GUIDs as their 16 bytes, and values too
-// long for a text parameter as BLOBs of their own.
+// The parameters of a Firebird statement: text, GUIDs as their 16 bytes, numbers for a
+// float column as the float itself, and values too long for a text parameter as BLOBs
+// of their own.
 #include "dbclient/dbc.driver.fb.internal.h"
 #include "dbclient/dbc.scopeguard.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -45,6 +48,25 @@ std::optional<std::string> uuid_bytes(std::string_view text) {
   return out;
 }
 
+// The number a text names, for a parameter the engine wants as a float (SQL_FLOAT) or a
+// double: read here to the nearest value, as the engine does not (it gathers the
+// digits in a double and scales them once, so 17 digits or a power of ten beyond 10^22
+// come out as a neighbour, and the largest float's shortest digits overflow a float).
+// Nothing for a text that is no finite number in that form, which the engine reads.
+std::optional<double> float_value(std::string_view text, unsigned type) {
+  const char *end = text.data() + text.size();
+  if (type == SQL_FLOAT) {
+    float value = 0;
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+  }
+  double value = 0;
+  const auto [at, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 // A new blob holding the bytes, in the transaction; its id.
 ISC_QUAD write_blob(IAttachment *attachment, Status &st, ITransaction *tra, std::string_view bytes) {
   ISC_QUAD id{};
@@ -64,7 +86,8 @@ ISC_QUAD write_blob(IAttachment *attachment, Status &st, ITransaction *tra, std:
 }  // namespace
 
 // Every parameter goes as UTF-8 text (OCTETS for binary values) and the server
-// converts it to the column's type, so values never become part of the SQL text. A
+// converts it to the column's type, so values never become part of the SQL text; a
+// number for a float or double goes as that float or double (see float_value). A
 // text parameter holds at most 32,765 bytes: a longer value for a BLOB parameter goes
 // as a BLOB of its own, written in the statement's transaction (a shorter one goes as
 // text, which the engine turns into a BLOB at less cost).
@@ -84,10 +107,19 @@ IMessageMetadata *bind_params(IAttachment *attachment, IStatement *statement, co
   }
   std::vector<bool> blob(count);
   std::vector<int> blob_sub_type(count);
+  std::vector<unsigned> number_type(count);  // SQL_FLOAT or SQL_DOUBLE; 0: the value goes as text
+  std::vector<std::optional<double>> numbers(count);
   for (unsigned i = 0; i < count; ++i) {
     const std::optional<std::string> &v = params[i]->value;
-    blob[i] = v && v->size() > kLongestText && (declared->getType(&st, i) & ~1u) == SQL_BLOB;
+    const unsigned type = declared->getType(&st, i) & ~1u;
+    blob[i] = v && v->size() > kLongestText && type == SQL_BLOB;
     if (blob[i]) blob_sub_type[i] = declared->getSubType(&st, i);
+    const bool binary = storage_kind_for(params[i]->data_type) == StorageKind::Bytes;
+    if (v && !binary && (type == SQL_FLOAT || type == SQL_DOUBLE || type == SQL_D_FLOAT) &&
+        declared->getScale(&st, i) == 0) {
+      numbers[i] = float_value(*v, type == SQL_FLOAT ? SQL_FLOAT : SQL_DOUBLE);
+      if (numbers[i]) number_type[i] = type == SQL_FLOAT ? SQL_FLOAT : SQL_DOUBLE;
+    }
   }
   IMetadataBuilder *builder = declared->getBuilder(&st);
   declared->release();
@@ -108,6 +140,13 @@ IMessageMetadata *bind_params(IAttachment *attachment, IStatement *statement, co
       builder->setSubType(&st, i, blob_sub_type[i]);
       builder->setScale(&st, i, 0);
       builder->setCharSet(&st, i, binary ? kCharsetOctets : kCharsetUtf8);
+      continue;
+    }
+    if (number_type[i]) {
+      builder->setType(&st, i, number_type[i] + 1);
+      builder->setSubType(&st, i, 0);
+      builder->setScale(&st, i, 0);
+      builder->setLength(&st, i, number_type[i] == SQL_FLOAT ? sizeof(float) : sizeof(double));
       continue;
     }
     const size_t len = values[i] ? values[i]->size() : 0;
@@ -136,6 +175,16 @@ IMessageMetadata *bind_params(IAttachment *attachment, IStatement *statement, co
     if (blob[i]) {
       const ISC_QUAD id = write_blob(attachment, st, tra, *values[i]);
       std::memcpy(field, &id, sizeof id);
+      continue;
+    }
+    if (number_type[i] == SQL_FLOAT) {
+      const auto value = static_cast<float>(*numbers[i]);
+      std::memcpy(field, &value, sizeof value);
+      continue;
+    }
+    if (number_type[i] == SQL_DOUBLE) {
+      const double value = *numbers[i];
+      std::memcpy(field, &value, sizeof value);
       continue;
     }
     const auto n = static_cast<unsigned short>(values[i]->size());

@@ -133,6 +133,37 @@ TEST_F(Firebird, TypesMapToFieldTypesAndValuesStayExact) {
   for (int c = 0; c < ds.field_count(); ++c) EXPECT_TRUE(ds.is_null(2, c)) << c;
 }
 
+// A number given as text for a float or double column is stored as the nearest value,
+// read back as the same text: digits the engine would read as a neighbour (17 of them,
+// a power of ten beyond 10^22, the largest float's shortest digits beyond it) as well.
+TEST_F(Firebird, NumbersForFloatColumnsKeepTheirValue) {
+  Exec("create table t (id integer, f float, d double precision)");
+  const char *const values[][2] = {
+      {"3.4028235e+38", "909.2974268256817"},
+      {"-3.4028235e+38", "0.30000000000000004"},
+      {"1e-45", "1.2345678901234568e-300"},
+      {"1.1", "-1.7976931348623157e+308"},
+      {"-0", "0.1"},
+  };
+  Query ins(*conn_);
+  ins.set_sql("insert into t values (:id, :f, :d)");
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    ins.param_by_name("id").set_int(static_cast<std::int64_t>(i));
+    ins.param_by_name("f").set(values[i][0]);
+    ins.param_by_name("d").set(values[i][1]);
+    ins.execute();
+  }
+  const dbc::Dataset ds = Open("select f, d from t order by id");
+  ASSERT_EQ(ds.row_count(), static_cast<std::int64_t>(std::size(values)));
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(ds.as_string(static_cast<std::int64_t>(i), 0), values[i][0]);
+    EXPECT_EQ(ds.as_string(static_cast<std::int64_t>(i), 1), values[i][1]);
+  }
+  // A text that is no number still reaches the engine, which refuses it.
+  ins.param_by_name("d").set("twelve");
+  EXPECT_THROW(ins.execute(), dbc::Error);
+}
+
 // Inside a transaction an insert run again stays prepared; it is let go when the
 // transaction ends, so the table can be dropped then.
 TEST_F(Firebird, AnInsertRunAgainInATransactionIsLetGoWhenItEnds) {

@@ -180,6 +180,9 @@ inline const std::vector<PgTypeTable> &PgTypeTables() {
            {"x8",
             "xid8",
             {"'1'", "'18446744073709551615'", "'0'", "null", "'9223372036854775807'"}},
+           // A row's xmin and cmin: no integer converts to them.
+           {"xi", "xid", {"'0'", "'4294967295'", "'7'", "null", "'2147483648'"}},
+           {"cm", "cid", {"'0'", "'4294967295'", "'7'", "null", "'1'"}},
            {"en", "@.mood", {"'sad'", "'happy day'", "'ok'", "null", "'sad'"}},
            {"dp", "@.positive", {"1", "2147483647", "7", "null", "1"}},
            {"dh", "@.host", {"'10.0.0.1'", "'::1'", "'10.0.0.1/8'", "null", "'10.0.0.2/32'"}},

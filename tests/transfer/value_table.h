@@ -1,9 +1,9 @@
 #pragma once
 // The value table of each engine: one column of every common type, with the ends of
-// each type's range (numbers past a double's, 64-bit BIT values, the zero YEAR),
-// NULLs and odd texts; a fixture makes it and an empty copy of the same shape, and
-// compares the copy with it as the program reads them and as the engine's own client
-// (psql -At, mariadb -B, isql-fb) prints them.
+// each type's range (numbers past a double's, 64-bit BIT values, the zero YEAR and
+// date, infinite timestamps), NULLs and odd texts; a fixture makes it and an empty
+// copy of the same shape, and compares the copy with it as the program reads them and
+// as the engine's own client (psql -At, mariadb -B, isql-fb) prints them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -49,6 +49,7 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"timestamp",
            {"'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999999'", "'2024-02-29 13:05:09.25'", "null",
             "'1970-01-01'"}},
+          {"timestamp", {"'-infinity'", "'infinity'", "'1969-12-31 23:59:59.5'", "null", "'1900-01-01'"}},
           {"char(5)", {"'ab'", "'abcde'", "''", "null", "'é'"}, false},
           {"varchar(20)", {"''", "'h\xC3\xA9llo \xF0\x9F\x98\x80'", "'a;b'", "null", "E'tab\\there'"}, false},
           {"text", {"''", "repeat('x', 5000)", "E'two\\nlines \"q\"'", "null", "'\\'"}, false},
@@ -80,6 +81,8 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"datetime(6)",
            {"'1000-01-01 00:00:00'", "'9999-12-31 23:59:59.999999'", "'2024-02-29 13:05:09.25'", "null",
             "'1970-01-01 00:00:00'"}},
+          {"datetime",
+           {"'0000-00-00 00:00:00'", "'9999-12-31 23:59:59'", "'1969-12-31 23:59:59'", "null", "'1000-01-01'"}},
           {"time(6)", {"'-838:59:59'", "'838:59:59'", "'13:05:09.123456'", "null", "'-00:00:01.5'"}},
           {"year", {"1901", "2155", "2024", "null", "0"}},
           {"char(5)", {"'ab'", "'abcde'", "''", "null", "'\xC3\xA9'"}, false},
@@ -99,6 +102,12 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"decimal(9,3)", {"-999999.999", "999999.999", "0.001", "null", "0"}},
           {"float", {"-3.4e38", "3.4e38", "1.1", "null", "1.1754944e-38"}},
           {"double precision", {"-1.7976931348623157e308", "1.7976931348623157e308", "0.1", "null", "1e-300"}},
+          // The largest floats, whose shortest digits lie beyond them; doubles whose
+          // digits the engine would read as a neighbour (17 of them; a power of ten
+          // beyond 10^22).
+          {"float", {"-3.4028234e38", "3.4028234e38", "1e-45", "null", "0"}},
+          {"double precision",
+           {"sin(2e0) * 1000", "0.1e0 + 0.2e0", "exp(-690e0) * 1.2345678901234567e0", "null", "1e22 * 3.3e0"}},
           {"boolean", {"false", "true", "true", "null", "false"}},
           {"date", {"'0001-01-01'", "'9999-12-31'", "'2024-02-29'", "null", "'1858-11-17'"}},
           {"time", {"'00:00:00'", "'23:59:59.9999'", "'13:05:09.25'", "null", "'12:00'"}},
@@ -109,6 +118,10 @@ inline std::vector<ValueColumn> ValueColumns(Engine e) {
           {"varchar(20) character set utf8", {"''", "'twenty characters..'", "'a;b'", "null", "' lead'"}, false},
           {"blob sub_type text character set utf8", {"''", "'memo'", "'a;b'", "null", "'x'"}, false},
           {"blob sub_type binary", {"x''", "x'deadbeef00ff'", "'abc'", "null", "x'00'"}, false},
+          // A UUID, kept as 16 bytes and shown as its text.
+          {"char(16) character set octets",
+           {"x'00000000000000000000000000000000'", "x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF'",
+            "char_to_uuid('A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11')", "null", "x'0102030405060708090A0B0C0D0E0F10'"}},
       };
   }
   return {};

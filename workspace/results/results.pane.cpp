@@ -380,7 +380,8 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
       // dialect's quotes where it needs them, NULL and values tested as the row
       // statements test them ("= null" matches nothing; a single-precision value in its
       // own type, a type without "=" as the text the server sends), bytes as the
-      // dialect's binary literal, text escaped as the dialect reads it.
+      // dialect's binary literal, a UUID as its column keeps it, text escaped as the
+      // dialect reads it.
       const dbc::FieldDef &field = aDataset.field(aColumns[c]);
       const QString column = TRDBMSSQLGenerator::QuoteIdentifier(aKind, QString::fromStdString(field.name));
       out += QChar('(');
@@ -389,6 +390,11 @@ QString TResultsPane::WhereConditionText(const dbc::Dataset &aDataset, const std
       } else if (aDataset.storage(aColumns[c]) == dbc::StorageKind::Bytes) {
         const std::string_view bytes = aDataset.as_text(aRows[r], aColumns[c]);
         out += column + QStringLiteral(" = ") + TRDBMSSQLGenerator::BinaryLiteral(aKind, bytes) + QChar(')');
+      } else if (field.data_type == dbc::FieldType::ftGuid) {
+        const QString text = QString::fromUtf8(aDataset.as_text(aRows[r], aColumns[c]));
+        out += TRDBMSSQLGenerator::ValueCondition(aKind, field, column, TRDBMSSQLGenerator::GuidLiteral(aKind, text),
+                                                  QStringLiteral(" = ")) +
+               QChar(')');
       } else {
         QString value = VariantToSQLText(aDataset, aRows[r], aColumns[c], true);
         // A backslash escapes in MySQL's strings.

@@ -2,7 +2,8 @@
 // field, made from a table holding the values that are easy to lose (a single-precision
 // 1.1, a DECIMAL(18,2) at its maximum, a numeric's own scale, negative zero, NULLs, a
 // MariaDB FLOAT whose text has fewer digits than the value, PostgreSQL NaN and
-// infinities, and types without "=": json, xml, point, a composite), copy the rows
+// infinities, types without "=": json, xml, point, a composite, and on Firebird the
+// float limits, doubles of 17 digits and a UUID in CHAR(16) OCTETS), copy the rows
 // exactly and change or remove exactly the rows they name.
 #include <gtest/gtest.h>
 
@@ -66,15 +67,23 @@ const Engine kEngines[] = {
       "(7, 3.1415926, null, null, null, 'pi-', null, null, null, null, null)",
       "(8, 1e-45, null, null, null, 'min', null, null, null, null, null)",
       "(9, -3.40282e38, null, null, null, 'max', null, null, null, null, null)"}},
+    // Rows 5 and up: the largest single-precision value, whose shortest digits lie
+    // beyond it; doubles whose digits Firebird would read as a neighbour (17 of them,
+    // a power of ten beyond 10^22); a UUID kept as the 16 bytes of CHAR(16) OCTETS.
     {"FB", rdbmsKind::Firebird,
      "(id integer not null primary key, f4 float, f8 double precision, d18 decimal(18,2), num numeric(18,4), "
-     "txt varchar(40), ts timestamp, tm time, dt date, flag boolean, bin blob)",
+     "txt varchar(40), ts timestamp, tm time, dt date, flag boolean, bin blob, uid char(16) character set octets)",
      {"(1, 1.1, 0.1, 9999999999999999.99, 100, 'a', '2024-07-28 13:05:09.1234', '13:05:09.25', '2024-07-28', "
-      "true, x'00FF')",
+      "true, x'00FF', char_to_uuid('A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11'))",
       "(2, -0e0, -0e0, -9999999999999999.99, 100.000, 'b', '2000-01-01 00:00:00.5', '00:00:00', '1999-12-31', "
-      "false, x'')",
-      "(3, 0.1, 1e-300, 0.01, -0.0001, null, null, null, null, null, null)",
-      "(4, null, null, null, null, null, null, null, null, null, null)"}},
+      "false, x'', x'00000000000000000000000000000000')",
+      "(3, 0.1, 1e-300, 0.01, -0.0001, null, null, null, null, null, null, null)",
+      "(4, null, null, null, null, null, null, null, null, null, null, null)",
+      "(5, 3.4028234e38, 0.1e0 + 0.2e0, 0, 0, 'max', null, null, null, null, null, x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF')",
+      "(6, -3.4028234e38, sin(2e0) * 1000, 1, 1, 'min', null, null, null, null, null, null)",
+      "(7, 1e-45, exp(-690e0) * 1.2345678901234567e0, -1, -1, 'tiny', null, null, null, null, null, null)"},
+     nullptr,
+     "uid\n"},
 };
 
 void PrintTo(const Engine &aEngine, std::ostream *aOut) { *aOut << aEngine.driver; }

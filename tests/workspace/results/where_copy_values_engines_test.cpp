@@ -1,8 +1,10 @@
 // "Copy field and values as Where condition" of one row finds that row, for the values
 // a condition made of the value's plain text misses: a MariaDB FLOAT stored with more
 // digits than the server sends, PostgreSQL NaN and infinities, PostgreSQL types
-// without "=" (json, xml, point, a composite), and PostgreSQL values whose cast to text
-// reads otherwise than the server sends them (a host address, xml with a declaration).
+// without "=" (json, xml, point, a composite), PostgreSQL values whose cast to text
+// reads otherwise than the server sends them (a host address, xml with a declaration),
+// and Firebird floats at their limits, doubles Firebird would read back as another
+// number, and UUIDs in CHAR(16) OCTETS.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,6 +28,12 @@ struct ValueTable {
   std::vector<std::string> cleanup;
 };
 
+// One embedded Firebird file for the process.
+dbc::Params FirebirdFile() {
+  static const zelqo_test::TempDir dir;
+  return zelqo_test::EmbeddedFirebirdParams(dir.file("where_values.fdb"));
+}
+
 const ValueTable kTables[] = {
     {"MySQL",
      &zelqo_test::MariaParams,
@@ -48,6 +56,18 @@ const ValueTable kTables[] = {
       "(3, '-Infinity', '-Infinity', '-Infinity', 'null', '<b/>', '(-1e-300,1e300)', '(,)', '((1,1),(3,3))')",
       "(4, 1.1, 0.1, 1.5, '{\"a\":  1}', 'text', '(2,3)', '(2,)', '((0,0),(4,1))')"},
      {"drop table if exists zq_wv_@", "drop type if exists zq_wv_pair_@"}},
+    // The largest single-precision value, whose shortest digits lie beyond it; doubles
+    // whose digits Firebird reads as a neighbour (17 of them; a power of ten beyond
+    // 10^22); a UUID, which Firebird keeps as the 16 bytes of CHAR(16) OCTETS.
+    {"FB",
+     &FirebirdFile,
+     rdbmsKind::Firebird,
+     {"recreate table zq_wv_@ (id integer not null primary key, f float, d double precision, "
+      "u char(16) character set octets)"},
+     {"(1, 3.4028234e38, 0.1e0 + 0.2e0, char_to_uuid('A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11'))",
+      "(2, -3.4028234e38, sin(2e0) * 1000, x'00000000000000000000000000000000')",
+      "(3, 1e-45, exp(-690e0) * 1.2345678901234567e0, null)", "(4, 1.1, 0.1, x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF')"},
+     {"drop table zq_wv_@"}},
 };
 
 void PrintTo(const ValueTable &aTable, std::ostream *aOut) { *aOut << aTable.name; }
