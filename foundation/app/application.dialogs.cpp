@@ -173,7 +173,10 @@ void LoadKeptList(const QString &aWhat, const QString &aFileName, const std::fun
     if (const QStringList problems = aLoad(); !problems.isEmpty())
       ShowWarning(IncompleteLoadText(aWhat, aFileName, problems));
   } catch (const std::exception &e) {
-    ShowError(IncompleteLoadText(aWhat, aFileName, {ErrorText(e)}));
+    // A file that cannot even be opened cannot be kept as a copy either: its next save
+    // is refused rather than made over it.
+    ShowError(KeptFileUnreadable(aFileName) ? UnreadableListText(aWhat, aFileName, ErrorText(e))
+                                            : IncompleteLoadText(aWhat, aFileName, {ErrorText(e)}));
   }
 }
 

@@ -72,7 +72,8 @@ QString ErrorText(const std::exception &aError);
 // Loads a list the user keeps in aFileName; aWhat names it ("The connection list").
 // aLoad reads the file and answers what it could not take: the user is warned of that,
 // and a load that fails is an error. Either way whatever was read stays, and the box
-// says where the file is kept (see IncompleteLoadText).
+// says where the file is kept (see IncompleteLoadText), or, for a file that cannot be
+// read at all, that nothing is saved over it (see UnreadableListText).
 void LoadKeptList(const QString &aWhat, const QString &aFileName, const std::function<QStringList()> &aLoad);
 
 }  // namespace zyq

@@ -34,4 +34,16 @@ QString IncompleteLoadText(const QString &aWhat, const QString &aFileName, const
       .arg(aWhat, aFileName, list);
 }
 
+bool KeptFileUnreadable(const QString &aFileName) {
+  if (!QFileInfo::exists(aFileName)) return false;
+  QFile file(aFileName);
+  return !file.open(QIODevice::ReadOnly);
+}
+
+QString UnreadableListText(const QString &aWhat, const QString &aFileName, const QString &aWhy) {
+  return QStringLiteral("%1 %2 cannot be read:\n%3\n\nThe file is left as it is. No change is saved over it while "
+                        "it cannot be read; should it become readable, it is kept as %2.bak before the next save.")
+      .arg(aWhat, aFileName, aWhy);
+}
+
 }  // namespace zyq

@@ -18,4 +18,13 @@ bool KeepBackupCopy(const QString &aFileName, QString &aWhy);
 // listed), and the text ends by saying where the file is kept.
 QString IncompleteLoadText(const QString &aWhat, const QString &aFileName, const QStringList &aProblems);
 
+// Whether aFileName stands there but cannot be opened for reading (no permission to,
+// or no plain file). No copy of such a file can be kept, so no save writes over it.
+bool KeptFileUnreadable(const QString &aFileName);
+
+// What the user is told of a list whose file cannot be read (aWhy): it is left as it
+// is, no change is saved over it while it cannot be read, and once it can be, the next
+// save keeps it as "<file>.bak" first.
+QString UnreadableListText(const QString &aWhat, const QString &aFileName, const QString &aWhy);
+
 }  // namespace zyq

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <vector>
 
 #include "app/application.dialogs.h"
 #include "app/application.version.h"
@@ -201,8 +202,14 @@ TfrmMain::TfrmMain(const QString &aConnectionListFile, const QString &aDesktopPa
   fFrameFactory = new TFrameFactory(this);
   setWindowTitle(ApplicationTitle + QStringLiteral(" v") + GetApplicationVersionText());
   RunStep(QStringLiteral("Error loading the data definitions"), [] { LoadDataDefinitions(); });
-  RunStep(QStringLiteral("Error opening the user desktop"),
-          [&] { fAppDesktop = std::make_unique<TAppUserDesktop>(aDesktopPath); });
+  RunStep(QStringLiteral("Error opening the user desktop"), [&] {
+    try {
+      fAppDesktop = std::make_unique<TAppUserDesktop>(aDesktopPath);
+    } catch (const std::exception &e) {
+      fDesktopError = ErrorText(e);  // told again at close, should there be windows to keep
+      throw;
+    }
+  });
   fAppUpdate = std::make_unique<TAppUpdate>();  // started when the window is shown
   if (fAppDesktop)
     fAppDesktop->fOnRestoreDesktop = [this](TAppUserDesktop *aSender, TAppDesktopData &aData) {
@@ -326,7 +333,7 @@ void TfrmMain::CreateObjectBrowser() {
 
 void TfrmMain::RestoreUserDesktop() {
   if (!fAppDesktop) {
-    // The folder could not be opened (reported): there is nothing to restore or to keep.
+    // The folder could not be opened (reported): there is nothing to restore.
     fDesktopRestored = true;
     FinishStartUp();
     return;
@@ -482,18 +489,29 @@ bool TfrmMain::CloseQuery() {
 }
 
 bool TfrmMain::SaveUserDesktop() {
-  if (!fAppDesktop) return true;
   try {
-    fAppDesktop->Clear();
+    std::vector<std::unique_ptr<TAppDesktopData>> records;
     for (int i = 0; i < pcSQLExplorer->count(); ++i) {
       QWidget *frame = TFrameFactory::FrameOfPage(pcSQLExplorer->widget(i));
       if (const auto *editor = qobject_cast<const TframeQueryEditor *>(frame))
-        fAppDesktop->AddDesktopData(QueryEditorRecord(*editor));
+        records.push_back(QueryEditorRecord(*editor));
       else if (const auto *viewer = qobject_cast<const TframeDataViewer *>(frame))
-        fAppDesktop->AddDesktopData(DataViewerRecord(*viewer));
+        records.push_back(DataViewerRecord(*viewer));
     }
     for (TfrmFloating *form : fFrameFactory->FloatingForms())
-      if (form->Frame) fAppDesktop->AddDesktopData(QueryEditorRecord(*form->Frame));
+      if (form->Frame) records.push_back(QueryEditorRecord(*form->Frame));
+    if (!fAppDesktop) {
+      // The folder could not be used at the start, so the windows of this run have
+      // nowhere to go: they are not let go in silence. Nor is the folder tried again
+      // now, as it may hold a desktop this run never read.
+      if (records.empty()) return true;
+      throw EAppUserDesktopError(
+          (fDesktopError.isEmpty() ? QStringLiteral("the folder for it could not be used when the program started")
+                                   : fDesktopError)
+              .toStdString());
+    }
+    fAppDesktop->Clear();
+    for (auto &record : records) fAppDesktop->AddDesktopData(std::move(record));
     fAppDesktop->DesktopSave();
     return true;
   } catch (const std::exception &e) {

@@ -80,8 +80,9 @@ class TfrmMain : public QMainWindow {
   // Re-creates one saved window; true when it was made.
   bool RestoreDesktopWindow(TAppUserDesktop *aSender, TAppDesktopData &aDesktopData);
   // Collects the tabs in page order, then the floating windows, and saves them. When
-  // the save fails the user is asked whether to close anyway (No is the default);
-  // false when the program is to stay open.
+  // the save fails, or there are windows and the desktop could not be opened at the
+  // start, the user is asked whether to close anyway (No is the default); false when
+  // the program is to stay open.
   bool SaveUserDesktop();
   // Brings the saved windows back: a first share at once, the others a share at a time
   // from the event loop; the start-up ends once they are all back.
@@ -164,6 +165,7 @@ class TfrmMain : public QMainWindow {
   TFrameFactory *fFrameFactory;
   TframeObjectBrowser *fFrameObjectBrowser = nullptr;
   std::unique_ptr<TAppUserDesktop> fAppDesktop;
+  QString fDesktopError;  // why the desktop could not be opened at the start
   std::unique_ptr<TAppUpdate> fAppUpdate;
   TzyqApplicationUpdateState FApplicationUpdateState = ausNone;
   QString FApplicationUpdateHint;

@@ -1,7 +1,10 @@
 #include "app/application.dialogs.h"
 #include "app/native.resources.h"
 #include "files/files.kept.h"
+#include "support/test_servers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -149,6 +152,30 @@ TEST_F(DialogsTest, AKeptListLoadReportsWhatItCouldNotTake) {
     EXPECT_EQ(seen_[0].icon, c.icon);
     EXPECT_EQ(seen_[0].text, zyq::IncompleteLoadText(QStringLiteral("The connection list"), file, c.problems));
   }
+}
+
+// A file that stands there but cannot be opened is not promised a copy that its next
+// save could not make: the box says the file is left alone, and so it is.
+TEST_F(DialogsTest, AKeptListThatCannotBeOpenedIsToldToBeLeftAsItIs) {
+  ResetNativeResources(QStringLiteral("en-US"));
+  zelqo_test::TempDir dir;
+  // A folder in the file's place cannot be opened as a file, whoever runs the test.
+  const QString file = QString::fromStdString(dir.file("zelqo-explorer.def"));
+  ASSERT_TRUE(QDir().mkdir(file));
+  zyq::LoadKeptList(QStringLiteral("The data definitions file"), file, []() -> QStringList {
+    throw std::runtime_error("Cannot read the file: Permission denied");
+  });
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(seen_[0].text, QStringLiteral("The data definitions file %1 cannot be read:\n"
+                                          "Cannot read the file: Permission denied\n\n"
+                                          "The file is left as it is. No change is saved over it while it cannot "
+                                          "be read; should it become readable, it is kept as %1.bak before the "
+                                          "next save.")
+                               .arg(file));
+  QString why;
+  EXPECT_FALSE(zyq::KeepBackupCopy(file, why)) << "the save that would write over it is refused";
+  EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".bak")));
 }
 
 TEST(MessageDialog, CaptionsGoToButtonsInLayoutOrderUntilTheListEnds) {

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -534,6 +535,39 @@ TEST_F(MainWindow, ADesktopThatCannotBeSavedIsReportedAndClosingGoesOn) {
   ASSERT_EQ(boxes.texts.size(), 1);
   EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("The user desktop could not be saved: ")));
   EXPECT_EQ(boxes.defaults[0], QStringLiteral("No"));
+}
+
+// A desktop folder the start could not use keeps no window of the run: closing with
+// windows open asks, as a save that fails does, and closing with none asks nothing.
+TEST_F(MainWindow, WindowsOfARunWithoutItsDesktopAreNotLetGoUnasked) {
+  // The desktop folder is a file: the start cannot use it, and says so.
+  QFile blocker(folders.desktopPath);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  auto window = folders.Start();
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Error opening the user desktop: ")))
+      << boxes.texts[0].toStdString();
+
+  window->FrameFactory()->CreateNewQueryEditor(*Request())->edtEditor->setText(QStringLiteral("typed this run"));
+  boxes.answer = mrNo;
+  EXPECT_FALSE(window->close()) << "No keeps the program open";
+  ASSERT_EQ(boxes.texts.size(), 2);
+  EXPECT_TRUE(boxes.texts[1].startsWith(QStringLiteral("The user desktop could not be saved: Cannot use the folder ")))
+      << boxes.texts[1].toStdString();
+  EXPECT_EQ(boxes.defaults[1], QStringLiteral("No"));
+  ASSERT_EQ(window->pcSQLExplorer->count(), 1);
+  EXPECT_EQ(window->GetActiveFrame()->edtEditor->text(), QStringLiteral("typed this run"));
+
+  boxes.answer = mrYes;
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(boxes.texts.size(), 3);
+  EXPECT_TRUE(QFileInfo(folders.desktopPath).isFile()) << "nothing is written where the desktop would be";
+
+  auto empty = folders.Start();
+  boxes.texts.clear();
+  EXPECT_TRUE(empty->close());
+  EXPECT_TRUE(boxes.texts.isEmpty()) << "no window, no question";
 }
 
 TEST_F(MainWindow, AWindowNeverShownLeavesTheSavedDesktopAlone) {
