@@ -95,7 +95,19 @@ void TDataDefinitionSettings::Load() {
     throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(name, file.errorString()).toStdString());
   QStringList problems;
   auto list = TDataDefinitionSettingsJSON::FromJSString(text, &problems);
-  for (auto &definition : list) DataDefinitionAdd(std::move(definition));
+  // As DataDefinitionAdd would, a later definition of a name replacing the earlier in
+  // its place; looked up by name here, so that a long file loads in time linear in it.
+  QHash<QString, std::size_t> at;
+  for (auto &definition : list) {
+    if (!definition) continue;
+    QString key = definition->DefinitionName.toLower();
+    if (const auto found = at.constFind(key); found != at.constEnd()) {
+      fDict[*found].second = std::move(definition);
+      continue;
+    }
+    at.insert(key, fDict.size());
+    fDict.emplace_back(std::move(key), std::move(definition));
+  }
   fLoadProblems = problems;
   if (fLoadProblems.isEmpty()) fIncompleteLoad.clear();
 }
